@@ -1,0 +1,21 @@
+#!/usr/bin/env bash
+# Runs every test: type checks, unit tests, the built front end in Chromium, and the C++ tests.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash scripts/setup.sh
+
+echo "== type check"
+npx tsc --noEmit -p tsconfig.json
+echo "== unit tests"
+npx vitest run
+echo "== build"
+npx vite build
+echo "== browser tests"
+npx vitest run --config vitest.browser.config.ts
+
+if grep -q '^add_subdirectory' CMakeLists.txt; then
+  echo "== C++ build and tests"
+  cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+  cmake --build build
+  ctest --test-dir build --output-on-failure -j "$(nproc)"
+fi

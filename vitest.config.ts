@@ -1,0 +1,9 @@
+import { defineConfig } from 'vitest/config';
+
+export default defineConfig({
+  test: {
+    include: ['web/**/*.test.ts', 'bench/**/*.test.ts'],
+    exclude: ['web/e2e/**', 'node_modules/**'],
+    environment: 'happy-dom',
+  },
+});
