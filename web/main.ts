@@ -1,1 +1,3 @@
-console.log('Tessarine Box');
+// Start-up of the script bundle: every module is imported here in start-up order.
+import './style/main.css';
+import './core/state';

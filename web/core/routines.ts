@@ -1,0 +1,120 @@
+// Routines that other modules wrap or provide later are called through this registry, never
+// imported by their callers: the diagnostics time some of them, the effects aim after others,
+// and each module installs its real routine at start-up with `provideRoutine`.
+import type { Token } from '../characters/types';
+
+export interface Routines {
+  // Timed by the diagnostics.
+  buildFog(): void;
+  renderSide(): void;
+  renderCombatBar(): void;
+  applyRemoteState(incoming: unknown): void;
+  doSave(): void;
+  renderFeed(): void;
+  renderSheet(): void;
+  drawVfx(ctx: CanvasRenderingContext2D, time: number): void;
+  drawTokenEffectsUnder(ctx: CanvasRenderingContext2D, token: Token, time: number): void;
+  // Wrapped to aim an action's visual effect after its roll.
+  rollAttack(...args: unknown[]): unknown;
+  rollFromCustomSheet(...args: unknown[]): unknown;
+  useAbility(...args: unknown[]): unknown;
+
+  // Entries of the start-up router.
+  startLocalMode(): void | Promise<void>;
+  startSpectator(watchKey: string): void | Promise<void>;
+  openCampaign(campaignId: string): void | Promise<void>;
+  landing(): void;
+  showSignIn(message?: string): void;
+  openAuthModal(mode: string, message?: string): void;
+  loadOAuthProviders(): void | Promise<void>;
+  loadProfile(user: { id: string; email?: string }): Promise<void>;
+  renderAccount(): void;
+  joinByInvite(codeOrLink: string): void | Promise<void>;
+  routeLobby(): void;
+
+  // Chat lines.
+  showSystemLine(html: string): void;
+  postSystemLine(html: string): void;
+
+  // Table life.
+  recordUndoStep(): void;
+  normalizeSheet(token: Token): void;
+  renderToolbar(): void;
+
+  // Layers of a board frame that later modules draw; each draws in world pixels unless noted.
+  stepCamera(time: number): void;
+  drawBackdrop: BoardLayer; // canvas pixels
+  drawMaps: BoardLayer;
+  drawGrid: BoardLayer;
+  drawDoors: BoardLayer;
+  drawLightLayer: BoardLayer;
+  drawLightIcons: BoardLayer;
+  drawMarks: BoardLayer;
+  drawMarkInProgress: BoardLayer;
+  drawMovementMeter: BoardLayer;
+  drawTargets: BoardLayer;
+  updateFog: BoardLayer;
+  drawNotes: BoardLayer;
+  drawEditorOverlays: BoardLayer;
+  drawPings: BoardLayer;
+  drawRuler: BoardLayer;
+  drawWeather: BoardLayer; // canvas pixels
+  drawDiceRoll: BoardLayer; // canvas pixels
+}
+
+export type BoardLayer = (ctx: CanvasRenderingContext2D, time: number) => void;
+
+const NOOP = () => undefined;
+
+export const routines: Routines = {
+  buildFog: NOOP,
+  renderSide: NOOP,
+  renderCombatBar: NOOP,
+  applyRemoteState: NOOP,
+  doSave: NOOP,
+  renderFeed: NOOP,
+  renderSheet: NOOP,
+  drawVfx: NOOP,
+  drawTokenEffectsUnder: NOOP,
+  rollAttack: NOOP,
+  rollFromCustomSheet: NOOP,
+  useAbility: NOOP,
+  startLocalMode: NOOP,
+  startSpectator: NOOP,
+  openCampaign: NOOP,
+  landing: NOOP,
+  showSignIn: NOOP,
+  openAuthModal: NOOP,
+  loadOAuthProviders: NOOP,
+  loadProfile: async () => undefined,
+  renderAccount: NOOP,
+  joinByInvite: NOOP,
+  routeLobby: NOOP,
+  showSystemLine: NOOP,
+  postSystemLine: NOOP,
+  recordUndoStep: NOOP,
+  normalizeSheet: NOOP,
+  renderToolbar: NOOP,
+  stepCamera: NOOP,
+  drawBackdrop: NOOP,
+  drawMaps: NOOP,
+  drawGrid: NOOP,
+  drawDoors: NOOP,
+  drawLightLayer: NOOP,
+  drawLightIcons: NOOP,
+  drawMarks: NOOP,
+  drawMarkInProgress: NOOP,
+  drawMovementMeter: NOOP,
+  drawTargets: NOOP,
+  updateFog: NOOP,
+  drawNotes: NOOP,
+  drawEditorOverlays: NOOP,
+  drawPings: NOOP,
+  drawRuler: NOOP,
+  drawWeather: NOOP,
+  drawDiceRoll: NOOP,
+};
+
+export function provideRoutine<K extends keyof Routines>(name: K, routine: Routines[K]): void {
+  routines[name] = routine;
+}

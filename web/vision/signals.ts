@@ -1,0 +1,17 @@
+// The two signals by which a change reaches vision and the frame loop.
+
+export const visionSignals = {
+  /** Set when what tokens see may have changed; the frame loop rebuilds the fog and clears it. */
+  fogDirty: true,
+  /** Bumped by every change of walls, doors or placed maps; keys the cached occluders. */
+  geometryVersion: 0,
+};
+
+export function fogDirty(): void {
+  visionSignals.fogDirty = true;
+}
+
+export function invalidateGeometry(): void {
+  visionSignals.geometryVersion++;
+  visionSignals.fogDirty = true;
+}
