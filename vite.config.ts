@@ -10,6 +10,13 @@ export default defineConfig({
     emptyOutDir: true,
     assetsInlineLimit: 0,
     cssCodeSplit: false,
-    rollupOptions: { output: { inlineDynamicImports: true } },
+    rollupOptions: {
+      output: {
+        inlineDynamicImports: true,
+        // The stylesheet carries the page's name, like the script.
+        assetFileNames: (info) =>
+          (info.names ?? []).some((n) => n.endsWith('.css')) ? 'assets/index-[hash][extname]' : 'assets/[name]-[hash][extname]',
+      },
+    },
   },
 });
