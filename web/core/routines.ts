@@ -40,6 +40,10 @@ export interface Routines {
   recordUndoStep(): void;
   normalizeSheet(token: Token): void;
   renderToolbar(): void;
+  /** Starts the board's frame loop and input once a table is shown. */
+  startBoard(): void;
+  /** Fills the table's empty vision lists (maps, walls, doors, lights) with the demonstration crypt's. */
+  fillDemoCrypt(): void;
 
   // Layers of a board frame that later modules draw; each draws in world pixels unless noted.
   stepCamera(time: number): void;
@@ -95,6 +99,8 @@ export const routines: Routines = {
   recordUndoStep: NOOP,
   normalizeSheet: NOOP,
   renderToolbar: NOOP,
+  startBoard: NOOP,
+  fillDemoCrypt: NOOP,
   stepCamera: NOOP,
   drawBackdrop: NOOP,
   drawMaps: NOOP,
