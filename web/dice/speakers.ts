@@ -1,5 +1,6 @@
 // Who speaks in the chat (#speaker) and, online, to whom (#target).
-import { escapeHtml, getOwnTokens, queryElement, tokenById } from '../core/helpers';
+import type { Token } from '../characters/types';
+import { escapeHtml, getOwnTokens, ownsToken, queryElement, tokenById } from '../core/helpers';
 import { routines } from '../core/routines';
 import { session } from '../core/session';
 import { state, ui } from '../core/state';
@@ -70,4 +71,11 @@ export function whisperRecipients(): { to: string[]; names: string[] } | null {
   if (target === 'self') return session.currentUser ? { to: [session.currentUser.id], names: [] } : null;
   const member = otherMembers().find((m) => m.id === target);
   return member ? { to: [member.id], names: [member.name] } : null;
+}
+
+/** Selecting a token or opening its sheet lets it speak, for the game master or its owner. */
+export function chooseSpeakerToken(token: Token): void {
+  if (session.role === 'player' && !ownsToken(token)) return;
+  chatChoices.chatSpeaker = String(token.id);
+  renderSpeakers();
 }
