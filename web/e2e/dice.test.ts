@@ -49,6 +49,21 @@ describe('dice and chat at a local table (reduced motion)', () => {
     expect(await page.locator('#diceBtns .die.on').count()).toBe(0);
   });
 
+  it('spends the armed advantage on the next single d20 only', async () => {
+    await page.click('#advBtn');
+    await page.click('#disBtn');
+    expect(await page.getAttribute('#advBtn', 'aria-pressed')).toBe('false');
+    expect(await page.getAttribute('#disBtn', 'aria-pressed')).toBe('true');
+    await send(page, '/r 1d20kh1');
+    expect(await page.locator('#feed .card.roll footer').last().textContent()).toMatch(/^1d20kh1 \[\d+\]( · réussite critique !| · échec critique)?$/);
+    expect(await page.getAttribute('#disBtn', 'aria-pressed')).toBe('true');
+    await send(page, '/r 1d20+5');
+    const card = page.locator('#feed .card.roll').last();
+    expect(await card.locator('h3').textContent()).toBe('1D20+5');
+    expect(await card.locator('footer').textContent()).toMatch(/^2d20kl1 \[.+\] \+ 5 · avec désavantage( · réussite critique !| · échec critique)?$/);
+    expect(await page.getAttribute('#disBtn', 'aria-pressed')).toBe('false');
+  });
+
   it('posts actions and narration as their own kinds', async () => {
     await send(page, '/me ouvre la porte');
     await send(page, '/narr Un courant d’air glacé.');
