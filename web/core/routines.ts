@@ -2,6 +2,7 @@
 // imported by their callers: the diagnostics time some of them, the effects aim after others,
 // and each module installs its real routine at start-up with `provideRoutine`.
 import type { Token } from '../characters/types';
+import type { ChatMessage, TargetResult } from '../dice/types';
 
 export interface Routines {
   // Timed by the diagnostics.
@@ -35,6 +36,29 @@ export interface Routines {
   // Chat lines.
   showSystemLine(html: string): void;
   postSystemLine(html: string): void;
+
+  // What the dice and the chat feed use from later modules.
+  /** Online insert of a chat row: the server's error message, or null once it is stored. */
+  sendChatRow(message: ChatMessage): Promise<string | null>;
+  /** Online removal of a chat row: the server's error message, or how many rows went. */
+  deleteChatRow(rowId: number): Promise<{ error: string | null; deleted: number }>;
+  clearOnlineChat(): void;
+  broadcast(event: string, payload: unknown): void;
+  /** Members of the online campaign, oneself included; empty offline. */
+  chatMembers(): { id: string; name: string; role: string }[];
+  showToast(text: string): void;
+  markFreshMessage(element: Element): void;
+  fillImageThumbs(root: Element): void;
+  openImageViewer(key: string, title: string): void;
+  playDiceSound(count: number): void;
+  playCritSound(kind: 'crit' | 'fumble'): void;
+  renderShortcutBar(): void;
+  getTargets(): Token[];
+  evaluateTargets(total: number, natural: number | null): TargetResult[];
+  targetResultsHtml(message: ChatMessage): string;
+  /** Widths taken over the board by the chat column (l) and the side column (r). */
+  getPanelInsets(): { l: number; r: number };
+  goldTones(): { hi: string; mid: string };
 
   // Table life.
   recordUndoStep(): void;
@@ -96,6 +120,23 @@ export const routines: Routines = {
   routeLobby: NOOP,
   showSystemLine: NOOP,
   postSystemLine: NOOP,
+  sendChatRow: async () => 'pas de connexion au serveur',
+  deleteChatRow: async () => ({ error: 'pas de connexion au serveur', deleted: 0 }),
+  clearOnlineChat: NOOP,
+  broadcast: NOOP,
+  chatMembers: () => [],
+  showToast: NOOP,
+  markFreshMessage: NOOP,
+  fillImageThumbs: NOOP,
+  openImageViewer: NOOP,
+  playDiceSound: NOOP,
+  playCritSound: NOOP,
+  renderShortcutBar: NOOP,
+  getTargets: () => [],
+  evaluateTargets: () => [],
+  targetResultsHtml: () => '',
+  getPanelInsets: () => ({ l: 0, r: 0 }),
+  goldTones: () => ({ hi: '#e7c77c', mid: '#b8954f' }),
   recordUndoStep: NOOP,
   normalizeSheet: NOOP,
   renderToolbar: NOOP,

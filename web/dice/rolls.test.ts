@@ -1,0 +1,140 @@
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { queueDice, queuedDiceLeft } from './testDice';
+import type { Attack, CharacterSheet, Token } from '../characters/types';
+import { routines } from '../core/routines';
+import { session } from '../core/session';
+import { ui } from '../core/state';
+import { chat } from './feedState';
+import { criticalDamageFormula, judgeRollUnder, rollAndPost, rollAttack } from './rolls';
+import { changeDicePool } from './tray';
+
+describe('judgeRollUnder', () => {
+  const cases: { total: number; threshold: number; formula: string; outcome: string; label: string }[] = [
+    { total: 1, threshold: 50, formula: '1d100', outcome: 'crit', label: 'Réussite extrême' },
+    { total: 10, threshold: 50, formula: '1d100', outcome: 'crit', label: 'Réussite extrême' },
+    { total: 11, threshold: 50, formula: '1d100', outcome: 'ok', label: 'Réussite' },
+    { total: 50, threshold: 50, formula: '1D100', outcome: 'ok', label: 'Réussite' },
+    { total: 51, threshold: 50, formula: '1d100', outcome: 'ko', label: 'Échec' },
+    { total: 95, threshold: 50, formula: '1d100', outcome: 'ko', label: 'Échec' },
+    { total: 96, threshold: 50, formula: '1d100', outcome: 'fumble', label: 'Échec critique' },
+    { total: 100, threshold: 50, formula: '1d100', outcome: 'fumble', label: 'Échec critique' },
+    { total: 96, threshold: 97, formula: '1d100', outcome: 'ok', label: 'Réussite' },
+    { total: 1, threshold: 0, formula: '1d100', outcome: 'ko', label: 'Échec' },
+    { total: 1, threshold: 4, formula: '1d100', outcome: 'ok', label: 'Réussite' },
+    { total: 1, threshold: 12, formula: '1d20', outcome: 'ok', label: 'Réussite' },
+    { total: 12, threshold: 12, formula: '1d20', outcome: 'ok', label: 'Réussite' },
+    { total: 13, threshold: 12, formula: '1d20', outcome: 'ko', label: 'Échec' },
+    { total: 20, threshold: 12, formula: '1d20', outcome: 'ko', label: 'Échec' },
+  ];
+  it.each(cases)('$total under $threshold on $formula is $label', ({ total, threshold, formula, outcome, label }) => {
+    expect(judgeRollUnder(total, threshold, formula)).toEqual({ outcome, label });
+  });
+});
+
+const sheet = { level: 1, stats: { for: 16, dex: 12, con: 10, int: 10, sag: 10, cha: 10 } } as CharacterSheet;
+const attack = (fields: Partial<Attack>): Attack => ({ name: 'Épée', stat: 'for', hit: 0, dmg: '1d8+2', dbonus: 0, type: 'tranchant', ...fields });
+
+describe('criticalDamageFormula', () => {
+  const cases: { fields: Partial<Attack>; formula: string }[] = [
+    { fields: {}, formula: '1d8+2+1d8+2+3' },
+    { fields: { dmg: '' }, formula: '1d4+1d4+3' },
+    { fields: { dmg: '2d6', dbonus: 1 }, formula: '2d6+2d6+4' },
+    { fields: { dmg: '1d10', nomod: true }, formula: '1d10+1d10' },
+    { fields: { dmg: '1d6', stat: 'int', dbonus: -1 }, formula: '1d6+1d6-1' },
+  ];
+  it.each(cases)('$formula', ({ fields, formula }) => {
+    expect(criticalDamageFormula(attack(fields), sheet)).toBe(formula);
+  });
+});
+
+describe('posting rolls', () => {
+  beforeEach(() => {
+    chat.length = 0;
+    session.role = 'local';
+    document.body.innerHTML = '<div id="feed"></div><button id="advBtn"></button><button id="disBtn"></button><div id="diceBtns"></div><div id="poolBox" hidden><button id="poolRoll"></button></div>';
+  });
+  afterEach(() => {
+    ui.advantageMode = 0;
+    vi.restoreAllMocks();
+  });
+
+  it('uses the advantage up on a d20, keeps the typed title and notes it', () => {
+    ui.advantageMode = 1;
+    queueDice(4, 17);
+    const onDone = vi.fn();
+    rollAndPost(' 1d20+5 ', { sp: null, onDone });
+    expect(ui.advantageMode).toBe(0);
+    expect(onDone).toHaveBeenCalledWith(22);
+    const m = chat.at(-1)!;
+    expect(m).toMatchObject({ type: 'roll', title: '1D20+5', note: 'avec avantage', sp: null, outcome: null });
+    expect(m.parts![0]).toMatchObject({ label: 'Total', total: 22, nat: 17, detail: '2d20kh1 [(4), 17] + 5' });
+  });
+
+  it('leaves the advantage armed for a roll that does not begin with a single d20', () => {
+    ui.advantageMode = -1;
+    for (const formula of ['1d20kh1', '2d20', '1d8+2']) {
+      queueDice(...(formula === '2d20' ? [3, 4] : formula === '1d8+2' ? [5] : [12]));
+      rollAndPost(formula, { sp: null });
+      expect(ui.advantageMode).toBe(-1);
+      expect(chat.at(-1)!.note).toBe('');
+    }
+  });
+
+  it('adds the tray to the roll and joins the notes', () => {
+    changeDicePool(6, 1);
+    changeDicePool(6, 1);
+    ui.advantageMode = 1;
+    queueDice(10, 11, 3, 4);
+    rollAndPost('1d20+5', { sp: null });
+    const m = chat.at(-1)!;
+    expect(m.note).toBe('avec avantage · + 2d6');
+    expect(m.parts![0].detail).toBe('2d20kh1 [(10), 11] + 5 + 2d6 [3, 4]');
+    expect(document.querySelector('#poolBox')!.hasAttribute('hidden')).toBe(true);
+  });
+
+  it('judges a roll-under test into the label, outcome and note', () => {
+    queueDice(97);
+    rollAndPost('1d100', { sp: null, under: 50, title: 'Discrétion' });
+    expect(chat.at(-1)).toMatchObject({ title: 'Discrétion', outcome: 'fumble', note: 'seuil 50' });
+    expect(chat.at(-1)!.parts![0].label).toBe('Échec critique');
+  });
+
+  it('answers an unreadable formula with a system line and posts no card', () => {
+    const onDone = vi.fn();
+    queueDice();
+    rollAndPost('2d6*<i>', { onDone });
+    expect(onDone).not.toHaveBeenCalled();
+    expect(chat).toHaveLength(1);
+    expect(chat[0]).toMatchObject({ type: 'sys', html: 'Formule incomprise : <b>2d6*&lt;i&gt;</b>. Essaie 2d6+3 ou 1d20+5.' });
+  });
+
+  const aldric = { id: 1, name: 'Aldric', color: '#2f5aa8', sheet } as Token;
+
+  it('doubles the damage dice of a critical attack', () => {
+    queueDice(20, 5, 6);
+    rollAttack(aldric, attack({ desc: 'Tranche.' }));
+    const m = chat.at(-1)!;
+    expect(queuedDiceLeft()).toBe(0);
+    expect(m).toMatchObject({ title: 'Épée', desc: 'Tranche.', note: 'dégâts doublés', dmg: 18 });
+    expect(m.parts!.map((p) => [p.label, p.total, p.detail])).toEqual([
+      ['Attaque', 25, '1d20 [20] + 5'],
+      ['Dégâts tranchant', 18, '1d8 [5] + 2 + 1d8 [6] + 2 + 3'],
+    ]);
+  });
+
+  it('rolls a save action without an attack part, its targets undecided', () => {
+    vi.spyOn(routines, 'getTargets').mockReturnValue([{ id: 3, name: 'Gobelin' } as Token]);
+    queueDice(3, 4);
+    rollAttack(aldric, attack({ noatk: true, save: 'dex', dmg: '2d6', nomod: true }));
+    const m = chat.at(-1)!;
+    expect(m.parts).toHaveLength(1);
+    expect(m).toMatchObject({ note: 'Sauvegarde de Dextérité · DD 13', tg: [{ id: 3, n: 'Gobelin', hit: null }] });
+    expect(m.parts![0]).toMatchObject({ nat: null, label: 'Dégâts tranchant', total: 7 });
+  });
+
+  it('rolls an unreadable damage formula as 0', () => {
+    queueDice(9);
+    rollAttack(aldric, attack({ dmg: '1d6!', type: 'soins' }));
+    expect(chat.at(-1)!.parts![1]).toMatchObject({ label: 'Soins', total: 0, detail: '+ 0', dice: [] });
+  });
+});

@@ -1,0 +1,103 @@
+import { beforeAll, describe, expect, it } from 'vitest';
+import type { Page } from 'playwright-core';
+import { openPage } from './fixture';
+
+// Until local mode shows the table by itself on this branch, the table is shown here by hand.
+async function openTable(options: Parameters<typeof openPage>[1] = {}): Promise<Page> {
+  const page = await openPage('/?local=1', options);
+  await page.evaluate(() => document.querySelector('#app')?.removeAttribute('hidden'));
+  await page.waitForSelector('#diceBtns .die');
+  return page;
+}
+
+async function send(page: Page, text: string): Promise<void> {
+  await page.fill('#chatInput', text);
+  await page.press('#chatInput', 'Enter');
+}
+
+describe('dice and chat at a local table (reduced motion)', () => {
+  let page: Page;
+  beforeAll(async () => {
+    page = await openTable({ reducedMotion: 'reduce' });
+  });
+
+  it('posts the card of a roll command at once', async () => {
+    await send(page, '/r 4d6kh3');
+    const card = page.locator('#feed .card.roll').last();
+    await expect(card.locator('h3').textContent({ timeout: 500 })).resolves.toBe('4D6KH3');
+    expect(await card.locator('.dice .d').count()).toBe(4);
+    expect(await card.locator('.dice .d.drop').count()).toBe(1);
+    expect(await card.locator('footer').textContent()).toMatch(/^4d6kh3 \[(\(?[1-6]\)?, ){3}\(?[1-6]\)?\]$/);
+    expect(await page.inputValue('#chatInput')).toBe('');
+  });
+
+  it('builds 2d6+1d20 in the tray and rolls it', async () => {
+    await page.click('#diceBtns .die[data-d="6"]');
+    await page.click('#diceBtns .die[data-d="6"]');
+    await page.click('#diceBtns .die[data-d="20"]');
+    await page.click('#diceBtns .die[data-d="8"]');
+    await page.click('#diceBtns .die[data-d="8"]', { button: 'right' });
+    await page.click('#diceBtns .die[data-d="4"]', { button: 'right' });
+    expect(await page.textContent('#poolRoll')).toBe('Lancer 2d6 + 1d20');
+    expect(await page.textContent('#diceBtns .die[data-d="6"] .pc')).toBe('2');
+    expect(await page.locator('#diceBtns .die.on').count()).toBe(2);
+    await page.click('#poolRoll');
+    const card = page.locator('#feed .card.roll').last();
+    expect(await card.locator('h3').textContent()).toBe('2D6 + 1D20');
+    expect(await card.locator('.dice .d').count()).toBe(3);
+    expect(await page.isHidden('#poolBox')).toBe(true);
+    expect(await page.locator('#diceBtns .die.on').count()).toBe(0);
+  });
+
+  it('spends the armed advantage on the next single d20 only', async () => {
+    await page.click('#advBtn');
+    await page.click('#disBtn');
+    expect(await page.getAttribute('#advBtn', 'aria-pressed')).toBe('false');
+    expect(await page.getAttribute('#disBtn', 'aria-pressed')).toBe('true');
+    await send(page, '/r 1d20kh1');
+    expect(await page.locator('#feed .card.roll footer').last().textContent()).toMatch(/^1d20kh1 \[\d+\]( · réussite critique !| · échec critique)?$/);
+    expect(await page.getAttribute('#disBtn', 'aria-pressed')).toBe('true');
+    await send(page, '/r 1d20+5');
+    const card = page.locator('#feed .card.roll').last();
+    expect(await card.locator('h3').textContent()).toBe('1D20+5');
+    expect(await card.locator('footer').textContent()).toMatch(/^2d20kl1 \[.+\] \+ 5 · avec désavantage( · réussite critique !| · échec critique)?$/);
+    expect(await page.getAttribute('#disBtn', 'aria-pressed')).toBe('false');
+  });
+
+  it('posts actions and narration as their own kinds', async () => {
+    await send(page, '/me ouvre la porte');
+    await send(page, '/narr Un courant d’air glacé.');
+    expect(await page.locator('#feed .emote').last().textContent()).toBe('MJLe MJ ouvre la porte');
+    expect(await page.locator('#feed .narr').last().textContent()).toBe('Un courant d’air glacé.');
+  });
+
+  it('has no whisper offline: the recipient stays hidden and a line goes to the whole table', async () => {
+    expect(await page.isHidden('#targetRow')).toBe(true);
+    expect(await page.getAttribute('#chatInput', 'placeholder')).toBe('Message, ou /r 1d20+5');
+    await send(page, 'Bonjour <b>tout</b> le monde');
+    const card = page.locator('#feed .card').last();
+    expect(await card.locator('.txt').textContent()).toBe('Bonjour <b>tout</b> le monde');
+    expect(await card.getAttribute('class')).toBe('card');
+    expect(await card.locator('.ptag').count()).toBe(0);
+    const stored = await page.evaluate(() => JSON.parse(localStorage.getItem('tb-chat-v1') ?? '[]'));
+    expect(stored.at(-1)).toMatchObject({ type: 'msg', text: 'Bonjour <b>tout</b> le monde', sp: null });
+  });
+
+  it('deletes a line from its context menu', async () => {
+    const before = await page.locator('#feed [data-ct]').count();
+    await page.locator('#feed .narr').last().click({ button: 'right' });
+    await page.click('.chatmenu [data-chatact="delete"]');
+    expect(await page.locator('#feed [data-ct]').count()).toBe(before - 1);
+    expect(await page.locator('#feed .narr').count()).toBe(0);
+  });
+});
+
+describe('the dice throw', () => {
+  it('posts the card only once the dice have landed', async () => {
+    const page = await openTable();
+    await send(page, '/r 4d6kh3');
+    await page.waitForTimeout(300);
+    expect(await page.locator('#feed .card.roll').count()).toBe(0);
+    await page.waitForSelector('#feed .card.roll', { timeout: 3000 });
+  });
+});
