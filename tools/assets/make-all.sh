@@ -57,5 +57,26 @@ report_sounds() {
   node "$HERE/seam-report.mjs" "$WORK"/{pluie,vent,feu,grotte,riviere,nuit}-decoded.wav
 }
 
+LOGO_SIZES="32 64 128 192 512"
+TOUCH_ICON_SIZE=180
+
+make_images() {
+  mkdir -p "$OUT/cadres"
+  node "$HERE/images.mjs" "$WORK"
+  for size in $LOGO_SIZES; do
+    # below 128 px the runes and thin lines would blur into mud: the bolder drawing reads better
+    local source=emblem
+    [ "$size" -lt 128 ] && source=favicon
+    rsvg-convert -w "$size" -h "$size" "$WORK/$source.svg" -o "$OUT/logo-$size.png"
+  done
+  rsvg-convert -w "$TOUCH_ICON_SIZE" -h "$TOUCH_ICON_SIZE" "$WORK/touch-icon.svg" -o "$OUT/apple-touch-icon.png"
+  cp "$WORK/favicon.svg" "$OUT/favicon.svg"
+  rsvg-convert "$WORK/frame.svg" -o "$OUT/cadres/base.png"
+  rsvg-convert "$WORK/castle.svg" -o "$WORK/castle.png"
+  cwebp -quiet -q 90 -sharp_yuv -m 6 "$WORK/castle.png" -o "$OUT/fond-chateau.webp"
+}
+
 make_sounds
 report_sounds
+make_images
+ls -l "$OUT" "$OUT/sons" "$OUT/cadres"
