@@ -117,8 +117,8 @@ export function rms(signal) {
  * Scales to a target RMS level (dBFS), then rounds the rare peaks above KNEE off towards CEILING
  * instead of clipping them; the headroom left is for the room sound added later.
  */
-const KNEE = 0.5;
-const CEILING = 0.65;
+const KNEE = 0.8;
+const CEILING = 0.95;
 export function levelTo(signal, dbfs) {
   const gain = Math.pow(10, dbfs / 20) / rms(signal);
   for (let i = 0; i < signal.length; i++) {

@@ -102,11 +102,11 @@ function fire(rnd) {
     filters: [new Biquad('highpass', logBetween(rnd, 700, 3000))],
   });
   // crackles come in clusters as pockets of sap burst, over a sparse steady ticking
-  for (const t of poissonTimes(rnd, 9, TOTAL_SECONDS)) crackle(t, 0.9);
+  for (const t of poissonTimes(rnd, 9, TOTAL_SECONDS)) crackle(t, 0.6);
   for (const t0 of poissonTimes(rnd, 0.7, TOTAL_SECONDS)) {
     const spread = between(rnd, 0.15, 0.7);
     const count = Math.round(between(rnd, 6, 28));
-    for (let k = 0; k < count; k++) crackle(t0 + spread * Math.pow(rnd(), 1.5), 1.4);
+    for (let k = 0; k < count; k++) crackle(t0 + spread * Math.pow(rnd(), 1.5), 0.9);
   }
   for (const t of poissonTimes(rnd, 1.2, TOTAL_SECONDS)) {
     addPing(out, at(t), { f0: logBetween(rnd, 900, 2600), decay: logBetween(rnd, 0.002, 0.006), amp: between(rnd, 0.2, 0.6) });
@@ -225,7 +225,7 @@ function night(rnd) {
   }
   addOwl(out, at(TOTAL_SECONDS * 0.3), 0.09);
   addOwl(out, at(TOTAL_SECONDS * 0.7), 0.06);
-  return levelTo(out, AMBIENCE_DBFS - 2);
+  return levelTo(out, AMBIENCE_DBFS - 3);
 }
 
 /** Three dice thrown on a wooden table: hard first landings, bounces closing up, a short roll. */
