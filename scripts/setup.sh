@@ -9,7 +9,10 @@ if [ "$(id -u)" != 0 ]; then SUDO="sudo"; fi
 mapfile -t wanted < <(grep -hv '^\s*#' scripts/deps/*.txt | sed '/^\s*$/d' | sort -u)
 missing=()
 for pkg in "${wanted[@]}"; do
-  dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q 'install ok installed' || missing+=("$pkg")
+  dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q 'install ok installed' && continue
+  # some builds of the nodejs package carry npm themselves and conflict with Debian's npm package
+  [ "$pkg" = npm ] && command -v npm >/dev/null && continue
+  missing+=("$pkg")
 done
 if [ ${#missing[@]} -gt 0 ]; then
   echo "Installing Debian packages: ${missing[*]}"
