@@ -10,8 +10,6 @@ mapfile -t wanted < <(grep -hv '^\s*#' scripts/deps/*.txt | sed '/^\s*$/d' | sor
 missing=()
 for pkg in "${wanted[@]}"; do
   dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q 'install ok installed' && continue
-  # some builds of the nodejs package carry npm themselves and conflict with Debian's npm package
-  [ "$pkg" = npm ] && command -v npm >/dev/null && continue
   missing+=("$pkg")
 done
 if [ ${#missing[@]} -gt 0 ]; then
