@@ -62,10 +62,10 @@ function drawLayerTokens(ctx: CanvasRenderingContext2D, layer: 'tok' | 'decor' |
 
 /** Draws the whole board once; the caller schedules the next frame. */
 export function drawFrame(time: number): void {
-  const ctx = boardContext;
-  if (!ctx || !boardCanvas) return;
   routines.stepCamera(time);
   adaptResolution(time);
+  const ctx = boardContext;
+  if (!ctx || !boardCanvas) return;
   const rect = getCanvasRect();
   const v = ui.view;
   board.pendingLabels = [];
@@ -110,7 +110,7 @@ const reportedFrameErrors = new Set<string>();
 
 /** Each distinct failure is logged once, not sixty times a second. */
 function reportFrameError(err: unknown): void {
-  const key = String(err instanceof Error ? err.stack ?? err.message : err);
+  const key = err instanceof Error ? `${err.name}: ${err.message}` : String(err);
   if (reportedFrameErrors.has(key)) return;
   reportedFrameErrors.add(key);
   console.error('Erreur pendant le dessin du plateau', err);
