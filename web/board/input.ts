@@ -82,11 +82,7 @@ function onPointerDown(e: PointerEvent): void {
   canvas.setPointerCapture?.(e.pointerId);
   if (e.button === 1 || e.button === 2 || (e.button === 0 && board.spaceHeld)) {
     if (e.button === 1) e.preventDefault();
-    if (e.button === 2 && board.dragState?.kind === 'tok') return cancelTokenDrag();
-    if (e.button === 2 && board.dragState?.kind === 'tool') {
-      board.lastRightPanAt = performance.now();
-      return;
-    }
+    if (e.button === 2 && board.dragState && board.dragState.kind !== 'pan') return onChordedRightPress();
     startPan(e, e.button);
     return;
   }
@@ -117,9 +113,16 @@ function isOverSidePanel(e: PointerEvent): boolean {
   return r.width > 0 && e.clientX >= r.left && e.clientX <= r.right && e.clientY >= r.top && e.clientY <= r.bottom;
 }
 
+/** A second button pressed during a gesture arrives as a move whose `button` names it. */
+function onChordedRightPress(): void {
+  if (board.dragState?.kind === 'tok') cancelTokenDrag();
+  else board.lastRightPanAt = performance.now();
+}
+
 function onPointerMove(e: PointerEvent): void {
   const p = pointerToWorld(e);
   ui.hoverPoint = p;
+  if (e.button === 2 && e.buttons & 2 && board.dragState && board.dragState.kind !== 'pan') return onChordedRightPress();
   const drag = board.dragState;
   if (!drag) {
     const t = getHandleToken();

@@ -89,6 +89,18 @@ describe('board input on the local table', () => {
     expect(saved[saved.length - 1].id).toBe(1);
   });
 
+  it('puts the token back when the right button is pressed during a drag', async () => {
+    const from = await screenOf(-1.5, -0.5);
+    await page.mouse.move(from.x, from.y);
+    await page.mouse.down();
+    await page.mouse.move(from.x + 150, from.y + 150, { steps: 5 });
+    await page.mouse.down({ button: 'right' });
+    await page.mouse.up({ button: 'right' });
+    await page.mouse.up();
+    // Had the drag survived, the left release would have saved the token where it was dropped.
+    expect((await savedTokens()).find((t) => t.id === 1)).toMatchObject({ x: -2, y: -1 });
+  });
+
   it('box-selects two tokens and drags them together', async () => {
     await drag(await screenOf(-2.5, -1.6), await screenOf(1.5, 0.4));
     await drag(await screenOf(-1.5, -0.5), await screenOf(-1.5, 1.5));
