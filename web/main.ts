@@ -1,4 +1,8 @@
 // Start-up of the script bundle: every module is imported here in start-up order.
 import './style/main.css';
 import './core/state';
+import './characters/sheets';
+import './board/frame';
+import './board/start';
+import './board/localStandIn';
 import './dice';

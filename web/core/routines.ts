@@ -3,6 +3,7 @@
 // and each module installs its real routine at start-up with `provideRoutine`.
 import type { Token } from '../characters/types';
 import type { ChatMessage, TargetResult } from '../dice/types';
+import type { Door } from '../vision/types';
 
 export interface Routines {
   // Timed by the diagnostics.
@@ -46,7 +47,6 @@ export interface Routines {
   broadcast(event: string, payload: unknown): void;
   /** Members of the online campaign, oneself included; empty offline. */
   chatMembers(): { id: string; name: string; role: string }[];
-  showToast(text: string): void;
   markFreshMessage(element: Element): void;
   fillImageThumbs(root: Element): void;
   openImageViewer(key: string, title: string): void;
@@ -56,9 +56,6 @@ export interface Routines {
   getTargets(): Token[];
   evaluateTargets(total: number, natural: number | null): TargetResult[];
   targetResultsHtml(message: ChatMessage): string;
-  /** Widths taken over the board by the chat column (l) and the side column (r). */
-  getPanelInsets(): { l: number; r: number };
-  goldTones(): { hi: string; mid: string };
 
   // Table life.
   recordUndoStep(): void;
@@ -88,6 +85,37 @@ export interface Routines {
   drawRuler: BoardLayer;
   drawWeather: BoardLayer; // canvas pixels
   drawDiceRoll: BoardLayer; // canvas pixels
+
+  // What the board reads from later modules while drawing and handling input.
+  goldTones(): { hi: string; mid: string; lo: string };
+  /** Widths taken over the board by the chat column (l) and the side column (r). */
+  getPanelInsets(): { l: number; r: number };
+  /** Union of the placed maps' bounds in world pixels, null without maps. */
+  allMapsBounds(): { x: number; y: number; w: number; h: number } | null;
+  drawTokenEffectsOver(ctx: CanvasRenderingContext2D, token: Token, time: number): void;
+  drawTokenFrame(ctx: CanvasRenderingContext2D, token: Token, cx: number, cy: number, r: number): void;
+  drawConditionBadges(ctx: CanvasRenderingContext2D, token: Token, cx: number, cy: number, r: number): void;
+  /** A press that the editor, the fog brush or a board tool takes; true when it was taken. */
+  toolPointerDown(event: PointerEvent, point: { x: number; y: number }): boolean;
+  toolPointerMove(event: PointerEvent, point: { x: number; y: number }): void;
+  toolPointerUp(event: PointerEvent): void;
+  isCameraLocked(): boolean;
+  canControl(token: Token): boolean;
+  broadcastMove(token: Token): void;
+  findFreeSpot(x: number, y: number, size: number): { x: number; y: number };
+  doorAt(point: { x: number; y: number }): Door | undefined;
+  /** A player's door toggle, sent for the game master to apply. */
+  broadcastDoor(door: Door): void;
+  playSfx(name: string): void;
+  showToast(text: string): void;
+  setChatSpeaker(tokenId: number): void;
+  showQuickView(tokenId: number): void;
+  openSheet(tokenId: number): void;
+  openTokenMenu(token: Token, event: MouseEvent): void;
+  sendPing(point: { x: number; y: number }, centre: boolean): void;
+  stowToken(token: Token): void;
+  /** A parchment label centred on (x, y), in the current transform's units. */
+  drawLabelBox(ctx: CanvasRenderingContext2D, text: string, x: number, y: number): void;
 }
 
 export type BoardLayer = (ctx: CanvasRenderingContext2D, time: number) => void;
@@ -125,7 +153,6 @@ export const routines: Routines = {
   clearOnlineChat: NOOP,
   broadcast: NOOP,
   chatMembers: () => [],
-  showToast: NOOP,
   markFreshMessage: NOOP,
   fillImageThumbs: NOOP,
   openImageViewer: NOOP,
@@ -135,8 +162,6 @@ export const routines: Routines = {
   getTargets: () => [],
   evaluateTargets: () => [],
   targetResultsHtml: () => '',
-  getPanelInsets: () => ({ l: 0, r: 0 }),
-  goldTones: () => ({ hi: '#e7c77c', mid: '#b8954f' }),
   recordUndoStep: NOOP,
   normalizeSheet: NOOP,
   renderToolbar: NOOP,
@@ -160,6 +185,30 @@ export const routines: Routines = {
   drawRuler: NOOP,
   drawWeather: NOOP,
   drawDiceRoll: NOOP,
+  goldTones: () => ({ hi: '#f6dc92', mid: '#b98a3b', lo: '#5a3d13' }),
+  getPanelInsets: () => ({ l: 0, r: 0 }),
+  allMapsBounds: () => null,
+  drawTokenEffectsOver: NOOP,
+  drawTokenFrame: NOOP,
+  drawConditionBadges: NOOP,
+  toolPointerDown: () => false,
+  toolPointerMove: NOOP,
+  toolPointerUp: NOOP,
+  isCameraLocked: () => false,
+  canControl: () => true,
+  broadcastMove: NOOP,
+  findFreeSpot: (x, y) => ({ x, y }),
+  doorAt: () => undefined,
+  broadcastDoor: NOOP,
+  playSfx: NOOP,
+  showToast: NOOP,
+  setChatSpeaker: NOOP,
+  showQuickView: NOOP,
+  openSheet: NOOP,
+  openTokenMenu: NOOP,
+  sendPing: NOOP,
+  stowToken: NOOP,
+  drawLabelBox: NOOP,
 };
 
 export function provideRoutine<K extends keyof Routines>(name: K, routine: Routines[K]): void {

@@ -1,0 +1,131 @@
+// One board frame, redrawn on every animation frame in a fixed stacking order.
+import { state, ui, CELL_SIZE } from '../core/state';
+import { routines, provideRoutine } from '../core/routines';
+import { boardCanvas, boardContext, adaptResolution, getCanvasRect, recoverContext } from './canvas';
+import { board } from './boardState';
+import { drawPendingLabels, drawToken } from './tokenDraw';
+import { layerOf, tokenAt } from './geometry';
+import { hitFilter, isGmView } from './selection';
+import { drawHandles, drawSelectionBox } from './overlays';
+
+const BOARD_FILL = '#0e0b09';
+
+/** Grid lines on every multiple of a cell inside the visible rectangle, aligned on the world origin. */
+export function drawGrid(ctx: CanvasRenderingContext2D): void {
+  const rect = getCanvasRect();
+  const v = ui.view;
+  const visible = { x: -v.x / v.s, y: -v.y / v.s, w: rect.width / v.s, h: rect.height / v.s };
+  const maps = routines.allMapsBounds();
+  let area = visible;
+  if (maps) {
+    const x0 = Math.max(visible.x, maps.x);
+    const y0 = Math.max(visible.y, maps.y);
+    const x1 = Math.min(visible.x + visible.w, maps.x + maps.w);
+    const y1 = Math.min(visible.y + visible.h, maps.y + maps.h);
+    if (x1 <= x0 || y1 <= y0) return;
+    area = { x: x0, y: y0, w: x1 - x0, h: y1 - y0 };
+  }
+  ctx.save();
+  ctx.strokeStyle = maps ? 'rgba(20,12,6,.32)' : 'rgba(214,176,102,.14)';
+  ctx.lineWidth = 1 / v.s;
+  ctx.beginPath();
+  for (let x = Math.ceil(area.x / CELL_SIZE) * CELL_SIZE; x <= area.x + area.w; x += CELL_SIZE) {
+    ctx.moveTo(x, area.y);
+    ctx.lineTo(x, area.y + area.h);
+  }
+  for (let y = Math.ceil(area.y / CELL_SIZE) * CELL_SIZE; y <= area.y + area.h; y += CELL_SIZE) {
+    ctx.moveTo(area.x, y);
+    ctx.lineTo(area.x + area.w, y);
+  }
+  ctx.stroke();
+  ctx.restore();
+}
+
+function drawBackdropFill(ctx: CanvasRenderingContext2D, rect: DOMRect): void {
+  ctx.fillStyle = BOARD_FILL;
+  ctx.fillRect(0, 0, rect.width, rect.height);
+  routines.drawBackdrop(ctx, 0);
+}
+
+function drawVignette(ctx: CanvasRenderingContext2D, rect: DOMRect): void {
+  const { width, height } = rect;
+  const g = ctx.createRadialGradient(width / 2, height / 2, Math.min(width, height) * 0.35, width / 2, height / 2, Math.max(width, height) * 0.75);
+  g.addColorStop(0, 'rgba(0,0,0,0)');
+  g.addColorStop(1, 'rgba(0,0,0,.6)');
+  ctx.fillStyle = g;
+  ctx.fillRect(0, 0, width, height);
+}
+
+function drawLayerTokens(ctx: CanvasRenderingContext2D, layer: 'tok' | 'decor' | 'gm', time: number): void {
+  for (const t of state.tokens) if (layerOf(t) === layer) drawToken(ctx, t, time);
+}
+
+/** Draws the whole board once; the caller schedules the next frame. */
+export function drawFrame(time: number): void {
+  routines.stepCamera(time);
+  adaptResolution(time);
+  const ctx = boardContext;
+  if (!ctx || !boardCanvas) return;
+  const rect = getCanvasRect();
+  const v = ui.view;
+  board.pendingLabels = [];
+  drawBackdropFill(ctx, rect);
+  ctx.save();
+  ctx.translate(v.x, v.y);
+  ctx.scale(v.s, v.s);
+  try {
+    routines.drawMaps(ctx, time);
+    if (state.grid) routines.drawGrid(ctx, time);
+    routines.drawDoors(ctx, time);
+    routines.drawLightLayer(ctx, time);
+    routines.drawLightIcons(ctx, time);
+    drawLayerTokens(ctx, 'decor', time);
+    routines.drawMarks(ctx, time);
+    routines.drawMarkInProgress(ctx, time);
+    routines.drawMovementMeter(ctx, time);
+    drawLayerTokens(ctx, 'tok', time);
+    if (isGmView()) drawLayerTokens(ctx, 'gm', time);
+    const drag = board.dragState;
+    const dragged = drag?.kind === 'tok' ? drag.token : undefined;
+    const hovered = !drag && ui.hoverPoint ? tokenAt(state.tokens, ui.hoverPoint, hitFilter()) : undefined;
+    drawPendingLabels(ctx, hovered, dragged);
+    routines.drawVfx(ctx, time);
+    routines.drawTargets(ctx, time);
+    drawSelectionBox(ctx);
+    drawHandles(ctx);
+    if (state.fog) routines.updateFog(ctx, time);
+    if (!ui.playerView) routines.drawNotes(ctx, time);
+    if (ui.editMode) routines.drawEditorOverlays(ctx, time);
+    routines.drawPings(ctx, time);
+    routines.drawRuler(ctx, time);
+  } finally {
+    ctx.restore();
+  }
+  drawVignette(ctx, rect);
+  routines.drawWeather(ctx, time);
+  routines.drawDiceRoll(ctx, time);
+}
+
+const reportedFrameErrors = new Set<string>();
+
+/** Each distinct failure is logged once, not sixty times a second. */
+function reportFrameError(err: unknown): void {
+  const key = err instanceof Error ? `${err.name}: ${err.message}` : String(err);
+  if (reportedFrameErrors.has(key)) return;
+  reportedFrameErrors.add(key);
+  console.error('Erreur pendant le dessin du plateau', err);
+}
+
+/** One frame, then the next one is requested whatever the frame threw. */
+export function renderFrame(time: number): void {
+  try {
+    drawFrame(time);
+  } catch (err) {
+    reportFrameError(err);
+    recoverContext();
+  } finally {
+    requestAnimationFrame(renderFrame);
+  }
+}
+
+provideRoutine('drawGrid', drawGrid);

@@ -1,0 +1,343 @@
+// Board pointer and keyboard input: which gesture a press starts, how it moves and how it ends.
+import type { Token } from '../characters/types';
+import { state, ui } from '../core/state';
+import { session } from '../core/session';
+import { routines } from '../core/routines';
+import { ownsToken, queryElement } from '../core/helpers';
+import { fogDirty, invalidateGeometry } from '../vision/signals';
+import { board, type GroupMember } from './boardState';
+import { pointerToWorld, zoomAtPointer } from './canvas';
+import { dragCell, handleAt, hundredths, isPickable, rotationFromPointer, sizeFromPointer, tokenAt, tokensInBox, formatTokenSize } from './geometry';
+import { getHandleToken } from './overlays';
+import { getSelectionTokens, hitFilter, isPlayer, selectToken, setActiveLayer } from './selection';
+import { duplicateTokens } from './copies';
+import { escapeHtml } from '../core/helpers';
+
+const CLICK_SLOP = 4;
+const CONTEXT_MENU_QUIET_MS = 500;
+
+let canvas: HTMLCanvasElement;
+
+function isTyping(target: EventTarget | null): boolean {
+  const el = target as HTMLElement | null;
+  return !!el && (el.tagName === 'INPUT' || el.tagName === 'TEXTAREA' || el.tagName === 'SELECT' || el.isContentEditable);
+}
+
+function tableShown(): boolean {
+  return !queryElement('#app')?.hidden;
+}
+
+function startPan(e: PointerEvent, btn: number): void {
+  if (routines.isCameraLocked()) {
+    board.dragState = { kind: 'locked' };
+    return;
+  }
+  board.dragState = { kind: 'pan', px: e.clientX, py: e.clientY, vx: ui.view.x, vy: ui.view.y, btn, moved: false };
+  canvas.classList.add('dragging');
+}
+
+function moveToken(t: Token, x: number, y: number): void {
+  if (t.x === x && t.y === y) return;
+  t.x = x;
+  t.y = y;
+  if (t.vision || t.pj) fogDirty();
+  routines.broadcastMove(t);
+}
+
+function pressToken(e: PointerEvent, t: Token, p: { x: number; y: number }): void {
+  const ids = board.selectedTokenIds;
+  if (e.shiftKey && (!isPlayer() || ownsToken(t))) {
+    if (ids.size === 0 && ui.selectedTokenId !== null && ui.selectedTokenId !== t.id) ids.add(ui.selectedTokenId);
+    if (ids.has(t.id)) ids.delete(t.id);
+    else ids.add(t.id);
+    const last = [...ids].pop();
+    selectToken(last ?? null, true);
+    return;
+  }
+  if (!ids.has(t.id)) ids.clear();
+  selectToken(t.id);
+  if (!routines.canControl(t)) {
+    startPan(e, 0);
+    return;
+  }
+  const group: GroupMember[] = state.tokens
+    .filter((o) => o !== t && ids.has(o.id) && routines.canControl(o))
+    .map((o) => ({ t: o, sx: o.x, sy: o.y }));
+  board.dragState = { kind: 'tok', token: t, ox: p.x - t.x * 64, oy: p.y - t.y * 64, sx: t.x, sy: t.y, group };
+  state.tokens.splice(state.tokens.indexOf(t), 1);
+  state.tokens.push(t);
+  canvas.classList.add('dragging');
+}
+
+function toggleDoor(door: NonNullable<ReturnType<typeof routines.doorAt>>): void {
+  door.open = !door.open;
+  routines.playSfx('door');
+  invalidateGeometry();
+  if (isPlayer()) routines.broadcastDoor(door);
+  else routines.doSave();
+  routines.postSystemLine(door.open ? 'Une porte grince et s’ouvre.' : 'Une porte se referme lourdement.');
+}
+
+function onPointerDown(e: PointerEvent): void {
+  canvas.setPointerCapture?.(e.pointerId);
+  if (e.button === 1 || e.button === 2 || (e.button === 0 && board.spaceHeld)) {
+    if (e.button === 1) e.preventDefault();
+    if (e.button === 2 && board.dragState && board.dragState.kind !== 'pan') return onChordedRightPress();
+    startPan(e, e.button);
+    return;
+  }
+  if (e.button !== 0) return;
+  const p = pointerToWorld(e);
+  if (routines.toolPointerDown(e, p)) {
+    board.dragState = { kind: 'tool' };
+    return;
+  }
+  const handleToken = getHandleToken();
+  const handle = handleToken ? handleAt(handleToken, p, ui.view.s) : null;
+  if (handleToken && handle) {
+    board.dragState = handle === 'hsize' ? { kind: 'hsize', token: handleToken, s0: handleToken.size } : { kind: 'hrot', token: handleToken, r0: Number(handleToken.rot) || 0 };
+    return;
+  }
+  const t = tokenAt(state.tokens, p, hitFilter());
+  if (t) return pressToken(e, t, p);
+  if (session.spectator) return startPan(e, 0);
+  const door = routines.doorAt(p);
+  if (door) return toggleDoor(door);
+  board.dragState = { kind: 'box', x0: p.x, y0: p.y, x1: p.x, y1: p.y, px: e.clientX, py: e.clientY, add: e.shiftKey, moved: false };
+}
+
+function isOverSidePanel(e: PointerEvent): boolean {
+  const side = queryElement('#side');
+  if (!side || side.hidden) return false;
+  const r = side.getBoundingClientRect();
+  return r.width > 0 && e.clientX >= r.left && e.clientX <= r.right && e.clientY >= r.top && e.clientY <= r.bottom;
+}
+
+/** A second button pressed during a gesture arrives as a move whose `button` names it. */
+function onChordedRightPress(): void {
+  if (board.dragState?.kind === 'tok') cancelTokenDrag();
+  else board.lastRightPanAt = performance.now();
+}
+
+function onPointerMove(e: PointerEvent): void {
+  const p = pointerToWorld(e);
+  ui.hoverPoint = p;
+  if (e.button === 2 && e.buttons & 2 && board.dragState && board.dragState.kind !== 'pan') return onChordedRightPress();
+  const drag = board.dragState;
+  if (!drag) {
+    const t = getHandleToken();
+    const handle = t ? handleAt(t, p, ui.view.s) : null;
+    canvas.classList.toggle('hsize', handle === 'hsize');
+    canvas.classList.toggle('hrot', handle === 'hrot');
+    return;
+  }
+  switch (drag.kind) {
+    case 'tool':
+      routines.toolPointerMove(e, p);
+      return;
+    case 'hsize': {
+      const size = sizeFromPointer(drag.token, p, e.ctrlKey || e.metaKey);
+      if (size !== drag.token.size) {
+        drag.token.size = size;
+        fogDirty();
+      }
+      return;
+    }
+    case 'hrot':
+      drag.token.rot = rotationFromPointer(drag.token, p, e.shiftKey);
+      return;
+    case 'tok': {
+      if (!isPlayer()) queryElement('#side')?.classList.toggle('droptarget', isOverSidePanel(e));
+      const snap = state.grid !== e.altKey;
+      const cell = dragCell(p, { x: drag.ox, y: drag.oy }, snap);
+      moveToken(drag.token, cell.x, cell.y);
+      const dx = drag.token.x - drag.sx;
+      const dy = drag.token.y - drag.sy;
+      for (const m of drag.group) moveToken(m.t, hundredths(m.sx + dx), hundredths(m.sy + dy));
+      return;
+    }
+    case 'box':
+      drag.x1 = p.x;
+      drag.y1 = p.y;
+      if (Math.abs(e.clientX - drag.px) + Math.abs(e.clientY - drag.py) > CLICK_SLOP) drag.moved = true;
+      return;
+    case 'pan':
+      ui.view.x = drag.vx + e.clientX - drag.px;
+      ui.view.y = drag.vy + e.clientY - drag.py;
+      if (Math.abs(e.clientX - drag.px) + Math.abs(e.clientY - drag.py) > CLICK_SLOP) drag.moved = true;
+      return;
+    case 'locked':
+      return;
+  }
+}
+
+function selectInBox(drag: { x0: number; y0: number; x1: number; y1: number; add: boolean }): void {
+  const ids = board.selectedTokenIds;
+  if (!drag.add) ids.clear();
+  const filter = hitFilter();
+  const inside = tokensInBox(state.tokens, { x: drag.x0, y: drag.y0 }, { x: drag.x1, y: drag.y1 }, (t) => isPickable(t, filter) && (!isPlayer() || ownsToken(t)));
+  for (const t of inside) ids.add(t.id);
+  const list = [...ids];
+  if (list.length === 1) {
+    ids.clear();
+    selectToken(list[0]);
+  } else if (list.length > 1) {
+    selectToken(list[list.length - 1], true);
+    routines.showToast(`${list.length} jetons sélectionnés : glisse-les ensemble${isPlayer() ? '' : ', Suppr pour les ranger, Ctrl+D pour les copier'}`);
+  } else {
+    selectToken(null);
+  }
+}
+
+function endHandleDrag(drag: { kind: 'hsize'; token: Token; s0: number } | { kind: 'hrot'; token: Token; r0: number }): void {
+  if (drag.kind === 'hsize' && drag.token.size !== drag.s0) {
+    routines.showSystemLine(`<strong>${escapeHtml(drag.token.name)}</strong> : ${formatTokenSize(drag.token.size)}.`);
+    routines.doSave();
+    if (ui.sheetTokenId === drag.token.id) routines.renderSheet();
+  } else if (drag.kind === 'hrot' && (Number(drag.token.rot) || 0) !== drag.r0) {
+    routines.doSave();
+  }
+}
+
+function endGesture(): void {
+  board.dragState = null;
+  canvas.classList.remove('dragging');
+}
+
+function onPointerUp(e: PointerEvent): void {
+  const drag = board.dragState;
+  const side = queryElement('#side');
+  side?.classList.remove('droptarget');
+  if (!drag) return;
+  if (drag.kind === 'tok' && !isPlayer() && isOverSidePanel(e)) {
+    const members = [{ t: drag.token, sx: drag.sx, sy: drag.sy }, ...drag.group];
+    for (const m of members) {
+      m.t.x = m.sx;
+      m.t.y = m.sy;
+    }
+    endGesture();
+    for (const m of members) routines.stowToken(m.t);
+    board.selectedTokenIds.clear();
+    routines.showToast(members.length > 1 ? `${members.length} jetons rangés dans la réserve · Ctrl+Z pour annuler` : 'Rangé dans la réserve · Ctrl+Z pour annuler');
+    return;
+  }
+  if (drag.kind === 'hsize' || drag.kind === 'hrot') {
+    endHandleDrag(drag);
+    return endGesture();
+  }
+  if (drag.kind === 'box') {
+    endGesture();
+    if (!drag.moved) {
+      if (!drag.add) {
+        board.selectedTokenIds.clear();
+        selectToken(null);
+      }
+    } else {
+      selectInBox(drag);
+    }
+    return;
+  }
+  if (drag.kind === 'pan' && drag.btn === 2 && drag.moved) board.lastRightPanAt = performance.now();
+  if (drag.kind === 'tok') {
+    fogDirty();
+    routines.doSave();
+  }
+  if (drag.kind === 'tool') routines.toolPointerUp(e);
+  if (drag.kind === 'pan' && !drag.moved && drag.btn !== 2 && !ui.editMode && ui.boardTool === 'select' && !ui.fogBrushMode) selectToken(null);
+  endGesture();
+}
+
+/** A right click during a drag puts every dragged token back where it started. */
+function cancelTokenDrag(): void {
+  const drag = board.dragState;
+  if (drag?.kind !== 'tok') return;
+  moveToken(drag.token, drag.sx, drag.sy);
+  for (const m of drag.group) moveToken(m.t, m.sx, m.sy);
+  endGesture();
+  queryElement('#side')?.classList.remove('droptarget');
+  fogDirty();
+  board.lastRightPanAt = performance.now();
+}
+
+function onContextMenu(e: MouseEvent): void {
+  e.preventDefault();
+  const drag = board.dragState;
+  if (performance.now() - board.lastRightPanAt < CONTEXT_MENU_QUIET_MS || (drag?.kind === 'pan' && drag.moved)) return;
+  if (ui.editMode || ui.boardTool !== 'select') return;
+  const t = tokenAt(state.tokens, pointerToWorld(e), hitFilter());
+  if (t) routines.openTokenMenu(t, e);
+}
+
+function onDoubleClick(e: MouseEvent): void {
+  if (ui.editMode || ui.boardTool !== 'select' || ui.fogBrushMode) return;
+  const p = pointerToWorld(e);
+  const t = tokenAt(state.tokens, p, hitFilter());
+  if (t) routines.openSheet(t.id);
+  else routines.sendPing(p, e.shiftKey);
+}
+
+function onKeyDown(e: KeyboardEvent): void {
+  if (isTyping(e.target)) return;
+  if (e.key === 'Alt') {
+    board.altHeld = true;
+    if (!e.repeat) e.preventDefault();
+    return;
+  }
+  if (e.code === 'Space') {
+    if ((e.target as HTMLElement | null)?.tagName === 'BUTTON' || !tableShown()) return;
+    board.spaceHeld = true;
+    canvas.classList.add('grab');
+    e.preventDefault();
+    return;
+  }
+  if (e.key === 'Escape') {
+    if (!isPlayer() && !ui.editMode) board.selectedTokenIds.clear();
+    return;
+  }
+  if ((e.ctrlKey || e.metaKey) && e.key.toLowerCase() === 'd') {
+    if (isPlayer() || ui.editMode || !tableShown()) return;
+    const tokens = getSelectionTokens();
+    if (!tokens.length) return;
+    e.preventDefault();
+    duplicateTokens(tokens);
+  }
+}
+
+function onKeyUp(e: KeyboardEvent): void {
+  if (e.key === 'Alt') board.altHeld = false;
+  if (e.code === 'Space') {
+    board.spaceHeld = false;
+    canvas.classList.remove('grab');
+  }
+}
+
+function onBlur(): void {
+  board.altHeld = false;
+  board.spaceHeld = false;
+  canvas.classList.remove('grab');
+}
+
+/** The browser's own menu stays only where text can be edited or is selected. */
+function onPageContextMenu(e: MouseEvent): void {
+  if (isTyping(e.target) || String(window.getSelection() ?? '')) return;
+  e.preventDefault();
+}
+
+export function bindBoardInput(target: HTMLCanvasElement): void {
+  canvas = target;
+  canvas.addEventListener('pointerdown', onPointerDown);
+  canvas.addEventListener('pointermove', onPointerMove);
+  canvas.addEventListener('pointerup', onPointerUp);
+  canvas.addEventListener('pointercancel', onPointerUp);
+  canvas.addEventListener('pointerleave', () => (ui.hoverPoint = null));
+  canvas.addEventListener('contextmenu', onContextMenu);
+  canvas.addEventListener('dblclick', onDoubleClick);
+  canvas.addEventListener('wheel', zoomAtPointer, { passive: false });
+  document.addEventListener('contextmenu', onPageContextMenu);
+  window.addEventListener('keydown', onKeyDown);
+  window.addEventListener('keyup', onKeyUp);
+  window.addEventListener('blur', onBlur);
+  document.querySelectorAll<HTMLElement>('.layerbtn').forEach((b) =>
+    b.addEventListener('click', () => setActiveLayer((b.dataset.layer as 'tok' | 'decor' | 'gm') ?? 'tok')),
+  );
+}

@@ -1,0 +1,60 @@
+// Single and multiple selection, and the layer the game master works on.
+import type { Token } from '../characters/types';
+import { state, ui } from '../core/state';
+import { session } from '../core/session';
+import { routines } from '../core/routines';
+import { ownsToken, tokenById, isInRoster } from '../core/helpers';
+import { board } from './boardState';
+import { layerOf, type HitFilter, type Layer } from './geometry';
+
+const LAYER_TOASTS: Record<Layer, string> = {
+  gm: 'Calque du MJ : invisible pour les joueurs',
+  decor: 'Calque du décor : sous les jetons',
+  tok: 'Calque des jetons',
+};
+
+export const isPlayer = () => session.role === 'player';
+
+/** The game master's view: not a player and not previewing what players see. */
+export const isGmView = () => !isPlayer() && !ui.playerView;
+
+export function workingLayer(): Layer {
+  return isPlayer() || ui.playerView ? 'tok' : board.activeLayer;
+}
+
+export function hitFilter(): HitFilter {
+  return { playerView: ui.playerView, workingLayer: workingLayer() };
+}
+
+export function isSelected(token: Token): boolean {
+  return ui.selectedTokenId === token.id || board.selectedTokenIds.has(token.id);
+}
+
+export function selectToken(id: number | null, silent = false): void {
+  if (id !== null && id === ui.selectedTokenId) return;
+  ui.selectedTokenId = id;
+  if (id !== null) {
+    const token = tokenById(id);
+    if (!silent && (!isPlayer() || ownsToken(token))) routines.setChatSpeaker(id);
+    routines.showQuickView(id);
+  }
+  routines.renderSide();
+  routines.renderCombatBar();
+}
+
+export function setActiveLayer(layer: Layer): void {
+  board.activeLayer = layer;
+  document.querySelectorAll<HTMLElement>('.layerbtn').forEach((b) => b.setAttribute('aria-pressed', String(b.dataset.layer === layer)));
+  board.selectedTokenIds.clear();
+  const selected = ui.selectedTokenId === null ? undefined : tokenById(ui.selectedTokenId);
+  if (selected && layerOf(selected) !== workingLayer()) selectToken(null);
+  routines.showToast(LAYER_TOASTS[layer]);
+}
+
+/** The multiple selection on the table, else the selected token unless it sits in the reserve. */
+export function getSelectionTokens(): Token[] {
+  const many = state.tokens.filter((t) => board.selectedTokenIds.has(t.id));
+  if (many.length) return many;
+  const single = ui.selectedTokenId === null ? undefined : tokenById(ui.selectedTokenId);
+  return single && !isInRoster(single) ? [single] : [];
+}

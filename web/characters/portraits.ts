@@ -1,0 +1,17 @@
+// Portrait images, created once per token and portrait and kept for the page's life.
+import type { Token } from './types';
+
+export const portraitCache = new Map<number, HTMLImageElement>();
+
+/** The loaded portrait, or null while it loads (the board draws the initial until then). */
+export function getTokenPortrait(token: Token): HTMLImageElement | null {
+  if (!token.img) return null;
+  let image = portraitCache.get(token.id);
+  if (!image || image.dataset.src !== token.img) {
+    image = new Image();
+    image.dataset.src = token.img;
+    image.src = token.img;
+    portraitCache.set(token.id, image);
+  }
+  return image.complete && image.naturalWidth > 0 ? image : null;
+}

@@ -1,0 +1,80 @@
+// D&D 5e numbers derived from a sheet: modifiers, proficiency, saves, skills, attacks and DCs.
+import type { Attack, CharacterSheet, StatKey } from './types';
+import { DND_SKILLS } from './rules';
+
+/** A missing, empty, non-numeric or zero score counts as 10. */
+export function statModifier(score: unknown): number {
+  const n = Number(score);
+  const value = score === '' || score === null || score === undefined || !Number.isFinite(n) || n === 0 ? 10 : n;
+  return Math.floor((value - 10) / 2);
+}
+
+function sheetLevel(sheet: Pick<CharacterSheet, 'level'> | null | undefined): number {
+  const level = Number(sheet?.level);
+  return Number.isFinite(level) ? Math.max(1, level) : 1;
+}
+
+/** No ceiling: a level above 20 keeps climbing. */
+export function proficiencyBonus(sheet: Pick<CharacterSheet, 'level'> | null | undefined): number {
+  return 2 + Math.floor((sheetLevel(sheet) - 1) / 4);
+}
+
+function statScore(sheet: CharacterSheet, stat: StatKey | string | undefined): unknown {
+  return stat ? (sheet.stats as Record<string, unknown> | undefined)?.[stat] : undefined;
+}
+
+export function abilityCheckBonus(sheet: CharacterSheet, stat: StatKey): number {
+  return statModifier(statScore(sheet, stat));
+}
+
+export function saveBonus(sheet: CharacterSheet, stat: StatKey): number {
+  return abilityCheckBonus(sheet, stat) + (sheet.saves?.[stat] ? proficiencyBonus(sheet) : 0);
+}
+
+/** Pip 1 adds proficiency, pip 2 (expertise) doubles it. */
+export function skillBonus(sheet: CharacterSheet, skillKey: string): number {
+  const row = DND_SKILLS.find((s) => s.key === skillKey);
+  if (!row) return 0;
+  const pip = Number(sheet.skills?.[skillKey]) || 0;
+  return statModifier(statScore(sheet, row.stat)) + pip * proficiencyBonus(sheet);
+}
+
+export function attackBonus(attack: Attack, sheet: CharacterSheet): number {
+  return statModifier(statScore(sheet, attack.stat)) + proficiencyBonus(sheet) + (Number(attack.hit) || 0);
+}
+
+export function damageFormula(attack: Attack, sheet: CharacterSheet): string {
+  const dice = typeof attack.dmg === 'string' && attack.dmg.trim() ? attack.dmg.trim() : '1d4';
+  const mod = attack.nomod ? 0 : statModifier(statScore(sheet, attack.stat));
+  return dice + formulaSuffix(mod + (Number(attack.dbonus) || 0));
+}
+
+/** The DC of a saving-throw action (`noatk`). */
+export function actionSaveDc(attack: Attack, sheet: CharacterSheet): number {
+  return 8 + proficiencyBonus(sheet) + statModifier(statScore(sheet, attack.stat));
+}
+
+export function spellSaveDc(sheet: CharacterSheet): number {
+  return 8 + spellAttackBonus(sheet);
+}
+
+export function spellAttackBonus(sheet: CharacterSheet): number {
+  const stat = typeof sheet.spellStat === 'string' && sheet.spellStat ? sheet.spellStat : undefined;
+  return proficiencyBonus(sheet) + statModifier(statScore(sheet, stat));
+}
+
+export function initiativeFormula(sheet: CharacterSheet): string {
+  return '1d20' + formulaSuffix(statModifier(statScore(sheet, 'dex')));
+}
+
+/** Shown bonuses use the true minus sign; 0 shows +0. */
+export function formatSigned(n: number): string {
+  return n >= 0 ? `+${n}` : `\u2212${Math.abs(n)}`;
+}
+
+/** Bonuses appended to formulas use the ASCII sign, the only one the dice grammar reads. */
+export function formulaSuffix(n: number): string {
+  if (n > 0) return `+${n}`;
+  if (n < 0) return `-${Math.abs(n)}`;
+  return '';
+}

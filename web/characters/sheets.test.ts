@@ -1,0 +1,143 @@
+import { beforeEach, describe, expect, it } from 'vitest';
+import type { CustomSheet, Token } from './types';
+import { state } from '../core/state';
+import { damageTypeSelectHtml, normalizeSheet, sheetSubtitle } from './sheets';
+import { setByPath } from './setByPath';
+import { customSkillValue, expandSystemAbbreviations, type RulesSystemShape } from './customRules';
+
+const SYSTEM: RulesSystemShape = {
+  id: 'custom',
+  mode: 'add',
+  statBonus: 'value',
+  stats: [
+    { key: 'phy', abbr: 'PHY', def: 0 },
+    { key: 'agi', abbr: 'AGI', def: 0 },
+  ],
+  vals: [{ key: 'def', abbr: 'DEF', def: 10 }],
+  skills: [
+    { key: 'athl', stat: 'phy' },
+    { key: 'free', stat: '' },
+  ],
+  res: [
+    { key: 'hp', max: 10 },
+    { key: 'nrg', max: 5 },
+  ],
+  fields: [{ key: 'arch' }, { key: 'orig' }],
+};
+
+function token(name: string): Token {
+  return { id: 1, name, color: '#7d2018', x: 0, y: 0, size: 1, hp: 10, max: 10, init: 0, vision: 0, hidden: false };
+}
+
+beforeEach(() => {
+  state.system = undefined;
+});
+
+describe('normalizeSheet', () => {
+  it('gives a sample-named token a copy of the sample and its initiative', () => {
+    const ogre = normalizeSheet(token('Ogre'));
+    expect(ogre.sheet).toMatchObject({ ac: 11, speed: 12 });
+    expect(ogre.init).toBe(-1);
+    ogre.sheet!.ac = 99;
+    expect(normalizeSheet(token('Ogre')).sheet).toMatchObject({ ac: 11 });
+  });
+
+  it('gives any other name the blank adventurer and leaves an existing sheet alone', () => {
+    const t = normalizeSheet(token('Brunehilde'));
+    expect(t.sheet).toMatchObject({ cls: 'Aventurier', level: 1, ac: 10 });
+    (t.sheet as { ac: number }).ac = 15;
+    t.init = 7;
+    normalizeSheet(t);
+    expect(t.sheet).toMatchObject({ ac: 15 });
+    expect(t.init).toBe(7);
+  });
+
+  it('does not take a sample from an inherited property name', () => {
+    expect(normalizeSheet(token('constructor')).sheet).toMatchObject({ cls: 'Aventurier' });
+  });
+
+  it('parks the D&D sheet across two rules switches and fills the custom one', () => {
+    const t = normalizeSheet(token('Aldric'));
+    (t.sheet as { notes: string }).notes = 'édité';
+    const dnd = t.sheet;
+    state.system = SYSTEM;
+    normalizeSheet(t);
+    expect(t.sheet).toMatchObject({ kind: 'custom', stats: { phy: 0, agi: 0 }, vals: { def: 10 }, res: { nrg: { v: 5, max: 5 } } });
+    expect(t.sheetDnd).toBe(dnd);
+    const custom = t.sheet;
+    state.system = undefined;
+    normalizeSheet(t);
+    expect(t.sheet).toBe(dnd);
+    expect(t.sheet).toMatchObject({ notes: 'édité' });
+    expect(t.sheetCustom).toBe(custom);
+    expect(t.sheetDnd).toBeUndefined();
+  });
+
+  it('under custom rules keeps a custom sheet and its parked D&D sheet untouched', () => {
+    state.system = SYSTEM;
+    const parked = { cls: 'x' };
+    const t = { ...token('A'), sheet: { kind: 'custom', stats: { phy: 4 } } as CustomSheet, sheetDnd: parked } as unknown as Token;
+    normalizeSheet(t);
+    expect(t.sheetDnd).toBe(parked);
+    expect((t.sheet as CustomSheet).stats).toEqual({ phy: 4, agi: 0 });
+  });
+});
+
+describe('custom rules maths', () => {
+  const t = { ...token('A'), sheet: { kind: 'custom', stats: { phy: 3, agi: -1 }, vals: { def: 12 }, skills: { athl: 2 } } } as unknown as Token;
+  it.each([
+    ['1d20 + AGI', '1d20-1'],
+    ['1d20+PHYS', '1d20+PHYS'],
+    ['AGI', '-1'],
+    ['1d20 - AGI', '1d20+1'],
+    ['+DEF', '12'],
+    ['  ', ''],
+  ])('expands %j to %j', (formula, expected) => expect(expandSystemAbbreviations(formula, t, SYSTEM)).toBe(expected));
+
+  it.each([
+    ['add mode: skill plus linked stat', { ...SYSTEM }, 'athl', 5],
+    ['add mode, D&D bonus', { ...SYSTEM, statBonus: 'dnd' }, 'athl', 2 + Math.floor((3 - 10) / 2)],
+    ['under mode: the skill value', { ...SYSTEM, mode: 'under' }, 'athl', 2],
+    ['no linked stat', { ...SYSTEM }, 'free', 0],
+  ])('%s', (_l, system, key, expected) => expect(customSkillValue(system, t.sheet as CustomSheet, key)).toBe(expected));
+
+  it('under mode falls back on the linked stat when the skill is 0', () => {
+    const s = { kind: 'custom', stats: { phy: 40 }, skills: {} } as unknown as CustomSheet;
+    expect(customSkillValue({ ...SYSTEM, mode: 'under' }, s, 'athl')).toBe(40);
+  });
+});
+
+describe('setByPath', () => {
+  it('creates missing steps and follows array positions', () => {
+    const target: Record<string, unknown> = { sheet: { attacks: [{ name: 'a' }, { name: 'b' }] } };
+    setByPath(target, 'sheet.attacks.1.name', 'Hache');
+    setByPath(target, 'sheet.coins.po', 3);
+    expect(target).toEqual({ sheet: { attacks: [{ name: 'a' }, { name: 'Hache' }], coins: { po: 3 } } });
+  });
+
+  it.each(['__proto__.polluted', 'sheet.constructor.prototype.polluted', 'prototype.x', 'a.__proto__'])(
+    'refuses %s',
+    (path) => {
+      const target = {};
+      expect(setByPath(target, path, 'yes')).toBe(false);
+      expect(({} as Record<string, unknown>).polluted).toBeUndefined();
+      expect(target).toEqual({});
+    },
+  );
+});
+
+describe('texts', () => {
+  it('subtitles a D&D sheet with class, level and species', () => {
+    expect(sheetSubtitle(normalizeSheet(token('Aldric')))).toBe('Guerrier 3 · Humain');
+    expect(sheetSubtitle({ ...token('x'), sheet: { cls: '', level: 2, race: 'Elfe' } } as unknown as Token)).toBe('Elfe');
+  });
+
+  it('lists a free damage type after the fourteen, selected, and escapes it', () => {
+    const html = damageTypeSelectHtml('sheet.attacks.0.type', 'perforant (+1d8 froid)');
+    const options = html.match(/<option[^>]*>[^<]*<\/option>/g)!;
+    expect(options).toHaveLength(16);
+    expect(options[15]).toBe('<option value="perforant (+1d8 froid)" selected>perforant (+1d8 froid)</option>');
+    expect(options[1]).toContain('>Tranchant<');
+    expect(damageTypeSelectHtml('p', '"><script>')).not.toContain('<script>');
+  });
+});

@@ -1,0 +1,77 @@
+// Keeps each token's sheet in step with the table's rules, parking the other mode's sheet.
+import type { CharacterSheet, CustomSheet, Token } from './types';
+import { state } from '../core/state';
+import { provideRoutine } from '../core/routines';
+import { escapeHtml } from '../core/helpers';
+import { SAMPLE_SHEETS, newDndSheet } from './samples';
+import { statModifier } from './sheetMath';
+import { DAMAGE_TYPES } from './rules';
+import { fillCustomSheet, newCustomSheet, type RulesSystemShape } from './customRules';
+
+function activeCustomSystem(): RulesSystemShape | null {
+  const system = state.system as RulesSystemShape | null | undefined;
+  return system && system.id === 'custom' ? system : null;
+}
+
+function isCustomSheet(sheet: unknown): sheet is CustomSheet {
+  return !!sheet && typeof sheet === 'object' && (sheet as CustomSheet).kind === 'custom';
+}
+
+/** A token that already has a sheet keeps it exactly as it is. */
+export function ensureDndSheet(token: Token): Token {
+  if (token.sheet) return token;
+  const sample = Object.hasOwn(SAMPLE_SHEETS, token.name) ? SAMPLE_SHEETS[token.name] : null;
+  const sheet: CharacterSheet = sample ? structuredClone(sample) : newDndSheet();
+  token.sheet = sheet;
+  token.init = statModifier(sheet.stats?.dex);
+  return token;
+}
+
+export function normalizeSheet(token: Token): Token {
+  const system = activeCustomSystem();
+  if (!system) {
+    if (isCustomSheet(token.sheet)) {
+      token.sheetCustom = token.sheet;
+      if (token.sheetDnd) token.sheet = token.sheetDnd;
+      else delete token.sheet;
+      delete token.sheetDnd;
+    }
+    return ensureDndSheet(token);
+  }
+  if (!isCustomSheet(token.sheet)) {
+    if (token.sheet) token.sheetDnd = token.sheet;
+    token.sheet = isCustomSheet(token.sheetCustom) ? token.sheetCustom : newCustomSheet(system);
+    delete token.sheetCustom;
+  }
+  fillCustomSheet(token.sheet as CustomSheet, system);
+  return token;
+}
+
+export function sheetSubtitle(token: Token): string {
+  const sheet = token.sheet;
+  if (isCustomSheet(sheet)) {
+    const fields = (sheet.fields ?? {}) as Record<string, unknown>;
+    const defs = (activeCustomSystem()?.fields ?? []).slice(0, 2);
+    return defs
+      .map((f) => String(fields[f.key] ?? '').trim())
+      .filter(Boolean)
+      .join(' · ');
+  }
+  if (!sheet) return '';
+  const cls = String(sheet.cls ?? '').trim();
+  const classLevel = cls ? `${cls} ${sheet.level ?? ''}`.trim() : '';
+  return [classLevel, String(sheet.race ?? '').trim()].filter(Boolean).join(' · ');
+}
+
+const capitalise = (text: string) => text.charAt(0).toUpperCase() + text.slice(1);
+
+export function damageTypeSelectHtml(path: string, current: string): string {
+  const value = current ?? '';
+  const option = (v: string, label: string) =>
+    `<option value="${escapeHtml(v)}"${v === value ? ' selected' : ''}>${escapeHtml(label)}</option>`;
+  const options = [option('', 'Aucun / effet'), ...DAMAGE_TYPES.map((t) => option(t, capitalise(t)))];
+  if (value && !DAMAGE_TYPES.includes(value)) options.push(option(value, value));
+  return `<label>Type de dégâts <select data-p="${escapeHtml(path)}">${options.join('')}</select></label>`;
+}
+
+provideRoutine('normalizeSheet', normalizeSheet);
