@@ -19,8 +19,11 @@ export function proficiencyBonus(sheet: Pick<CharacterSheet, 'level'> | null | u
   return 2 + Math.floor((sheetLevel(sheet) - 1) / 4);
 }
 
-function statScore(sheet: CharacterSheet, stat: StatKey | string | undefined): unknown {
-  return stat ? (sheet.stats as Record<string, unknown> | undefined)?.[stat] : undefined;
+/** A custom sheet reaches these as no sheet at all: every score then counts as 10. */
+type DndSheet = CharacterSheet | undefined;
+
+function statScore(sheet: DndSheet, stat: StatKey | string | undefined): unknown {
+  return stat ? (sheet?.stats as Record<string, unknown> | undefined)?.[stat] : undefined;
 }
 
 export function abilityCheckBonus(sheet: CharacterSheet, stat: StatKey): number {
@@ -39,18 +42,27 @@ export function skillBonus(sheet: CharacterSheet, skillKey: string): number {
   return statModifier(statScore(sheet, row.stat)) + pip * proficiencyBonus(sheet);
 }
 
-export function attackBonus(attack: Attack, sheet: CharacterSheet): number {
+export function attackBonus(attack: Attack, sheet: DndSheet): number {
   return statModifier(statScore(sheet, attack.stat)) + proficiencyBonus(sheet) + (Number(attack.hit) || 0);
 }
 
-export function damageFormula(attack: Attack, sheet: CharacterSheet): string {
-  const dice = typeof attack.dmg === 'string' && attack.dmg.trim() ? attack.dmg.trim() : '1d4';
+/** The dice of an attack's damage; an empty formula means 1d4. */
+export function damageDice(attack: Attack): string {
+  return typeof attack.dmg === 'string' && attack.dmg.trim() ? attack.dmg.trim() : '1d4';
+}
+
+/** What is added to the damage dice: the stat's modifier unless `nomod`, plus the extra damage. */
+export function damageModifier(attack: Attack, sheet: DndSheet): number {
   const mod = attack.nomod ? 0 : statModifier(statScore(sheet, attack.stat));
-  return dice + formulaSuffix(mod + (Number(attack.dbonus) || 0));
+  return mod + (Number(attack.dbonus) || 0);
+}
+
+export function damageFormula(attack: Attack, sheet: DndSheet): string {
+  return damageDice(attack) + formulaSuffix(damageModifier(attack, sheet));
 }
 
 /** The DC of a saving-throw action (`noatk`). */
-export function actionSaveDc(attack: Attack, sheet: CharacterSheet): number {
+export function actionSaveDc(attack: Attack, sheet: DndSheet): number {
   return 8 + proficiencyBonus(sheet) + statModifier(statScore(sheet, attack.stat));
 }
 

@@ -8,7 +8,8 @@ import { applyAdvantage, consumeAdvantage } from './advantage';
 import { currentSpeaker, postChatMessage, showSystemLine } from './chatFeed';
 import { animateDiceRoll } from './diceThrow';
 import { rollFormula } from './formula';
-import { attackBonus, damageDice, damageFormula, damageModifier, DND_STAT_NAMES, formulaSuffix, saveDifficulty } from './sheetMaths';
+import { actionSaveDc, attackBonus, damageDice, damageFormula, damageModifier, formulaSuffix } from '../characters/sheetMath';
+import { DND_STAT_NAMES } from '../characters/rules';
 import { speakerFor } from './speakers';
 import { dicePoolCount, takeDicePool } from './tray';
 import type { DiceRollResult, RollOptions, RollOutcome, RollPart, TargetResult } from './types';
@@ -109,7 +110,7 @@ export function rollAttack(token: Token, attack: Attack): void {
     const d = rollOrZero(damageFormula(attack, sheet));
     const save = textField(attack.save);
     const note = save
-      ? `Sauvegarde de ${DND_STAT_NAMES[save as keyof typeof DND_STAT_NAMES] ?? save} · DD ${saveDifficulty(attack, sheet)}`
+      ? `Sauvegarde de ${DND_STAT_NAMES[save as keyof typeof DND_STAT_NAMES] ?? save} · DD ${actionSaveDc(attack, sheet)}`
       : '';
     const tg: TargetResult[] = routines.getTargets().map((t) => ({ id: t.id, n: t.name, hit: null }));
     animateDiceRoll(d.dice, () => {
