@@ -1,3 +1,8 @@
 // Start-up of the script bundle: every module is imported here in start-up order.
 import './style/main.css';
 import './core/state';
+import { setupLayout } from './core/layout';
+import { setupUndo } from './core/undo';
+
+setupLayout();
+setupUndo();
