@@ -282,3 +282,14 @@ describe('narrow layout', () => {
     expect((await stored.locator('.panel.side').boundingBox())!.width).toBe(410);
   });
 });
+
+describe('reduced motion', () => {
+  it('switches every transition off when the user asks for less motion', async () => {
+    const calm = await openPage('/?local=1', { reducedMotion: 'reduce' });
+    await showTable(calm);
+    const durations = await calm.evaluate(() =>
+      ['.panel.chat', '#ptools', '#screenExit', '#chatFold'].map((s) => getComputedStyle(document.querySelector(s) as Element).transitionDuration),
+    );
+    expect(durations).toEqual(['0s', '0s', '0s', '0s']);
+  });
+});
