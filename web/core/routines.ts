@@ -65,6 +65,17 @@ export interface Routines {
   startBoard(): void;
   /** Fills the table's empty vision lists (maps, walls, doors, lights) with the demonstration crypt's. */
   fillDemoCrypt(): void;
+  resizeCanvas(): void;
+  fitView(): void;
+
+  // Redrawn after a whole stored table was applied (undo, redo, import, restore).
+  clearEditorMapSelection(): void;
+  reloadMapImages(): void;
+  renderMapEditor(): void;
+  renderScenes(): void;
+  applySceneSound(): void;
+  rebuildWeather(): void;
+  renderAmbience(): void;
 
   // Layers of a board frame that later modules draw; each draws in world pixels unless noted.
   stepCamera(time: number): void;
@@ -167,6 +178,15 @@ export const routines: Routines = {
   renderToolbar: NOOP,
   startBoard: NOOP,
   fillDemoCrypt: NOOP,
+  resizeCanvas: NOOP,
+  fitView: NOOP,
+  clearEditorMapSelection: NOOP,
+  reloadMapImages: NOOP,
+  renderMapEditor: NOOP,
+  renderScenes: NOOP,
+  applySceneSound: NOOP,
+  rebuildWeather: NOOP,
+  renderAmbience: NOOP,
   stepCamera: NOOP,
   drawBackdrop: NOOP,
   drawMaps: NOOP,

@@ -1,0 +1,295 @@
+import type { Page } from 'playwright-core';
+import { beforeAll, describe, expect, it } from 'vitest';
+import { openPage } from './fixture';
+
+let page: Page;
+
+/** Local mode shows the table; the role class is set here too, for a table not yet wired to start. */
+async function showTable(target: Page): Promise<void> {
+  await target.waitForLoadState('load');
+  await target.evaluate(() => {
+    const app = document.getElementById('app') as HTMLElement;
+    if (app.hidden) {
+      app.hidden = false;
+      document.body.classList.add('role-local');
+    }
+  });
+}
+
+const display = (selector: string) =>
+  page.evaluate((s) => getComputedStyle(document.querySelector(s) as Element).display, selector);
+const appVar = (name: string) =>
+  page.evaluate((n) => getComputedStyle(document.getElementById('app') as Element).getPropertyValue(n).trim(), name);
+const box = async (selector: string) => (await page.locator(selector).boundingBox())!;
+
+beforeAll(async () => {
+  page = await openPage('/?local=1');
+  await showTable(page);
+});
+
+describe('themes', () => {
+  const THEME_VALUES = [
+    ['fantasy', 'rgb(13, 12, 11)', '#f0d79a', '14px', 'IM Fell English SC'],
+    ['scifi', 'rgb(7, 11, 18)', '#9eeefb', '6px', 'Orbitron'],
+    ['horror', 'rgb(10, 7, 7)', '#f1e6cf', '3px', 'UnifrakturMaguntia'],
+    ['dread', 'rgb(8, 7, 8)', '#ff8a78', '4px', 'Grenze Gotisch'],
+    ['neutral', 'rgb(15, 17, 20)', '#c2d0ff', '10px', 'Inter'],
+    ['pirate', 'rgb(7, 18, 26)', '#f2cd7a', '12px', 'Pirata One'],
+    ['nordic', 'rgb(10, 14, 19)', '#e1f3ff', '8px', 'Cinzel'],
+    ['cyber', 'rgb(8, 6, 13)', '#ff8bed', '4px', 'Audiowide'],
+    ['sylvan', 'rgb(10, 15, 11)', '#ecf5b4', '18px', 'Cormorant Garamond'],
+    ['steam', 'rgb(15, 11, 7)', '#f2b878', '6px', 'Rye'],
+    ['wasteland', 'rgb(13, 12, 9)', '#e8c95a', '3px', 'Black Ops One'],
+    ['ocean', 'rgb(13, 12, 11)', '#f0d79a', '14px', 'IM Fell English SC'],
+  ] as const;
+
+  it.each(THEME_VALUES)('%s paints the page and loads its bundled title face', async (theme, bg, goldHi, radius, titleFace) => {
+    const seen = await page.evaluate(async (key) => {
+      document.body.dataset.theme = key;
+      const body = getComputedStyle(document.body);
+      const title = getComputedStyle(document.getElementById('campTitle') as Element);
+      const family = title.fontFamily.split(',')[0].replace(/["']/g, '').trim();
+      const faces = await document.fonts.load(`16px "${family}"`);
+      return {
+        bg: body.backgroundColor,
+        goldHi: body.getPropertyValue('--gold-hi').trim(),
+        radius: getComputedStyle(document.getElementById('side') as Element).borderTopLeftRadius,
+        family,
+        loaded: faces.length > 0,
+      };
+    }, theme);
+    expect(seen).toEqual({ bg, goldHi, radius, family: titleFace, loaded: true });
+  });
+
+  it('writes the larger text size and lining figures where a theme asks for them', async () => {
+    const seen = await page.evaluate(() => {
+      document.body.dataset.theme = 'dread';
+      const input = getComputedStyle(document.getElementById('chatInput') as Element);
+      return { size: getComputedStyle(document.body).fontSize, nums: input.fontVariantNumeric };
+    });
+    expect(seen).toEqual({ size: '16px', nums: 'lining-nums' });
+    await page.evaluate(() => delete document.body.dataset.theme);
+  });
+});
+
+describe('role classes', () => {
+  async function withRole<T>(roles: string[], read: () => Promise<T>): Promise<T> {
+    await page.evaluate((r) => {
+      document.body.classList.remove('role-local', 'role-gm', 'role-player', 'role-spectator');
+      document.body.classList.add(...r);
+    }, roles);
+    try {
+      return await read();
+    } finally {
+      await page.evaluate(() => {
+        document.body.classList.remove('role-gm', 'role-player', 'role-spectator');
+        document.body.classList.add('role-local');
+      });
+    }
+  }
+
+  it('hides the game master tools from a player, whatever display rule comes later', async () => {
+    await page.evaluate(() => {
+      for (const id of ['undoBtn', 'editBtn']) (document.getElementById(id) as HTMLElement).style.display = 'flex';
+    });
+    const seen = await withRole(['role-player'], async () => ({
+      undo: await display('#undoBtn'),
+      edit: await display('#editBtn'),
+      fog: await display('#fogBtn'),
+      cone: await display('[data-pt="cone"]'),
+      ruler: await display('[data-pt="ruler"]'),
+      select: await display('[data-pt="select"]'),
+      sep: await display('#ptools .sep'),
+      layer: await display('.layerbtn'),
+      mapAdd: await display('#rtools .mapadd'),
+      segPointer: await page.evaluate(() => getComputedStyle(document.querySelector('.seg') as Element).pointerEvents),
+    }));
+    expect(seen).toEqual({
+      undo: 'none', edit: 'none', fog: 'none', cone: 'none', ruler: 'flex', select: 'flex',
+      sep: 'none', layer: 'none', mapAdd: 'none', segPointer: 'none',
+    });
+    await page.evaluate(() => {
+      for (const id of ['undoBtn', 'editBtn']) (document.getElementById(id) as HTMLElement).style.display = '';
+    });
+    expect(await display('#undoBtn')).toBe('flex');
+  });
+
+  it('shows online-only controls inline to online roles only, and never when hidden', async () => {
+    await page.evaluate(() => {
+      document.getElementById('headFold')?.insertAdjacentHTML(
+        'beforeend',
+        '<span class="onlineonly" id="probeOnline" style="display:block">x</span><span class="onlineonly" id="probeHidden" hidden>y</span>',
+      );
+    });
+    expect(await display('#probeOnline')).toBe('none');
+    expect(await withRole(['role-gm'], () => display('#probeOnline'))).toBe('inline');
+    expect(await withRole(['role-player'], () => display('#probeOnline'))).toBe('inline');
+    expect(await withRole(['role-gm'], () => display('#probeHidden'))).toBe('none');
+    await page.evaluate(() => document.querySelectorAll('.onlineonly').forEach((e) => e.remove()));
+  });
+
+  it('leaves a spectator the board and the chat feed, with the read-only capsule', async () => {
+    const seen = await withRole(['role-player', 'role-spectator'], async () => ({
+      composer: await display('.composer'),
+      dice: await display('#diceBar'),
+      tools: await display('#rtools'),
+      seg: await display('.seg'),
+      feed: await display('#feed'),
+      capsule: await page.evaluate(() => getComputedStyle(document.querySelector('.panel.chat') as Element, '::before').content),
+    }));
+    expect(seen).toEqual({
+      composer: 'none', dice: 'none', tools: 'none', seg: 'none', feed: 'flex',
+      capsule: '"Mode spectateur · lecture seule"',
+    });
+  });
+});
+
+describe('columns', () => {
+  async function dragHandle(selector: string, dx: number): Promise<void> {
+    const handle = await box(selector);
+    const x = handle.x + handle.width / 2;
+    const y = handle.y + handle.height / 2;
+    await page.mouse.move(x, y);
+    await page.mouse.down();
+    await page.mouse.move(x + dx / 2, y);
+    await page.mouse.move(x + dx, y);
+    await page.mouse.up();
+  }
+
+  it('stops the chat at 260 px and at the room the board needs, and stores the width', async () => {
+    await dragHandle('#chatSize', -600);
+    expect((await box('.panel.chat')).width).toBe(260);
+    await dragHandle('#chatSize', 900);
+    // 1440 − 360 (side) − 420 (board) = 660.
+    expect((await box('.panel.chat')).width).toBe(660);
+    expect(await page.evaluate(() => JSON.parse(localStorage.getItem('tb-cols') ?? '{}'))).toEqual({ c: 660, s: 360 });
+    expect(await appVar('--lw')).toBe('672px');
+    expect(await page.evaluate(() => document.getElementById('app')?.classList.contains('narrowmap'))).toBe(true);
+  });
+
+  it('gives a column its default width back on a double click', async () => {
+    await page.dblclick('#chatSize');
+    expect((await box('.panel.chat')).width).toBe(340);
+    expect(await page.evaluate(() => JSON.parse(localStorage.getItem('tb-cols') ?? '{}'))).toEqual({ c: 340, s: 360 });
+  });
+
+  it('slides a folded column away, keeps its fold button at the edge and narrows the inset', async () => {
+    await page.click('#sideFold');
+    await page.waitForTimeout(350);
+    const side = await box('.panel.side');
+    const fold = await box('#sideFold');
+    expect(side.x).toBeGreaterThanOrEqual(1440);
+    expect(fold.x + fold.width).toBe(1440 - 4);
+    expect(await appVar('--rw')).toBe('30px');
+    expect(await display('#sideSize')).toBe('none');
+    await page.click('#sideFold');
+    expect(await appVar('--rw')).toBe('372px');
+    await page.waitForTimeout(350);
+  });
+
+  it('keeps the tool bars, the dice bar and the columns apart', async () => {
+    await page.evaluate(() => {
+      (document.getElementById('diceBtns') as HTMLElement).innerHTML = '<button>d20</button>'.repeat(7);
+    });
+    const regions = ['.panel.chat', '.panel.side', '#ptools', '#rtools', '#diceBar', '.seg', '#chatFold', '#sideFold'];
+    const boxes = await Promise.all(regions.map(box));
+    for (let i = 0; i < boxes.length; i++) {
+      for (let j = i + 1; j < boxes.length; j++) {
+        const [a, b] = [boxes[i], boxes[j]];
+        const overlap = a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height && b.y < a.y + a.height;
+        expect(overlap, `${regions[i]} overlaps ${regions[j]}`).toBe(false);
+      }
+    }
+  });
+});
+
+describe('screen mode', () => {
+  it('shows the board alone until Escape, except an Escape that closes a handout', async () => {
+    await page.click('#screenBtn');
+    expect(await page.evaluate(() => document.body.classList.contains('screen-mode'))).toBe(true);
+    expect(await display('.panel.chat')).toBe('none');
+    expect(await display('#rtools')).toBe('none');
+    expect(await display('#screenExit')).not.toBe('none');
+    expect(await appVar('--lw')).toBe('0px');
+    expect((await box('#cv')).width).toBe(1440);
+    expect(await page.textContent('#toast')).toBe('Mode écran de table · Échap pour quitter');
+
+    await page.mouse.move(700, 400);
+    await page.mouse.move(720, 420);
+    expect(await page.evaluate(() => document.body.classList.contains('screen-pointer'))).toBe(true);
+
+    await page.evaluate(() => ((document.getElementById('handout') as HTMLElement).hidden = false));
+    await page.keyboard.press('Escape');
+    expect(await page.evaluate(() => document.body.classList.contains('screen-mode'))).toBe(true);
+    await page.evaluate(() => ((document.getElementById('handout') as HTMLElement).hidden = true));
+
+    await page.keyboard.press('Escape');
+    await page.waitForFunction(() => !document.body.classList.contains('screen-mode'));
+    expect(await display('#screenExit')).toBe('none');
+    expect(await display('.panel.chat')).toBe('flex');
+    expect(await appVar('--lw')).toBe('352px');
+  });
+
+  it('leaves by the exit button as well', async () => {
+    await page.click('#screenBtn');
+    await page.mouse.move(100, 100);
+    await page.click('#screenExit');
+    expect(await page.evaluate(() => document.body.classList.contains('screen-mode'))).toBe(false);
+  });
+});
+
+describe('undo shortcuts in the page', () => {
+  it('answers Ctrl+Z on the table, but leaves it to the chat line while typing there', async () => {
+    await page.evaluate(() => ((document.getElementById('toast') as HTMLElement).hidden = true));
+    expect(await page.getAttribute('#undoBtn', 'aria-disabled')).toBe('true');
+    await page.click('#chatInput');
+    await page.keyboard.type('salut');
+    await page.keyboard.press('Control+z');
+    expect(await page.inputValue('#chatInput')).toBe('');
+    expect(await display('#toast')).toBe('none');
+
+    await page.evaluate(() => (document.activeElement as HTMLElement).blur());
+    await page.keyboard.press('Control+z');
+    expect(await page.textContent('#toast')).toBe('Rien à annuler');
+    await page.keyboard.press('Control+y');
+    expect(await page.textContent('#toast')).toBe('Rien à rétablir');
+  });
+});
+
+describe('narrow layout', () => {
+  it('stacks the board, the side column and the chat in a scrolling page, at 960 px', async () => {
+    const narrow = await openPage('/?local=1', { viewport: { width: 960, height: 800 } });
+    await showTable(narrow);
+    const boxes = await Promise.all(['.mapwrap', '.panel.side', '.panel.chat'].map(async (s) => (await narrow.locator(s).boundingBox())!));
+    const [board, side, chat] = boxes;
+    expect(Math.round(board.height)).toBe(Math.round(800 * 0.64));
+    expect(side.y).toBeGreaterThanOrEqual(board.y + board.height);
+    expect(chat.y).toBeGreaterThanOrEqual(side.y + side.height);
+    expect(Math.round(chat.height)).toBe(Math.round(800 * 0.72));
+    const hidden = await narrow.evaluate(() =>
+      ['#chatFold', '#sideFold', '#chatSize', '#hint'].map((s) => getComputedStyle(document.querySelector(s) as Element).display),
+    );
+    expect(hidden).toEqual(['none', 'none', 'none', 'none']);
+    expect(await narrow.evaluate(() => document.scrollingElement!.scrollHeight > innerHeight)).toBe(true);
+  });
+
+  it('reads an unreadable stored width as the default', async () => {
+    const stored = await openPage('/?local=1', { viewport: { width: 1440, height: 900 } });
+    await stored.evaluate(() => localStorage.setItem('tb-cols', '{"c":"large","s":410}'));
+    await stored.reload();
+    await showTable(stored);
+    expect((await stored.locator('.panel.chat').boundingBox())!.width).toBe(340);
+    expect((await stored.locator('.panel.side').boundingBox())!.width).toBe(410);
+  });
+});
+
+describe('reduced motion', () => {
+  it('switches every transition off when the user asks for less motion', async () => {
+    const calm = await openPage('/?local=1', { reducedMotion: 'reduce' });
+    await showTable(calm);
+    const durations = await calm.evaluate(() =>
+      ['.panel.chat', '#ptools', '#screenExit', '#chatFold'].map((s) => getComputedStyle(document.querySelector(s) as Element).transitionDuration),
+    );
+    expect(durations).toEqual(['0s', '0s', '0s', '0s']);
+  });
+});
