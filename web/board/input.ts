@@ -12,6 +12,7 @@ import { getHandleToken } from './overlays';
 import { getSelectionTokens, hitFilter, isPlayer, selectToken, setActiveLayer } from './selection';
 import { duplicateTokens } from './copies';
 import { escapeHtml } from '../core/helpers';
+import { showToast } from '../core/toast';
 
 const CLICK_SLOP = 4;
 const CONTEXT_MENU_QUIET_MS = 500;
@@ -183,7 +184,7 @@ function selectInBox(drag: { x0: number; y0: number; x1: number; y1: number; add
     selectToken(list[0]);
   } else if (list.length > 1) {
     selectToken(list[list.length - 1], true);
-    routines.showToast(`${list.length} jetons sélectionnés : glisse-les ensemble${isPlayer() ? '' : ', Suppr pour les ranger, Ctrl+D pour les copier'}`);
+    showToast(`${list.length} jetons sélectionnés : glisse-les ensemble${isPlayer() ? '' : ', Suppr pour les ranger, Ctrl+D pour les copier'}`);
   } else {
     selectToken(null);
   }
@@ -218,7 +219,7 @@ function onPointerUp(e: PointerEvent): void {
     endGesture();
     for (const m of members) routines.stowToken(m.t);
     board.selectedTokenIds.clear();
-    routines.showToast(members.length > 1 ? `${members.length} jetons rangés dans la réserve · Ctrl+Z pour annuler` : 'Rangé dans la réserve · Ctrl+Z pour annuler');
+    showToast(members.length > 1 ? `${members.length} jetons rangés dans la réserve · Ctrl+Z pour annuler` : 'Rangé dans la réserve · Ctrl+Z pour annuler');
     return;
   }
   if (drag.kind === 'hsize' || drag.kind === 'hrot') {

@@ -6,6 +6,7 @@ import { routines } from '../core/routines';
 import { ownsToken, tokenById, isInRoster } from '../core/helpers';
 import { board } from './boardState';
 import { layerOf, type HitFilter, type Layer } from './geometry';
+import { showToast } from '../core/toast';
 
 const LAYER_TOASTS: Record<Layer, string> = {
   gm: 'Calque du MJ : invisible pour les joueurs',
@@ -48,7 +49,7 @@ export function setActiveLayer(layer: Layer): void {
   board.selectedTokenIds.clear();
   const selected = ui.selectedTokenId === null ? undefined : tokenById(ui.selectedTokenId);
   if (selected && layerOf(selected) !== workingLayer()) selectToken(null);
-  routines.showToast(LAYER_TOASTS[layer]);
+  showToast(LAYER_TOASTS[layer]);
 }
 
 /** The multiple selection on the table, else the selected token unless it sits in the reserve. */

@@ -7,6 +7,7 @@ import { getTokenPortrait } from '../characters/portraits';
 import { board } from './boardState';
 import { drawOpacity, isDown, layerOf, tokenGeometry } from './geometry';
 import { isGmView, isSelected } from './selection';
+import { goldTones } from '../core/theme';
 
 const LABEL_FONT_REFRESH_MS = 2000;
 let labelFont = { family: 'Georgia, serif', at: -Infinity };
@@ -30,7 +31,7 @@ function ringShown(): boolean {
 function drawTurnGlow(ctx: CanvasRenderingContext2D, cx: number, cy: number, r: number, time: number): void {
   const t = reducedMotion ? 0 : time;
   const p = 0.82 + 0.18 * Math.sin(t * 0.0022);
-  const { hi, mid } = routines.goldTones();
+  const { hi, mid } = goldTones;
   const glow = ctx.createRadialGradient(cx, cy, 0.9 * r, cx, cy, 1.55 * r);
   glow.addColorStop(0, withAlpha(hi, 0.38 * p));
   glow.addColorStop(0.5, withAlpha(mid, 0.14 * p));
@@ -170,7 +171,7 @@ export function drawPendingLabels(ctx: CanvasRenderingContext2D, hovered: Token 
   const d = 1 / Math.max(0.55, Math.min(ui.view.s, 2.2));
   const f = 13.5 * d;
   const family = labelFamily();
-  const { hi, mid } = routines.goldTones();
+  const { hi, mid } = goldTones;
   for (const { token, cx, cy, r, down, layer } of queue) {
     const wanted = board.altHeld || isSelected(token) || token === dragged || token === hovered;
     const previous = board.labelFade.get(token.id) ?? 0;

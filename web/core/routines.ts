@@ -47,7 +47,6 @@ export interface Routines {
   broadcast(event: string, payload: unknown): void;
   /** Members of the online campaign, oneself included; empty offline. */
   chatMembers(): { id: string; name: string; role: string }[];
-  markFreshMessage(element: Element): void;
   fillImageThumbs(root: Element): void;
   openImageViewer(key: string, title: string): void;
   playDiceSound(count: number): void;
@@ -98,9 +97,6 @@ export interface Routines {
   drawDiceRoll: BoardLayer; // canvas pixels
 
   // What the board reads from later modules while drawing and handling input.
-  goldTones(): { hi: string; mid: string; lo: string };
-  /** Widths taken over the board by the chat column (l) and the side column (r). */
-  getPanelInsets(): { l: number; r: number };
   /** Union of the placed maps' bounds in world pixels, null without maps. */
   allMapsBounds(): { x: number; y: number; w: number; h: number } | null;
   drawTokenEffectsOver(ctx: CanvasRenderingContext2D, token: Token, time: number): void;
@@ -118,7 +114,6 @@ export interface Routines {
   /** A player's door toggle, sent for the game master to apply. */
   broadcastDoor(door: Door): void;
   playSfx(name: string): void;
-  showToast(text: string): void;
   setChatSpeaker(tokenId: number): void;
   showQuickView(tokenId: number): void;
   openSheet(tokenId: number): void;
@@ -164,7 +159,6 @@ export const routines: Routines = {
   clearOnlineChat: NOOP,
   broadcast: NOOP,
   chatMembers: () => [],
-  markFreshMessage: NOOP,
   fillImageThumbs: NOOP,
   openImageViewer: NOOP,
   playDiceSound: NOOP,
@@ -205,8 +199,6 @@ export const routines: Routines = {
   drawRuler: NOOP,
   drawWeather: NOOP,
   drawDiceRoll: NOOP,
-  goldTones: () => ({ hi: '#f6dc92', mid: '#b98a3b', lo: '#5a3d13' }),
-  getPanelInsets: () => ({ l: 0, r: 0 }),
   allMapsBounds: () => null,
   drawTokenEffectsOver: NOOP,
   drawTokenFrame: NOOP,
@@ -221,7 +213,6 @@ export const routines: Routines = {
   doorAt: () => undefined,
   broadcastDoor: NOOP,
   playSfx: NOOP,
-  showToast: NOOP,
   setChatSpeaker: NOOP,
   showQuickView: NOOP,
   openSheet: NOOP,

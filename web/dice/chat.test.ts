@@ -1,5 +1,6 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { routines } from '../core/routines';
+import * as toastModule from '../core/toast';
 import { session } from '../core/session';
 import { state } from '../core/state';
 import { postChatMessage, removeChatEntry, loadLocalChat } from './chatFeed';
@@ -102,7 +103,7 @@ describe('the offline feed', () => {
 
   it('refuses a spectator', async () => {
     session.spectator = true;
-    const toast = vi.spyOn(routines, 'showToast');
+    const toast = vi.spyOn(toastModule, 'showToast');
     expect(await postChatMessage({ type: 'msg', text: 'x' })).toBe(false);
     expect(toast).toHaveBeenCalledWith('Mode spectateur : lecture seule');
     expect(chat).toHaveLength(0);

@@ -7,6 +7,8 @@ import { chat, chatChoices, CHAT_STORAGE_KEY, OFFLINE_CHAT_LIMIT } from './feedS
 import { messageHtml } from './messageHtml';
 import { isOnline, speakerFor, whisperRecipients } from './speakers';
 import type { ChatMessage } from './types';
+import { showToast } from '../core/toast';
+import { markFreshMessage } from '../core/layout';
 
 const CRIT_SOUND_DELAY_MS = 150;
 let lastPostTime = 0;
@@ -23,7 +25,7 @@ function nextPostTime(): number {
 /** Resolves to true once the line is posted (offline) or stored by the backend (online). */
 export async function postChatMessage(message: ChatMessage): Promise<boolean> {
   if (session.spectator) {
-    routines.showToast('Mode spectateur : lecture seule');
+    showToast('Mode spectateur : lecture seule');
     return false;
   }
   message.t ??= nextPostTime();
@@ -76,7 +78,7 @@ export function appendToFeed(message: ChatMessage): void {
   const element = feed.lastElementChild;
   feed.scrollTop = feed.scrollHeight;
   if (!element) return;
-  routines.markFreshMessage(element);
+  markFreshMessage(element);
   routines.fillImageThumbs(element);
   if (message.type === 'img' && message.key && isGameMasterImage(message)) {
     routines.openImageViewer(String(message.key), String(message.title ?? ''));

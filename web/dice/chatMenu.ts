@@ -6,6 +6,7 @@ import { chat } from './feedState';
 import { isPrivate } from './messageHtml';
 import { isOnline } from './speakers';
 import type { ChatMessage } from './types';
+import { showToast } from '../core/toast';
 
 const WINDOW_MARGIN = 8;
 let menu: HTMLElement | null = null;
@@ -26,18 +27,18 @@ export function revealMessage(m: ChatMessage): void {
   delete copy._a;
   delete copy.t;
   void postChatMessage(copy);
-  routines.showToast('Révélé à toute la table');
+  showToast('Révélé à toute la table');
 }
 
 export async function deleteMessage(m: ChatMessage): Promise<void> {
   if (isOnline() && m._id !== undefined) {
     const { error, deleted } = await routines.deleteChatRow(m._id);
     if (error !== null) {
-      routines.showToast(`Suppression impossible : ${error}`);
+      showToast(`Suppression impossible : ${error}`);
       return;
     }
     if (deleted === 0) {
-      routines.showToast(
+      showToast(
         session.role === 'player'
           ? 'La base n’est pas à jour : le MJ doit lancer supabase/migration-008.sql'
           : 'Ce message n’a pas pu être supprimé',
@@ -48,7 +49,7 @@ export async function deleteMessage(m: ChatMessage): Promise<void> {
   }
   removeChatEntry(m._id, m.t);
   if (!isOnline()) saveLocalChat();
-  routines.showToast('Supprimé');
+  showToast('Supprimé');
 }
 
 function closeMenu(): void {

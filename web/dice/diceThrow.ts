@@ -4,6 +4,7 @@ import { routines } from '../core/routines';
 import { reducedMotion } from '../core/state';
 import { drawDie } from './dieShapes';
 import type { RolledDie } from './types';
+import { getPanelInsets } from '../core/layout';
 
 const MAX_THROWN = 8;
 const CARD_DELAY_MS = 900;
@@ -58,7 +59,7 @@ export function animateDiceRoll(dice: RolledDie[], done: () => void): void {
     done();
     return;
   }
-  const insets = routines.getPanelInsets();
+  const insets = getPanelInsets();
   const cx = insets.l + (rect.width - insets.l - insets.r) / 2;
   const now = performance.now();
   const n = Math.min(MAX_THROWN, dice.length);

@@ -1,6 +1,7 @@
 // One die drawn on the board canvas, centred on the origin: its outline by number of faces, its
 // inner edges, and the face value.
 import { routines } from '../core/routines';
+import { goldTones } from '../core/theme';
 
 function polygon(ctx: CanvasRenderingContext2D, sides: number, radius: number, dy = 0): void {
   for (let i = 0; i < sides; i++) {
@@ -60,7 +61,7 @@ function textOffset(faces: number, s: number): number {
 }
 
 export function drawDie(ctx: CanvasRenderingContext2D, faces: number, s: number, text: string, highlight: string | null): void {
-  const { hi, mid } = routines.goldTones();
+  const { hi, mid } = goldTones;
   ctx.save();
   drawDieShape(ctx, faces, s);
   ctx.shadowColor = 'rgba(0,0,0,.55)';
