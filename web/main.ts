@@ -1,13 +1,15 @@
 // Start-up of the script bundle: every module is imported here in start-up order.
 import './style/main.css';
 import './core/page-start';
-import './core/state';
+import { state } from './core/state';
 import './core/helpers-setup';
 import './core/entry-screens';
 import './sync/profile';
 import './sync/local-mode';
 import { startRouter } from './core/router';
 import { createBackendClient } from './sync/backend';
+import { testSeam } from './core/test-seam';
 
+if (testSeam) testSeam.state = state;
 createBackendClient();
 startRouter();

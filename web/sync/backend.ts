@@ -2,15 +2,10 @@
 // has no backend configured, in which case only local play is offered.
 import { createClient, type SupabaseClient } from '@supabase/supabase-js';
 import { backendUrl, PUBLISHABLE_KEY } from '../core/config';
+import { testSeam } from '../core/test-seam';
 
 /** Local-storage key: "0" keeps the sign-in session for the browser session only. */
 export const REMEMBER_KEY = 'tb-remember';
-
-/**
- * Browser tests put a stand-in client under this global before the page loads, to set how
- * long the backend takes to answer. Read once, at creation.
- */
-const TEST_BACKEND_GLOBAL = '__tbTestBackend';
 
 export let backendClient: SupabaseClient | null = null;
 
@@ -51,9 +46,8 @@ export const sessionStore = {
 };
 
 export function createBackendClient(): SupabaseClient | null {
-  const stand = (window as unknown as Record<string, unknown>)[TEST_BACKEND_GLOBAL];
-  if (stand) {
-    backendClient = stand as SupabaseClient;
+  if (testSeam?.backend) {
+    backendClient = testSeam.backend as SupabaseClient;
     return backendClient;
   }
   const url = backendUrl();
