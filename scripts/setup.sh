@@ -9,6 +9,8 @@ if [ "$(id -u)" != 0 ]; then SUDO="sudo"; fi
 mapfile -t wanted < <(grep -hv '^\s*#' scripts/deps/*.txt | sed '/^\s*$/d' | sort -u)
 missing=()
 for pkg in "${wanted[@]}"; do
+  # Node.js builds other than Debian's carry their own npm and conflict with Debian's package.
+  if [ "$pkg" = npm ] && command -v npm >/dev/null; then continue; fi
   dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q 'install ok installed' || missing+=("$pkg")
 done
 if [ ${#missing[@]} -gt 0 ]; then
