@@ -32,6 +32,9 @@ export interface Routines {
   joinByInvite(codeOrLink: string): void | Promise<void>;
   routeLobby(): void;
 
+  // Shared page helpers, for modules built before them.
+  showToast(text: string): void;
+
   // Chat lines.
   showSystemLine(html: string): void;
   postSystemLine(html: string): void;
@@ -94,6 +97,7 @@ export const routines: Routines = {
   renderAccount: NOOP,
   joinByInvite: NOOP,
   routeLobby: NOOP,
+  showToast: NOOP,
   showSystemLine: NOOP,
   postSystemLine: NOOP,
   recordUndoStep: NOOP,

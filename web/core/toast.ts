@@ -1,5 +1,6 @@
 // The short line that floats over the board after an action.
 import { queryElement } from './helpers';
+import { provideRoutine } from './routines';
 
 export const TOAST_MS = 1400;
 
@@ -16,3 +17,5 @@ export function showToast(text: string): void {
     toast.hidden = true;
   }, TOAST_MS);
 }
+
+provideRoutine('showToast', showToast);

@@ -82,6 +82,17 @@ describe('in-window mark', () => {
 });
 
 describe('signed out', () => {
+  it('with the real backend client and no stored session, shows the landing page', async () => {
+    const errors: string[] = [];
+    const context = await newContext();
+    const page = await context.newPage();
+    page.on('pageerror', (err) => errors.push(err.message));
+    await page.goto(baseURL() + '/');
+    await page.waitForSelector('#authScreen', { state: 'visible' });
+    expect(await page.locator('#downbar').count()).toBe(0);
+    expect(errors).toEqual([]);
+  });
+
   it('shows the landing page alone without a session', async () => {
     const page = await open('/', { user: null, sessionDelayMs: 300 });
     await page.waitForSelector('#authScreen', { state: 'visible' });
