@@ -44,6 +44,12 @@ it('loads the stored table, repairs missing lists and normalises board and reser
   expect(calls.slice(0, 2)).toEqual(['sheet 8', 'sheet 9']);
 });
 
+it('marks the player characters of a table saved before scenes existed', () => {
+  localStorage.setItem(STATE_KEY, JSON.stringify({ tokens: [{ id: 1, name: 'Aldric' }, { id: 3, name: 'Gobelin' }, { id: 9, name: 'Sélène', pj: false }] }));
+  routines.startLocalMode();
+  expect(state.tokens.map((t) => t.pj)).toEqual([true, false, false]);
+});
+
 it.each([
   ['unreadable text', '{nope'],
   ['a state without tokens', '{"fog":true}'],

@@ -7,6 +7,7 @@ import { mergeIntoState, state, type TableState } from '../core/state';
 
 export const STATE_KEY = 'tb-state-v4';
 
+const DEMO_CHARACTERS = ['Aldric', 'Sélène'];
 const FIRST_SCENE = { id: 'sc1', name: 'La Crypte des Gobelins', pjPos: {}, view: null };
 
 function readStoredState(): Partial<TableState> | null {
@@ -33,6 +34,8 @@ function repairTable(): void {
     state.scenes = [{ ...FIRST_SCENE, pjPos: {} }];
     state.scene = FIRST_SCENE.id;
     state.partyScene = FIRST_SCENE.id;
+    // Tables saved before scenes existed did not mark the demonstration's player characters.
+    for (const token of state.tokens) token.pj ??= DEMO_CHARACTERS.includes(token.name);
   }
 }
 
