@@ -64,8 +64,9 @@ export function safeImageUrl(url: unknown): string | null {
   return null;
 }
 
+/** Quotes, brackets, separators and markup characters become CSS escapes, inert in any context. */
 export function cssUrl(url: string): string {
-  return `url("${url.replace(/["\\\n\r]/g, (c) => '\\' + c.charCodeAt(0).toString(16) + ' ')}")`;
+  return `url("${url.replace(/["'\\\n\r\f()<>&;{}]/g, (c) => '\\' + c.charCodeAt(0).toString(16) + ' ')}")`;
 }
 
 export function avatarStyle(token: Token): string {

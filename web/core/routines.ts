@@ -34,6 +34,9 @@ export interface Routines {
   joinByInvite(codeOrLink: string): void | Promise<void>;
   routeLobby(): void;
 
+  // Shared page helpers, for modules built before them.
+  showToast(text: string): void;
+
   // Chat lines.
   showSystemLine(html: string): void;
   postSystemLine(html: string): void;
@@ -57,7 +60,8 @@ export interface Routines {
   targetResultsHtml(message: ChatMessage): string;
 
   // Table life.
-  recordUndoStep(): void;
+  /** Records the table, just serialized by the save, as an undo step. */
+  recordUndoStep(serialized: string): void;
   normalizeSheet(token: Token): void;
   renderToolbar(): void;
   /** Starts the board's frame loop and input once a table is shown. */
@@ -152,6 +156,7 @@ export const routines: Routines = {
   renderAccount: NOOP,
   joinByInvite: NOOP,
   routeLobby: NOOP,
+  showToast: NOOP,
   showSystemLine: NOOP,
   postSystemLine: NOOP,
   sendChatRow: async () => 'pas de connexion au serveur',

@@ -125,7 +125,7 @@ function onShortcut(event: KeyboardEvent): void {
 }
 
 export function setupUndo(): void {
-  provideRoutine('recordUndoStep', () => recordUndoStep());
+  provideRoutine('recordUndoStep', (serialized) => recordUndoStep(serialized));
   document.getElementById('undoBtn')?.addEventListener('click', undoStep);
   document.getElementById('redoBtn')?.addEventListener('click', redoStep);
   window.addEventListener('keydown', onShortcut);

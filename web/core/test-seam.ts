@@ -1,0 +1,13 @@
+// Browser tests put an object under this global before the page loads, to stand in for the
+// backend and to read the table. Read once at start-up; absent in normal use, where it changes
+// nothing (a script able to set it before load could do anything anyway).
+const TEST_SEAM_GLOBAL = '__tbTest';
+
+export interface TestSeam {
+  /** A stand-in for the backend client, with the delays the test chose. */
+  backend?: unknown;
+  /** Receives the table state. */
+  state?: unknown;
+}
+
+export const testSeam: TestSeam | undefined = (window as unknown as Record<string, TestSeam | undefined>)[TEST_SEAM_GLOBAL];

@@ -1,0 +1,48 @@
+// A stand-in for the backend client, installed in the page before its scripts run through the
+// page's test seam. Each test sets whether a session exists and how long each answer takes.
+import type { BrowserContext } from 'playwright-core';
+
+export interface FakeBackendOptions {
+  /** The stored sign-in session's user, or null for none. */
+  user?: { id: string; email?: string } | null;
+  sessionDelayMs?: number;
+  /** Make reading the session fail with this message. */
+  sessionError?: string;
+  profileName?: string | null;
+  profileDelayMs?: number;
+}
+
+declare global {
+  interface Window {
+    __tbTest?: { backend?: unknown; state?: unknown; calls?: string[] };
+  }
+}
+
+export async function installFakeBackend(context: BrowserContext, options: FakeBackendOptions = {}): Promise<void> {
+  await context.addInitScript((o: FakeBackendOptions) => {
+    const calls: string[] = [];
+    const later = <T>(ms: number, value: T) => new Promise<T>((done) => setTimeout(() => done(value), ms));
+    window.__tbTest = {
+      calls,
+      backend: {
+        auth: {
+          getSession() {
+            calls.push('getSession');
+            if (o.sessionError) return later(o.sessionDelayMs ?? 0, null).then(() => Promise.reject(new Error(o.sessionError)));
+            return later(o.sessionDelayMs ?? 0, { data: { session: o.user ? { user: o.user } : null }, error: null });
+          },
+        },
+        from(table: string) {
+          calls.push(`from ${table}`);
+          const query = {
+            select: () => query,
+            eq: () => query,
+            maybeSingle: () => later(o.profileDelayMs ?? 0, { data: o.profileName ? { name: o.profileName } : null, error: null }),
+            upsert: () => Promise.resolve({ error: null }),
+          };
+          return query;
+        },
+      },
+    };
+  }, options);
+}
