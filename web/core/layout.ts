@@ -165,13 +165,17 @@ export function markFreshMessage(element: Element | null | undefined): void {
   }
 }
 
-export function setHeadFolded(folded: boolean): void {
+function applyHeadFold(folded: boolean): void {
   queryElement('.chathead')?.classList.toggle('headmini', folded);
   const headFold = queryElement('#headFold');
   if (headFold) {
     headFold.setAttribute('aria-expanded', String(!folded));
     headFold.title = folded ? 'Afficher la scène et les joueurs connectés' : 'Réduire : garder seulement le titre';
   }
+}
+
+export function setHeadFolded(folded: boolean): void {
+  applyHeadFold(folded);
   writeStorage(HEADFOLD_KEY, folded ? '1' : '');
 }
 
@@ -278,7 +282,7 @@ export function setupLayout(): void {
   }
   applyFoldState();
 
-  setHeadFolded(readStorage(HEADFOLD_KEY) === '1');
+  applyHeadFold(readStorage(HEADFOLD_KEY) === '1');
   document.getElementById('headFold')?.addEventListener('click', () => {
     setHeadFolded(!queryElement('.chathead')?.classList.contains('headmini'));
   });

@@ -185,7 +185,7 @@ describe('messageHtml', () => {
     expect(bad).not.toContain('javascript');
     const box = document.createElement('div');
     box.innerHTML = good;
-    expect(box.querySelector<HTMLElement>('.av')!.getAttribute('style')).toBe('background-image:url("https://cdn.example/a%22).png")');
+    expect(box.querySelector<HTMLElement>('.av')!.getAttribute('style')).toBe('background-image:url("https://cdn.example/a%22\\29 .png")');
   });
 
   const chips = (dice: RolledDie[]) => {

@@ -77,7 +77,8 @@ describe('dice and chat at a local table (reduced motion)', () => {
     await send(page, 'Bonjour <b>tout</b> le monde');
     const card = page.locator('#feed .card').last();
     expect(await card.locator('.txt').textContent()).toBe('Bonjour <b>tout</b> le monde');
-    expect(await card.getAttribute('class')).toBe('card');
+    // A new line also wears the short-lived "fresh" highlight; no other class may mark it private.
+    expect((await card.getAttribute('class'))!.split(/\s+/).filter((c) => c !== 'fresh')).toEqual(['card']);
     expect(await card.locator('.ptag').count()).toBe(0);
     const stored = await page.evaluate(() => JSON.parse(localStorage.getItem('tb-chat-v1') ?? '[]'));
     expect(stored.at(-1)).toMatchObject({ type: 'msg', text: 'Bonjour <b>tout</b> le monde', sp: null });
