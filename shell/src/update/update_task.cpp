@@ -1,0 +1,7 @@
+#include "update/update_task.h"
+
+namespace tessarine {
+
+void setupHook(AppHandle) {}
+
+}  // namespace tessarine
