@@ -15,8 +15,10 @@ void answer(WebKitURISchemeRequest* request, int status, std::string_view mimeTy
   GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
   WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, gint64(g_bytes_get_size(bytes)));
   webkit_uri_scheme_response_set_status(response, guint(status), nullptr);
-  webkit_uri_scheme_response_set_content_type(response, std::string(mimeType).c_str());
+  const std::string type(mimeType);
+  webkit_uri_scheme_response_set_content_type(response, type.c_str());
   SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+  soup_message_headers_replace(headers, "Content-Type", type.c_str());
   // The type is ours, chosen per file: the web view must not guess another one.
   soup_message_headers_append(headers, "X-Content-Type-Options", "nosniff");
   webkit_uri_scheme_response_set_http_headers(response, headers);  // takes the headers
