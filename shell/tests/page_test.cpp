@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <nlohmann/json.hpp>
 
@@ -19,7 +20,6 @@ constexpr auto WAIT_LIMIT = std::chrono::seconds(30);
 class ShellPage : public testing::Test {
  protected:
   static void SetUpTestSuite() {
-    static char home[] = "/tmp/tessarine-page-XXXXXX";
     ASSERT_TRUE(mkdtemp(home));
     setenv("XDG_DATA_HOME", home, 1);
     setenv("XDG_CACHE_HOME", home, 1);
@@ -31,6 +31,8 @@ class ShellPage : public testing::Test {
     view = WEBKIT_WEB_VIEW(gtk_bin_get_child(GTK_BIN(windows->data)));
     g_list_free(windows);
   }
+
+  static void TearDownTestSuite() { std::filesystem::remove_all(home); }
 
   void SetUp() override {
     webkit_web_view_load_uri(view, "tessarine://app/index.html");
@@ -83,6 +85,7 @@ class ShellPage : public testing::Test {
     return nlohmann::json::parse(outcome.json);
   }
 
+  static inline char home[] = "/tmp/tessarine-page-XXXXXX";  // browser storage of this run
   static inline Application* application = nullptr;  // lives until the process ends
   static inline WebKitWebView* view = nullptr;
 };

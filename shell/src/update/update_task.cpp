@@ -15,8 +15,9 @@ void checkForUpdate(AppHandle app) {
   CurlHttpClient http("tessarine-box-updater/" + context.identity.version);
   const char* systemRoot = std::getenv("SYSTEMROOT");
   std::error_code error;
-  UpdateEnvironment environment{http, systemLauncher(), currentUpdateTarget(),
-                                std::filesystem::temp_directory_path(error),
+  std::filesystem::path tempDir = std::filesystem::temp_directory_path(error);
+  if (error) return;
+  UpdateEnvironment environment{http, systemLauncher(), currentUpdateTarget(), tempDir,
                                 systemRoot ? std::optional<std::string>(systemRoot) : std::nullopt};
   (void)runUpdateCheck(context.updater, context.identity.parsedVersion, environment);
 }
