@@ -1,0 +1,187 @@
+#include "app/application.h"
+
+#include <glib.h>
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <cstdio>
+
+#include "app/gtk_shell_window.h"
+#include "app/local_scheme.h"
+#include "bridge/commands.h"
+#include "bridge/page_scripts.h"
+#include "context/origin.h"
+
+namespace tessarine {
+namespace {
+
+class GtkApplication final : public Application {
+ public:
+  GtkApplication(ShellBuilder builder, ApplicationContext context)
+      : builder_(std::move(builder)), context_(std::make_shared<const ApplicationContext>(std::move(context))) {}
+
+  ~GtkApplication() override {
+    if (webContext_) g_object_unref(webContext_);
+  }
+
+  void create() {
+    const WindowConfig& config = context_->window;
+    window_ = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
+    gtk_window_set_title(window_, config.title.c_str());
+    gtk_window_set_default_size(window_, config.width, config.height);
+    GdkGeometry minimum{};
+    minimum.min_width = config.minWidth;
+    minimum.min_height = config.minHeight;
+    gtk_window_set_geometry_hints(window_, nullptr, &minimum, GDK_HINT_MIN_SIZE);
+    if (config.centred) gtk_window_set_position(window_, GTK_WIN_POS_CENTER);
+    paintBackground(config.background);
+    g_signal_connect(window_, "destroy", G_CALLBACK(gtk_main_quit), nullptr);
+
+    webContext_ = makeWebContext();
+    registerLocalScheme(webContext_);
+    WebKitUserContentManager* content = makeContentManager();
+    view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", webContext_, "user-content-manager",
+                                         content, nullptr));
+    GdkRGBA background{config.background.red / 255.0, config.background.green / 255.0,
+                       config.background.blue / 255.0, config.background.alpha / 255.0};
+    webkit_web_view_set_background_color(view_, &background);
+    g_signal_connect(view_, "decide-policy", G_CALLBACK(decidePolicy), nullptr);
+    gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_));
+    shellWindow_ = std::make_unique<GtkShellWindow>(window_, view_);
+
+    webkit_web_view_load_uri(view_, (std::string(SHELL_ORIGIN) + "/" + config.url).c_str());
+    if (config.maximized) gtk_window_maximize(window_);
+    gtk_widget_show_all(GTK_WIDGET(window_));
+    gtk_widget_grab_focus(GTK_WIDGET(view_));
+  }
+
+  void callSetupHook() {
+    if (builder_.setupHook) builder_.setupHook(AppHandle{context_});
+  }
+
+  int run() override {
+    gtk_main();
+    return 0;
+  }
+
+ private:
+  void paintBackground(const Rgba& colour) {
+    GtkCssProvider* css = gtk_css_provider_new();
+    char rule[96];
+    std::snprintf(rule, sizeof rule, "window { background-color: rgba(%d,%d,%d,%.3f); }", colour.red, colour.green,
+                  colour.blue, colour.alpha / 255.0);
+    gtk_css_provider_load_from_data(css, rule, -1, nullptr);
+    gtk_style_context_add_provider(gtk_widget_get_style_context(GTK_WIDGET(window_)), GTK_STYLE_PROVIDER(css),
+                                   GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+    g_object_unref(css);
+  }
+
+  WebKitWebContext* makeWebContext() const {
+    // Storage persists between launches (local play keeps its table there), in folders named
+    // after the application's identifier.
+    const std::string& id = context_->identity.identifier;
+    gchar* data = g_build_filename(g_get_user_data_dir(), id.c_str(), nullptr);
+    gchar* cache = g_build_filename(g_get_user_cache_dir(), id.c_str(), nullptr);
+    WebKitWebsiteDataManager* manager = webkit_website_data_manager_new("base-data-directory", data,
+                                                                        "base-cache-directory", cache, nullptr);
+    g_free(data);
+    g_free(cache);
+    WebKitWebContext* webContext = webkit_web_context_new_with_website_data_manager(manager);
+    g_object_unref(manager);
+    return webContext;
+  }
+
+  WebKitUserContentManager* makeContentManager() {
+    WebKitUserContentManager* content = webkit_user_content_manager_new();
+    const std::string allowed = std::string(SHELL_ORIGIN) + "/*";
+    const gchar* allowList[] = {allowed.c_str(), nullptr};
+    const std::string world(BRIDGE_WORLD);
+    WebKitUserScript* pageScript =
+        webkit_user_script_new(pageWorldScript().c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                               WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allowList, nullptr);
+    WebKitUserScript* bridgeScript = webkit_user_script_new_for_world(
+        bridgeWorldScript(builder_.bridgeKey).c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+        WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, world.c_str(), allowList, nullptr);
+    webkit_user_content_manager_add_script(content, pageScript);
+    webkit_user_content_manager_add_script(content, bridgeScript);
+    webkit_user_script_unref(pageScript);
+    webkit_user_script_unref(bridgeScript);
+    // The channel exists only in the isolated world: a handler of the page's own world would be
+    // visible to every document that the window ever shows, whatever its origin.
+    webkit_user_content_manager_register_script_message_handler_with_reply(
+        content, std::string(BRIDGE_HANDLER).c_str(), world.c_str());
+    std::string signal = "script-message-with-reply-received::" + std::string(BRIDGE_HANDLER);
+    g_signal_connect(content, signal.c_str(), G_CALLBACK(onBridgeMessage), this);
+    return content;
+  }
+
+  static gboolean onBridgeMessage(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,
+                                  gpointer self) {
+    static_cast<GtkApplication*>(self)->answerBridge(value, reply);
+    return TRUE;
+  }
+
+  void answerBridge(JSCValue* value, WebKitScriptMessageReply* reply) {
+    gchar* text = jsc_value_is_string(value) ? jsc_value_to_string(value) : nullptr;
+    nlohmann::json message = text ? nlohmann::json::parse(text, nullptr, false) : nlohmann::json();
+    g_free(text);
+    if (!message.is_object() || !message["key"].is_string() || !message["command"].is_string() ||
+        !message["mainFrame"].is_boolean()) {
+      webkit_script_message_reply_return_error_message(reply, "malformed call");
+      return;
+    }
+    const char* pageUrl = webkit_web_view_get_uri(view_);
+    std::string key = message["key"], command = message["command"];
+    BridgeCall call{key, context_->window.label, pageUrl ? pageUrl : "", message["mainFrame"].get<bool>(), command};
+    if (auto refusal = refusalOf(context_->permissions, builder_.bridgeKey, call)) {
+      webkit_script_message_reply_return_error_message(reply, refusal->c_str());
+      return;
+    }
+    auto result = runCommand(command, context_->identity, *shellWindow_);
+    if (auto* error = std::get_if<CommandError>(&result)) {
+      webkit_script_message_reply_return_error_message(reply, error->message.c_str());
+      return;
+    }
+    JSCValue* answer = jsc_value_new_string(jsc_value_get_context(value), std::get<nlohmann::json>(result).dump().c_str());
+    webkit_script_message_reply_return_value(reply, answer);
+    g_object_unref(answer);
+  }
+
+  // Once the window shows another origin, nothing there may lead or frame it back into the
+  // local page, which is the only one trusted with the bridge.
+  static gboolean decidePolicy(WebKitWebView* view, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
+                               gpointer) {
+    if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) return FALSE;
+    WebKitNavigationAction* action =
+        webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+    const char* target = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+    const char* current = webkit_web_view_get_uri(view);
+    bool toLocal = target && localPath(target).has_value();
+    bool fromForeign = current && *current && !localPath(current).has_value();
+    if (toLocal && fromForeign) {
+      webkit_policy_decision_ignore(decision);
+      return TRUE;
+    }
+    return FALSE;
+  }
+
+  ShellBuilder builder_;
+  std::shared_ptr<const ApplicationContext> context_;
+  GtkWindow* window_ = nullptr;
+  WebKitWebView* view_ = nullptr;
+  WebKitWebContext* webContext_ = nullptr;
+  std::unique_ptr<GtkShellWindow> shellWindow_;
+};
+
+}  // namespace
+
+std::variant<std::unique_ptr<Application>, std::string> buildApplication(ShellBuilder builder,
+                                                                         ApplicationContext context) {
+  if (!gtk_init_check(nullptr, nullptr)) return std::string("no graphical display is available");
+  auto application = std::make_unique<GtkApplication>(std::move(builder), std::move(context));
+  application->create();
+  application->callSetupHook();
+  return application;
+}
+
+}  // namespace tessarine

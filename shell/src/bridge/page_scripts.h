@@ -1,0 +1,15 @@
+#pragma once
+// Scripts the shell puts into its own pages. The page's world gets only the global object; the
+// key and the message channel live in an isolated world that page scripts cannot reach.
+#include <string>
+#include <string_view>
+
+namespace tessarine {
+
+inline constexpr std::string_view BRIDGE_WORLD = "tessarine-bridge";
+inline constexpr std::string_view BRIDGE_HANDLER = "tessarine";
+
+std::string pageWorldScript();
+std::string bridgeWorldScript(std::string_view bridgeKey);
+
+}  // namespace tessarine
