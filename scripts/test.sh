@@ -7,11 +7,11 @@ bash scripts/setup.sh
 echo "== type check"
 npx tsc --noEmit -p tsconfig.json
 echo "== unit tests"
-npx vitest run --passWithNoTests
+npx vitest run
 echo "== build"
 npx vite build
 echo "== browser tests"
-npx vitest run --config vitest.browser.config.ts --passWithNoTests
+npx vitest run --config vitest.browser.config.ts
 
 if grep -q '^add_subdirectory' CMakeLists.txt; then
   echo "== C++ build and tests"
