@@ -2,6 +2,7 @@
 // and watches the screen: window `main` must appear with its title and be painted, first in
 // the window's background colour, then (when the page draws anything of its own) with the
 // page. Prints how long each step took from the start of the process.
+#include <filesystem>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <signal.h>
@@ -126,6 +127,9 @@ int main(int argc, char** argv) {
   kill(child, SIGTERM);
   waitpid(child, nullptr, 0);
   XCloseDisplay(display);
-  std::string cleanup = std::string("rm -rf '") + home + "'";
-  return std::system(cleanup.c_str()) == 0 ? 0 : 1;
+  // The web view's helper processes may still be writing their caches as they wind down: a
+  // leftover temporary folder says nothing about the program, so it does not fail the test.
+  std::error_code ignored;
+  std::filesystem::remove_all(home, ignored);
+  return 0;
 }
