@@ -5,7 +5,7 @@ import type { Token } from '../characters/types';
 
 export interface Routines {
   // Timed by the diagnostics.
-  buildFog(): void;
+  buildFog(rect?: { X: number; Y: number; W: number; H: number }): void;
   renderSide(): void;
   renderCombatBar(): void;
   applyRemoteState(incoming: unknown): void;
@@ -44,6 +44,14 @@ export interface Routines {
   startBoard(): void;
   /** Fills the table's empty vision lists (maps, walls, doors, lights) with the demonstration crypt's. */
   fillDemoCrypt(): void;
+
+  // Vision and stored files.
+  /** Called by every fog build: the explored memory may be stored again. */
+  saveExplorationSnapshot(): void;
+  /** Called when a new explored canvas of w × h is made over the world rectangle. */
+  restoreExplorationSnapshot(rect: { X: number; Y: number; W: number; H: number }, w: number, h: number): void;
+  /** Whether an undo step or a stored version of this table still refers to the file under key. */
+  isAssetKeyHeld(key: string): boolean;
 
   // Layers of a board frame that later modules draw; each draws in world pixels unless noted.
   stepCamera(time: number): void;
@@ -101,6 +109,10 @@ export const routines: Routines = {
   renderToolbar: NOOP,
   startBoard: NOOP,
   fillDemoCrypt: NOOP,
+  saveExplorationSnapshot: NOOP,
+  restoreExplorationSnapshot: NOOP,
+  // Until undo and versions can answer, every file is held: a kept file only costs space.
+  isAssetKeyHeld: () => true,
   stepCamera: NOOP,
   drawBackdrop: NOOP,
   drawMaps: NOOP,
