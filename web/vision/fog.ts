@@ -170,29 +170,37 @@ function buildFogUnguarded(rect: WorldRect): void {
   fogState.lastFogBuildTime = performance.now();
 }
 
-/**
- * Rebuilds the mask. Whatever goes wrong, the mask is left fully opaque: a fog that fails must
- * hide the map, never show it.
- */
+/** Leaves the whole mask opaque: a fog that fails must hide the map, never show it. */
+function failClosed(rect: WorldRect, err: unknown): void {
+  console.error('[fog]', err);
+  const fogScale = Math.min(1, FOG_MAX_SIDE / Math.max(rect.W, rect.H));
+  const w = Math.ceil(rect.W * fogScale) || 1;
+  const h = Math.ceil(rect.H * fogScale) || 1;
+  const fog = (fogState.fogCanvas ??= newCanvas(w, h));
+  if (!fogState.fogBounds) {
+    fogState.fogBounds = { ...rect };
+    fog.width = w;
+    fog.height = h;
+  }
+  const f = fog.getContext('2d');
+  if (f) {
+    f.setTransform(1, 0, 0, 1, 0, 0);
+    f.globalCompositeOperation = 'source-over';
+    f.globalAlpha = 1;
+    f.fillStyle = '#000';
+    f.fillRect(0, 0, fog.width, fog.height);
+  }
+  // Not retried every frame: the next change that may matter marks the fog dirty again.
+  visionSignals.fogDirty = false;
+  fogState.lastFogBuildTime = performance.now();
+}
+
+/** Rebuilds the mask; whatever goes wrong leaves it opaque. */
 export function buildFog(rect: WorldRect = worldBounds()): void {
   try {
     buildFogUnguarded(rect);
   } catch (err) {
-    console.error('[fog]', err);
-    const fog = fogState.fogCanvas;
-    if (fog) {
-      const f = fog.getContext('2d');
-      if (f) {
-        f.setTransform(1, 0, 0, 1, 0, 0);
-        f.globalCompositeOperation = 'source-over';
-        f.globalAlpha = 1;
-        f.fillStyle = '#000';
-        f.fillRect(0, 0, fog.width, fog.height);
-      }
-    }
-    // Not retried every frame: the next change that may matter marks the fog dirty again.
-    visionSignals.fogDirty = false;
-    fogState.lastFogBuildTime = performance.now();
+    failClosed(rect, err);
   }
 }
 
@@ -215,21 +223,27 @@ export function fogOpacity(): number {
 /** Board layer: rebuilds the mask when needed and draws the fog over the board. */
 export function updateFog(ctx: CanvasRenderingContext2D, time: number, rect: WorldRect = worldBounds()): void {
   if (!state.fog) return;
-  const signature = fogSignature();
-  if (
-    visionSignals.fogDirty &&
-    fogState.fogCanvas &&
-    sameRect(fogState.fogBounds, rect) &&
-    signature === fogState.lastFogSignature
-  ) {
-    visionSignals.fogDirty = false;
-  }
-  const due =
-    visionSignals.fogDirty &&
-    (!visionSignals.pointerGesture || performance.now() - fogState.lastFogBuildTime > GESTURE_BUILD_INTERVAL_MS);
-  if (!fogState.fogCanvas || !sameRect(fogState.fogBounds, rect) || due) {
-    routines.buildFog(rect);
-    fogState.lastFogSignature = fogSignature();
+  try {
+    const signature = fogSignature();
+    if (
+      visionSignals.fogDirty &&
+      fogState.fogCanvas &&
+      sameRect(fogState.fogBounds, rect) &&
+      signature === fogState.lastFogSignature
+    ) {
+      visionSignals.fogDirty = false;
+    }
+    const due =
+      visionSignals.fogDirty &&
+      (!visionSignals.pointerGesture || performance.now() - fogState.lastFogBuildTime > GESTURE_BUILD_INTERVAL_MS);
+    if (!fogState.fogCanvas || !sameRect(fogState.fogBounds, rect) || due) {
+      routines.buildFog(rect);
+      fogState.lastFogSignature = fogSignature();
+    }
+  } catch (err) {
+    // A table damaged past what the build itself guards against still gets an opaque fog.
+    failClosed(rect, err);
+    fogState.lastFogSignature = '';
   }
   drawFog(ctx, time, fogOpacity());
 }
