@@ -31,6 +31,10 @@ const CLOUD_LAYERS: { tex: number; S: number; alpha: (q: number) => number; vx: 
   { tex: 1, S: 16 * CELL_SIZE, alpha: () => 0.25, vx: -6, vy: -3 },
 ];
 
+/** [x0, y0, x1, y1] in fog pixels; empty when x0 ≥ x1 or y0 ≥ y1. */
+type Box = [number, number, number, number];
+const EMPTY_BOX: Box = [0, 0, 0, 0];
+
 export const fogState: {
   fogCanvas: HTMLCanvasElement | null;
   exploredCanvas: HTMLCanvasElement | null;
@@ -45,6 +49,10 @@ let fogBaseCanvas: HTMLCanvasElement | null = null;
 let seenCanvas: HTMLCanvasElement | null = null;
 let revealedCellsCanvas: HTMLCanvasElement | null = null;
 let revealedCellsKey = '';
+/** Where the seen canvas holds something, from the last build. */
+let seenBox: Box = EMPTY_BOX;
+/** Set when the whole mask must be composed again, not only around what is seen. */
+let composeAll = true;
 let screen: { canvas: HTMLCanvasElement; signature: string; time: number } | null = null;
 let cloudTextures: HTMLCanvasElement[] | null = null;
 
@@ -77,16 +85,62 @@ export function drawReveal(ctx: CanvasRenderingContext2D, reveal: FogReveal, vie
     traceViewersSight(ctx, viewers);
     ctx.clip('nonzero');
   }
+  // The gradient is transparent beyond r, so filling the polygon inside the square is the same
+  // as clipping to the polygon and filling the square; a rectangular clip costs next to nothing.
+  ctx.beginPath();
+  ctx.rect(reveal.x - reveal.r, reveal.y - reveal.r, 2 * reveal.r, 2 * reveal.r);
+  ctx.clip();
   ctx.beginPath();
   visibilityPolygon(reveal.x, reveal.y).forEach(([, px, py], i) => (i ? ctx.lineTo(px, py) : ctx.moveTo(px, py)));
   ctx.closePath();
-  ctx.clip();
   const g = ctx.createRadialGradient(reveal.x, reveal.y, reveal.r * reveal.inner, reveal.x, reveal.y, reveal.r);
   g.addColorStop(0, 'rgba(0,0,0,1)');
   g.addColorStop(1, 'rgba(0,0,0,0)');
   ctx.fillStyle = g;
-  ctx.fillRect(reveal.x - reveal.r, reveal.y - reveal.r, 2 * reveal.r, 2 * reveal.r);
+  ctx.fill();
   ctx.restore();
+}
+
+/** The fog-pixel rectangle that a reveal can touch: its square within its polygon's bounds. */
+function revealBox(reveal: FogReveal, rect: WorldRect, scale: number, w: number, h: number): Box {
+  let x0 = reveal.x - reveal.r;
+  let y0 = reveal.y - reveal.r;
+  let x1 = reveal.x + reveal.r;
+  let y1 = reveal.y + reveal.r;
+  let px0 = Infinity;
+  let py0 = Infinity;
+  let px1 = -Infinity;
+  let py1 = -Infinity;
+  for (const [, px, py] of visibilityPolygon(reveal.x, reveal.y)) {
+    if (px < px0) px0 = px;
+    if (px > px1) px1 = px;
+    if (py < py0) py0 = py;
+    if (py > py1) py1 = py;
+  }
+  x0 = Math.max(x0, px0);
+  y0 = Math.max(y0, py0);
+  x1 = Math.min(x1, px1);
+  y1 = Math.min(y1, py1);
+  return clampBox(
+    [Math.floor((x0 - rect.X) * scale) - 2, Math.floor((y0 - rect.Y) * scale) - 2, Math.ceil((x1 - rect.X) * scale) + 2, Math.ceil((y1 - rect.Y) * scale) + 2],
+    w,
+    h,
+  );
+}
+
+function clampBox([x0, y0, x1, y1]: Box, w: number, h: number): Box {
+  const box: Box = [Math.max(0, x0), Math.max(0, y0), Math.min(w, x1), Math.min(h, y1)];
+  return box[0] < box[2] && box[1] < box[3] ? box : EMPTY_BOX;
+}
+
+function unionBox(a: Box, b: Box): Box {
+  if (a[0] >= a[2] || a[1] >= a[3]) return b;
+  if (b[0] >= b[2] || b[1] >= b[3]) return a;
+  return [Math.min(a[0], b[0]), Math.min(a[1], b[1]), Math.max(a[2], b[2]), Math.max(a[3], b[3])];
+}
+
+function drawBox(ctx: CanvasRenderingContext2D, source: HTMLCanvasElement, [x0, y0, x1, y1]: Box): void {
+  if (x0 < x1 && y0 < y1) ctx.drawImage(source, x0, y0, x1 - x0, y1 - y0, x0, y0, x1 - x0, y1 - y0);
 }
 
 function drawRevealedCells(ctx: CanvasRenderingContext2D, keys: string[]): void {
@@ -117,12 +171,14 @@ function buildFogUnguarded(rect: WorldRect): void {
     explored = fogState.exploredCanvas = newCanvas(w, h);
     routines.restoreExplorationSnapshot(rect, w, h);
     revealedCellsKey = '';
+    composeAll = true;
   }
   fogState.fogBounds = { ...rect };
   const fog = fogState.fogCanvas;
   if (fog.width !== w || fog.height !== h) {
     fog.width = w;
     fog.height = h;
+    composeAll = true;
   }
   if (!fogBaseCanvas || fogBaseCanvas.width !== w || fogBaseCanvas.height !== h) {
     fogBaseCanvas = newCanvas(w, h);
@@ -130,16 +186,26 @@ function buildFogUnguarded(rect: WorldRect): void {
     base.fillStyle = '#000';
     base.fillRect(0, 0, w, h);
   }
-  if (!seenCanvas || seenCanvas.width !== w || seenCanvas.height !== h) seenCanvas = newCanvas(w, h);
+  if (!seenCanvas || seenCanvas.width !== w || seenCanvas.height !== h) {
+    seenCanvas = newCanvas(w, h);
+    seenBox = EMPTY_BOX;
+    composeAll = true;
+  }
 
   const { reveals, viewers } = getReveals();
   const seen = context(seenCanvas);
   seen.setTransform(1, 0, 0, 1, 0, 0);
-  seen.clearRect(0, 0, w, h);
+  const previousSeen = seenBox;
+  if (previousSeen[0] < previousSeen[2]) seen.clearRect(previousSeen[0], previousSeen[1], previousSeen[2] - previousSeen[0], previousSeen[3] - previousSeen[1]);
+  seenBox = EMPTY_BOX;
   toFog(seen);
-  for (const reveal of reveals) drawReveal(seen, reveal, viewers);
+  for (const reveal of reveals) {
+    seenBox = unionBox(seenBox, revealBox(reveal, rect, fogScale, w, h));
+    drawReveal(seen, reveal, viewers);
+  }
   seen.setTransform(1, 0, 0, 1, 0, 0);
-  context(explored).drawImage(seenCanvas, 0, 0);
+  // The explored memory only grows, and only where something is seen now.
+  drawBox(context(explored), seenCanvas, seenBox);
   routines.saveExplorationSnapshot();
 
   const cells = Object.keys(state.revealed ?? {});
@@ -152,20 +218,27 @@ function buildFogUnguarded(rect: WorldRect): void {
     toFog(rc);
     drawRevealedCells(rc, cells);
     revealedCellsKey = cellsKey;
+    composeAll = true;
   }
 
-  const f = context(fog);
-  f.save();
-  f.setTransform(1, 0, 0, 1, 0, 0);
-  f.globalCompositeOperation = 'copy';
-  f.drawImage(fogBaseCanvas, 0, 0);
-  f.globalCompositeOperation = 'destination-out';
-  f.globalAlpha = EXPLORED_CLEARING;
-  f.drawImage(explored, 0, 0);
-  f.globalAlpha = 1;
-  if (cells.length && revealedCellsCanvas) f.drawImage(revealedCellsCanvas, 0, 0);
-  f.drawImage(seenCanvas, 0, 0);
-  f.restore();
+  // Outside what is seen now and what was seen last time, nothing of the mask can have changed.
+  const box: Box = composeAll ? [0, 0, w, h] : unionBox(previousSeen, seenBox);
+  composeAll = false;
+  if (box[0] < box[2] && box[1] < box[3]) {
+    const f = context(fog);
+    f.save();
+    f.setTransform(1, 0, 0, 1, 0, 0);
+    // "copy" would clear the whole canvas outside the drawn rectangle: clear the box instead.
+    f.clearRect(box[0], box[1], box[2] - box[0], box[3] - box[1]);
+    drawBox(f, fogBaseCanvas, box);
+    f.globalCompositeOperation = 'destination-out';
+    f.globalAlpha = EXPLORED_CLEARING;
+    drawBox(f, explored, box);
+    f.globalAlpha = 1;
+    if (cells.length && revealedCellsCanvas) drawBox(f, revealedCellsCanvas, box);
+    drawBox(f, seenCanvas, box);
+    f.restore();
+  }
   visionSignals.fogDirty = false;
   fogState.lastFogBuildTime = performance.now();
 }
@@ -190,6 +263,7 @@ function failClosed(rect: WorldRect, err: unknown): void {
     f.fillStyle = '#000';
     f.fillRect(0, 0, fog.width, fog.height);
   }
+  composeAll = true;
   // Not retried every frame: the next change that may matter marks the fog dirty again.
   visionSignals.fogDirty = false;
   fogState.lastFogBuildTime = performance.now();
