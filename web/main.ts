@@ -9,6 +9,8 @@ import './core/entry-screens';
 import './characters/sheets';
 import './board/frame';
 import './board/start';
+import './vision/setup';
+import './maps/setup';
 import './dice';
 import './sync/profile';
 import './sync/local-mode';

@@ -4,6 +4,7 @@ import { routines } from '../core/routines';
 import { DEFAULT_FRAME, fitViewTransform, zoomedView } from './geometry';
 import { MAX_PIXEL_RATIO, countFrame, newFrameTiming } from './resolution';
 import { getPanelInsets } from '../core/layout';
+import { allMapsBounds } from '../vision/mapGeometry';
 
 const RECT_MAX_AGE_MS = 400;
 
@@ -62,7 +63,7 @@ export function adaptResolution(time: number): void {
 export function fitView(): void {
   if (!boardCanvas) return;
   const rect = readRect();
-  const next = fitViewTransform(rect, routines.allMapsBounds() ?? DEFAULT_FRAME, getPanelInsets());
+  const next = fitViewTransform(rect, allMapsBounds() ?? DEFAULT_FRAME, getPanelInsets());
   if (next) Object.assign(ui.view, next);
 }
 

@@ -1,6 +1,6 @@
 // One board frame, redrawn on every animation frame in a fixed stacking order.
-import { state, ui, CELL_SIZE } from '../core/state';
-import { routines, provideRoutine } from '../core/routines';
+import { state, ui } from '../core/state';
+import { routines } from '../core/routines';
 import { boardCanvas, boardContext, adaptResolution, getCanvasRect, recoverContext } from './canvas';
 import { board } from './boardState';
 import { drawPendingLabels, drawToken } from './tokenDraw';
@@ -9,37 +9,6 @@ import { hitFilter, isGmView } from './selection';
 import { drawHandles, drawSelectionBox } from './overlays';
 
 const BOARD_FILL = '#0e0b09';
-
-/** Grid lines on every multiple of a cell inside the visible rectangle, aligned on the world origin. */
-export function drawGrid(ctx: CanvasRenderingContext2D): void {
-  const rect = getCanvasRect();
-  const v = ui.view;
-  const visible = { x: -v.x / v.s, y: -v.y / v.s, w: rect.width / v.s, h: rect.height / v.s };
-  const maps = routines.allMapsBounds();
-  let area = visible;
-  if (maps) {
-    const x0 = Math.max(visible.x, maps.x);
-    const y0 = Math.max(visible.y, maps.y);
-    const x1 = Math.min(visible.x + visible.w, maps.x + maps.w);
-    const y1 = Math.min(visible.y + visible.h, maps.y + maps.h);
-    if (x1 <= x0 || y1 <= y0) return;
-    area = { x: x0, y: y0, w: x1 - x0, h: y1 - y0 };
-  }
-  ctx.save();
-  ctx.strokeStyle = maps ? 'rgba(20,12,6,.32)' : 'rgba(214,176,102,.14)';
-  ctx.lineWidth = 1 / v.s;
-  ctx.beginPath();
-  for (let x = Math.ceil(area.x / CELL_SIZE) * CELL_SIZE; x <= area.x + area.w; x += CELL_SIZE) {
-    ctx.moveTo(x, area.y);
-    ctx.lineTo(x, area.y + area.h);
-  }
-  for (let y = Math.ceil(area.y / CELL_SIZE) * CELL_SIZE; y <= area.y + area.h; y += CELL_SIZE) {
-    ctx.moveTo(area.x, y);
-    ctx.lineTo(area.x + area.w, y);
-  }
-  ctx.stroke();
-  ctx.restore();
-}
 
 function drawBackdropFill(ctx: CanvasRenderingContext2D, rect: DOMRect): void {
   ctx.fillStyle = BOARD_FILL;
@@ -128,4 +97,3 @@ export function renderFrame(time: number): void {
   }
 }
 
-provideRoutine('drawGrid', drawGrid);

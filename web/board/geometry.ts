@@ -2,6 +2,8 @@
 import type { Token } from '../characters/types';
 import type { ViewTransform } from './view';
 import { CELL_SIZE } from '../core/state';
+import type { Door } from '../vision/types';
+import { pointSegmentDistance } from '../vision/lineOfSight';
 
 export type Layer = 'tok' | 'decor' | 'gm';
 export interface Point {
@@ -172,4 +174,10 @@ export function zoomedView(view: ViewTransform, px: number, py: number, deltaY: 
   const target = deltaY < 0 ? view.s * ZOOM_STEP : view.s / ZOOM_STEP;
   const s = Math.min(MAX_ZOOM, Math.max(MIN_ZOOM, target));
   return { s, x: px - ((px - view.x) * s) / view.s, y: py - ((py - view.y) * s) / view.s };
+}
+
+/** The first door, in list order, whose segment lies within reach of the pointer at this zoom. */
+export function doorAt(doors: readonly Door[] | null, p: Point, zoom: number): Door | undefined {
+  const reach = Math.max(10, 12 / zoom);
+  return (doors ?? []).find((d) => pointSegmentDistance(p.x, p.y, d.x1, d.y1, d.x2, d.y2) < reach);
 }

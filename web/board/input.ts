@@ -1,13 +1,14 @@
 // Board pointer and keyboard input: which gesture a press starts, how it moves and how it ends.
 import type { Token } from '../characters/types';
+import type { Door } from '../vision/types';
 import { state, ui } from '../core/state';
 import { session } from '../core/session';
 import { routines } from '../core/routines';
 import { ownsToken, queryElement } from '../core/helpers';
-import { fogDirty, invalidateGeometry } from '../vision/signals';
+import { fogDirty, invalidateGeometry, visionSignals } from '../vision/signals';
 import { board, type GroupMember } from './boardState';
 import { pointerToWorld, zoomAtPointer } from './canvas';
-import { dragCell, handleAt, hundredths, isPickable, rotationFromPointer, sizeFromPointer, tokenAt, tokensInBox, formatTokenSize } from './geometry';
+import { doorAt, dragCell, handleAt, hundredths, isPickable, rotationFromPointer, sizeFromPointer, tokenAt, tokensInBox, formatTokenSize } from './geometry';
 import { getHandleToken } from './overlays';
 import { getSelectionTokens, hitFilter, isPlayer, selectToken, setActiveLayer } from './selection';
 import { duplicateTokens } from './copies';
@@ -70,7 +71,7 @@ function pressToken(e: PointerEvent, t: Token, p: { x: number; y: number }): voi
   canvas.classList.add('dragging');
 }
 
-function toggleDoor(door: NonNullable<ReturnType<typeof routines.doorAt>>): void {
+function toggleDoor(door: Door): void {
   door.open = !door.open;
   routines.playSfx('door');
   invalidateGeometry();
@@ -81,6 +82,8 @@ function toggleDoor(door: NonNullable<ReturnType<typeof routines.doorAt>>): void
 
 function onPointerDown(e: PointerEvent): void {
   canvas.setPointerCapture?.(e.pointerId);
+  // While a gesture is under way the fog is rebuilt at a gentler pace.
+  visionSignals.pointerGesture = true;
   if (e.button === 1 || e.button === 2 || (e.button === 0 && board.spaceHeld)) {
     if (e.button === 1) e.preventDefault();
     if (e.button === 2 && board.dragState && board.dragState.kind !== 'pan') return onChordedRightPress();
@@ -102,7 +105,7 @@ function onPointerDown(e: PointerEvent): void {
   const t = tokenAt(state.tokens, p, hitFilter());
   if (t) return pressToken(e, t, p);
   if (session.spectator) return startPan(e, 0);
-  const door = routines.doorAt(p);
+  const door = doorAt(state.doors, p, ui.view.s);
   if (door) return toggleDoor(door);
   board.dragState = { kind: 'box', x0: p.x, y0: p.y, x1: p.x, y1: p.y, px: e.clientX, py: e.clientY, add: e.shiftKey, moved: false };
 }
@@ -206,6 +209,7 @@ function endGesture(): void {
 }
 
 function onPointerUp(e: PointerEvent): void {
+  visionSignals.pointerGesture = false;
   const drag = board.dragState;
   const side = queryElement('#side');
   side?.classList.remove('droptarget');

@@ -7,7 +7,7 @@ import type { Door } from '../vision/types';
 
 export interface Routines {
   // Timed by the diagnostics.
-  buildFog(): void;
+  buildFog(rect?: { X: number; Y: number; W: number; H: number }): void;
   renderSide(): void;
   renderCombatBar(): void;
   applyRemoteState(incoming: unknown): void;
@@ -80,6 +80,14 @@ export interface Routines {
   rebuildWeather(): void;
   renderAmbience(): void;
 
+  // Vision and stored files.
+  /** Called by every fog build: the explored memory may be stored again. */
+  saveExplorationSnapshot(): void;
+  /** Called when a new explored canvas of w × h is made over the world rectangle. */
+  restoreExplorationSnapshot(rect: { X: number; Y: number; W: number; H: number }, w: number, h: number): void;
+  /** Whether an undo step or a stored version of this table still refers to the file under key. */
+  isAssetKeyHeld(key: string): boolean;
+
   // Layers of a board frame that later modules draw; each draws in world pixels unless noted.
   stepCamera(time: number): void;
   drawBackdrop: BoardLayer; // canvas pixels
@@ -101,8 +109,6 @@ export interface Routines {
   drawDiceRoll: BoardLayer; // canvas pixels
 
   // What the board reads from later modules while drawing and handling input.
-  /** Union of the placed maps' bounds in world pixels, null without maps. */
-  allMapsBounds(): { x: number; y: number; w: number; h: number } | null;
   drawTokenEffectsOver(ctx: CanvasRenderingContext2D, token: Token, time: number): void;
   drawTokenFrame(ctx: CanvasRenderingContext2D, token: Token, cx: number, cy: number, r: number): void;
   drawConditionBadges(ctx: CanvasRenderingContext2D, token: Token, cx: number, cy: number, r: number): void;
@@ -114,7 +120,6 @@ export interface Routines {
   canControl(token: Token): boolean;
   broadcastMove(token: Token): void;
   findFreeSpot(x: number, y: number, size: number): { x: number; y: number };
-  doorAt(point: { x: number; y: number }): Door | undefined;
   /** A player's door toggle, sent for the game master to apply. */
   broadcastDoor(door: Door): void;
   playSfx(name: string): void;
@@ -186,6 +191,10 @@ export const routines: Routines = {
   applySceneSound: NOOP,
   rebuildWeather: NOOP,
   renderAmbience: NOOP,
+  saveExplorationSnapshot: NOOP,
+  restoreExplorationSnapshot: NOOP,
+  // Until undo and versions can answer, every file is held: a kept file only costs space.
+  isAssetKeyHeld: () => true,
   stepCamera: NOOP,
   drawBackdrop: NOOP,
   drawMaps: NOOP,
@@ -204,7 +213,6 @@ export const routines: Routines = {
   drawRuler: NOOP,
   drawWeather: NOOP,
   drawDiceRoll: NOOP,
-  allMapsBounds: () => null,
   drawTokenEffectsOver: NOOP,
   drawTokenFrame: NOOP,
   drawConditionBadges: NOOP,
@@ -215,7 +223,6 @@ export const routines: Routines = {
   canControl: () => true,
   broadcastMove: NOOP,
   findFreeSpot: (x, y) => ({ x, y }),
-  doorAt: () => undefined,
   broadcastDoor: NOOP,
   playSfx: NOOP,
   setChatSpeaker: NOOP,

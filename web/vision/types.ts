@@ -1,16 +1,37 @@
-// Records of this subsystem that the table state holds; refined where they are drawn and edited.
+// Records of the vision geometry and lights that the table state holds.
 
+/** A segment that blocks sight from both sides, in world pixels. */
 export interface Wall {
-  [field: string]: unknown;
+  id: string;
+  x1: number;
+  y1: number;
+  x2: number;
+  y2: number;
 }
 
+/** A door blocks sight like a wall while it is closed. */
 export interface Door {
-  [field: string]: unknown;
+  id: string;
+  x1: number;
+  y1: number;
+  x2: number;
+  y2: number;
+  open: boolean;
 }
 
+export type LightKind = 'torch' | 'brazier' | 'candle' | 'magic';
+
+/** A point light; its place in the list drives its flicker phase. */
 export interface LightSource {
-  [field: string]: unknown;
+  id: string;
+  /** Any other value is drawn and lit as a torch. */
+  type: LightKind | string;
+  /** The flame's centre, world pixels. */
+  x: number;
+  y: number;
+  /** Radius in cells. */
+  r: number;
 }
 
-/** Revealed fog cells, named "column,row". */
-export type RevealedCells = Record<string, true>;
+/** Cells the game master revealed, keyed "column,row" (floor of world px ÷ 64); absent means hidden. */
+export type RevealedCells = Record<string, 1>;

@@ -1,0 +1,57 @@
+// Fog builds in headless Chromium on the demonstration crypt with 8 torches and 6 viewers, the
+// viewers moving between builds as during a drag. Run: node bench/fog.mjs
+import { chromium } from 'playwright-core';
+import { bundle } from './bundle.mjs';
+
+const browser = await chromium.launch({
+  executablePath: process.env.CHROMIUM_PATH ?? '/usr/bin/chromium',
+  args: ['--headless', '--no-sandbox', '--disable-gpu', '--no-first-run'],
+});
+const page = await browser.newPage({ viewport: { width: 1440, height: 900 } });
+await page.setContent('<!doctype html><html><body></body></html>');
+await page.addScriptTag({ content: await bundle('web/e2e/visionHarness.ts', 'iife') });
+
+const result = await page.evaluate(() => {
+  const h = window.harness;
+  const s = h.state;
+  h.fillDemoCrypt();
+  s.fog = true;
+  s.revealed = { '3,3': 1, '4,3': 1, '10,10': 1 };
+  const spots = [
+    [3, 4], [5, 6], [7, 8], [11, 3], [13, 5], [10, 9], [14, 11], [5, 11], [12, 8], [15, 4],
+  ];
+  s.tokens = spots.slice(0, 6).map(([x, y], i) => ({
+    id: i + 1, name: 'T' + i, color: '#2f5aa8', x, y, size: 1, hp: 5, max: 5, init: 0, vision: i % 2 ? 18 : 9, hidden: false, pj: true,
+  }));
+  h.invalidateGeometry();
+  const rect = { X: -256, Y: -256, W: 1728, H: 1472 };
+  for (let i = 0; i < 5; i++) h.buildFog(rect);
+  const times = [];
+  for (let n = 0; n < 60; n++) {
+    const t = s.tokens[n % 6];
+    const [x, y] = spots[(n + 3) % spots.length];
+    t.x = x + (n % 3) * 0.25;
+    t.y = y;
+    const t0 = performance.now();
+    h.buildFog(rect);
+    times.push(performance.now() - t0);
+  }
+  // Builds with nothing moved: every polygon comes from the cache.
+  const still = [];
+  for (let n = 0; n < 30; n++) {
+    const t0 = performance.now();
+    h.buildFog(rect);
+    still.push(performance.now() - t0);
+  }
+  return { times, still, lights: s.sources.length, viewers: s.tokens.length, mask: [h.fogState.fogCanvas.width, h.fogState.fogCanvas.height] };
+});
+await browser.close();
+
+const stats = (list) => {
+  const sorted = [...list].sort((a, b) => a - b);
+  const at = (q) => sorted[Math.min(sorted.length - 1, Math.floor(q * sorted.length))];
+  return `median ${at(0.5).toFixed(2)} ms, p95 ${at(0.95).toFixed(2)} ms, max ${sorted[sorted.length - 1].toFixed(2)} ms`;
+};
+console.log(`buildFog, crypt, ${result.lights} lights, ${result.viewers} viewers, mask ${result.mask.join(' × ')}:`);
+console.log(`  a viewer moved before each build: ${stats(result.times)}`);
+console.log(`  nothing moved:                    ${stats(result.still)}`);

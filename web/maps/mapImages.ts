@@ -1,0 +1,71 @@
+// Map images and the backdrop loaded back from the image store into memory for the board.
+import { escapeHtml } from '../core/helpers';
+import { routines } from '../core/routines';
+import { state } from '../core/state';
+import { imageStore } from './imageStore';
+import type { MapTile } from './types';
+
+export type MapImage = HTMLImageElement | HTMLCanvasElement | HTMLVideoElement;
+export type MapImageEntry = MapImage | { loading: true };
+
+export const mapImageCache = new Map<string, MapImageEntry>();
+export const backdropState: { element: MapImage | null } = { element: null };
+
+/** Fixed key of a legacy backdrop, meant by a backdrop value of true. */
+export const LEGACY_BACKDROP_KEY = 'backdrop';
+
+export function isImageReady(entry: MapImageEntry | null | undefined): entry is MapImage {
+  if (!entry || 'loading' in entry) return false;
+  if (entry instanceof HTMLVideoElement) return entry.videoWidth > 0;
+  if (entry instanceof HTMLImageElement) return entry.naturalWidth > 0;
+  return entry.width > 0;
+}
+
+function decode(data: unknown): Promise<HTMLImageElement | null> {
+  const src = typeof data === 'string' ? data : data instanceof Blob ? URL.createObjectURL(data) : null;
+  if (!src) return Promise.resolve(null);
+  return new Promise((resolve) => {
+    const img = new Image();
+    img.onload = () => resolve(img);
+    img.onerror = () => resolve(null);
+    img.src = src;
+  });
+}
+
+export function loadMapImage(map: MapTile): void {
+  const key = map.key;
+  if (map.kind === 'demo' || !key || mapImageCache.has(key)) return;
+  mapImageCache.set(key, { loading: true });
+  let fullShown = false;
+  if (map.pv) {
+    void imageStore.get(key + '-p').then(decode).then((img) => {
+      if (img && !fullShown && mapImageCache.has(key)) mapImageCache.set(key, img);
+    });
+  }
+  void imageStore.get(key).then(async (data) => {
+    if (data === null) {
+      routines.showSystemLine(`L’image de la carte <b>${escapeHtml(map.name)}</b> n’a pas été retrouvée dans ce navigateur.`);
+      return;
+    }
+    const img = await decode(data);
+    if (img) {
+      fullShown = true;
+      mapImageCache.set(key, img);
+    }
+  });
+}
+
+export function backdropKey(): string | null {
+  const b = state.backdrop;
+  if (b === true) return LEGACY_BACKDROP_KEY;
+  return typeof b === 'string' && b ? b : null;
+}
+
+export function loadBackdrop(): void {
+  backdropState.element = null;
+  const key = backdropKey();
+  if (!key) return;
+  void imageStore.get(key).then(decode).then((img) => {
+    if (img && backdropKey() === key) backdropState.element = img;
+  });
+}

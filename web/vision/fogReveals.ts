@@ -1,0 +1,127 @@
+// Who sees, what clears the fog, the brush over revealed cells, and the signature that tells the
+// frame loop whether the fog must be rebuilt.
+import type { Token } from '../characters/types';
+import { ownsToken } from '../core/helpers';
+import { session } from '../core/session';
+import { CELL_SIZE, state, ui } from '../core/state';
+import { isUsableLight, lightRadiusCells } from './lightKinds';
+import { visionSignals } from './signals';
+
+export interface FogReveal {
+  x: number;
+  y: number;
+  /** World px. */
+  r: number;
+  /** Fraction of r that is fully clear. */
+  inner: number;
+  /** Seen only where some viewer's line of sight reaches. */
+  light: boolean;
+}
+
+const METRES_PER_CELL = 1.5;
+/** Sight beyond this many metres is a damaged value; held there so the fog stays drawable. */
+export const MAX_VISION_METRES = 300;
+/** A token larger than this many cells is a damaged value. */
+const MAX_TOKEN_SIZE = 64;
+const AURA_MARGIN_CELLS = 0.9;
+
+/** Sight in metres, 0 when absent, negative or not a number. */
+export function visionMetres(token: Token): number {
+  const v = token.vision;
+  if (typeof v !== 'number' || !Number.isFinite(v) || v <= 0) return 0;
+  return Math.min(v, MAX_VISION_METRES);
+}
+
+function tokenSize(token: Token): number {
+  const s = token.size;
+  return typeof s === 'number' && Number.isFinite(s) && s > 0 ? Math.min(s, MAX_TOKEN_SIZE) : 1;
+}
+
+/** Player characters, and on a player's own screen the tokens this player owns, that can see now. */
+export function getViewers(): Token[] {
+  const asPlayer = session.role === 'player';
+  return state.tokens.filter(
+    (t) =>
+      t &&
+      !t.hidden &&
+      t.hp > 0 &&
+      !t.dead &&
+      (t.layer === undefined || (t.layer as string) === 'tok') &&
+      Number.isFinite(t.x) &&
+      Number.isFinite(t.y) &&
+      (t.pj || (asPlayer && ownsToken(t))),
+  );
+}
+
+export function getReveals(): { reveals: FogReveal[]; viewers: Token[] } {
+  const viewers = getViewers();
+  const reveals: FogReveal[] = [];
+  const lightInSight = state.fogLOS !== false && viewers.length > 0;
+  for (const light of state.sources ?? []) {
+    if (!isUsableLight(light)) continue;
+    reveals.push({ x: light.x, y: light.y, r: lightRadiusCells(light) * CELL_SIZE, inner: 0.45, light: lightInSight });
+  }
+  for (const token of viewers) {
+    const size = tokenSize(token);
+    const a = size * CELL_SIZE;
+    const cx = (token.x + size / 2) * CELL_SIZE;
+    const cy = (token.y + size / 2) * CELL_SIZE;
+    reveals.push({ x: cx, y: cy, r: a / 2 + AURA_MARGIN_CELLS * CELL_SIZE, inner: 0.55, light: false });
+    const vision = visionMetres(token);
+    if (vision) reveals.push({ x: cx, y: cy, r: (vision / METRES_PER_CELL) * CELL_SIZE + a / 2, inner: 0.8, light: false });
+  }
+  return { reveals, viewers };
+}
+
+/**
+ * Everything the mask depends on besides the world rectangle. The revealed cells enter by their
+ * keys, not their count: painting one cell and hiding another elsewhere must rebuild the fog.
+ */
+export function fogSignature(): string {
+  const lights = (state.sources ?? []).map((l) => (l ? `${l.x},${l.y},${l.r}` : '')).join(';');
+  const viewers = getViewers()
+    .map((t) => `${t.id}:${[t.x, t.y, t.size, t.vision ?? 0].join(',')}`)
+    .join(';');
+  return [
+    visionSignals.geometryVersion,
+    state.fogLOS !== false,
+    state.expReset ?? 0,
+    Object.keys(state.revealed ?? {}).join(';'),
+    lights,
+    viewers,
+    ui.playerView,
+  ].join('|');
+}
+
+/** Brush sides offered in the fog panel. */
+export const FOG_BRUSH_SIZES = [1, 3, 5, 9] as const;
+
+export const fogBrush: { size: (typeof FOG_BRUSH_SIZES)[number] } = { size: 1 };
+
+/** The cell keys that a brush of side n covers around a world point. */
+export function brushCells(x: number, y: number, n: number): string[] {
+  const h = (n - 1) / 2;
+  const c = Math.floor(x / CELL_SIZE);
+  const r = Math.floor(y / CELL_SIZE);
+  const keys: string[] = [];
+  for (let col = c - Math.floor(h); col <= c + Math.ceil(h); col++) {
+    for (let row = r - Math.floor(h); row <= r + Math.ceil(h); row++) keys.push(`${col},${row}`);
+  }
+  return keys;
+}
+
+/** Reveals, or with `erase` hides, the cells under the brush. */
+export function paintFogBrush(point: { x: number; y: number }, erase = false): void {
+  if (!Number.isFinite(point.x) || !Number.isFinite(point.y)) return;
+  state.revealed ??= {};
+  for (const key of brushCells(point.x, point.y, fogBrush.size)) {
+    if (erase) delete state.revealed[key];
+    else state.revealed[key] = 1;
+  }
+  visionSignals.fogDirty = true;
+}
+
+/** A brush gesture erases in "hide" mode, or in "reveal" mode while Alt is held. */
+export function fogBrushErases(altKey: boolean): boolean {
+  return (ui.fogBrushMode === 'hide' && !altKey) || (ui.fogBrushMode === 'reveal' && altKey);
+}

@@ -1,0 +1,147 @@
+import { beforeEach, describe, expect, it } from 'vitest';
+import { state } from '../core/state';
+import type { MapTile } from '../maps/types';
+import { getOccluders, pointSegmentDistance, visibilityPolygon } from './lineOfSight';
+import { mapContainsPoint, mapCorners, worldBounds } from './mapGeometry';
+import { invalidateGeometry } from './signals';
+
+const tile = (over: Partial<MapTile>): MapTile => ({ id: 't', kind: 'img', name: 'M', x: 0, y: 0, w: 100, h: 100, scale: 1, ...over });
+
+beforeEach(() => {
+  state.maps = [];
+  state.walls = [];
+  state.doors = [];
+  invalidateGeometry();
+});
+
+describe('worldBounds', () => {
+  it.each<[string, MapTile[], object]>([
+    ['no maps', [], { X: -768, Y: -512, W: 1536, H: 1024 }],
+    ['one map from (10, 10) to (1290, 970)', [tile({ x: 10, y: 10, w: 1280, h: 960 })], { X: -256, Y: -256, W: 1856, H: 1536 }],
+    ['a map turned a quarter, bounds swap', [tile({ x: 0, y: 0, w: 640, h: 128, ang: 90 })], { X: -256, Y: -256, W: 640, H: 1152 }],
+  ])('%s', (_, maps, rect) => {
+    state.maps = maps;
+    expect(worldBounds()).toEqual(rect);
+  });
+
+  it('follows a turned map only once the geometry is invalidated', () => {
+    state.maps = [tile({ x: 0, y: 0, w: 640, h: 128 })];
+    invalidateGeometry();
+    const before = getOccluders().slice(-4);
+    state.maps[0].ang = 90;
+    expect(getOccluders().slice(-4)).toEqual(before);
+    invalidateGeometry();
+    expect(getOccluders().slice(-4)).not.toEqual(before);
+  });
+});
+
+describe('map outline', () => {
+  it('turns corners about the centre and tests points in the turned frame', () => {
+    const map = tile({ x: 0, y: 0, w: 200, h: 100, ang: 90 });
+    const corners = mapCorners(map).map(({ x, y }) => [Math.round(x) + 0, Math.round(y) + 0]);
+    expect(corners).toEqual([
+      [100, 0],
+      [100, 200],
+      [0, 200],
+      [0, 0],
+    ]);
+    expect(mapContainsPoint(map, 50, 190)).toBe(true);
+    expect(mapContainsPoint(map, 150, 50)).toBe(false);
+  });
+});
+
+describe('occluders', () => {
+  it('lists walls, closed doors, then the world edge grown by 1 px: top, right, bottom, left', () => {
+    state.walls = [{ id: 'w1', x1: 0, y1: 0, x2: 64, y2: 0 }];
+    state.doors = [
+      { id: 'd1', x1: 64, y1: 0, x2: 128, y2: 0, open: false },
+      { id: 'd2', x1: 128, y1: 0, x2: 192, y2: 0, open: true },
+    ];
+    invalidateGeometry();
+    expect(getOccluders()).toEqual([
+      [0, 0, 64, 0],
+      [64, 0, 128, 0],
+      [-769, -513, 769, -513],
+      [769, -513, 769, 513],
+      [769, 513, -769, 513],
+      [-769, 513, -769, -513],
+    ]);
+  });
+
+  it('skips a wall whose coordinates are damaged instead of breaking every ray', () => {
+    state.walls = [
+      { id: 'w1', x1: NaN, y1: 0, x2: 64, y2: 0 },
+      { id: 'w2', x1: 0, y1: 0, x2: Infinity, y2: 0 },
+    ];
+    invalidateGeometry();
+    expect(getOccluders()).toHaveLength(4);
+    expect(visibilityPolygon(0, 0).length).toBeGreaterThan(0);
+  });
+});
+
+describe('visibilityPolygon', () => {
+  it('without walls is the grown world rectangle, its corners among the points', () => {
+    const poly = visibilityPolygon(10, 20);
+    for (const [cx, cy] of [
+      [-769, -513],
+      [769, -513],
+      [769, 513],
+      [-769, 513],
+    ]) {
+      expect(poly.some(([, x, y]) => Math.abs(x - cx) < 1e-6 && Math.abs(y - cy) < 1e-6)).toBe(true);
+    }
+    expect(poly.every(([a], i) => i === 0 || poly[i - 1][0] <= a)).toBe(true);
+  });
+
+  it('casts three rays per end point and keeps only rays that hit', () => {
+    // 4 edges × 2 ends × 3 rays, all hitting from inside.
+    expect(visibilityPolygon(0, 0)).toHaveLength(24);
+    // From outside, rays pointing away from the world hit nothing.
+    invalidateGeometry();
+    const outside = visibilityPolygon(5000, 0);
+    expect(outside.length).toBeGreaterThan(0);
+    expect(outside.length).toBeLessThan(24);
+  });
+
+  it('shares one cached polygon between points rounding to the same pixel, keyed by version', () => {
+    const a = visibilityPolygon(10.2, 20.4);
+    expect(visibilityPolygon(9.6, 19.5)).toBe(a);
+    invalidateGeometry();
+    expect(visibilityPolygon(10.2, 20.4)).not.toBe(a);
+  });
+
+  it('sees through a doorway once the door opens and the geometry is invalidated', () => {
+    // A wall across the world at x = 0 with a door in its middle.
+    state.walls = [
+      { id: 'w1', x1: 0, y1: -600, x2: 0, y2: -32 },
+      { id: 'w2', x1: 0, y1: 32, x2: 0, y2: 600 },
+    ];
+    state.doors = [{ id: 'd', x1: 0, y1: -32, x2: 0, y2: 32, open: false }];
+    invalidateGeometry();
+    const farthest = () => Math.max(...visibilityPolygon(-200, 0).map(([, x]) => x));
+    expect(farthest()).toBeLessThanOrEqual(1e-9);
+    state.doors[0].open = true;
+    expect(farthest()).toBeLessThanOrEqual(1e-9); // cached until invalidated
+    invalidateGeometry();
+    expect(farthest()).toBeGreaterThan(700);
+  });
+
+  it('a wall of zero length never blocks', () => {
+    state.walls = [{ id: 'w', x1: 100, y1: 0, x2: 100, y2: 0 }];
+    invalidateGeometry();
+    const poly = visibilityPolygon(0, 0);
+    expect(poly.every(([, x, y]) => Math.abs(x) >= 768 || Math.abs(y) >= 512)).toBe(true);
+  });
+
+  it('answers an empty polygon for a point that is not a number', () => {
+    expect(visibilityPolygon(NaN, 0)).toEqual([]);
+  });
+});
+
+describe('pointSegmentDistance', () => {
+  it.each([
+    [[0, 5, -10, 0, 10, 0], 5],
+    [[20, 0, -10, 0, 10, 0], 10],
+    [[3, 4, 0, 0, 0, 0], 5],
+  ])('%j → %d', (args, d) => expect(pointSegmentDistance(...(args as [number, number, number, number, number, number]))).toBeCloseTo(d));
+});
