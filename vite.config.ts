@@ -1,18 +1,39 @@
-import { defineConfig } from 'vite';
+import { defineConfig, type Plugin } from 'vite';
+
+/**
+ * Every browser that runs the page reads WOFF2, so the older WOFF copies of the bundled fonts are
+ * dropped; the WOFF2 files are then inlined into the stylesheet (see assetsInlineLimit).
+ */
+function woff2Only(): Plugin {
+  return {
+    name: 'woff2-only',
+    enforce: 'post',
+    generateBundle(_options, bundle) {
+      for (const [name, output] of Object.entries(bundle)) {
+        if (output.type === 'asset' && name.endsWith('.css') && typeof output.source === 'string') {
+          output.source = output.source.replace(/,\s*url\([^)]*\.woff\)\s*format\(['"]?woff['"]?\)/g, '');
+        } else if (name.endsWith('.woff')) {
+          delete bundle[name];
+        }
+      }
+    },
+  };
+}
 
 // One page, one script bundle, one stylesheet, plus the public files: the shell embeds exactly this.
 export default defineConfig({
   root: 'web',
   publicDir: 'public',
   envDir: '..',
+  plugins: [woff2Only()],
   build: {
     outDir: '../dist',
     emptyOutDir: true,
-    assetsInlineLimit: 0,
+    // Fonts travel inside the stylesheet so that nothing but the page's own files is served.
+    assetsInlineLimit: (file) => (file.endsWith('.woff2') ? true : undefined),
     cssCodeSplit: false,
     rollupOptions: {
       output: {
-        inlineDynamicImports: true,
         // The stylesheet carries the page's name, like the script.
         assetFileNames: (info) =>
           (info.names ?? []).some((n) => n.endsWith('.css')) ? 'assets/index-[hash][extname]' : 'assets/[name]-[hash][extname]',
