@@ -155,6 +155,7 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
   }
 
   void too_large() {
+    draining_ = true;
     respond(Response::json(413, R"({"code":"413","statusCode":"413","error":"Payload too large",)"
                                 R"("message":"The request body is larger than this server accepts"})"),
             false);
@@ -169,8 +170,21 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
     res->keep_alive(keep_alive);
     res->prepare_payload();
     http::async_write(stream_, *res, [self = shared_from_this(), res, keep_alive](beast::error_code ec, size_t) {
+      if (self->draining_) return self->drain();
       if (ec || !keep_alive) return self->shutdown();
       self->read();
+    });
+  }
+
+  // After refusing a body, read and drop the rest so that the client sees the answer, not a reset.
+  void drain() {
+    beast::error_code ec;
+    stream_.socket().shutdown(tcp::socket::shutdown_send, ec);
+    stream_.expires_after(std::chrono::seconds(10));
+    auto scratch = std::make_shared<std::array<char, 65536>>();
+    stream_.async_read_some(asio::buffer(*scratch), [self = shared_from_this(), scratch](beast::error_code ec, size_t) {
+      if (ec) return self->shutdown();
+      self->drain();
     });
   }
 
@@ -185,6 +199,7 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
   const Settings& settings_;
   Router& router_;
   Hub& hub_;
+  bool draining_ = false;
 };
 
 void accept_loop(tcp::acceptor& acceptor, const Settings& settings, Router& router, Hub& hub) {

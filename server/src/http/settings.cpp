@@ -17,7 +17,7 @@ struct Option {
 int64_t to_size(const std::string& v) {
   size_t used = 0;
   long long n = std::stoll(v, &used);
-  if (used != v.size() || n <= 0) throw std::invalid_argument("bad size: " + v);
+  if (used != v.size() || n < 0) throw std::invalid_argument("bad size: " + v);
   return n;
 }
 

@@ -310,6 +310,9 @@ RestResult RestExecutor::insert(const Caller& caller, const TableRules& table, c
   else if (body.is_object()) rows.push_back(body);
   else throw ApiError(400, "PGRST102", "Empty or invalid json");
 
+  // Rows owned by their writer cannot be written by nobody: refused like any rule failure.
+  for (const auto& col : table.columns)
+    if (col.fill == Fill::Caller && !caller.signed_in()) refused(table);
   bool upsert = !request.resolution.empty();
   std::vector<std::string> conflict = q.on_conflict.empty() ? table.primary_key : q.on_conflict;
   for (const auto& c : conflict)
