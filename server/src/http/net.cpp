@@ -114,11 +114,15 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
   void read() {
     parser_.emplace();
     parser_->header_limit(64 * 1024);
+    // The real limit depends on the path; it is set once the header is in.
+    parser_->body_limit(std::numeric_limits<uint64_t>::max());
     stream_.expires_after(std::chrono::seconds(60));
     http::async_read_header(stream_, buffer_, *parser_, [self = shared_from_this()](beast::error_code ec, size_t) {
       if (ec) return self->shutdown();
       std::string target(self->parser_->get().target());
-      self->parser_->body_limit(static_cast<uint64_t>(self->router_.body_limit(target.substr(0, target.find('?')))));
+      auto limit = static_cast<uint64_t>(self->router_.body_limit(target.substr(0, target.find('?'))));
+      if (self->parser_->content_length().value_or(0) > limit) return self->too_large();
+      self->parser_->body_limit(limit);
       http::async_read(self->stream_, self->buffer_, *self->parser_, [self](beast::error_code ec, size_t) {
         if (ec == http::error::body_limit) return self->too_large();
         if (ec) return self->shutdown();
