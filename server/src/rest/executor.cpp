@@ -404,7 +404,13 @@ RestResult RestExecutor::insert(const Caller& caller, const TableRules& table, c
       }
       auto st = db_.prepare("INSERT INTO " + table.name + " (" + cols + ") VALUES (" + vals + ")");
       for (const auto& [n, v] : params.values) st->bind(n.c_str(), v);
-      st->step();
+      try {
+        st->step();
+      } catch (const ApiError& e) {
+        // A row pointing at a campaign that does not exist cannot belong to one of the caller's.
+        if (e.code == "23503") refused(table);
+        throw;
+      }
       int64_t rowid = db_.last_rowid();
       if (!rule_holds(db_, caller, table, table.insert_check, rowid)) refused(table);
       if (table.name == "campaigns") {
