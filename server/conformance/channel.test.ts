@@ -12,7 +12,7 @@ const peers: Record<string, Peer> = {};
 
 function open(client: SupabaseClient, campaign: string, config: Record<string, unknown>, presence: boolean): Peer {
   const peer: Peer = { got: [], feed: [], status: [], chan: client.channel(`camp:${campaign}`, { config }) };
-  for (const event of EVENTS) peer.chan.on('broadcast', { event }, (m) => peer.got.push(m as Received));
+  for (const event of EVENTS) peer.chan.on('broadcast', { event }, (m) => peer.got.push(m as unknown as Received));
   for (const [table, event] of [['player_tokens', '*'], ['messages', 'INSERT']] as const) {
     peer.chan.on('postgres_changes' as never, { event, schema: 'public', table, filter: `campaign=eq.${campaign}` } as never,
       (c: { table: string; eventType: string; new: Record<string, unknown> }) => peer.feed.push({ table: c.table, type: c.eventType, row: c.new }));
