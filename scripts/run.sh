@@ -1,14 +1,15 @@
 #!/usr/bin/env bash
-# Sets everything up, builds and runs the system on http://127.0.0.1:8080 (HOST and PORT change it).
+# Sets everything up, builds the front end and the server, and runs the server on http://127.0.0.1:8080
+# serving the front end with its backend (HOST, PORT and DATA change the address and the data folder).
 # With the argument "desktop", builds and starts the desktop program instead (needs a display).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
 npx vite build
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
 if [ "${1:-}" = desktop ]; then
-  cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
   cmake --build build --target tessarine-box
   exec build/shell/tessarine-box
 fi
-export HOST="${HOST:-127.0.0.1}" PORT="${PORT:-8080}"
-exec node scripts/static-server.mjs dist
+cmake --build build --target tessarine-server
+exec build/server/tessarine-server --host "${HOST:-127.0.0.1}" --port "${PORT:-8080}" --data "${DATA:-data}" --dist dist

@@ -18,4 +18,6 @@ if grep -q '^add_subdirectory' CMakeLists.txt; then
   cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
   cmake --build build
   ctest --test-dir build --output-on-failure -j "$(nproc)"
+  echo "== server conformance"
+  npx vitest run --config vitest.server.config.ts
 fi

@@ -1,0 +1,121 @@
+import type { RealtimeChannel, SupabaseClient } from '@supabase/supabase-js';
+import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+import { newClient, newTable, newUser, sleep, waitFor, type Table, type User } from './clients';
+
+interface Received { event: string; payload: Record<string, unknown>; meta?: { sender?: string } }
+interface Peer { chan: RealtimeChannel; got: Received[]; feed: Array<{ table: string; type: string; row: Record<string, unknown> }>; status: string[] }
+
+const EVENTS = ['mv', 'state', 'hello', 'ping'];
+let t: Table;
+let player2: User;
+const peers: Record<string, Peer> = {};
+
+function open(client: SupabaseClient, campaign: string, config: Record<string, unknown>, presence: boolean): Peer {
+  const peer: Peer = { got: [], feed: [], status: [], chan: client.channel(`camp:${campaign}`, { config }) };
+  for (const event of EVENTS) peer.chan.on('broadcast', { event }, (m) => peer.got.push(m as unknown as Received));
+  for (const [table, event] of [['player_tokens', '*'], ['messages', 'INSERT']] as const) {
+    peer.chan.on('postgres_changes' as never, { event, schema: 'public', table, filter: `campaign=eq.${campaign}` } as never,
+      (c: { table: string; eventType: string; new: Record<string, unknown> }) => peer.feed.push({ table: c.table, type: c.eventType, row: c.new }));
+  }
+  if (presence) peer.chan.on('presence', { event: 'sync' }, () => {});
+  peer.chan.subscribe((s) => peer.status.push(s));
+  return peer;
+}
+
+async function join(u: User, name: string): Promise<Peer> {
+  const peer = open(u.client, t.campaign, { broadcast: { self: false }, presence: { key: u.id } }, true);
+  await waitFor(() => (peer.status.includes('SUBSCRIBED') ? true : undefined));
+  await peer.chan.track({ name, role: 'player' });
+  peers[name] = peer;
+  return peer;
+}
+
+const events = (p: Peer, event: string) => p.got.filter((g) => g.event === event);
+
+beforeAll(async () => {
+  t = await newTable();
+  player2 = await newUser('Bryn');
+  await player2.client.rpc('join_campaign', { code: t.invite });
+  await t.gm.client.from('campaigns').update({ watch_key: 'watch-' + t.campaign }).eq('id', t.campaign);
+  await join(t.gm, 'gm');
+  await join(t.player, 'player');
+  await join(player2, 'player2');
+});
+
+afterAll(async () => {
+  for (const c of [t.gm.client, t.player.client, player2.client, t.outsider.client, t.anon]) await c.removeAllChannels();
+});
+
+describe('campaign channel', () => {
+  it('syncs presence keyed by user id with the real role', async () => {
+    const state = await waitFor(() => {
+      const s = peers.gm.chan.presenceState() as Record<string, Array<{ name: string; role: string }>>;
+      return Object.keys(s).length === 3 ? s : undefined;
+    });
+    expect(Object.keys(state).sort()).toEqual([t.gm.id, t.player.id, player2.id].sort());
+    expect(state[t.gm.id][0].role).toBe('gm');
+  });
+
+  it('delivers broadcasts to the others only, stamped with the real sender', async () => {
+    await peers.player.chan.send({ type: 'broadcast', event: 'mv', payload: { id: 1, x: 2, y: 3, sender: t.gm.id } });
+    const atGm = await waitFor(() => events(peers.gm, 'mv')[0]);
+    await waitFor(() => events(peers.player2, 'mv')[0]);
+    expect(atGm.payload).toEqual({ id: 1, x: 2, y: 3, sender: t.gm.id });
+    expect(atGm.meta?.sender).toBe(t.player.id);
+    await sleep(150);
+    expect(events(peers.player, 'mv')).toEqual([]);
+  });
+
+  it('drops game-master events sent by a player', async () => {
+    await peers.player.chan.send({ type: 'broadcast', event: 'state', payload: { s: '{}', away: [] } });
+    await peers.gm.chan.send({ type: 'broadcast', event: 'ping', payload: { x: 1 } });
+    await waitFor(() => events(peers.player2, 'ping')[0]);
+    expect(events(peers.player2, 'state')).toEqual([]);
+    await peers.gm.chan.send({ type: 'broadcast', event: 'state', payload: { s: '{}', away: [] } });
+    expect((await waitFor(() => events(peers.player2, 'state')[0])).meta?.sender).toBe(t.gm.id);
+  });
+
+  it('feeds new rows only to those who may read them', async () => {
+    await t.player.client.from('messages').insert({ campaign: t.campaign, data: { text: 'secret' }, to_users: [t.gm.id] });
+    await t.player.client.from('messages').insert({ campaign: t.campaign, data: { text: 'public' } });
+    await t.player.client.from('player_tokens').upsert({ campaign: t.campaign, token_id: 7, data: { hp: 1 } }, { onConflict: 'campaign,token_id' });
+    const texts = (p: Peer) => p.feed.filter((f) => f.table === 'messages').map((f) => (f.row.data as { text: string }).text);
+    await waitFor(() => (texts(peers.player2).includes('public') ? true : undefined));
+    await waitFor(() => (peers.gm.feed.some((f) => f.table === 'player_tokens') ? true : undefined));
+    await sleep(150);
+    expect(texts(peers.gm)).toEqual(['secret', 'public']);
+    expect(texts(peers.player)).toEqual(['secret', 'public']);
+    expect(texts(peers.player2)).toEqual(['public']);
+    expect(peers.gm.feed.find((f) => f.table === 'player_tokens')!.row).toMatchObject({ token_id: 7, owner: t.player.id, data: { hp: 1 } });
+    expect(peers.player2.feed.filter((f) => f.table === 'player_tokens')).toEqual([]);
+  });
+
+  it('lets a spectator watch the marked events only, and refuses outsiders', async () => {
+    const watcher = open(newClient(), t.campaign, { broadcast: { self: false, watch_key: 'watch-' + t.campaign } }, false);
+    await waitFor(() => (watcher.status.includes('SUBSCRIBED') ? true : undefined));
+    const intruder = open(t.outsider.client, t.campaign, { broadcast: { self: false }, presence: { key: t.outsider.id } }, true);
+    const wrongKey = open(t.anon, t.campaign, { broadcast: { self: false, watch_key: 'nope' } }, false);
+    await waitFor(() => (intruder.status.includes('CHANNEL_ERROR') && wrongKey.status.includes('CHANNEL_ERROR') ? true : undefined));
+    await peers.player.chan.send({ type: 'broadcast', event: 'hello', payload: {} });
+    await peers.player.chan.send({ type: 'broadcast', event: 'mv', payload: { id: 2, x: 0, y: 0 } });
+    await waitFor(() => events(watcher, 'mv')[0]);
+    await watcher.chan.send({ type: 'broadcast', event: 'ping', payload: { x: 9 } });
+    await sleep(200);
+    expect(events(watcher, 'hello')).toEqual([]);
+    expect(events(peers.gm, 'ping').filter((p) => p.payload.x === 9)).toEqual([]);
+  });
+
+  it('cuts a removed member off the channel at once', async () => {
+    await t.gm.client.from('members').delete().eq('campaign', t.campaign).eq('user_id', player2.id);
+    await waitFor(() => (peers.player2.status.includes('CLOSED') ? true : undefined));
+    const before = peers.player2.got.length;
+    await peers.gm.chan.send({ type: 'broadcast', event: 'ping', payload: { x: 5 } });
+    await waitFor(() => events(peers.player, 'ping').find((p) => p.payload.x === 5));
+    expect(peers.player2.got.length).toBe(before);
+    const left = await waitFor(() => {
+      const s = peers.gm.chan.presenceState();
+      return Object.keys(s).length === 2 ? s : undefined;
+    });
+    expect(Object.keys(left)).not.toContain(player2.id);
+  });
+});

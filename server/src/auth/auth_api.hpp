@@ -1,0 +1,30 @@
+#pragma once
+#include "auth/accounts.hpp"
+#include "http/message.hpp"
+#include "http/settings.hpp"
+#include "util/rate_limiter.hpp"
+
+namespace tb {
+
+// The /auth/v1 endpoints. `sub` is the path after /auth/v1.
+class AuthApi {
+ public:
+  AuthApi(const Settings& settings, Accounts& accounts) : settings_(settings), accounts_(accounts) {}
+  Response handle(const Request& request, const std::string& sub);
+
+ private:
+  Response signup(const Request& request);
+  Response token(const Request& request);
+  Response user(const Request& request);
+  Response logout(const Request& request);
+  Response recover(const Request& request);
+  Response verify(const Request& request);
+  Caller bearer_caller(const Request& request);
+  std::string safe_redirect(const std::string& wanted) const;
+
+  const Settings& settings_;
+  Accounts& accounts_;
+  RateLimiter recover_limit_{1, 60 * 1000};
+};
+
+}  // namespace tb

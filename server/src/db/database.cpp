@@ -1,0 +1,110 @@
+#include "db/database.hpp"
+
+#include "util/api_error.hpp"
+
+namespace tb {
+
+namespace {
+[[noreturn]] void fail(sqlite3* db, int rc) {
+  int ext = sqlite3_extended_errcode(db);
+  std::string msg = sqlite3_errmsg(db);
+  if (ext == SQLITE_CONSTRAINT_UNIQUE || ext == SQLITE_CONSTRAINT_PRIMARYKEY)
+    throw ApiError(409, "23505", "duplicate key value violates unique constraint", msg);
+  if (ext == SQLITE_CONSTRAINT_NOTNULL)
+    throw ApiError(400, "23502", "null value violates not-null constraint", msg);
+  if (ext == SQLITE_CONSTRAINT_CHECK)
+    throw ApiError(400, "23514", "new row violates check constraint", msg);
+  if (ext == SQLITE_CONSTRAINT_FOREIGNKEY)
+    throw ApiError(409, "23503", "insert or update violates foreign key constraint", msg);
+  if (rc == SQLITE_CONSTRAINT) throw ApiError(400, "23514", "constraint violated", msg);
+  throw ApiError(500, "XX000", "database error", msg);
+}
+}  // namespace
+
+Statement::~Statement() { sqlite3_finalize(stmt_); }
+
+Statement& Statement::bind(int index, std::string_view text) {
+  sqlite3_bind_text(stmt_, index, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
+  return *this;
+}
+Statement& Statement::bind(int index, int64_t value) {
+  sqlite3_bind_int64(stmt_, index, value);
+  return *this;
+}
+Statement& Statement::bind_null(int index) {
+  sqlite3_bind_null(stmt_, index);
+  return *this;
+}
+Statement& Statement::bind(const char* name, std::string_view text) {
+  int index = sqlite3_bind_parameter_index(stmt_, name);
+  if (index > 0) bind(index, text);
+  return *this;
+}
+Statement& Statement::bind(const char* name, int64_t value) {
+  int index = sqlite3_bind_parameter_index(stmt_, name);
+  if (index > 0) bind(index, value);
+  return *this;
+}
+Statement& Statement::bind(const char* name, const std::optional<std::string>& text) {
+  int index = sqlite3_bind_parameter_index(stmt_, name);
+  if (index > 0) {
+    if (text) bind(index, *text);
+    else bind_null(index);
+  }
+  return *this;
+}
+
+bool Statement::step() {
+  int rc = sqlite3_step(stmt_);
+  if (rc == SQLITE_ROW) return true;
+  if (rc == SQLITE_DONE) return false;
+  sqlite3_reset(stmt_);
+  fail(db_, rc);
+}
+
+void Statement::reset() {
+  sqlite3_reset(stmt_);
+  sqlite3_clear_bindings(stmt_);
+}
+
+std::string Statement::text(int i) const {
+  auto p = sqlite3_column_text(stmt_, i);
+  return p ? std::string(reinterpret_cast<const char*>(p), sqlite3_column_bytes(stmt_, i)) : std::string();
+}
+
+Database::Database(const std::string& path) {
+  if (sqlite3_open(path.c_str(), &db_) != SQLITE_OK) throw std::runtime_error("cannot open database " + path);
+  sqlite3_busy_timeout(db_, 5000);
+  // WAL with synchronous=NORMAL keeps every committed write through a process kill; FULL would
+  // only add protection against power loss at the price of an fsync per commit.
+  exec("PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; PRAGMA foreign_keys=ON;");
+}
+
+Database::~Database() { sqlite3_close(db_); }
+
+std::unique_ptr<Statement> Database::prepare(std::string_view sql) {
+  sqlite3_stmt* stmt = nullptr;
+  int rc = sqlite3_prepare_v2(db_, sql.data(), static_cast<int>(sql.size()), &stmt, nullptr);
+  if (rc != SQLITE_OK) fail(db_, rc);
+  return std::make_unique<Statement>(db_, stmt);
+}
+
+void Database::exec(const std::string& sql) {
+  char* err = nullptr;
+  if (sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, &err) != SQLITE_OK) {
+    std::string msg = err ? err : "unknown";
+    sqlite3_free(err);
+    throw ApiError(500, "XX000", "database error", msg);
+  }
+}
+
+Transaction::Transaction(Database& db) : db_(db) { db_.exec("BEGIN IMMEDIATE"); }
+Transaction::~Transaction() {
+  if (!done_) sqlite3_exec(db_.handle(), "ROLLBACK", nullptr, nullptr, nullptr);
+}
+void Transaction::commit() {
+  db_.exec("COMMIT");
+  done_ = true;
+}
+
+}  // namespace tb

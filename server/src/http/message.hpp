@@ -1,0 +1,33 @@
+#pragma once
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace tb {
+
+// A parsed HTTP request, independent of the network library.
+struct Request {
+  std::string method;
+  std::string path;   // still percent-encoded
+  std::string query;  // raw, without '?'
+  std::map<std::string, std::string> headers;  // lower-case names
+  std::string body;
+
+  std::string header(const std::string& name) const {
+    auto it = headers.find(name);
+    return it == headers.end() ? std::string() : it->second;
+  }
+};
+
+struct Response {
+  int status = 200;
+  std::vector<std::pair<std::string, std::string>> headers;
+  std::string body;
+
+  static Response json(int status, std::string body) {
+    return Response{status, {{"Content-Type", "application/json; charset=utf-8"}}, std::move(body)};
+  }
+};
+
+}  // namespace tb

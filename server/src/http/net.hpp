@@ -1,0 +1,11 @@
+#pragma once
+#include "http/router.hpp"
+#include "http/settings.hpp"
+#include "realtime/hub.hpp"
+
+namespace tb {
+
+// Listens on the configured address and runs the whole server on this thread until SIGINT/SIGTERM.
+void run_server(const Settings& settings, Router& router, Hub& hub);
+
+}  // namespace tb

@@ -1,0 +1,191 @@
+#include "http/router.hpp"
+
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <nlohmann/json.hpp>
+#include <sstream>
+
+#include "util/api_error.hpp"
+#include "util/text.hpp"
+
+namespace tb {
+
+using json = nlohmann::json;
+
+namespace {
+enum class Family { Auth, Rest, Storage, Other };
+
+const char* ALLOW_HEADERS =
+    "apikey, authorization, x-client-info, x-supabase-api-version, content-type, accept, accept-profile, "
+    "content-profile, prefer, x-retry-count, x-upsert, cache-control, x-metadata, content-encoding";
+const char* ALLOW_METHODS = "GET, HEAD, POST, PUT, PATCH, DELETE, OPTIONS";
+const char* EXPOSE_HEADERS = "Content-Range, X-Supabase-Api-Version, Retry-After";
+
+Family family_of(const std::string& path) {
+  if (starts_with(path, "/auth/v1/")) return Family::Auth;
+  if (starts_with(path, "/rest/v1/")) return Family::Rest;
+  if (starts_with(path, "/storage/v1/")) return Family::Storage;
+  return Family::Other;
+}
+
+Response error_response(Family family, const ApiError& e) {
+  json body;
+  switch (family) {
+    case Family::Auth:
+      body = {{"code", e.code}, {"error_code", e.code}, {"msg", e.what()}};
+      break;
+    case Family::Storage:
+      body = {{"statusCode", std::to_string(e.status)}, {"error", e.code}, {"message", e.what()}};
+      break;
+    default:
+      body = {{"code", e.code},
+              {"details", e.details.empty() ? json(nullptr) : json(e.details)},
+              {"hint", e.hint.empty() ? json(nullptr) : json(e.hint)},
+              {"message", e.what()}};
+  }
+  auto r = Response::json(e.status, body.dump());
+  if (family == Family::Auth) r.headers.emplace_back("X-Supabase-Api-Version", "2024-01-01");
+  return r;
+}
+
+std::string content_type_for(const std::string& ext) {
+  static const std::map<std::string, std::string> TYPES = {
+      {".html", "text/html; charset=utf-8"}, {".js", "text/javascript; charset=utf-8"},
+      {".mjs", "text/javascript; charset=utf-8"}, {".css", "text/css; charset=utf-8"},
+      {".json", "application/json"}, {".svg", "image/svg+xml"}, {".png", "image/png"},
+      {".jpg", "image/jpeg"}, {".jpeg", "image/jpeg"}, {".webp", "image/webp"}, {".gif", "image/gif"},
+      {".ico", "image/x-icon"}, {".woff2", "font/woff2"}, {".woff", "font/woff"}, {".mp3", "audio/mpeg"},
+      {".ogg", "audio/ogg"}, {".wav", "audio/wav"}, {".webm", "video/webm"}, {".mp4", "video/mp4"},
+      {".txt", "text/plain; charset=utf-8"}, {".wasm", "application/wasm"}, {".map", "application/json"}};
+  auto it = TYPES.find(to_lower(ext));
+  return it == TYPES.end() ? "application/octet-stream" : it->second;
+}
+}  // namespace
+
+int64_t Router::body_limit(const std::string& path) const {
+  return starts_with(path, "/storage/v1/object/") ? settings_.upload_max + 64 * 1024 : settings_.body_max;
+}
+
+Response Router::handle(const Request& request) {
+  Family family = family_of(request.path);
+  Response r;
+  try {
+    r = route(request);
+  } catch (const ApiError& e) {
+    r = error_response(family, e);
+  } catch (const std::exception& e) {
+    std::cerr << "error on " << request.method << " " << request.path << ": " << e.what() << "\n";
+    r = error_response(family, ApiError(500, "XX000", "Internal server error"));
+  }
+  if (family != Family::Other || starts_with(request.path, "/realtime/")) {
+    r.headers.emplace_back("Access-Control-Allow-Origin", "*");
+    r.headers.emplace_back("Access-Control-Expose-Headers", EXPOSE_HEADERS);
+  }
+  return r;
+}
+
+Caller Router::caller_of(const Request& request) {
+  std::string auth = request.header("authorization");
+  if (!starts_with(to_lower(auth), "bearer ")) return Caller{};
+  std::string token = auth.substr(7);
+  if (token == settings_.publishable_key) return Caller{};
+  auto caller = accounts_.caller_from_token(token);
+  if (!caller) throw ApiError(401, "PGRST301", "JWT expired or invalid");
+  return *caller;
+}
+
+Response Router::route(const Request& request) {
+  const std::string& path = request.path;
+  bool api = family_of(path) != Family::Other || starts_with(path, "/realtime/");
+  if (request.method == "OPTIONS" && api) {
+    return Response{204,
+                    {{"Access-Control-Allow-Headers", ALLOW_HEADERS},
+                     {"Access-Control-Allow-Methods", ALLOW_METHODS},
+                     {"Access-Control-Max-Age", "86400"}},
+                    ""};
+  }
+  if (starts_with(path, "/storage/v1/object/public/")) return storage(request, path.substr(11));
+  if (!api) return static_file(request);
+
+  // Links opened from a mail or a provider page carry no API key.
+  bool navigation = path == "/auth/v1/verify" || path == "/auth/v1/authorize";
+  std::string key = request.header("apikey");
+  if (key.empty())
+    for (const auto& [k, v] : parse_query(request.query))
+      if (k == "apikey") key = v;
+  if (!navigation && !apikey_ok(key)) throw ApiError(401, "invalid_api_key", "Invalid API key");
+
+  if (starts_with(path, "/auth/v1/")) return auth_.handle(request, path.substr(8));
+  if (starts_with(path, "/rest/v1/")) return rest(request, path.substr(8));
+  if (starts_with(path, "/storage/v1/")) return storage(request, path.substr(11));
+  if (path == "/realtime/v1/api/broadcast" && request.method == "POST") {
+    json body = json::parse(request.body, nullptr, false);
+    int status = hub_.http_broadcast(caller_of(request), body);
+    return Response::json(status, status == 202 ? "{}" : R"({"message":"broadcast refused"})");
+  }
+  throw ApiError(404, "not_found", "Not found");
+}
+
+Response Router::rest(const Request& request, const std::string& sub) {
+  Caller caller = caller_of(request);
+  std::string name = url_decode(sub.substr(1), false);
+  if (starts_with(name, "rpc/")) {
+    if (request.method != "POST") throw ApiError(405, "PGRST117", "Unsupported HTTP method: " + request.method);
+    return Response::json(200, procedures_.call(caller, name.substr(4), request.body));
+  }
+  RestRequest r;
+  r.method = request.method;
+  r.table = name;
+  r.params = parse_query(request.query);
+  r.body = request.body;
+  r.single = request.header("accept").find("application/vnd.pgrst.object+json") != std::string::npos;
+  for (auto pref : split(request.header("prefer"), ',')) {
+    while (!pref.empty() && pref.front() == ' ') pref.erase(0, 1);
+    if (pref == "return=representation") r.return_representation = true;
+    if (pref == "count=exact") r.count_exact = true;
+    if (starts_with(pref, "resolution=")) r.resolution = pref.substr(11);
+  }
+  if (!r.resolution.empty() && r.resolution != "merge-duplicates" && r.resolution != "ignore-duplicates")
+    throw ApiError(400, "PGRST100", "unsupported resolution: " + r.resolution);
+  RestResult result = rest_.run(caller, r);
+  Response response = Response::json(result.status, result.body);
+  if (result.body.empty()) response.headers.clear();
+  if (result.content_range) response.headers.emplace_back("Content-Range", *result.content_range);
+  return response;
+}
+
+Response Router::storage(const Request& request, const std::string& sub) {
+  const std::string PUBLIC = "/object/public/" + std::string(Bucket::NAME) + "/";
+  const std::string UPLOAD = "/object/" + std::string(Bucket::NAME) + "/";
+  if (starts_with(sub, PUBLIC) && (request.method == "GET" || request.method == "HEAD")) {
+    auto r = bucket_.read(url_decode(sub.substr(PUBLIC.size()), false), request.method == "HEAD");
+    r.headers.emplace_back("Access-Control-Allow-Origin", "*");
+    return r;
+  }
+  if (starts_with(sub, UPLOAD) && (request.method == "POST" || request.method == "PUT"))
+    return bucket_.upload(caller_of(request), url_decode(sub.substr(UPLOAD.size()), false), request);
+  throw ApiError(404, "not_found", "Object not found");
+}
+
+Response Router::static_file(const Request& request) {
+  if (request.method != "GET" && request.method != "HEAD") return Response{405, {{"Allow", "GET, HEAD"}}, ""};
+  std::string path = url_decode(request.path, false);
+  for (const auto& segment : split(path, '/'))
+    if (segment == "..") return Response{404, {{"Content-Type", "text/plain"}}, "Not found"};
+  if (path.empty() || path.back() == '/') path += "index.html";
+  namespace fs = std::filesystem;
+  fs::path file = fs::path(settings_.dist_dir) / path.substr(1);
+  std::error_code ec;
+  if (!fs::is_regular_file(file, ec)) return Response{404, {{"Content-Type", "text/plain"}}, "Not found"};
+  std::ifstream in(file, std::ios::binary);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  Response r{200, {{"Content-Type", content_type_for(file.extension().string())}}, ""};
+  // Hashed build files never change; the page itself must be re-read to pick up a new build.
+  r.headers.emplace_back("Cache-Control", starts_with(path, "/assets/") ? "max-age=31536000, immutable" : "no-cache");
+  if (request.method == "GET") r.body = ss.str();
+  return r;
+}
+
+}  // namespace tb

@@ -1,0 +1,40 @@
+#pragma once
+#include "auth/auth_api.hpp"
+#include "http/message.hpp"
+#include "http/settings.hpp"
+#include "realtime/hub.hpp"
+#include "rest/executor.hpp"
+#include "rest/procedures.hpp"
+#include "storage/bucket.hpp"
+
+namespace tb {
+
+// Sends each request to its API and renders every ApiError in the client's shape for that API.
+class Router {
+ public:
+  Router(const Settings& settings, Accounts& accounts, AuthApi& auth, RestExecutor& rest, Procedures& procedures,
+         Bucket& bucket, Hub& hub)
+      : settings_(settings), accounts_(accounts), auth_(auth), rest_(rest), procedures_(procedures), bucket_(bucket), hub_(hub) {}
+
+  Response handle(const Request& request);
+  // The largest body accepted for a path (uploads may be bigger than table writes).
+  int64_t body_limit(const std::string& path) const;
+  bool apikey_ok(const std::string& key) const { return key == settings_.publishable_key; }
+
+ private:
+  Response route(const Request& request);
+  Response rest(const Request& request, const std::string& sub);
+  Response storage(const Request& request, const std::string& sub);
+  Response static_file(const Request& request);
+  Caller caller_of(const Request& request);
+
+  const Settings& settings_;
+  Accounts& accounts_;
+  AuthApi& auth_;
+  RestExecutor& rest_;
+  Procedures& procedures_;
+  Bucket& bucket_;
+  Hub& hub_;
+};
+
+}  // namespace tb

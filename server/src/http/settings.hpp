@@ -1,0 +1,29 @@
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace tb {
+
+// Server settings: flags win over environment variables, which win over the defaults.
+struct Settings {
+  std::string host = "127.0.0.1";
+  int port = 8080;
+  std::string data_dir = "data";
+  std::string dist_dir = "dist";
+  // The key the front end is built with; requests carrying it act as the anonymous role.
+  std::string publishable_key = "sb_publishable_tessarine_local";
+  // Public address of this server, used in mailed links; defaults to http://host:port.
+  std::string site_url;
+  // Addresses (origins or prefixes) that auth redirects may go to; defaults to the site URL.
+  std::vector<std::string> redirect_allow;
+  int64_t upload_max = 50LL * 1024 * 1024;
+  int64_t body_max = 16LL * 1024 * 1024;
+  int64_t frame_max = 16LL * 1024 * 1024;
+};
+
+// Throws std::invalid_argument with a message for an unknown flag or a bad value.
+Settings parse_settings(int argc, char** argv);
+bool redirect_allowed(const Settings& settings, const std::string& url);
+
+}  // namespace tb

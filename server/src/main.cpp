@@ -1,0 +1,41 @@
+#include <sodium.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <iostream>
+
+#include "auth/auth_api.hpp"
+#include "auth/token.hpp"
+#include "db/schema.hpp"
+#include "http/net.hpp"
+
+int main(int argc, char** argv) {
+  using namespace tb;
+  Settings settings;
+  try {
+    settings = parse_settings(argc, argv);
+  } catch (const std::exception& e) {
+    std::cerr << e.what() << "\nOptions: --host --port --data --dist --publishable-key --site-url "
+                 "--redirect-allow --upload-max (or TB_HOST, TB_PORT, ...)\n";
+    return 2;
+  }
+  if (sodium_init() < 0) return 1;
+  try {
+    std::filesystem::create_directories(settings.data_dir);
+    ::chmod(settings.data_dir.c_str(), 0700);
+    Database db(settings.data_dir + "/tessarine.db");
+    apply_schema(db);
+    Accounts accounts(db, load_or_create_secret(settings.data_dir + "/signing-secret"), settings.site_url + "/auth/v1");
+    Hub hub(db, accounts, settings);
+    RestExecutor rest(db, &hub);
+    Procedures procedures(db);
+    Bucket bucket(db, settings.data_dir + "/bucket", settings.upload_max);
+    AuthApi auth(settings, accounts);
+    Router router(settings, accounts, auth, rest, procedures, bucket, hub);
+    run_server(settings, router, hub);
+  } catch (const std::exception& e) {
+    std::cerr << "cannot start: " << e.what() << "\n";
+    return 1;
+  }
+  return 0;
+}

@@ -1,0 +1,385 @@
+#include "realtime/hub.hpp"
+
+#include <algorithm>
+#include <set>
+
+#include "realtime/frames.hpp"
+#include "rules/catalogue.hpp"
+#include "util/clock.hpp"
+#include "util/text.hpp"
+
+namespace tb {
+
+using json = nlohmann::json;
+
+namespace {
+const std::string TOPIC_PREFIX = "realtime:camp:";
+const std::vector<std::string> FEED_TABLES = {"player_tokens", "messages"};
+// Events only the game master may send; anything else from a non-GM is dropped before delivery.
+const std::set<std::string> GM_ONLY = {"state", "stateFor", "refetch", "members", "cam", "chatclear"};
+// The events a spectator receives.
+const std::set<std::string> SPECTATOR_EVENTS = {"state", "refetch", "cam", "chatclear", "vfx", "ping", "mv", "chatdel"};
+
+std::string column_type_name(ColumnType t) {
+  switch (t) {
+    case ColumnType::Integer: return "int8";
+    case ColumnType::Json: return "jsonb";
+    case ColumnType::TextList: return "_text";
+    case ColumnType::Text: return "text";
+  }
+  return "text";
+}
+
+std::string text_or_empty(const json& obj, const char* key) {
+  return obj.is_object() && obj.contains(key) && obj[key].is_string() ? obj[key].get<std::string>() : std::string();
+}
+
+bool truthy(const json& obj, const char* key) {
+  return obj.is_object() && obj.contains(key) && obj[key].is_boolean() && obj[key].get<bool>();
+}
+
+std::string value_text(const json& v) { return v.is_string() ? v.get<std::string>() : v.dump(); }
+}  // namespace
+
+uint64_t Hub::connect(std::shared_ptr<Connection> link) {
+  uint64_t id = next_conn_++;
+  conns_[id] = Conn{std::move(link), now_ms(), {}};
+  return id;
+}
+
+void Hub::disconnect(uint64_t conn) {
+  auto it = conns_.find(conn);
+  if (it == conns_.end()) return;
+  auto subs = it->second.subs;
+  for (const auto& [topic, sub] : subs) leave(sub, false);
+  conns_.erase(conn);
+}
+
+void Hub::send_to(uint64_t conn, const std::string& frame) {
+  auto it = conns_.find(conn);
+  if (it != conns_.end()) it->second.link->send(std::make_shared<const std::string>(frame), false);
+}
+
+void Hub::reply(uint64_t conn, const ChannelMessage& m, const std::string& status, const json& response) {
+  send_to(conn, encode_text_frame(m.join_ref, m.ref, m.topic, "phx_reply", {{"status", status}, {"response", response}}));
+}
+
+Hub::Subscription* Hub::sub_for(uint64_t conn, const std::string& topic) {
+  auto it = conns_.find(conn);
+  if (it == conns_.end()) return nullptr;
+  auto s = it->second.subs.find(topic);
+  return s == it->second.subs.end() ? nullptr : &subs_.at(s->second);
+}
+
+void Hub::on_text(uint64_t conn, const std::string& frame) {
+  auto m = decode_text_frame(frame);
+  if (conns_.count(conn)) conns_[conn].last_seen = now_ms();
+  if (m) handle(conn, *m);
+}
+
+void Hub::on_binary(uint64_t conn, const std::string& frame) {
+  auto m = decode_binary_frame(frame);
+  if (conns_.count(conn)) conns_[conn].last_seen = now_ms();
+  if (!m) return;
+  Subscription* sub = sub_for(conn, m->topic);
+  if (!sub || !sub->uid) return;  // not joined, or a spectator: nothing to send
+  if (m->encoding == 1 && !json::accept(m->raw_payload)) return;
+  broadcast(sub, *sub->uid, sub->gm, sub->topic, m->event, m->encoding, m->raw_payload);
+  if (sub->ack) reply(conn, *m, "ok", json::object());
+}
+
+void Hub::handle(uint64_t conn, const ChannelMessage& m) {
+  if (m.topic == "phoenix") {
+    if (m.event == "heartbeat") reply(conn, m, "ok", json::object());
+    return;
+  }
+  if (m.event == "phx_join") return join(conn, m);
+  Subscription* sub = sub_for(conn, m.topic);
+  if (!sub) {
+    if (m.event == "phx_leave") reply(conn, m, "ok", json::object());
+    return;
+  }
+  if (m.event == "phx_leave") {
+    reply(conn, m, "ok", json::object());
+    leave(sub->id, false);
+  } else if (m.event == "presence") {
+    presence(*sub, m);
+  } else if (m.event == "broadcast") {
+    if (!sub->uid) return;
+    const json& p = m.payload;
+    std::string event = text_or_empty(p, "event");
+    json inner = p.is_object() && p.contains("payload") ? p["payload"] : json::object();
+    broadcast(sub, *sub->uid, sub->gm, sub->topic, event, 1, inner.dump());
+    if (sub->ack) reply(conn, m, "ok", json::object());
+  } else if (m.event == "access_token") {
+    auto caller = caller_of_token(m.payload.is_object() ? m.payload.value("access_token", json()) : json());
+    if (!sub->uid) return;  // a spectator's identity is its watch key, not a token
+    if (caller && caller->uid == sub->uid) {
+      sub->expires_at = caller->expires_at;
+    } else {
+      leave(sub->id, true);
+    }
+  }
+}
+
+std::optional<Caller> Hub::caller_of_token(const json& token) {
+  if (!token.is_string()) return std::nullopt;
+  std::string t = token.get<std::string>();
+  if (t.empty() || t == settings_.publishable_key) return std::nullopt;
+  return accounts_.caller_from_token(t);
+}
+
+void Hub::join(uint64_t conn, const ChannelMessage& m) {
+  auto refuse = [&](const std::string& reason) { reply(conn, m, "error", {{"reason", reason}}); };
+  if (!starts_with(m.topic, TOPIC_PREFIX) || m.topic.size() == TOPIC_PREFIX.size())
+    return refuse("Unknown channel");
+  if (!m.payload.is_object()) return refuse("Malformed join");
+  std::string campaign = m.topic.substr(TOPIC_PREFIX.size());
+  const json config = m.payload.value("config", json::object());
+
+  // A rejoin replaces the previous subscription of this socket to the topic.
+  if (Subscription* old = sub_for(conn, m.topic)) leave(old->id, false);
+
+  Subscription sub;
+  sub.conn = conn;
+  sub.topic = m.topic;
+  sub.campaign = campaign;
+  sub.join_ref = m.join_ref.value_or(m.ref.value_or(""));
+  const json token = m.payload.value("access_token", json());
+  bool sent_user_token = token.is_string() && token.get<std::string>() != settings_.publishable_key;
+  if (sent_user_token) {
+    auto caller = caller_of_token(token);
+    if (!caller) return refuse("Invalid or expired token");
+    auto st = db_.prepare("SELECT role FROM members WHERE campaign = :c AND user_id = :u");
+    st->bind(":c", campaign).bind(":u", caller->uid);
+    if (!st->step()) return refuse("Unauthorized: not a member of this campaign");
+    sub.uid = caller->uid;
+    sub.gm = st->text(0) == "gm";
+    sub.expires_at = caller->expires_at;
+  } else {
+    // Spectators carry the watch key in the broadcast options of the join.
+    std::string key = text_or_empty(config.value("broadcast", json::object()), "watch_key");
+    auto st = db_.prepare("SELECT 1 FROM campaigns WHERE id = :c AND watch_key = :k");
+    st->bind(":c", campaign).bind(":k", key);
+    if (key.empty() || !st->step()) return refuse("Unauthorized: a watch key or a member's token is required");
+  }
+  const json broadcast_cfg = config.value("broadcast", json::object());
+  sub.ack = truthy(broadcast_cfg, "ack");
+  sub.presence = sub.uid.has_value() && truthy(config.value("presence", json::object()), "enabled");
+
+  json echoed = json::array();
+  const json changes = config.value("postgres_changes", json::array());
+  if (!changes.is_array()) return refuse("Malformed postgres_changes");
+  for (const auto& c : changes) {
+    if (!c.is_object()) return refuse("Malformed postgres_changes");
+    Binding b;
+    b.id = next_binding_++;
+    b.event = text_or_empty(c, "event");
+    b.table = text_or_empty(c, "table");
+    std::string schema = text_or_empty(c, "schema");
+    if (schema != "public" || std::find(FEED_TABLES.begin(), FEED_TABLES.end(), b.table) == FEED_TABLES.end())
+      return refuse("Unable to subscribe to changes of " + schema + "." + b.table);
+    std::string filter = text_or_empty(c, "filter");
+    if (!filter.empty()) {
+      auto eq = filter.find("=eq.");
+      if (eq == std::string::npos) return refuse("Unsupported filter: " + filter);
+      b.filter_column = filter.substr(0, eq);
+      b.filter_value = filter.substr(eq + 4);
+    }
+    b.echo = c;
+    b.echo["id"] = b.id;
+    echoed.push_back(b.echo);
+    sub.bindings.push_back(std::move(b));
+  }
+
+  sub.id = next_sub_++;
+  uint64_t sub_id = sub.id;
+  bool with_presence = sub.presence;
+  subs_[sub_id] = std::move(sub);
+  conns_[conn].subs[m.topic] = sub_id;
+  channels_[m.topic].push_back(sub_id);
+  reply(conn, m, "ok", {{"postgres_changes", echoed}});
+  if (with_presence) {
+    json state = json::object();
+    for (auto id : channels_[m.topic]) {
+      const auto& other = subs_.at(id);
+      if (other.meta) state[*other.uid]["metas"].push_back(*other.meta);
+    }
+    send_to(conn, encode_text_frame(subs_[sub_id].join_ref, std::nullopt, m.topic, "presence_state", state));
+  }
+}
+
+void Hub::send_presence_diff(const Subscription& sub, const json& joins, const json& leaves) {
+  auto frame = std::make_shared<const std::string>(
+      encode_text_frame(std::nullopt, std::nullopt, sub.topic, "presence_diff", {{"joins", joins}, {"leaves", leaves}}));
+  for (auto id : channels_[sub.topic]) {
+    const auto& other = subs_.at(id);
+    if (!other.presence) continue;
+    auto c = conns_.find(other.conn);
+    if (c != conns_.end()) c->second.link->send(frame, false);
+  }
+}
+
+void Hub::presence(Subscription& sub, const ChannelMessage& m) {
+  if (!sub.uid) return reply(sub.conn, m, "error", {{"reason", "Spectators have no presence"}});
+  std::string event = text_or_empty(m.payload, "event");
+  json leaves = json::object(), joins = json::object();
+  if (sub.meta) leaves[*sub.uid]["metas"] = json::array({*sub.meta});
+  if (event == "track") {
+    json meta = m.payload.value("payload", json::object());
+    if (!meta.is_object()) meta = json::object();
+    // The role shown to others is the member's real one, whatever the page claims.
+    meta["role"] = sub.gm ? "gm" : "player";
+    meta["phx_ref"] = std::to_string(next_phx_ref_++);
+    sub.meta = meta;
+    joins[*sub.uid]["metas"] = json::array({meta});
+  } else if (event == "untrack") {
+    sub.meta.reset();
+  } else {
+    return reply(sub.conn, m, "error", {{"reason", "Unknown presence event"}});
+  }
+  reply(sub.conn, m, "ok", json::object());
+  send_presence_diff(sub, joins, leaves);
+}
+
+void Hub::leave(uint64_t sub_id, bool tell_client) {
+  auto it = subs_.find(sub_id);
+  if (it == subs_.end()) return;
+  Subscription sub = std::move(it->second);
+  subs_.erase(it);
+  auto& list = channels_[sub.topic];
+  list.erase(std::remove(list.begin(), list.end(), sub_id), list.end());
+  if (list.empty()) channels_.erase(sub.topic);
+  auto c = conns_.find(sub.conn);
+  if (c != conns_.end()) {
+    c->second.subs.erase(sub.topic);
+    if (tell_client)
+      c->second.link->send(std::make_shared<const std::string>(
+                               encode_text_frame(sub.join_ref, sub.join_ref, sub.topic, "phx_close", json::object())),
+                           false);
+  }
+  if (sub.meta && channels_.count(sub.topic))
+    send_presence_diff(sub, json::object(), {{*sub.uid, {{"metas", json::array({*sub.meta})}}}});
+}
+
+void Hub::broadcast(const Subscription* from, const std::string& sender, bool sender_gm, const std::string& topic,
+                    const std::string& event, uint8_t encoding, const std::string& payload) {
+  if (event.empty() || event.size() > 255 || topic.size() > 255) return;
+  if (GM_ONLY.count(event) && !sender_gm) return;
+  auto it = channels_.find(topic);
+  if (it == channels_.end()) return;
+  // The stamp lives in the frame's metadata, which only the server writes.
+  json meta = {{"sender", sender}};
+  auto frame = std::make_shared<const std::string>(encode_broadcast_frame(topic, event, meta.dump(), encoding, payload));
+  bool for_spectators = SPECTATOR_EVENTS.count(event) > 0;
+  for (auto id : it->second) {
+    const auto& sub = subs_.at(id);
+    if (from && sub.conn == from->conn) continue;  // never echoed to the sending socket
+    if (!sub.uid && !for_spectators) continue;
+    auto c = conns_.find(sub.conn);
+    if (c != conns_.end()) c->second.link->send(frame, true);
+  }
+}
+
+int Hub::http_broadcast(const Caller& caller, const json& body) {
+  if (!caller.signed_in()) return 401;
+  if (!body.is_object() || !body.contains("messages") || !body["messages"].is_array()) return 400;
+  for (const auto& msg : body["messages"]) {
+    std::string topic = "realtime:" + text_or_empty(msg, "topic");
+    if (!starts_with(topic, TOPIC_PREFIX)) continue;
+    auto st = db_.prepare("SELECT role FROM members WHERE campaign = :c AND user_id = :u");
+    st->bind(":c", topic.substr(TOPIC_PREFIX.size())).bind(":u", caller.uid);
+    if (!st->step()) continue;
+    json payload = msg.contains("payload") ? msg["payload"] : json::object();
+    broadcast(nullptr, *caller.uid, st->text(0) == "gm", topic, text_or_empty(msg, "event"), 1, payload.dump());
+  }
+  return 202;
+}
+
+bool Hub::has_feed(const std::string& table) const {
+  return std::find(FEED_TABLES.begin(), FEED_TABLES.end(), table) != FEED_TABLES.end();
+}
+
+std::vector<uint64_t> Hub::readers(const std::string& table, const std::string& campaign, int64_t rowid) {
+  std::vector<uint64_t> out;
+  auto it = channels_.find(TOPIC_PREFIX + campaign);
+  if (it == channels_.end()) return out;
+  const TableRules* rules = find_table(table);
+  auto st = db_.prepare("SELECT 1 FROM " + table + " WHERE rowid = :rid AND (" + rules->select_using + ")");
+  std::map<std::string, bool> allowed;  // per user: one rule check however many tabs
+  for (auto id : it->second) {
+    const auto& sub = subs_.at(id);
+    bool wants = std::any_of(sub.bindings.begin(), sub.bindings.end(), [&](const Binding& b) { return b.table == table; });
+    if (!wants || !sub.uid) continue;
+    auto known = allowed.find(*sub.uid);
+    if (known == allowed.end()) {
+      st->reset();
+      st->bind(":rid", rowid).bind(":uid", sub.uid);
+      known = allowed.emplace(*sub.uid, st->step()).first;
+    }
+    if (known->second) out.push_back(id);
+  }
+  return out;
+}
+
+void Hub::publish(const RowChange& change) {
+  const TableRules* rules = find_table(change.table);
+  json columns = json::array();
+  for (const auto& c : rules->columns) columns.push_back({{"name", c.name}, {"type", column_type_name(c.type)}});
+  json record = json::parse(change.record, nullptr, false);
+  json old_record = json::parse(change.old_record, nullptr, false);
+  const json& row = change.type == "DELETE" ? old_record : record;
+  json data = {{"schema", "public"},      {"table", change.table}, {"commit_timestamp", iso_now()},
+               {"type", change.type},     {"columns", columns},    {"record", record},
+               {"old_record", old_record}, {"errors", nullptr}};
+  for (auto id : change.readers) {
+    auto it = subs_.find(id);
+    if (it == subs_.end()) continue;
+    const auto& sub = it->second;
+    json ids = json::array();
+    for (const auto& b : sub.bindings) {
+      if (b.table != change.table) continue;
+      if (b.event != "*" && to_lower(b.event) != to_lower(change.type)) continue;
+      if (!b.filter_column.empty() &&
+          (!row.contains(b.filter_column) || value_text(row[b.filter_column]) != b.filter_value))
+        continue;
+      ids.push_back(b.id);
+    }
+    if (ids.empty()) continue;
+    send_to(sub.conn, encode_text_frame(std::nullopt, std::nullopt, sub.topic, "postgres_changes",
+                                        {{"ids", ids}, {"data", data}}));
+  }
+}
+
+void Hub::member_removed(const std::string& campaign, const std::string& user_id) {
+  auto it = channels_.find(TOPIC_PREFIX + campaign);
+  if (it == channels_.end()) return;
+  std::vector<uint64_t> gone;
+  for (auto id : it->second)
+    if (subs_.at(id).uid == user_id) gone.push_back(id);
+  for (auto id : gone) leave(id, true);
+}
+
+void Hub::campaign_removed(const std::string& campaign) {
+  auto it = channels_.find(TOPIC_PREFIX + campaign);
+  if (it == channels_.end()) return;
+  auto gone = it->second;
+  for (auto id : gone) leave(id, true);
+}
+
+void Hub::sweep() {
+  int64_t now = now_ms();
+  std::vector<uint64_t> silent, expired;
+  for (const auto& [id, c] : conns_)
+    if (now - c.last_seen > SILENCE_LIMIT_MS) silent.push_back(id);
+  for (const auto& [id, s] : subs_)
+    if (s.uid && s.expires_at * 1000 <= now) expired.push_back(id);
+  for (auto id : expired) leave(id, true);
+  for (auto id : silent) {
+    auto link = conns_[id].link;
+    disconnect(id);
+    link->close();
+  }
+}
+
+}  // namespace tb

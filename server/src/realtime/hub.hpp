@@ -1,0 +1,101 @@
+#pragma once
+#include <nlohmann/json.hpp>
+
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "auth/accounts.hpp"
+#include "db/database.hpp"
+#include "http/settings.hpp"
+#include "realtime/frames.hpp"
+#include "rest/change_sink.hpp"
+
+namespace tb {
+
+// One websocket as the hub sees it. Frames are shared so that a fan-out encodes once.
+class Connection {
+ public:
+  virtual ~Connection() = default;
+  virtual void send(std::shared_ptr<const std::string> frame, bool binary) = 0;
+  virtual void close() = 0;
+};
+
+// The campaign channels: joins, presence, broadcasts with the sender's stamp, change feeds, eviction.
+class Hub : public ChangeSink {
+ public:
+  Hub(Database& db, Accounts& accounts, const Settings& settings)
+      : db_(db), accounts_(accounts), settings_(settings) {}
+
+  uint64_t connect(std::shared_ptr<Connection> link);
+  void disconnect(uint64_t conn);
+  void on_text(uint64_t conn, const std::string& frame);
+  void on_binary(uint64_t conn, const std::string& frame);
+  // Called every few seconds: drops silent sockets and channels whose token expired.
+  void sweep();
+  // The HTTP fallback of broadcasts; returns the HTTP status.
+  int http_broadcast(const Caller& caller, const nlohmann::json& body);
+
+  bool has_feed(const std::string& table) const override;
+  std::vector<uint64_t> readers(const std::string& table, const std::string& campaign, int64_t rowid) override;
+  void publish(const RowChange& change) override;
+  void member_removed(const std::string& campaign, const std::string& user_id) override;
+  void campaign_removed(const std::string& campaign) override;
+
+  size_t connection_count() const { return conns_.size(); }
+
+  static constexpr int64_t SILENCE_LIMIT_MS = 60'000;
+
+ private:
+  struct Binding {
+    int id;
+    nlohmann::json echo;  // as the client sent it, plus the id
+    std::string event, table, filter_column, filter_value;
+  };
+  struct Subscription {
+    uint64_t id;
+    uint64_t conn;
+    std::string topic;
+    std::string campaign;
+    std::string join_ref;
+    std::optional<std::string> uid;  // none for a spectator
+    bool gm = false;
+    bool presence = false;
+    bool ack = false;
+    int64_t expires_at = 0;
+    std::optional<nlohmann::json> meta;  // tracked presence
+    std::vector<Binding> bindings;
+  };
+  struct Conn {
+    std::shared_ptr<Connection> link;
+    int64_t last_seen = 0;
+    std::map<std::string, uint64_t> subs;  // topic → subscription
+  };
+
+  void handle(uint64_t conn, const ChannelMessage& m);
+  void join(uint64_t conn, const ChannelMessage& m);
+  void leave(uint64_t sub_id, bool tell_client);
+  void presence(Subscription& sub, const ChannelMessage& m);
+  void broadcast(const Subscription* from, const std::string& sender, bool sender_gm, const std::string& topic,
+                 const std::string& event, uint8_t encoding, const std::string& payload);
+  void reply(uint64_t conn, const ChannelMessage& m, const std::string& status, const nlohmann::json& response);
+  void send_to(uint64_t conn, const std::string& frame);
+  void send_presence_diff(const Subscription& sub, const nlohmann::json& joins, const nlohmann::json& leaves);
+  Subscription* sub_for(uint64_t conn, const std::string& topic);
+  std::optional<Caller> caller_of_token(const nlohmann::json& token);
+
+  Database& db_;
+  Accounts& accounts_;
+  const Settings& settings_;
+  uint64_t next_conn_ = 1, next_sub_ = 1;
+  int next_binding_ = 1;
+  uint64_t next_phx_ref_ = 1;
+  std::unordered_map<uint64_t, Conn> conns_;
+  std::unordered_map<uint64_t, Subscription> subs_;
+  std::unordered_map<std::string, std::vector<uint64_t>> channels_;  // topic → subscriptions
+};
+
+}  // namespace tb

@@ -1,0 +1,25 @@
+#pragma once
+#include <string>
+
+#include "auth/caller.hpp"
+#include "db/database.hpp"
+#include "util/rate_limiter.hpp"
+
+namespace tb {
+
+// The callable procedures: join_campaign, spectate, spectate_messages. Each returns its JSON result.
+class Procedures {
+ public:
+  explicit Procedures(Database& db) : db_(db) {}
+  std::string call(const Caller& caller, const std::string& name, const std::string& body);
+
+ private:
+  std::string join_campaign(const Caller& caller, const std::string& code);
+  std::string spectate(const std::string& key);
+  std::string spectate_messages(const std::string& key);
+
+  Database& db_;
+  RateLimiter failed_joins_{10, 10 * 60 * 1000};
+};
+
+}  // namespace tb

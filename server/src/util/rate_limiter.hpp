@@ -1,0 +1,34 @@
+#pragma once
+#include <cstdint>
+#include <string>
+#include <unordered_map>
+
+namespace tb {
+
+// Counts events per name in fixed windows; used for failed invitation codes and reset mails.
+class RateLimiter {
+ public:
+  RateLimiter(int max_events, int64_t window_ms) : max_(max_events), window_ms_(window_ms) {}
+  // Milliseconds to wait before the next event is allowed, 0 when allowed now.
+  int64_t wait_ms(const std::string& name, int64_t now) const {
+    auto it = slots_.find(name);
+    if (it == slots_.end() || now - it->second.start >= window_ms_ || it->second.count < max_) return 0;
+    return it->second.start + window_ms_ - now;
+  }
+  void record(const std::string& name, int64_t now) {
+    auto& slot = slots_[name];
+    if (now - slot.start >= window_ms_) slot = {now, 0};
+    ++slot.count;
+  }
+
+ private:
+  struct Slot {
+    int64_t start = 0;
+    int count = 0;
+  };
+  int max_;
+  int64_t window_ms_;
+  std::unordered_map<std::string, Slot> slots_;
+};
+
+}  // namespace tb

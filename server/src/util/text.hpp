@@ -1,0 +1,23 @@
+#pragma once
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tb {
+
+// Percent-decoding; form encoding also turns '+' into a space.
+std::string url_decode(std::string_view in, bool plus_is_space);
+std::string url_encode(std::string_view in);
+// Query string into ordered (name, value) pairs, both decoded.
+std::vector<std::pair<std::string, std::string>> parse_query(std::string_view query);
+std::vector<std::string> split(std::string_view text, char sep);
+std::string to_lower(std::string_view text);
+bool starts_with(std::string_view text, std::string_view prefix);
+std::string base64url_encode(std::string_view bytes);
+// Empty optional-like result: returns false on malformed input.
+bool base64url_decode(std::string_view text, std::string& out);
+std::string base64_encode(std::string_view bytes);
+bool base64_decode(std::string_view text, std::string& out);
+
+}  // namespace tb

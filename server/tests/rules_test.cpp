@@ -1,0 +1,124 @@
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include "db/schema.hpp"
+#include "rest/executor.hpp"
+#include "util/api_error.hpp"
+
+namespace tb {
+namespace {
+
+using json = nlohmann::json;
+
+// One campaign "c1" of gm with player p; o is signed in but no member; anon has no id.
+class RulesTest : public ::testing::Test {
+ protected:
+  Database db{":memory:"};
+  RestExecutor rest{db, nullptr};
+  Caller gm{"gm"}, p{"p"}, o{"o"}, anon{};
+
+  void SetUp() override {
+    apply_schema(db);
+    db.exec(
+        "INSERT INTO campaigns VALUES ('c1', 'Camp', 'gm', 'abc234', '{}', 't', 't', 'wk');"
+        "INSERT INTO members VALUES ('c1', 'gm', 'gm', 't'), ('c1', 'p', 'player', 't');"
+        "INSERT INTO profiles VALUES ('gm', 'Maître'), ('p', 'Joueur'), ('o', 'Autre');"
+        "INSERT INTO messages (campaign, author, data, to_users, created_at) VALUES "
+        "('c1', 'gm', '{}', NULL, 't'), ('c1', 'gm', '{}', '[\"gm\"]', 't'), ('c1', 'p', '{}', '[\"gm\"]', 't');");
+  }
+
+  RestResult run(const Caller& who, const std::string& method, const std::string& table,
+                 std::vector<std::pair<std::string, std::string>> params, const std::string& body = "",
+                 bool representation = true, std::string resolution = "") {
+    RestRequest r{method, table, std::move(params), body, false, representation, false, std::move(resolution)};
+    return rest.run(who, r);
+  }
+  size_t rows(const RestResult& r) { return json::parse(r.body).size(); }
+  std::string refused_code(const std::function<void()>& call) {
+    try {
+      call();
+    } catch (const ApiError& e) {
+      return e.code;
+    }
+    return "";
+  }
+};
+
+TEST_F(RulesTest, SelectsOnlyReadableRows) {
+  struct Case {
+    const char* table;
+    std::vector<std::pair<std::string, std::string>> params;
+    size_t gm, player, outsider, anon;
+  };
+  const Case cases[] = {
+      {"campaigns", {}, 1, 1, 0, 0},
+      {"members", {{"campaign", "eq.c1"}}, 2, 2, 0, 0},
+      {"messages", {}, 3, 2, 0, 0},  // the GM's note to himself is his alone; p's line to gm reaches both
+      {"profiles", {}, 2, 2, 1, 0},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(rows(run(gm, "GET", c.table, c.params)), c.gm) << c.table;
+    EXPECT_EQ(rows(run(p, "GET", c.table, c.params)), c.player) << c.table;
+    EXPECT_EQ(rows(run(o, "GET", c.table, c.params)), c.outsider) << c.table;
+    EXPECT_EQ(rows(run(anon, "GET", c.table, c.params)), c.anon) << c.table;
+  }
+}
+
+TEST_F(RulesTest, MasksTheWatchKeyInValuesAndFilters) {
+  EXPECT_EQ(json::parse(run(gm, "GET", "campaigns", {{"select", "watch_key"}}).body)[0]["watch_key"], "wk");
+  EXPECT_TRUE(json::parse(run(p, "GET", "campaigns", {{"select", "watch_key"}}).body)[0]["watch_key"].is_null());
+  EXPECT_EQ(rows(run(p, "GET", "campaigns", {{"watch_key", "eq.wk"}})), 0u);
+}
+
+TEST_F(RulesTest, RefusedInsertsAnswer42501AndWriteNothing) {
+  EXPECT_EQ(refused_code([&] { run(o, "POST", "messages", {}, R"({"campaign":"c1","data":{}})"); }), "42501");
+  EXPECT_EQ(refused_code([&] { run(anon, "POST", "campaigns", {}, R"({"name":"x"})"); }), "42501");
+  EXPECT_EQ(refused_code([&] { run(p, "POST", "campaign_secrets", {}, R"({"campaign":"c1","state":{}})"); }), "42501");
+  EXPECT_EQ(refused_code([&] { run(p, "POST", "messages", {}, R"([{"campaign":"c1"},{"campaign":"zz"}])"); }), "42501");
+  EXPECT_EQ(rows(run(gm, "GET", "messages", {})), 3u) << "the batch was rolled back whole";
+}
+
+TEST_F(RulesTest, RefusedUpdatesAndDeletesAffectNoRow) {
+  EXPECT_EQ(rows(run(p, "PATCH", "campaigns", {{"id", "eq.c1"}}, R"({"name":"Mine"})")), 0u);
+  EXPECT_EQ(rows(run(p, "DELETE", "members", {{"user_id", "eq.gm"}})), 0u);
+  EXPECT_EQ(rows(run(gm, "DELETE", "members", {{"user_id", "eq.gm"}})), 0u);
+  EXPECT_EQ(rows(run(gm, "DELETE", "members", {{"user_id", "eq.p"}})), 1u);
+}
+
+TEST_F(RulesTest, ServerSetColumnsIgnoreTheClient) {
+  auto made = json::parse(run(p, "POST", "campaigns", {}, R"({"id":"mine","name":"N","gm":"gm","invite":"x","created_at":"0"})").body)[0];
+  EXPECT_NE(made["id"], "mine");
+  EXPECT_EQ(made["gm"], "p");
+  EXPECT_EQ(made["invite"].get<std::string>().size(), 6u);
+  EXPECT_NE(made["created_at"], "0");
+  auto role = json::parse(run(p, "GET", "members", {{"campaign", "eq." + made["id"].get<std::string>()}}).body);
+  ASSERT_EQ(role.size(), 1u);
+  EXPECT_EQ(role[0]["role"], "gm");
+  auto moved = run(gm, "PATCH", "campaigns", {{"id", "eq.c1"}}, R"({"gm":"p","name":"Renamed"})");
+  EXPECT_EQ(json::parse(moved.body)[0]["gm"], "gm");
+}
+
+TEST_F(RulesTest, UpsertChecksTheExistingRowsOwner) {
+  run(p, "POST", "player_tokens", {{"on_conflict", "campaign,token_id"}}, R"({"campaign":"c1","token_id":1,"data":{}})", true, "merge-duplicates");
+  EXPECT_EQ(refused_code([&] {
+              run(gm, "POST", "player_tokens", {{"on_conflict", "campaign,token_id"}}, R"({"campaign":"c1","token_id":1,"data":{"x":1}})", true, "merge-duplicates");
+            }), "42501");
+  auto again = run(p, "POST", "player_tokens", {{"on_conflict", "campaign,token_id"}}, R"({"campaign":"c1","token_id":1,"data":{"x":2}})", true, "merge-duplicates");
+  EXPECT_EQ(json::parse(again.body)[0]["data"]["x"], 2);
+  EXPECT_EQ(rows(run(gm, "GET", "player_tokens", {})), 1u);
+  EXPECT_EQ(rows(run(o, "GET", "player_tokens", {})), 0u);
+}
+
+TEST_F(RulesTest, EmbedsFollowTheEmbeddedTablesRules) {
+  auto list = json::parse(run(o, "GET", "members", {{"select", "role,campaigns(name),profiles(name)"}}).body);
+  EXPECT_TRUE(list.empty());
+  auto mine = json::parse(run(p, "GET", "members", {{"select", "user_id,profiles(name)"}, {"order", "user_id.asc"}}).body);
+  ASSERT_EQ(mine.size(), 2u);
+  EXPECT_EQ(mine[0]["profiles"]["name"], "Maître");
+  auto nested = json::parse(run(gm, "GET", "campaigns", {{"select", "name,members(user_id)"}}).body);
+  EXPECT_EQ(nested[0]["members"].size(), 2u);
+}
+
+}  // namespace
+}  // namespace tb
