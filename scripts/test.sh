@@ -19,3 +19,6 @@ if grep -q '^add_subdirectory' CMakeLists.txt; then
   cmake --build build
   ctest --test-dir build --output-on-failure -j "$(nproc)"
 fi
+
+echo "== hosted server scripts on PostgreSQL"
+bash supabase/test/run.sh
