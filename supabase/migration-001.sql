@@ -222,7 +222,7 @@ begin
   end if;
   select * into recent from private.join_failures f where f.user_id = caller;
   if found and recent.window_start > now() - FAILURE_WINDOW and recent.failures >= MAX_FAILED_JOINS then
-    raise exception 'Too many wrong invitation codes; try again later' using errcode = '54000';
+    raise exception 'Too many wrong invitation codes; try again later';
   end if;
 
   select c.id into found_id from public.campaigns c

@@ -30,9 +30,6 @@ drop policy if exists player_tokens_delete on public.player_tokens;
 create policy player_tokens_delete on public.player_tokens for delete to authenticated
   using (private.is_gm(campaign));
 
--- Deleted rows carry every column in the feed, so subscribers can be filtered by campaign.
-alter table public.player_tokens replica identity full;
-
 do $$
 begin
   if not exists (select 1 from pg_publication_tables

@@ -111,7 +111,7 @@ select t.check('empty code gives null', 'outsider', $q$select 1 where join_campa
 select t.check('join needs a session', 'anon', 'select join_campaign({code})', 'err:42501');
 select t.check('ten wrong codes', 'guesser',
   $q$select 1 from generate_series(1, 10) g where join_campaign('bad' || g) is null$q$, 'n=10');
-select t.check('after ten wrong codes even the right one is refused', 'guesser', 'select join_campaign({code})', 'err:54000');
+select t.check('after ten wrong codes even the right one is refused', 'guesser', 'select join_campaign({code})', 'err:P0001');
 select t.check('the rate limit is per user', 'latecomer', 'select 1 where join_campaign({code}) = {camp}::text', 'n=1');
 select t.check('members cannot be inserted directly', 'outsider',
   $q$insert into members (campaign, user_id, role) values ({camp}, {outsider}, 'gm')$q$, 'err:42501');

@@ -42,16 +42,19 @@ report() { # status label [detail]
 if out="$(sql <"$HERE/platform-stub.sql" 2>&1)"; then report ok "platform stand-in loads"
 else report fail "platform stand-in loads" "$out"; fi
 
-for round in 1 2; do
+apply_scripts() { # round name
   for n in 1 2 3 4 5 6 7 8; do
     script="migration-00$n.sql"
     if out="$(sql <"$SCRIPTS/$script" 2>&1)"; then
-      report ok "round $round applies $script"
+      report ok "$1 applies $script"
     else
-      report fail "round $round applies $script" "$out"
+      report fail "$1 applies $script" "$out"
     fi
   done
-done
+}
+
+apply_scripts "round 1"
+apply_scripts "round 2"
 
 while IFS= read -r line; do
   case "$line" in
@@ -61,6 +64,9 @@ while IFS= read -r line; do
     *) report fail "matrix: $line" ;;
   esac
 done < <(sql -At <"$HERE/matrix.sql" 2>&1)
+
+# A deployment that already holds rows runs the scripts again too.
+apply_scripts "round 3, over the rows the checks left"
 
 echo "$passed passed, $failed failed"
 [ "$failed" = 0 ]
