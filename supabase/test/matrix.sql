@@ -126,6 +126,8 @@ select t.check('reads no profile of strangers', 'outsider', 'select 1 from profi
 select t.check('reads own profile', 'outsider', 'select 1 from profiles where id = {outsider}', 'n=1');
 select t.check('reads no profile', 'anon', 'select 1 from profiles', 'n=0');
 select t.check('renames own profile', 'player', $q$update profiles set name = 'Pia' where id = {player}$q$, 'n=1');
+select t.check('upserts own profile', 'player',
+  $q$insert into profiles (id, name) values ({player}, 'Pia') on conflict (id) do update set name = excluded.name$q$, 'n=1');
 select t.check('cannot rename another profile', 'player', $q$update profiles set name = 'X' where id = {gm}$q$, 'n=0');
 select t.check('name longer than 30 refused', 'player', $q$update profiles set name = repeat('x', 31) where id = {player}$q$, 'err:23514');
 
