@@ -21,3 +21,6 @@ if grep -q '^add_subdirectory' CMakeLists.txt; then
   echo "== server conformance"
   npx vitest run --config vitest.server.config.ts
 fi
+
+echo "== hosted server scripts on PostgreSQL"
+bash supabase/test/run.sh
