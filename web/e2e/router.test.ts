@@ -133,6 +133,30 @@ describe('signed in', () => {
     expect(await page.locator('#downbar').count()).toBe(0);
   });
 
+  it('opens the lobby on the tab of the fragment, the landing page otherwise, and follows later fragments', async () => {
+    const page = await open('/#nouvelle', { user: USER, profileName: 'Léa' });
+    await page.waitForSelector('#lobbyScreen', { state: 'visible' });
+    const openTab = () =>
+      page.evaluate(() => [...document.querySelectorAll<HTMLElement>('[data-lpanel]')].filter((p) => !p.hidden).map((p) => p.dataset.lpanel));
+    expect(await openTab()).toEqual(['nouvelle']);
+    expect(await page.getAttribute('[data-ltab="nouvelle"]', 'aria-pressed')).toBe('true');
+    expect(await shown(page, '#authScreen')).toBe(false);
+    await page.evaluate(() => (location.hash = 'rejoindre'));
+    await page.waitForFunction(() => !document.querySelector<HTMLElement>('[data-lpanel="rejoindre"]')!.hidden);
+    await page.evaluate(() => (location.hash = 'ailleurs'));
+    await page.waitForSelector('#authScreen', { state: 'visible' });
+    expect(await shown(page, '#lobbyScreen')).toBe(false);
+  });
+
+  it('leaves a signed-out page alone when the fragment changes', async () => {
+    const page = await open('/', { user: null });
+    await page.waitForSelector('#authScreen', { state: 'visible' });
+    await page.evaluate(() => (location.hash = 'campagnes'));
+    await page.waitForTimeout(100);
+    expect(await shown(page, '#lobbyScreen')).toBe(false);
+    expect(await shown(page, '#authScreen')).toBe(true);
+  });
+
   it('handles a pending invitation before the campaign of the address', async () => {
     const page = await open('/?c=camp-1', { user: USER, profileName: 'Léa' }, () => {
       sessionStorage.setItem('tb-join', 'XYZ');
