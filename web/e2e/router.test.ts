@@ -157,12 +157,15 @@ describe('signed in', () => {
     expect(await shown(page, '#authScreen')).toBe(true);
   });
 
-  it('handles a pending invitation before the campaign of the address', async () => {
-    const page = await open('/?c=camp-1', { user: USER, profileName: 'Léa' }, () => {
-      sessionStorage.setItem('tb-join', 'XYZ');
-    });
+  it.each([
+    ['kept from before signing in', '/?c=camp-1', 'XYZ'],
+    ['in the address', '/?c=camp-1&join=ABC', null],
+  ])('handles an invitation %s before the campaign of the address', async (_, path, stored) => {
+    const page = await open(path, { user: USER, profileName: 'Léa' }, stored ? () => sessionStorage.setItem('tb-join', 'XYZ') : undefined);
     await page.waitForFunction(() => window.__tbTest!.calls!.length === 2);
     await page.waitForFunction(() => sessionStorage.getItem('tb-join') === null);
+    // The profile answers at once; give the router the turn it needs to reach the campaign.
+    await page.waitForTimeout(200);
     expect(await bodyHas(page, 'intable')).toBe(false);
   });
 
