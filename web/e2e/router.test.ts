@@ -141,8 +141,9 @@ describe('signed in', () => {
     expect(await openTab()).toEqual(['nouvelle']);
     expect(await page.getAttribute('[data-ltab="nouvelle"]', 'aria-pressed')).toBe('true');
     expect(await shown(page, '#authScreen')).toBe(false);
-    await page.evaluate(() => (location.hash = 'rejoindre'));
+    await page.click('[data-ltab="rejoindre"]');
     await page.waitForFunction(() => !document.querySelector<HTMLElement>('[data-lpanel="rejoindre"]')!.hidden);
+    expect(page.url()).toBe(baseURL() + '/#rejoindre');
     await page.evaluate(() => (location.hash = 'ailleurs'));
     await page.waitForSelector('#authScreen', { state: 'visible' });
     expect(await shown(page, '#lobbyScreen')).toBe(false);
