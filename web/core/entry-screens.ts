@@ -1,7 +1,11 @@
-// The screens outside a table that the router shows first: the landing page and its sign-in
-// dialog. The account forms fill them in; this keeps them usable on their own.
+// The screens outside a table that the router shows first: the landing page, its sign-in
+// dialog and the lobby. The account and lobby modules fill them in; this keeps them usable alone.
 import { queryElement } from './helpers';
 import { provideRoutine } from './routines';
+import { session } from './session';
+
+/** Address fragments that open the lobby on the tab of the same name. */
+export const LOBBY_ROUTES = ['campagnes', 'nouvelle', 'rejoindre'];
 
 /** Shows the screen with this id and hides the other screens and the table. */
 export function showScreen(id: string): void {
@@ -29,6 +33,23 @@ function showSignIn(message?: string): void {
   if (message) openAuthModal('in', message);
 }
 
+/** The lobby on the tab that the fragment names, else the landing page; never over an open table. */
+function routeLobby(): void {
+  if (!session.currentUser) return;
+  const table = queryElement('#app');
+  if (table && !table.hidden && document.body.classList.contains('intable')) return;
+  const tab = window.location.hash.slice(1);
+  if (!LOBBY_ROUTES.includes(tab)) {
+    landing();
+    return;
+  }
+  showScreen('lobbyScreen');
+  for (const button of document.querySelectorAll<HTMLElement>('[data-ltab]')) {
+    button.setAttribute('aria-pressed', String(button.dataset.ltab === tab));
+  }
+  for (const panel of document.querySelectorAll<HTMLElement>('[data-lpanel]')) panel.hidden = panel.dataset.lpanel !== tab;
+}
+
 function playLocally(): void {
   window.location.search = '?local=1';
 }
@@ -36,5 +57,10 @@ function playLocally(): void {
 provideRoutine('landing', landing);
 provideRoutine('openAuthModal', openAuthModal);
 provideRoutine('showSignIn', showSignIn);
+provideRoutine('routeLobby', routeLobby);
+// A tab names itself in the fragment, so the lobby's routing shows it and the address keeps it.
+for (const tab of document.querySelectorAll<HTMLElement>('[data-ltab]')) {
+  tab.addEventListener('click', () => (window.location.hash = tab.dataset.ltab ?? ''));
+}
 queryElement('#localBtn')?.addEventListener('click', playLocally);
 queryElement('#heroLocal')?.addEventListener('click', playLocally);

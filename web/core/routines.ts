@@ -34,8 +34,6 @@ export interface Routines {
   joinByInvite(codeOrLink: string): void | Promise<void>;
   routeLobby(): void;
 
-  // Shared page helpers, for modules built before them.
-  showToast(text: string): void;
 
   // Chat lines.
   showSystemLine(html: string): void;
@@ -161,7 +159,6 @@ export const routines: Routines = {
   renderAccount: NOOP,
   joinByInvite: NOOP,
   routeLobby: NOOP,
-  showToast: NOOP,
   showSystemLine: NOOP,
   postSystemLine: NOOP,
   sendChatRow: async () => 'pas de connexion au serveur',

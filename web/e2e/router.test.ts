@@ -133,12 +133,40 @@ describe('signed in', () => {
     expect(await page.locator('#downbar').count()).toBe(0);
   });
 
-  it('handles a pending invitation before the campaign of the address', async () => {
-    const page = await open('/?c=camp-1', { user: USER, profileName: 'Léa' }, () => {
-      sessionStorage.setItem('tb-join', 'XYZ');
-    });
+  it('opens the lobby on the tab of the fragment, the landing page otherwise, and follows later fragments', async () => {
+    const page = await open('/#nouvelle', { user: USER, profileName: 'Léa' });
+    await page.waitForSelector('#lobbyScreen', { state: 'visible' });
+    const openTab = () =>
+      page.evaluate(() => [...document.querySelectorAll<HTMLElement>('[data-lpanel]')].filter((p) => !p.hidden).map((p) => p.dataset.lpanel));
+    expect(await openTab()).toEqual(['nouvelle']);
+    expect(await page.getAttribute('[data-ltab="nouvelle"]', 'aria-pressed')).toBe('true');
+    expect(await shown(page, '#authScreen')).toBe(false);
+    await page.click('[data-ltab="rejoindre"]');
+    await page.waitForFunction(() => !document.querySelector<HTMLElement>('[data-lpanel="rejoindre"]')!.hidden);
+    expect(page.url()).toBe(baseURL() + '/#rejoindre');
+    await page.evaluate(() => (location.hash = 'ailleurs'));
+    await page.waitForSelector('#authScreen', { state: 'visible' });
+    expect(await shown(page, '#lobbyScreen')).toBe(false);
+  });
+
+  it('leaves a signed-out page alone when the fragment changes', async () => {
+    const page = await open('/', { user: null });
+    await page.waitForSelector('#authScreen', { state: 'visible' });
+    await page.evaluate(() => (location.hash = 'campagnes'));
+    await page.waitForTimeout(100);
+    expect(await shown(page, '#lobbyScreen')).toBe(false);
+    expect(await shown(page, '#authScreen')).toBe(true);
+  });
+
+  it.each([
+    ['kept from before signing in', '/?c=camp-1', 'XYZ'],
+    ['in the address', '/?c=camp-1&join=ABC', null],
+  ])('handles an invitation %s before the campaign of the address', async (_, path, stored) => {
+    const page = await open(path, { user: USER, profileName: 'Léa' }, stored ? () => sessionStorage.setItem('tb-join', 'XYZ') : undefined);
     await page.waitForFunction(() => window.__tbTest!.calls!.length === 2);
     await page.waitForFunction(() => sessionStorage.getItem('tb-join') === null);
+    // The profile answers at once; give the router the turn it needs to reach the campaign.
+    await page.waitForTimeout(200);
     expect(await bodyHas(page, 'intable')).toBe(false);
   });
 
