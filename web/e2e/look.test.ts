@@ -4,16 +4,9 @@ import { openPage } from './fixture';
 
 let page: Page;
 
-/** Local mode shows the table; the role class is set here too, for a table not yet wired to start. */
+/** Local mode shows the table by itself once the page has started. */
 async function showTable(target: Page): Promise<void> {
-  await target.waitForLoadState('load');
-  await target.evaluate(() => {
-    const app = document.getElementById('app') as HTMLElement;
-    if (app.hidden) {
-      app.hidden = false;
-      document.body.classList.add('role-local');
-    }
-  });
+  await target.waitForFunction(() => document.getElementById('app')?.hidden === false);
 }
 
 const display = (selector: string) =>
