@@ -196,6 +196,49 @@ describe('columns', () => {
   });
 });
 
+describe('stacking and the toast', () => {
+  it.each([
+    ['#scenesPanel', '3'], ['#prepBar', '4'], ['#vfxPanel', '4'], ['.panel.chat', '5'], ['.panel.side', '5'],
+    ['#noteEdit', '5'], ['#targetChip', '5'], ['#toast', '6'], ['#chatFold', '6'], ['#sideSize', '6'],
+    ['#groupPop', '6'], ['#turnNote', '6'], ['#poolBox', '6'], ['#macroPop', '7'], ['#sheetWin', '7'],
+    ['#sheetDock', '7'], ['#tokMenu', '8'], ['#helpModal', '40'], ['#cropWrap', '40'], ['#lobbyScreen', '50'],
+    ['#authScreen', '50'], ['#gmSet', '70'], ['#handout', '80'], ['#confirmBox', '90'], ['#sceneTrans', '90'],
+    ['#screenExit', '90'], ['#appBoot', '999'],
+  ])('%s stands at level %s', async (selector, level) => {
+    expect(await page.evaluate((s) => getComputedStyle(document.querySelector(s) as Element).zIndex, selector)).toBe(level);
+  });
+
+  it('puts the chat message menu above every dialog', async () => {
+    const level = await page.evaluate(() => {
+      const menu = document.body.appendChild(document.createElement('div'));
+      menu.className = 'chatmenu';
+      const z = getComputedStyle(menu).zIndex;
+      menu.remove();
+      return z;
+    });
+    expect(level).toBe('120');
+  });
+
+  it('floats the toast 118 px above the bottom of the board, in bold gold 13 px, letting clicks through', async () => {
+    await page.evaluate(() => {
+      const toast = document.getElementById('toast') as HTMLElement;
+      toast.textContent = 'Annulé';
+      toast.hidden = false;
+    });
+    const toast = await box('#toast');
+    const board = await box('.mapwrap');
+    const look = await page.evaluate(() => {
+      const style = getComputedStyle(document.getElementById('toast') as Element);
+      return { weight: style.fontWeight, size: style.fontSize, color: style.color, pointer: style.pointerEvents };
+    });
+    expect(Math.round(board.y + board.height - (toast.y + toast.height))).toBe(118);
+    // Centred in the free part of the board: 352 px of chat on the left, 372 px of side column on the right.
+    expect(Math.round(toast.x + toast.width / 2)).toBe(Math.round(352 + (1440 - 352 - 372) / 2));
+    expect(look).toEqual({ weight: '700', size: '13px', color: 'rgb(240, 215, 154)', pointer: 'none' });
+    await page.evaluate(() => ((document.getElementById('toast') as HTMLElement).hidden = true));
+  });
+});
+
 describe('screen mode', () => {
   it('shows the board alone until Escape, except an Escape that closes a handout', async () => {
     await page.click('#screenBtn');
