@@ -160,6 +160,15 @@ describe('columns', () => {
     expect(await page.evaluate(() => document.getElementById('app')?.classList.contains('narrowmap'))).toBe(true);
   });
 
+  it('stands each handle 6 px off its column, between the column and its fold button', async () => {
+    const chat = await box('.panel.chat');
+    const side = await box('.panel.side');
+    const chatSize = await box('#chatSize');
+    const sideSize = await box('#sideSize');
+    expect([chatSize.x - (chat.x + chat.width), side.x - (sideSize.x + sideSize.width), chatSize.width]).toEqual([6, 6, 12]);
+    expect((await box('#chatFold')).x).toBe(chatSize.x + chatSize.width);
+  });
+
   it('gives a column its default width back on a double click', async () => {
     await page.dblclick('#chatSize');
     expect((await box('.panel.chat')).width).toBe(340);
