@@ -205,6 +205,29 @@ describe('columns', () => {
   });
 });
 
+describe('folded tool bars', () => {
+  it.each([
+    ['#diceBar', 'Afficher les dés', 'Replier les dés'],
+    ['#ptools', 'Afficher ces outils', 'Replier ces outils'],
+  ])('%s keeps only its fold button while folded', async (bar, foldedTitle, shownTitle) => {
+    await page.click(`${bar} > [data-fold]`);
+    const folded = await page.evaluate((s) => {
+      const element = document.querySelector(s) as HTMLElement;
+      const shown = [...element.children].filter((child) => getComputedStyle(child).display !== 'none');
+      return { shown: shown.map((child) => child.getAttribute('data-fold')), title: element.querySelector('[data-fold]')?.getAttribute('title') };
+    }, bar);
+    expect(folded).toEqual({ shown: [bar.slice(1)], title: foldedTitle });
+    expect(await page.evaluate(() => JSON.parse(localStorage.getItem('tb-fold') ?? '{}'))).toMatchObject({ [bar.slice(1)]: true });
+    if (bar === '#diceBar') {
+      // The folded dice bar moves next to the side column.
+      const dice = await box('#diceBar');
+      expect(Math.round(dice.x + dice.width)).toBe(1440 - 372 - 46);
+    }
+    await page.click(`${bar} > [data-fold]`);
+    expect(await page.getAttribute(`${bar} > [data-fold]`, 'title')).toBe(shownTitle);
+  });
+});
+
 describe('stacking and the toast', () => {
   it.each([
     ['#scenesPanel', '3'], ['#prepBar', '4'], ['#vfxPanel', '4'], ['.panel.chat', '5'], ['.panel.side', '5'],
