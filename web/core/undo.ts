@@ -4,7 +4,6 @@ import { queryElement, getRoster, tokenById } from './helpers';
 import { routines, provideRoutine } from './routines';
 import { session } from './session';
 import { mergeIntoState, state, ui } from './state';
-import { applyTheme } from './theme';
 import { showToast } from './toast';
 import { createUndoHistory, recordStep, resetHistory, takeRedo, takeUndo } from './undo-history';
 import { fogDirty, invalidateGeometry } from '../vision/signals';
@@ -125,10 +124,6 @@ function onShortcut(event: KeyboardEvent): void {
 
 export function setupUndo(): void {
   provideRoutine('recordUndoStep', (serialized) => recordUndoStep(serialized));
-  provideRoutine('enterTable', () => {
-    applyTheme(state.theme);
-    resetUndoHistory();
-  });
   document.getElementById('undoBtn')?.addEventListener('click', undoStep);
   document.getElementById('redoBtn')?.addEventListener('click', redoStep);
   window.addEventListener('keydown', onShortcut);

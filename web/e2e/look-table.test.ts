@@ -25,10 +25,10 @@ const TABLE = {
   lights: false,
 };
 
-async function openTable(table: object): Promise<Page> {
+async function openTable(table: object, query = '?local=1'): Promise<Page> {
   const page = await openPage('/');
   await page.evaluate(([key, text]) => localStorage.setItem(key, text), [STATE_KEY, JSON.stringify(table)]);
-  await page.goto(page.url() + '?local=1');
+  await page.goto(page.url() + query);
   await page.waitForFunction(() => {
     const cv = document.querySelector<HTMLCanvasElement>('#cv');
     return !!cv && !document.querySelector<HTMLElement>('#app')?.hidden && cv.width !== 300;
@@ -48,6 +48,15 @@ describe('theme at table entry', () => {
       goldHi: getComputedStyle(document.body).getPropertyValue('--gold-hi').trim(),
     }));
     expect(seen).toEqual({ theme: shown, goldHi });
+  });
+});
+
+describe('screen mode asked by the address', () => {
+  it('starts a moment after the table is shown', async () => {
+    const page = await openTable(TABLE, '?local=1&ecran=1');
+    await page.waitForFunction(() => document.body.classList.contains('screen-mode'));
+    expect(await page.evaluate(() => document.getElementById('screenExit')?.hidden)).toBe(false);
+    expect(await page.textContent('#toast')).toBe('Mode écran de table · Échap pour quitter');
   });
 });
 
