@@ -9,11 +9,14 @@ import {
   type Column,
   type ColumnWidths,
 } from './columns';
+import { pageQuery } from './address';
 import { queryElement } from './helpers';
-import { routines } from './routines';
+import { provideRoutine, routines } from './routines';
 import { session } from './session';
-import { ui } from './state';
+import { state, ui } from './state';
+import { applyTheme } from './theme';
 import { showToast } from './toast';
+import { resetUndoHistory } from './undo';
 import { fogDirty } from '../vision/signals';
 
 export const COLS_KEY = 'tb-cols';
@@ -22,6 +25,8 @@ export const HEADFOLD_KEY = 'tb-headfold';
 export const FRESH_MS = 6000;
 export const SCREEN_POINTER_MS = 2500;
 const SCREEN_REFIT_MS = 60;
+/** A page opened with ecran=1 goes to screen mode this long after its table is shown. */
+export const SCREEN_ON_ENTRY_MS = 400;
 /** The layout where the columns stand below the board instead of over it. */
 const NARROW_LAYOUT_QUERY = '(max-width: 960px)';
 
@@ -254,7 +259,15 @@ function bindResizeHandle(handleId: string, column: Column): void {
   });
 }
 
+/** A table just shown and filled: its own look, nothing to undo, and screen mode when the address asks. */
+function enterTable(): void {
+  applyTheme(state.theme);
+  resetUndoHistory();
+  if (pageQuery.get('ecran') === '1') setTimeout(() => setScreenMode(true), SCREEN_ON_ENTRY_MS);
+}
+
 export function setupLayout(): void {
+  provideRoutine('enterTable', enterTable);
   Object.assign(columnWidths, readColumnWidths(readStorage(COLS_KEY)));
   foldState = readFoldState(readStorage(FOLD_KEY));
   const chatSize = document.getElementById('chatSize');

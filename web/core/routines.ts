@@ -60,6 +60,8 @@ export interface Routines {
   // Table life.
   /** Records the table, just serialized by the save, as an undo step. */
   recordUndoStep(serialized: string): void;
+  /** Gives a table just shown and filled its theme and an undo history with nothing to undo. */
+  enterTable(): void;
   normalizeSheet(token: Token): void;
   renderToolbar(): void;
   /** Starts the board's frame loop and input once a table is shown. */
@@ -175,6 +177,7 @@ export const routines: Routines = {
   evaluateTargets: () => [],
   targetResultsHtml: () => '',
   recordUndoStep: NOOP,
+  enterTable: NOOP,
   normalizeSheet: NOOP,
   renderToolbar: NOOP,
   startBoard: NOOP,

@@ -53,9 +53,7 @@ export function applySnapshot(entry: Record<string, unknown>): void {
     if (!state.scenes.some((scene) => scene.id === state.partyScene)) state.partyScene = state.scene;
     for (const token of [...state.tokens, ...getRoster()]) routines.normalizeSheet(token);
     if (ui.selectedTokenId !== null && !tokenById(ui.selectedTokenId)) ui.selectedTokenId = null;
-    if (ui.sheetTokenId !== null && !tokenById(ui.sheetTokenId) && !getRoster().some((t) => t.id === ui.sheetTokenId)) {
-      ui.sheetTokenId = null;
-    }
+    if (ui.sheetTokenId !== null && !tokenById(ui.sheetTokenId)) ui.sheetTokenId = null;
     ui.selectedLightId = null;
     routines.clearEditorMapSelection();
     routines.reloadMapImages();
@@ -112,7 +110,7 @@ function isTyping(target: EventTarget | null): boolean {
 }
 
 function onShortcut(event: KeyboardEvent): void {
-  if (!(event.ctrlKey || event.metaKey) || event.altKey) return;
+  if (!(event.ctrlKey || event.metaKey)) return;
   const key = event.key.toLowerCase();
   const undo = key === 'z' && !event.shiftKey;
   const redo = key === 'y' || (key === 'z' && event.shiftKey);

@@ -4,16 +4,9 @@ import { openPage } from './fixture';
 
 let page: Page;
 
-/** Local mode shows the table; the role class is set here too, for a table not yet wired to start. */
+/** Local mode shows the table by itself once the page has started. */
 async function showTable(target: Page): Promise<void> {
-  await target.waitForLoadState('load');
-  await target.evaluate(() => {
-    const app = document.getElementById('app') as HTMLElement;
-    if (app.hidden) {
-      app.hidden = false;
-      document.body.classList.add('role-local');
-    }
-  });
+  await target.waitForFunction(() => document.getElementById('app')?.hidden === false);
 }
 
 const display = (selector: string) =>
@@ -167,6 +160,15 @@ describe('columns', () => {
     expect(await page.evaluate(() => document.getElementById('app')?.classList.contains('narrowmap'))).toBe(true);
   });
 
+  it('stands each handle 6 px off its column, between the column and its fold button', async () => {
+    const chat = await box('.panel.chat');
+    const side = await box('.panel.side');
+    const chatSize = await box('#chatSize');
+    const sideSize = await box('#sideSize');
+    expect([chatSize.x - (chat.x + chat.width), side.x - (sideSize.x + sideSize.width), chatSize.width]).toEqual([6, 6, 12]);
+    expect((await box('#chatFold')).x).toBe(chatSize.x + chatSize.width);
+  });
+
   it('gives a column its default width back on a double click', async () => {
     await page.dblclick('#chatSize');
     expect((await box('.panel.chat')).width).toBe(340);
@@ -200,6 +202,72 @@ describe('columns', () => {
         expect(overlap, `${regions[i]} overlaps ${regions[j]}`).toBe(false);
       }
     }
+  });
+});
+
+describe('folded tool bars', () => {
+  it.each([
+    ['#diceBar', 'Afficher les dés', 'Replier les dés'],
+    ['#ptools', 'Afficher ces outils', 'Replier ces outils'],
+  ])('%s keeps only its fold button while folded', async (bar, foldedTitle, shownTitle) => {
+    await page.click(`${bar} > [data-fold]`);
+    const folded = await page.evaluate((s) => {
+      const element = document.querySelector(s) as HTMLElement;
+      const shown = [...element.children].filter((child) => getComputedStyle(child).display !== 'none');
+      return { shown: shown.map((child) => child.getAttribute('data-fold')), title: element.querySelector('[data-fold]')?.getAttribute('title') };
+    }, bar);
+    expect(folded).toEqual({ shown: [bar.slice(1)], title: foldedTitle });
+    expect(await page.evaluate(() => JSON.parse(localStorage.getItem('tb-fold') ?? '{}'))).toMatchObject({ [bar.slice(1)]: true });
+    if (bar === '#diceBar') {
+      // The folded dice bar moves next to the side column.
+      const dice = await box('#diceBar');
+      expect(Math.round(dice.x + dice.width)).toBe(1440 - 372 - 46);
+    }
+    await page.click(`${bar} > [data-fold]`);
+    expect(await page.getAttribute(`${bar} > [data-fold]`, 'title')).toBe(shownTitle);
+  });
+});
+
+describe('stacking and the toast', () => {
+  it.each([
+    ['#scenesPanel', '3'], ['#prepBar', '4'], ['#vfxPanel', '4'], ['.panel.chat', '5'], ['.panel.side', '5'],
+    ['#noteEdit', '5'], ['#targetChip', '5'], ['#toast', '6'], ['#chatFold', '6'], ['#sideSize', '6'],
+    ['#groupPop', '6'], ['#turnNote', '6'], ['#poolBox', '6'], ['#macroPop', '7'], ['#sheetWin', '7'],
+    ['#sheetDock', '7'], ['#tokMenu', '8'], ['#helpModal', '40'], ['#cropWrap', '40'], ['#lobbyScreen', '50'],
+    ['#authScreen', '50'], ['#gmSet', '70'], ['#handout', '80'], ['#confirmBox', '90'], ['#sceneTrans', '90'],
+    ['#screenExit', '90'], ['#appBoot', '999'],
+  ])('%s stands at level %s', async (selector, level) => {
+    expect(await page.evaluate((s) => getComputedStyle(document.querySelector(s) as Element).zIndex, selector)).toBe(level);
+  });
+
+  it('puts the chat message menu above every dialog', async () => {
+    const level = await page.evaluate(() => {
+      const menu = document.body.appendChild(document.createElement('div'));
+      menu.className = 'chatmenu';
+      const z = getComputedStyle(menu).zIndex;
+      menu.remove();
+      return z;
+    });
+    expect(level).toBe('120');
+  });
+
+  it('floats the toast 118 px above the bottom of the board, in bold gold 13 px, letting clicks through', async () => {
+    await page.evaluate(() => {
+      const toast = document.getElementById('toast') as HTMLElement;
+      toast.textContent = 'Annulé';
+      toast.hidden = false;
+    });
+    const toast = await box('#toast');
+    const board = await box('.mapwrap');
+    const look = await page.evaluate(() => {
+      const style = getComputedStyle(document.getElementById('toast') as Element);
+      return { weight: style.fontWeight, size: style.fontSize, color: style.color, pointer: style.pointerEvents };
+    });
+    expect(Math.round(board.y + board.height - (toast.y + toast.height))).toBe(118);
+    // Centred in the free part of the board: 352 px of chat on the left, 372 px of side column on the right.
+    expect(Math.round(toast.x + toast.width / 2)).toBe(Math.round(352 + (1440 - 352 - 372) / 2));
+    expect(look).toEqual({ weight: '700', size: '13px', color: 'rgb(240, 215, 154)', pointer: 'none' });
+    await page.evaluate(() => ((document.getElementById('toast') as HTMLElement).hidden = true));
   });
 });
 

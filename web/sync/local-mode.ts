@@ -48,6 +48,7 @@ function startLocalMode(): void {
   mergeIntoState(readStoredState());
   repairTable();
   routines.fillDemoCrypt();
+  routines.enterTable();
   routines.startBoard();
 }
 
