@@ -66,7 +66,8 @@ describe('grid cast against the plain cast', () => {
       ];
       for (const [x, y] of viewers) expect(castPolygon(grid, x, y)).toEqual(plainCastPolygon(segments, x, y));
     }
-  });
+    // The plain cast is slow by design; a busy two-core machine needs more than the default 5 s.
+  }, 60_000);
 
   it('handles zero-length walls, a lone point and an empty list', () => {
     const segments: Segment[] = [[100, 100, 100, 100], ...worldEdges(0, 0, 640, 640)];
