@@ -30,7 +30,7 @@ export async function postChatMessage(message: ChatMessage): Promise<boolean> {
   }
   message.t ??= nextPostTime();
   if (isOnline()) {
-    if (message.type !== 'sys' && message.to === undefined) {
+    if (message.type !== 'sys' && message.to == null) {
       const recipients = whisperRecipients();
       if (recipients) {
         message.to = recipients.to;

@@ -12,8 +12,13 @@ function rollPool(): void {
   if (formula) rollAndPost(formula, { title: spacedPoolFormula(formula).toUpperCase(), nopool: true });
 }
 
+// Where Enter and Escape belong to the field: text inputs, text areas and list boxes. A focused
+// button or check box leaves them to the pool.
+const TEXT_FIELD =
+  'textarea, select, input:not([type]), input[type=text], input[type=search], input[type=number], input[type=email], input[type=password], input[type=url], input[type=tel]';
+
 function isTyping(element: Element | null): boolean {
-  return !!element && (element.matches('input, textarea, select') || (element as HTMLElement).isContentEditable);
+  return !!element && (element.matches(TEXT_FIELD) || (element as HTMLElement).isContentEditable);
 }
 
 function setFormulaPopup(open: boolean): void {

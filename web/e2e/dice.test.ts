@@ -2,11 +2,9 @@ import { beforeAll, describe, expect, it } from 'vitest';
 import type { Page } from 'playwright-core';
 import { openPage } from './fixture';
 
-// Until local mode shows the table by itself on this branch, the table is shown here by hand.
 async function openTable(options: Parameters<typeof openPage>[1] = {}): Promise<Page> {
   const page = await openPage('/?local=1', options);
-  await page.evaluate(() => document.querySelector('#app')?.removeAttribute('hidden'));
-  await page.waitForSelector('#diceBtns .die');
+  await page.waitForSelector('#app:not([hidden]) #diceBtns .die');
   return page;
 }
 

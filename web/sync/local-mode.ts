@@ -4,6 +4,7 @@ import { getRoster } from '../core/helpers';
 import { provideRoutine, routines } from '../core/routines';
 import { session } from '../core/session';
 import { mergeIntoState, state, type TableState } from '../core/state';
+import { loadLocalChat } from '../dice/chatFeed';
 
 export const STATE_KEY = 'tb-state-v4';
 
@@ -47,6 +48,7 @@ function startLocalMode(): void {
   if (table) table.hidden = false;
   mergeIntoState(readStoredState());
   repairTable();
+  loadLocalChat();
   routines.fillDemoCrypt();
   routines.startBoard();
 }
