@@ -64,6 +64,19 @@ describe('dice and chat at a local table (reduced motion)', () => {
     expect(await page.getAttribute('#disBtn', 'aria-pressed')).toBe('false');
   });
 
+  it('rolls from the formula popup and keeps the formula there', async () => {
+    await page.click('#formulaBtn');
+    expect(await page.getAttribute('#formulaBtn', 'aria-pressed')).toBe('true');
+    expect(await page.evaluate(() => document.activeElement?.id)).toBe('formula');
+    await page.fill('#formula', ' 1d6+2 ');
+    await page.press('#formula', 'Enter');
+    expect(await page.locator('#feed .card.roll').last().locator('h3').textContent()).toBe('1D6+2');
+    expect(await page.inputValue('#formula')).toBe(' 1d6+2 ');
+    await page.press('#formula', 'Escape');
+    expect(await page.isHidden('#formPop')).toBe(true);
+    expect(await page.getAttribute('#formulaBtn', 'aria-pressed')).toBe('false');
+  });
+
   it('posts actions and narration as their own kinds', async () => {
     await send(page, '/me ouvre la porte');
     await send(page, '/narr Un courant d’air glacé.');
