@@ -1,5 +1,6 @@
 // Handlers of the dice bar (tray, advantage, formula popup) and of the chat composer.
 import { queryElement } from '../core/helpers';
+import { routines } from '../core/routines';
 import { renderAdvantageButtons, toggleAdvantage } from './advantage';
 import { sendChatInput } from './composer';
 import { chatChoices } from './feedState';
@@ -80,6 +81,7 @@ export function bindComposer(): void {
   });
   queryElement<HTMLSelectElement>('#speaker')?.addEventListener('change', (e) => {
     chatChoices.chatSpeaker = (e.target as HTMLSelectElement).value;
+    routines.renderShortcutBar();
   });
   queryElement<HTMLSelectElement>('#target')?.addEventListener('change', (e) => {
     chatChoices.whisperTarget = (e.target as HTMLSelectElement).value;

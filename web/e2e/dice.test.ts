@@ -162,6 +162,7 @@ describe('the speaker', () => {
       return { left: rect.left, top: rect.top, width: rect.width, height: rect.height, l: inset('--lw'), r: inset('--rw') };
     });
     const v = fitViewTransform(box, DEFAULT_FRAME, { l: box.l, r: box.r })!;
+    expect(await page.locator('#speaker option').allTextContents()).toEqual(['Maître du jeu', 'Aldric']);
     expect(await page.inputValue('#speaker')).toBe('mj');
     await page.mouse.click(box.left + v.x + 32 * v.s, box.top + v.y + 32 * v.s);
     expect(await page.inputValue('#speaker')).toBe('1');

@@ -5,6 +5,7 @@ import { provideRoutine, routines } from '../core/routines';
 import { session } from '../core/session';
 import { mergeIntoState, state, type TableState } from '../core/state';
 import { loadLocalChat } from '../dice/chatFeed';
+import { renderSpeakers } from '../dice/speakers';
 
 export const STATE_KEY = 'tb-state-v4';
 
@@ -49,6 +50,7 @@ function startLocalMode(): void {
   mergeIntoState(readStoredState());
   repairTable();
   loadLocalChat();
+  renderSpeakers();
   routines.fillDemoCrypt();
   routines.startBoard();
 }
