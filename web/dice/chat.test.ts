@@ -84,6 +84,8 @@ describe('the offline feed', () => {
     expect(chat).toHaveLength(150);
     expect(chat[0].text).toBe('l1');
     expect(JSON.parse(localStorage.getItem(CHAT_STORAGE_KEY)!)).toHaveLength(150);
+    const shown = document.querySelectorAll('#feed [data-ct]');
+    expect([shown.length, shown[0].textContent]).toEqual([150, expect.stringContaining('l1')]);
   });
 
   it('reads an unreadable stored list as empty and a stored one back', () => {

@@ -30,7 +30,7 @@ export async function postChatMessage(message: ChatMessage): Promise<boolean> {
   }
   message.t ??= nextPostTime();
   if (isOnline()) {
-    if (message.type !== 'sys' && message.to === undefined) {
+    if (message.type !== 'sys' && message.to == null) {
       const recipients = whisperRecipients();
       if (recipients) {
         message.to = recipients.to;
@@ -43,7 +43,8 @@ export async function postChatMessage(message: ChatMessage): Promise<boolean> {
     return false;
   }
   chat.push(message);
-  while (chat.length > OFFLINE_CHAT_LIMIT) chat.shift();
+  // The feed shows what is kept: a line dropped from the list leaves the feed too.
+  while (chat.length > OFFLINE_CHAT_LIMIT) feedElementOf(chat.shift()!)?.remove();
   appendToFeed(message);
   saveLocalChat();
   return true;
@@ -98,11 +99,15 @@ export function renderFeed(): void {
   routines.fillImageThumbs(feed);
 }
 
+function feedElementOf(message: ChatMessage): HTMLElement | undefined {
+  return Array.from(document.querySelectorAll<HTMLElement>('#feed [data-ct]')).find((el) => el.dataset.ct === String(message.t));
+}
+
 export function removeChatEntry(rowId: number | undefined, time: number | undefined): void {
   const index = chat.findIndex((m) => (rowId !== undefined ? m._id === rowId : m.t === time));
   if (index < 0) return;
   const [removed] = chat.splice(index, 1);
-  const element = Array.from(document.querySelectorAll<HTMLElement>('#feed [data-ct]')).find((el) => el.dataset.ct === String(removed.t));
+  const element = feedElementOf(removed);
   if (element) element.remove();
   else routines.renderFeed();
 }

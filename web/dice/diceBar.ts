@@ -1,5 +1,6 @@
 // Handlers of the dice bar (tray, advantage, formula popup) and of the chat composer.
 import { queryElement } from '../core/helpers';
+import { routines } from '../core/routines';
 import { renderAdvantageButtons, toggleAdvantage } from './advantage';
 import { sendChatInput } from './composer';
 import { chatChoices } from './feedState';
@@ -12,8 +13,13 @@ function rollPool(): void {
   if (formula) rollAndPost(formula, { title: spacedPoolFormula(formula).toUpperCase(), nopool: true });
 }
 
+// Where Enter and Escape belong to the field: text inputs, text areas and list boxes. A focused
+// button or check box leaves them to the pool.
+const TEXT_FIELD =
+  'textarea, select, input:not([type]), input[type=text], input[type=search], input[type=number], input[type=email], input[type=password], input[type=url], input[type=tel]';
+
 function isTyping(element: Element | null): boolean {
-  return !!element && (element.matches('input, textarea, select') || (element as HTMLElement).isContentEditable);
+  return !!element && (element.matches(TEXT_FIELD) || (element as HTMLElement).isContentEditable);
 }
 
 function setFormulaPopup(open: boolean): void {
@@ -75,6 +81,7 @@ export function bindComposer(): void {
   });
   queryElement<HTMLSelectElement>('#speaker')?.addEventListener('change', (e) => {
     chatChoices.chatSpeaker = (e.target as HTMLSelectElement).value;
+    routines.renderShortcutBar();
   });
   queryElement<HTMLSelectElement>('#target')?.addEventListener('change', (e) => {
     chatChoices.whisperTarget = (e.target as HTMLSelectElement).value;

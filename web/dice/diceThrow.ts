@@ -1,5 +1,6 @@
 // The dice thrown over the board: they fly up from the bottom edge, tumble and land in a row,
 // and the roll's card follows 900 ms after the throw starts.
+import { rollDie } from '../core/helpers';
 import { routines } from '../core/routines';
 import { reducedMotion } from '../core/state';
 import { drawDie } from './dieShapes';
@@ -111,7 +112,7 @@ export function drawDiceRoll(ctx: CanvasRenderingContext2D, now: number): void {
     const landed = p >= 1;
     const x = die.sx + (die.tx - die.sx) * easeOut(p);
     const y = die.sy + (die.ty - die.sy) * easeBack(p) - Math.sin(p * Math.PI) * 60 * (1 - p);
-    const face = landed ? die.v : 1 + Math.floor(Math.random() * die.f);
+    const face = landed ? die.v : rollDie(die.f);
     ctx.save();
     ctx.globalAlpha = landed && !die.kept ? fade * 0.35 : fade;
     ctx.translate(x, y);

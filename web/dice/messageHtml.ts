@@ -34,7 +34,8 @@ export function systemHtml(html: unknown): string {
 }
 
 function speakerInitial(name: string): string {
-  return (name.trim()[0] ?? '?').toUpperCase();
+  // By code point, so a name that opens with an emoji keeps it whole.
+  return ([...name.trim()][0] ?? '?').toUpperCase();
 }
 
 function avatarHtml(sp: Speaker | null | undefined): string {

@@ -1,12 +1,12 @@
 import { beforeAll, describe, expect, it } from 'vitest';
 import type { Page } from 'playwright-core';
 import { openPage } from './fixture';
+import { initialTableState } from '../core/state';
+import { DEFAULT_FRAME, fitViewTransform } from '../board/geometry';
 
-// Until local mode shows the table by itself on this branch, the table is shown here by hand.
 async function openTable(options: Parameters<typeof openPage>[1] = {}): Promise<Page> {
   const page = await openPage('/?local=1', options);
-  await page.evaluate(() => document.querySelector('#app')?.removeAttribute('hidden'));
-  await page.waitForSelector('#diceBtns .die');
+  await page.waitForSelector('#app:not([hidden]) #diceBtns .die');
   return page;
 }
 
@@ -64,6 +64,19 @@ describe('dice and chat at a local table (reduced motion)', () => {
     expect(await page.getAttribute('#disBtn', 'aria-pressed')).toBe('false');
   });
 
+  it('rolls from the formula popup and keeps the formula there', async () => {
+    await page.click('#formulaBtn');
+    expect(await page.getAttribute('#formulaBtn', 'aria-pressed')).toBe('true');
+    expect(await page.evaluate(() => document.activeElement?.id)).toBe('formula');
+    await page.fill('#formula', ' 1d6+2 ');
+    await page.press('#formula', 'Enter');
+    expect(await page.locator('#feed .card.roll').last().locator('h3').textContent()).toBe('1D6+2');
+    expect(await page.inputValue('#formula')).toBe(' 1d6+2 ');
+    await page.press('#formula', 'Escape');
+    expect(await page.isHidden('#formPop')).toBe(true);
+    expect(await page.getAttribute('#formulaBtn', 'aria-pressed')).toBe('false');
+  });
+
   it('posts actions and narration as their own kinds', async () => {
     await send(page, '/me ouvre la porte');
     await send(page, '/narr Un courant d’air glacé.');
@@ -84,12 +97,77 @@ describe('dice and chat at a local table (reduced motion)', () => {
     expect(stored.at(-1)).toMatchObject({ type: 'msg', text: 'Bonjour <b>tout</b> le monde', sp: null });
   });
 
+  it('answers an unreadable roll command with a line for the roller only', async () => {
+    const cards = await page.locator('#feed .card.roll').count();
+    await send(page, '/r 2d6*<i>');
+    expect(await page.locator('#feed .sys').last().innerHTML()).toBe('Formule incomprise : <b>2d6*&lt;i&gt;</b>. Essaie 2d6+3 ou 1d20+5.');
+    expect(await page.locator('#feed .card.roll').count()).toBe(cards);
+  });
+
+  it('leaves Enter to the chat input, and gives it to the pool from a focused die button', async () => {
+    const cards = await page.locator('#feed .card.roll').count();
+    await page.click('#diceBtns .die[data-d="4"]');
+    await send(page, 'Encore un instant');
+    expect(await page.locator('#feed .card.roll').count()).toBe(cards);
+    expect(await page.textContent('#poolRoll')).toBe('Lancer 1d4');
+    await page.focus('#diceBtns .die[data-d="4"]');
+    await page.keyboard.press('Enter');
+    expect(await page.locator('#feed .card.roll').last().locator('h3').textContent()).toBe('1D4');
+    // Had the key reached the button too, a die would be waiting again.
+    expect(await page.isHidden('#poolBox')).toBe(true);
+  });
+
   it('deletes a line from its context menu', async () => {
     const before = await page.locator('#feed [data-ct]').count();
     await page.locator('#feed .narr').last().click({ button: 'right' });
     await page.click('.chatmenu [data-chatact="delete"]');
     expect(await page.locator('#feed [data-ct]').count()).toBe(before - 1);
     expect(await page.locator('#feed .narr').count()).toBe(0);
+  });
+
+  it('finds the chat again after a reload', async () => {
+    const lines = await page.locator('#feed [data-ct]').allTextContents();
+    await page.reload();
+    await page.waitForSelector('#app:not([hidden]) #diceBtns .die');
+    expect(await page.locator('#feed [data-ct]').allTextContents()).toEqual(lines);
+  });
+});
+
+describe('the speaker', () => {
+  // No maps, so the entry framing is the 16 × 10 cells around the origin and a token's place is known.
+  const TABLE = {
+    ...initialTableState(),
+    tokens: [{ id: 1, name: 'Aldric', color: '#2f5aa8', x: 0, y: 0, size: 1, hp: 7, max: 7, init: 0, vision: 0, hidden: false }],
+    nextId: 2,
+    maps: [],
+    walls: [],
+    doors: [],
+    sources: [],
+    lights: false,
+  };
+
+  it('is the token selected on the board', async () => {
+    const page = await openPage('/?local=1');
+    await page.addInitScript((table) => localStorage.setItem('tb-state-v4', table), JSON.stringify(TABLE));
+    await page.reload();
+    await page.waitForFunction(() => {
+      const cv = document.querySelector<HTMLCanvasElement>('#cv');
+      return !!cv && !document.querySelector<HTMLElement>('#app')?.hidden && cv.getBoundingClientRect().width > 0 && cv.width !== 300;
+    });
+    await page.evaluate(() => new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done))));
+    const box = await page.evaluate(() => {
+      const rect = document.querySelector('#cv')!.getBoundingClientRect();
+      const style = getComputedStyle(document.querySelector('#app')!);
+      const inset = (name: string) => parseFloat(style.getPropertyValue(name)) || 0;
+      return { left: rect.left, top: rect.top, width: rect.width, height: rect.height, l: inset('--lw'), r: inset('--rw') };
+    });
+    const v = fitViewTransform(box, DEFAULT_FRAME, { l: box.l, r: box.r })!;
+    expect(await page.locator('#speaker option').allTextContents()).toEqual(['Maître du jeu', 'Aldric']);
+    expect(await page.inputValue('#speaker')).toBe('mj');
+    await page.mouse.click(box.left + v.x + 32 * v.s, box.top + v.y + 32 * v.s);
+    expect(await page.inputValue('#speaker')).toBe('1');
+    await send(page, '/me dégaine');
+    expect(await page.locator('#feed .emote').last().textContent()).toBe('AAldric dégaine');
   });
 });
 

@@ -4,6 +4,8 @@ import { getRoster } from '../core/helpers';
 import { provideRoutine, routines } from '../core/routines';
 import { session } from '../core/session';
 import { mergeIntoState, state, type TableState } from '../core/state';
+import { loadLocalChat } from '../dice/chatFeed';
+import { renderSpeakers } from '../dice/speakers';
 
 export const STATE_KEY = 'tb-state-v4';
 
@@ -47,6 +49,8 @@ function startLocalMode(): void {
   if (table) table.hidden = false;
   mergeIntoState(readStoredState());
   repairTable();
+  loadLocalChat();
+  renderSpeakers();
   routines.fillDemoCrypt();
   routines.enterTable();
   routines.startBoard();
