@@ -52,6 +52,13 @@ export function setActiveLayer(layer: Layer): void {
   showToast(LAYER_TOASTS[layer]);
 }
 
+/** A new mark takes the decor or game master's layer while a non-player works on it. */
+export function applyActiveLayer<T extends { layer?: unknown }>(item: T): T {
+  const layer = workingLayer();
+  if (!isPlayer() && layer !== 'tok') item.layer = layer;
+  return item;
+}
+
 /** The multiple selection on the table, else the selected token unless it sits in the reserve. */
 export function getSelectionTokens(): Token[] {
   const many = state.tokens.filter((t) => board.selectedTokenIds.has(t.id));
