@@ -3,14 +3,15 @@ import type { Token } from '../characters/types';
 import { initialTableState, mergeIntoState, state, ui } from '../core/state';
 import { session } from '../core/session';
 import { board } from './boardState';
-import { applyActiveLayer, setActiveLayer } from './selection';
+import { chatChoices } from '../dice/feedState';
+import { applyActiveLayer, selectToken, setActiveLayer } from './selection';
 
 function tok(id: number, extra: Partial<Token> = {}): Token {
   return { id, name: `T${id}`, color: '#7d2018', x: 0, y: 0, size: 1, hp: 5, max: 5, init: 0, vision: 0, hidden: false, ...extra };
 }
 
 beforeEach(() => {
-  document.body.innerHTML = '<div id="toast" hidden></div>' + ['tok', 'decor', 'gm'].map((l) => `<button class="layerbtn" data-layer="${l}"></button>`).join('');
+  document.body.innerHTML = '<select id="speaker"></select><div id="toast" hidden></div>' + ['tok', 'decor', 'gm'].map((l) => `<button class="layerbtn" data-layer="${l}"></button>`).join('');
   mergeIntoState(initialTableState());
   state.tokens = [tok(1), tok(2, { layer: 'gm' })];
   session.role = 'local';
@@ -53,5 +54,23 @@ describe('working layer', () => {
     ui.playerView = playerView;
     board.activeLayer = layer;
     expect(applyActiveLayer({ kind: 'draw' } as { kind: string; layer?: unknown }).layer).toBe(expected);
+  });
+});
+
+describe('selectToken', () => {
+  it.each([
+    ['the game master’s pick speaks', 'local', false, undefined, '1'],
+    ['a silent pick does not', 'local', true, undefined, 'mj'],
+    ['a player’s pick of a token of someone else does not', 'player', false, 'other', 'me'],
+    ['a player’s own token does', 'player', false, 'u1', '1'],
+  ] as const)('%s', (_l, role, silent, owner, speaker) => {
+    session.role = role;
+    session.currentUser = { id: 'u1', email: '', name: 'Lou' };
+    state.tokens[0].owner = owner;
+    chatChoices.chatSpeaker = role === 'player' ? 'me' : 'mj';
+    selectToken(null);
+    selectToken(1, silent);
+    expect(ui.selectedTokenId).toBe(1);
+    expect((document.querySelector('#speaker') as HTMLSelectElement).value).toBe(speaker);
   });
 });

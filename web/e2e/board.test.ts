@@ -83,6 +83,8 @@ describe('board input on the demonstration table', () => {
     const saved = await savedTable();
     expect(saved?.tokens.find((t) => t.id === 1)).toMatchObject({ x: 8, y: 4 });
     expect(saved?.tokens[saved.tokens.length - 1].id).toBe(1);
+    // The selected token now speaks in the chat.
+    expect(await page.inputValue('#speaker')).toBe('1');
   });
 
   it('places a token at hundredths of a cell when Alt is held with the grid on', async () => {
