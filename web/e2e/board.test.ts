@@ -184,4 +184,27 @@ describe('board input on the demonstration table', () => {
     expect(await savedToken(1)).toMatchObject({ size: 2 });
     await feedEndsWith('Aldric : 2 × 2 cases · 3 m.');
   });
+
+  it('switches the working layer: its button is pressed, the toast says so, and tokens of other layers stay put', async () => {
+    await page.click('.layerbtn[data-layer="decor"]');
+    expect(await toastText()).toBe('Calque du décor : sous les jetons');
+    expect(await page.getAttribute('.layerbtn[data-layer="decor"]', 'aria-pressed')).toBe('true');
+    expect(await page.getAttribute('.layerbtn[data-layer="tok"]', 'aria-pressed')).toBe('false');
+    // On the decor layer a press on Aldric draws a box instead of moving him.
+    await drag(await screenOf(5.5, 6.5), await screenOf(8.5, 4.5));
+    expect((await savedTable())?.tokens.find((t) => t.id === 1) ?? { x: 5, y: 6 }).toMatchObject({ x: 5, y: 6 });
+    await page.click('.layerbtn[data-layer="tok"]');
+    expect(await toastText()).toBe('Calque des jetons');
+  });
+
+  it('shows the resize and rotate cursors over the selected token’s handles', async () => {
+    const hero = await screenOf(5.5, 6.5);
+    await page.mouse.click(hero.x, hero.y);
+    const corner = await screenOf(6, 7);
+    await page.mouse.move(corner.x, corner.y);
+    expect(await page.getAttribute('#cv', 'class')).toContain('hsize');
+    const top = await screenOf(5.5, 6);
+    await page.mouse.move(top.x, top.y - 26);
+    expect(await page.getAttribute('#cv', 'class')).toContain('hrot');
+  });
 });
