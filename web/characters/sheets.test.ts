@@ -3,6 +3,7 @@ import type { CustomSheet, Token } from './types';
 import { state } from '../core/state';
 import { damageTypeSelectHtml, normalizeSheet, sheetSubtitle } from './sheets';
 import { setByPath } from './setByPath';
+import { newDndSheet } from './samples';
 import { customSkillValue, expandSystemAbbreviations, newCustomAction, type RulesSystemShape } from './customRules';
 
 const SYSTEM: RulesSystemShape = {
@@ -54,6 +55,13 @@ describe('normalizeSheet', () => {
 
   it('does not take a sample from an inherited property name', () => {
     expect(normalizeSheet(token('constructor')).sheet).toMatchObject({ cls: 'Aventurier' });
+  });
+
+  it('under D&D a token with only a parked D&D sheet gets it back', () => {
+    const parked = { ...newDndSheet(), ac: 17 };
+    const t = normalizeSheet({ ...token('Ogre'), sheetDnd: parked });
+    expect(t.sheet).toBe(parked);
+    expect(t.sheetDnd).toBeUndefined();
   });
 
   it('parks the D&D sheet across two rules switches and fills the custom one', () => {

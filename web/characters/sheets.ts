@@ -29,6 +29,10 @@ export function normalizeSheet(token: Token): Token {
       if (token.sheetDnd) token.sheet = token.sheetDnd;
       else delete token.sheet;
       delete token.sheetDnd;
+    } else if (!token.sheet && token.sheetDnd) {
+      // A record that lost its active sheet but kept the parked one gets it back rather than a blank.
+      token.sheet = token.sheetDnd;
+      delete token.sheetDnd;
     }
     return ensureDndSheet(token);
   }
