@@ -34,7 +34,8 @@ function crowdedTable() {
       ...(i < PORTRAITS ? { img: portrait(i) } : {}),
     });
   }
-  // Null vision lists are filled with the demonstration crypt by the table start-up.
+  // Null vision lists are filled with the demonstration crypt (map, walls, door, torches) by the
+  // table start-up; the crowd fills 15 × 10 cells of it.
   return { tokens, nextId: TOKENS + 1, hpRing: 'all', grid: true, maps: null, walls: null, doors: null, sources: null };
 }
 
@@ -61,12 +62,10 @@ try {
   }, JSON.stringify(crowdedTable()));
   await page.goto(base + '/?local=1');
   await page.waitForFunction(() => window.__frameTimes.length > 30);
-  // Zooming out about the top-left corner brings every token of the crowd into view, whether the
-  // entry framing shows the crypt or the empty board around the origin.
-  await page.mouse.move(1, 1);
-  for (let i = 0; i < 4; i++) await page.mouse.wheel(0, 100);
+  // The entry framing fits the crypt, and the crowd stands on it. Alt shows every label, and the
+  // pointer rests over the crowd so the hovered token is looked up on every frame too.
   await page.keyboard.down('Alt');
-  await page.mouse.move(700, 450);
+  await page.mouse.move(860, 500);
   // Let the portraits load and the labels fade in before counting.
   await page.waitForTimeout(1500);
   const times = await page.evaluate(

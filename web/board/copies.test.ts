@@ -43,4 +43,15 @@ describe('duplicateTokens', () => {
     expect(ui.selectedTokenId).toBe(11);
     expect(line.mock.calls[0][0]).toBe('Copies posées : <strong>Ogre 3</strong>, <strong>Gob &lt;b&gt; 2</strong>.');
   });
+
+  it('looks for room one token width to the right, a missing size counting as one cell', () => {
+    const spot = vi.fn((x: number, y: number) => ({ x, y }));
+    provideRoutine('findFreeSpot', spot);
+    state.tokens.push(tok(3, 'Géant', { size: 3 }), { ...tok(4, 'Rat'), size: undefined as unknown as number });
+    duplicateTokens(state.tokens.slice(2));
+    expect(spot.mock.calls).toEqual([
+      [5, 3, 3],
+      [3, 3, 1],
+    ]);
+  });
 });

@@ -24,7 +24,8 @@ export function cloneToken(token: Token): Token {
   copy.name = nextCopyName(token.name, knownTokenNames());
   if (copy.pj) copy.pj = false;
   delete copy.dead;
-  const spot = routines.findFreeSpot(token.x + token.size, token.y, token.size);
+  const size = Number(token.size) || 1;
+  const spot = routines.findFreeSpot(token.x + size, token.y, size);
   copy.x = spot.x;
   copy.y = spot.y;
   return copy;

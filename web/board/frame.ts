@@ -8,14 +8,6 @@ import { layerOf, tokenAt } from './geometry';
 import { hitFilter, isGmView } from './selection';
 import { drawHandles, drawSelectionBox } from './overlays';
 
-const BOARD_FILL = '#0e0b09';
-
-function drawBackdropFill(ctx: CanvasRenderingContext2D, rect: DOMRect): void {
-  ctx.fillStyle = BOARD_FILL;
-  ctx.fillRect(0, 0, rect.width, rect.height);
-  routines.drawBackdrop(ctx, 0);
-}
-
 function drawVignette(ctx: CanvasRenderingContext2D, rect: DOMRect): void {
   const { width, height } = rect;
   const g = ctx.createRadialGradient(width / 2, height / 2, Math.min(width, height) * 0.35, width / 2, height / 2, Math.max(width, height) * 0.75);
@@ -38,7 +30,7 @@ export function drawFrame(time: number): void {
   const rect = getCanvasRect();
   const v = ui.view;
   board.pendingLabels = [];
-  drawBackdropFill(ctx, rect);
+  routines.drawBackdrop(ctx, time);
   ctx.save();
   ctx.translate(v.x, v.y);
   ctx.scale(v.s, v.s);

@@ -14,6 +14,9 @@ import {
   tokensInBox,
   zoomedView,
   DEFAULT_FRAME,
+  doorAt,
+  lightAt,
+  wallAt,
 } from './geometry';
 import { countFrame, newFrameTiming } from './resolution';
 
@@ -55,6 +58,30 @@ describe('tokenAt', () => {
   it('box selection takes centres inside the box, edges included, in either corner order', () => {
     const ids = tokensInBox([tok(1, 0, 0), tok(2, 1, 0), tok(3, 5, 5)], { x: 96, y: 64 }, { x: 32, y: 0 }, () => true).map((t) => t.id);
     expect(ids).toEqual([1, 2]);
+  });
+});
+
+describe('doors, walls and lights under the pointer', () => {
+  const seg = (id: string, x1: number, y1: number, x2: number, y2: number) => ({ id, x1, y1, x2, y2, open: false });
+  const segments = [seg('a', 0, 0, 100, 0), seg('b', 0, 5, 100, 5)];
+  it.each([
+    ['the first in list order wins', { x: 50, y: 4 }, 1, 'a'],
+    ['at zoom 1 the reach is 12 px', { x: 50, y: 16 }, 1, 'b'],
+    ['never under 10 px when zoomed in', { x: 50, y: 14.9 }, 4, 'b'],
+    ['out of reach', { x: 50, y: 30 }, 1, undefined],
+    ['zoomed out the reach grows to 12 ÷ zoom', { x: 50, y: 59 }, 0.2, 'a'],
+  ])('%s', (_l, p, zoom, id) => {
+    expect(doorAt(segments, p, zoom)?.id).toBe(id);
+    expect(wallAt(segments, p, zoom)?.id).toBe(id);
+  });
+
+  it('finds the last light within 22 px', () => {
+    const light = (id: string, x: number) => ({ id, type: 'torch', x, y: 0, r: 4 });
+    const lights = [light('a', 0), light('b', 10)];
+    expect(lightAt(lights, { x: 5, y: 0 })?.id).toBe('b');
+    expect(lightAt(lights, { x: -15, y: 0 })?.id).toBe('a');
+    expect(lightAt(lights, { x: 40, y: 0 })).toBeUndefined();
+    expect(lightAt(null, { x: 0, y: 0 })).toBeUndefined();
   });
 });
 

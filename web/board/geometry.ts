@@ -2,7 +2,7 @@
 import type { Token } from '../characters/types';
 import type { ViewTransform } from './view';
 import { CELL_SIZE } from '../core/state';
-import type { Door } from '../vision/types';
+import type { Door, LightSource, Wall } from '../vision/types';
 import { pointSegmentDistance } from '../vision/lineOfSight';
 
 export type Layer = 'tok' | 'decor' | 'gm';
@@ -176,8 +176,35 @@ export function zoomedView(view: ViewTransform, px: number, py: number, deltaY: 
   return { s, x: px - ((px - view.x) * s) / view.s, y: py - ((py - view.y) * s) / view.s };
 }
 
+interface Segment {
+  x1: number;
+  y1: number;
+  x2: number;
+  y2: number;
+}
+
+/** Segments are easier to hit when zoomed out: the reach never drops under 10 world pixels. */
+function segmentAt<T extends Segment>(segments: readonly T[] | null, p: Point, zoom: number): T | undefined {
+  const reach = Math.max(10, 12 / zoom);
+  return (segments ?? []).find((d) => pointSegmentDistance(p.x, p.y, d.x1, d.y1, d.x2, d.y2) < reach);
+}
+
 /** The first door, in list order, whose segment lies within reach of the pointer at this zoom. */
 export function doorAt(doors: readonly Door[] | null, p: Point, zoom: number): Door | undefined {
-  const reach = Math.max(10, 12 / zoom);
-  return (doors ?? []).find((d) => pointSegmentDistance(p.x, p.y, d.x1, d.y1, d.x2, d.y2) < reach);
+  return segmentAt(doors, p, zoom);
+}
+
+export function wallAt(walls: readonly Wall[] | null, p: Point, zoom: number): Wall | undefined {
+  return segmentAt(walls, p, zoom);
+}
+
+const LIGHT_REACH = 22;
+
+/** The topmost light, searched from the end, within 22 world pixels of the point. */
+export function lightAt(lights: readonly LightSource[] | null, p: Point): LightSource | undefined {
+  const list = lights ?? [];
+  for (let i = list.length - 1; i >= 0; i--) {
+    if (Math.hypot(p.x - list[i].x, p.y - list[i].y) < LIGHT_REACH) return list[i];
+  }
+  return undefined;
 }

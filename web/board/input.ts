@@ -268,7 +268,11 @@ function onContextMenu(e: MouseEvent): void {
   e.preventDefault();
   const drag = board.dragState;
   if (performance.now() - board.lastRightPanAt < CONTEXT_MENU_QUIET_MS || (drag?.kind === 'pan' && drag.moved)) return;
-  if (ui.editMode || ui.boardTool !== 'select') return;
+  if (ui.editMode) return;
+  if (ui.boardTool !== 'select') {
+    ui.boardTool = 'select';
+    routines.renderToolbar();
+  }
   const t = tokenAt(state.tokens, pointerToWorld(e), hitFilter());
   if (t) routines.openTokenMenu(t, e);
 }

@@ -7,6 +7,7 @@ import { ownsToken, tokenById, isInRoster } from '../core/helpers';
 import { board } from './boardState';
 import { layerOf, type HitFilter, type Layer } from './geometry';
 import { showToast } from '../core/toast';
+import { chooseSpeakerToken, renderSpeakers } from '../dice/speakers';
 
 const LAYER_TOASTS: Record<Layer, string> = {
   gm: 'Calque du MJ : invisible pour les joueurs',
@@ -34,12 +35,12 @@ export function isSelected(token: Token): boolean {
 export function selectToken(id: number | null, silent = false): void {
   if (id !== null && id === ui.selectedTokenId) return;
   ui.selectedTokenId = id;
-  if (id !== null) {
-    const token = tokenById(id);
-    if (!silent && (!isPlayer() || ownsToken(token))) routines.setChatSpeaker(id);
-    routines.showQuickView(id);
-  }
+  const token = id === null ? undefined : tokenById(id);
+  if (id !== null) routines.showQuickView(id);
   routines.renderSide();
+  // The selected token speaks in the chat, for the game master or its owner.
+  if (token && !silent && (!isPlayer() || ownsToken(token))) chooseSpeakerToken(token);
+  else renderSpeakers();
   routines.renderCombatBar();
 }
 
@@ -50,6 +51,13 @@ export function setActiveLayer(layer: Layer): void {
   const selected = ui.selectedTokenId === null ? undefined : tokenById(ui.selectedTokenId);
   if (selected && layerOf(selected) !== workingLayer()) selectToken(null);
   showToast(LAYER_TOASTS[layer]);
+}
+
+/** A new mark takes the decor or game master's layer while a non-player works on it. */
+export function applyActiveLayer<T extends { layer?: unknown }>(item: T): T {
+  const layer = workingLayer();
+  if (!isPlayer() && layer !== 'tok') item.layer = layer;
+  return item;
 }
 
 /** The multiple selection on the table, else the selected token unless it sits in the reserve. */

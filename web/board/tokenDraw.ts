@@ -8,6 +8,7 @@ import { board } from './boardState';
 import { drawOpacity, isDown, layerOf, tokenGeometry } from './geometry';
 import { isGmView, isSelected } from './selection';
 import { goldTones } from '../core/theme';
+import { MAX_PIXEL_RATIO } from './resolution';
 
 const LABEL_FONT_REFRESH_MS = 2000;
 let labelFont = { family: 'Georgia, serif', at: -Infinity };
@@ -57,11 +58,34 @@ function drawTurnGlow(ctx: CanvasRenderingContext2D, cx: number, cy: number, r: 
   ctx.restore();
 }
 
+/** Portraits cut to a disc, one per image, redrawn only when the zoom needs more pixels than it has. */
+const portraitDiscs = new WeakMap<HTMLImageElement, HTMLCanvasElement>();
+const MIN_DISC_PX = 32;
+const MAX_DISC_PX = 1024;
+
+/**
+ * The portrait already clipped to its disc, at the next power of two above the size it shows at:
+ * a disc turns about its centre without a clip, and drawing a small bitmap costs far less than
+ * scaling the full image down on every frame.
+ */
+function portraitDisc(image: HTMLImageElement, shownPx: number): HTMLCanvasElement {
+  const largest = Math.min(MAX_DISC_PX, Math.max(MIN_DISC_PX, image.naturalWidth, image.naturalHeight));
+  const wanted = Math.min(largest, 2 ** Math.ceil(Math.log2(Math.max(MIN_DISC_PX, shownPx))));
+  let disc = portraitDiscs.get(image);
+  if (disc && disc.width >= wanted) return disc;
+  disc = document.createElement('canvas');
+  disc.width = disc.height = wanted;
+  const c = disc.getContext('2d')!;
+  c.beginPath();
+  c.arc(wanted / 2, wanted / 2, wanted / 2, 0, Math.PI * 2);
+  c.clip();
+  c.drawImage(image, 0, 0, wanted, wanted);
+  portraitDiscs.set(image, disc);
+  return disc;
+}
+
+/** The face turns with the token (a quarter turn more when prone) and greys out when it is down. */
 function drawFace(ctx: CanvasRenderingContext2D, token: Token, cx: number, cy: number, r: number, down: boolean): void {
-  ctx.save();
-  ctx.beginPath();
-  ctx.arc(cx, cy, r, 0, Math.PI * 2);
-  ctx.clip();
   const conds = token.conds ?? [];
   const turn = ((Number(token.rot) || 0) * Math.PI) / 180 + (conds.includes('prone') ? Math.PI / 2 : 0);
   if (turn) {
@@ -69,29 +93,49 @@ function drawFace(ctx: CanvasRenderingContext2D, token: Token, cx: number, cy: n
     ctx.rotate(turn);
     ctx.translate(-cx, -cy);
   }
-  if (down || conds.includes('unconscious') || conds.includes('paralyzed')) ctx.filter = 'grayscale(1) brightness(.6)';
+  const grey = down || conds.includes('unconscious') || conds.includes('paralyzed');
+  if (grey) ctx.filter = 'grayscale(1) brightness(.6)';
   const portrait = getTokenPortrait(token);
   if (portrait) {
-    ctx.drawImage(portrait, cx - r, cy - r, 2 * r, 2 * r);
+    ctx.drawImage(portraitDisc(portrait, 2 * r * ui.view.s * Math.min(window.devicePixelRatio || 1, MAX_PIXEL_RATIO)), cx - r, cy - r, 2 * r, 2 * r);
   } else {
     const g = ctx.createRadialGradient(cx - 0.4 * r, cy - 0.5 * r, 1, cx, cy, 1.1 * r);
     g.addColorStop(0, shadeColor(token.color, 40));
     g.addColorStop(1, shadeColor(token.color, -45));
     ctx.fillStyle = g;
-    ctx.fillRect(cx - r, cy - r, 2 * r, 2 * r);
+    ctx.beginPath();
+    ctx.arc(cx, cy, r, 0, Math.PI * 2);
+    ctx.fill();
     ctx.fillStyle = 'rgba(255,246,223,.95)';
     ctx.font = `${Math.round(0.95 * r)}px "IM Fell English SC", Georgia, serif`;
     ctx.textAlign = 'center';
     ctx.textBaseline = 'middle';
-    ctx.shadowColor = 'rgba(0,0,0,.7)';
-    ctx.shadowBlur = 3;
+    setShadow(ctx, 'rgba(0,0,0,.7)', 3, 0);
     ctx.fillText((String(token.name ?? '').charAt(0) || '?').toUpperCase(), cx, cy + 0.06 * r);
+    clearShadow(ctx);
   }
-  ctx.restore();
+  if (grey) ctx.filter = 'none';
+  if (turn) {
+    ctx.translate(cx, cy);
+    ctx.rotate(-turn);
+    ctx.translate(-cx, -cy);
+  }
+}
+
+/** Shadows are set and cleared by hand: a save and restore around each one costs more than the drawing. */
+function setShadow(ctx: CanvasRenderingContext2D, color: string, blur: number, offsetY: number): void {
+  ctx.shadowColor = color;
+  ctx.shadowBlur = blur;
+  ctx.shadowOffsetY = offsetY;
+}
+
+function clearShadow(ctx: CanvasRenderingContext2D): void {
+  ctx.shadowColor = 'rgba(0,0,0,0)';
+  ctx.shadowBlur = 0;
+  ctx.shadowOffsetY = 0;
 }
 
 function drawRing(ctx: CanvasRenderingContext2D, token: Token, cx: number, cy: number, r: number): void {
-  ctx.save();
   ctx.lineWidth = 4;
   ctx.lineCap = 'round';
   ctx.strokeStyle = 'rgba(0,0,0,.45)';
@@ -106,7 +150,6 @@ function drawRing(ctx: CanvasRenderingContext2D, token: Token, cx: number, cy: n
     ctx.arc(cx, cy, r + 1, -Math.PI / 2, -Math.PI / 2 + Math.PI * 2 * f);
     ctx.stroke();
   }
-  ctx.restore();
 }
 
 export function drawToken(ctx: CanvasRenderingContext2D, token: Token, time: number): void {
@@ -117,25 +160,20 @@ export function drawToken(ctx: CanvasRenderingContext2D, token: Token, time: num
   ctx.save();
   ctx.globalAlpha = drawOpacity(token, board.activeLayer);
   routines.drawTokenEffectsUnder(ctx, token, time);
-  ctx.save();
   ctx.fillStyle = 'rgba(0,0,0,.35)';
-  ctx.shadowColor = 'rgba(0,0,0,.6)';
-  ctx.shadowBlur = 10;
-  ctx.shadowOffsetY = 4;
+  setShadow(ctx, 'rgba(0,0,0,.6)', 10, 4);
   ctx.beginPath();
   ctx.arc(cx, cy + 1, 0.96 * r, 0, Math.PI * 2);
   ctx.fill();
-  ctx.restore();
+  clearShadow(ctx);
   if (token.id === activeCombatantId()) drawTurnGlow(ctx, cx, cy, r, time);
   if (isSelected(token)) {
-    ctx.save();
     ctx.fillStyle = '#f0d38a';
-    ctx.shadowColor = 'rgba(255,215,120,.9)';
-    ctx.shadowBlur = reducedMotion ? 18 : 18 + 6 * Math.sin(time * 0.004);
+    setShadow(ctx, 'rgba(255,215,120,.9)', reducedMotion ? 18 : 18 + 6 * Math.sin(time * 0.004), 0);
     ctx.beginPath();
     ctx.arc(cx, cy, r + 2, 0, Math.PI * 2);
     ctx.fill();
-    ctx.restore();
+    clearShadow(ctx);
   }
   drawFace(ctx, token, cx, cy, r, down);
   if (layer !== 'decor') routines.drawTokenFrame(ctx, token, cx, cy, r);
@@ -155,9 +193,22 @@ function labelFamily(): string {
   return labelFont.family;
 }
 
-function roundedRect(ctx: CanvasRenderingContext2D, x: number, y: number, w: number, h: number, radius: number): void {
-  ctx.beginPath();
-  ctx.roundRect(x, y, w, h, radius);
+/** Text widths per font, so a label that shows on every frame is measured once. */
+const labelWidths = new Map<string, number>();
+let labelWidthsFont = '';
+const LABEL_WIDTHS_KEPT = 2000;
+
+function labelWidth(ctx: CanvasRenderingContext2D, font: string, text: string): number {
+  if (labelWidthsFont !== font || labelWidths.size > LABEL_WIDTHS_KEPT) {
+    labelWidths.clear();
+    labelWidthsFont = font;
+  }
+  let width = labelWidths.get(text);
+  if (width === undefined) {
+    width = ctx.measureText(text).width;
+    labelWidths.set(text, width);
+  }
+  return width;
 }
 
 /**
@@ -170,8 +221,15 @@ export function drawPendingLabels(ctx: CanvasRenderingContext2D, hovered: Token 
   if (!queue.length) return;
   const d = 1 / Math.max(0.55, Math.min(ui.view.s, 2.2));
   const f = 13.5 * d;
-  const family = labelFamily();
+  const h = 1.75 * f;
   const { hi, mid } = goldTones;
+  const edge = withAlpha(mid, 0.55);
+  ctx.save();
+  const font = `600 ${f}px ${labelFamily()}`;
+  ctx.font = font;
+  ctx.textAlign = 'center';
+  ctx.textBaseline = 'middle';
+  ctx.lineCap = 'round';
   for (const { token, cx, cy, r, down, layer } of queue) {
     const wanted = board.altHeld || isSelected(token) || token === dragged || token === hovered;
     const previous = board.labelFade.get(token.id) ?? 0;
@@ -180,36 +238,28 @@ export function drawPendingLabels(ctx: CanvasRenderingContext2D, hovered: Token 
     if (fade <= 0.01) continue;
     const e = fade * fade * (3 - 2 * fade);
     const text = String(token.name ?? '') + (token.hidden ? ' · caché' : '') + (layer === 'gm' ? ' · MJ' : '');
-    ctx.save();
-    ctx.font = `600 ${f}px ${family}`;
-    const width = ctx.measureText(text).width + 1.3 * f;
-    const h = 1.75 * f;
+    const width = labelWidth(ctx, font, text) + 1.3 * f;
+    // It slides 4 d down into place while it fades in.
     const top = cy + r + 6 * d - (1 - e) * 4 * d;
-    const left = cx - width / 2;
     ctx.globalAlpha = e;
-    ctx.save();
     ctx.fillStyle = 'rgba(14,12,10,.82)';
-    ctx.shadowColor = 'rgba(0,0,0,.55)';
-    ctx.shadowBlur = 8 * d;
-    ctx.shadowOffsetY = 2 * d;
-    roundedRect(ctx, left, top, width, h, h / 2);
+    setShadow(ctx, 'rgba(0,0,0,.55)', 8 * d, 2 * d);
+    ctx.beginPath();
+    ctx.roundRect(cx - width / 2, top, width, h, h / 2);
     ctx.fill();
-    ctx.restore();
+    clearShadow(ctx);
     ctx.lineWidth = d;
-    ctx.strokeStyle = withAlpha(mid, 0.55);
+    ctx.strokeStyle = edge;
     ctx.stroke();
     const m = Math.min(width * 0.22, 14 * d);
     ctx.strokeStyle = withAlpha(token.color ? token.color : hi, 0.9);
     ctx.lineWidth = 2 * d;
-    ctx.lineCap = 'round';
     ctx.beginPath();
     ctx.moveTo(cx - m, top + h - 2.2 * d);
     ctx.lineTo(cx + m, top + h - 2.2 * d);
     ctx.stroke();
     ctx.fillStyle = down ? '#e0786c' : token.hidden ? 'rgba(240,232,220,.7)' : '#f3ebdf';
-    ctx.textAlign = 'center';
-    ctx.textBaseline = 'middle';
     ctx.fillText(text, cx, top + h / 2 + 0.5 * d);
-    ctx.restore();
   }
+  ctx.restore();
 }

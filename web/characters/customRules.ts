@@ -1,5 +1,6 @@
 // Sheets and numbers of a game master's own rules system.
-import type { CustomSheet, Token } from './types';
+import type { Attack, CustomSheet, Token } from './types';
+import { state } from '../core/state';
 
 interface KeyedRow {
   key: string;
@@ -20,6 +21,12 @@ export interface RulesSystemShape {
   skills?: KeyedRow[];
   res?: KeyedRow[];
   fields?: KeyedRow[];
+}
+
+/** The table's own rules system, or null while it plays D&D 5e. */
+export function activeCustomSystem(): RulesSystemShape | null {
+  const system = state.system as RulesSystemShape | null | undefined;
+  return system && system.id === 'custom' ? system : null;
 }
 
 function numberOr0(value: unknown): number {
@@ -73,6 +80,13 @@ export function newCustomSheet(system: RulesSystemShape | null | undefined): Cus
   return fillCustomSheet(sheet, system);
 }
 
+/** A new action rolls the system's die plus its first stat. */
+export function newCustomAction(system: RulesSystemShape | null | undefined): Attack {
+  const firstStat = system?.stats?.[0]?.abbr;
+  const roll = (system?.die || '1d20') + (firstStat ? `+${firstStat}` : '');
+  return { name: 'Nouvelle action', roll, hit: 0, effect: '', dbonus: 0, type: '', desc: '' } as unknown as Attack;
+}
+
 function sheetNumber(sheet: CustomSheet | undefined, group: string, key: string): number {
   const values = sheet?.[group] as Record<string, unknown> | undefined;
   return numberOr0(values?.[key]);
@@ -93,9 +107,9 @@ export function customSkillValue(system: RulesSystemShape, sheet: CustomSheet | 
 const LETTER = 'A-Za-zÀ-ÿ';
 
 /** Replaces the system's abbreviations, as whole words, by the token's numbers. */
-export function expandSystemAbbreviations(formula: string, token: Token, system: RulesSystemShape): string {
+export function expandSystemAbbreviations(formula: string, token: Token, system: RulesSystemShape | null = activeCustomSystem()): string {
   const text = String(formula ?? '').trim();
-  if (!text) return '';
+  if (!text || !system) return text;
   const sheet = token.sheet?.kind === 'custom' ? token.sheet : undefined;
   const entries = [
     ...(system.stats ?? []).map((s) => ({ abbr: s.abbr ?? '', value: customStatBonus(system, sheet, s.key) })),

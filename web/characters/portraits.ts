@@ -3,13 +3,16 @@ import type { Token } from './types';
 
 export const portraitCache = new Map<number, HTMLImageElement>();
 
+/** The address each cached image was made for: `src` reads back resolved, so it cannot be compared. */
+const portraitSources = new WeakMap<HTMLImageElement, string>();
+
 /** The loaded portrait, or null while it loads (the board draws the initial until then). */
 export function getTokenPortrait(token: Token): HTMLImageElement | null {
   if (!token.img) return null;
   let image = portraitCache.get(token.id);
-  if (!image || image.dataset.src !== token.img) {
+  if (!image || portraitSources.get(image) !== token.img) {
     image = new Image();
-    image.dataset.src = token.img;
+    portraitSources.set(image, token.img);
     image.src = token.img;
     portraitCache.set(token.id, image);
   }

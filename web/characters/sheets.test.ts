@@ -3,7 +3,8 @@ import type { CustomSheet, Token } from './types';
 import { state } from '../core/state';
 import { damageTypeSelectHtml, normalizeSheet, sheetSubtitle } from './sheets';
 import { setByPath } from './setByPath';
-import { customSkillValue, expandSystemAbbreviations, type RulesSystemShape } from './customRules';
+import { newDndSheet } from './samples';
+import { customSkillValue, expandSystemAbbreviations, newCustomAction, type RulesSystemShape } from './customRules';
 
 const SYSTEM: RulesSystemShape = {
   id: 'custom',
@@ -56,6 +57,13 @@ describe('normalizeSheet', () => {
     expect(normalizeSheet(token('constructor')).sheet).toMatchObject({ cls: 'Aventurier' });
   });
 
+  it('under D&D a token with only a parked D&D sheet gets it back', () => {
+    const parked = { ...newDndSheet(), ac: 17 };
+    const t = normalizeSheet({ ...token('Ogre'), sheetDnd: parked });
+    expect(t.sheet).toBe(parked);
+    expect(t.sheetDnd).toBeUndefined();
+  });
+
   it('parks the D&D sheet across two rules switches and fills the custom one', () => {
     const t = normalizeSheet(token('Aldric'));
     (t.sheet as { notes: string }).notes = 'édité';
@@ -93,6 +101,19 @@ describe('custom rules maths', () => {
     ['+DEF', '12'],
     ['  ', ''],
   ])('expands %j to %j', (formula, expected) => expect(expandSystemAbbreviations(formula, t, SYSTEM)).toBe(expected));
+
+  it('expands with the table’s own system by default', () => {
+    state.system = SYSTEM;
+    expect(expandSystemAbbreviations('2d6 + PHY', t)).toBe('2d6+3');
+  });
+
+  it.each([
+    ['the system’s die and first stat', { ...SYSTEM, die: '1d100' }, '1d100+PHY'],
+    ['1d20 without a die', SYSTEM, '1d20+PHY'],
+    ['the die alone without stats', { ...SYSTEM, die: '2d10', stats: [] }, '2d10'],
+  ])('a new action rolls %s', (_l, system, roll) => {
+    expect(newCustomAction(system)).toMatchObject({ name: 'Nouvelle action', roll, effect: '' });
+  });
 
   it.each([
     ['add mode: skill plus linked stat', { ...SYSTEM }, 'athl', 5],

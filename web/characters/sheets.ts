@@ -1,17 +1,11 @@
 // Keeps each token's sheet in step with the table's rules, parking the other mode's sheet.
 import type { CharacterSheet, CustomSheet, Token } from './types';
-import { state } from '../core/state';
 import { provideRoutine } from '../core/routines';
 import { escapeHtml } from '../core/helpers';
 import { SAMPLE_SHEETS, newDndSheet } from './samples';
 import { statModifier } from './sheetMath';
 import { DAMAGE_TYPES } from './rules';
-import { fillCustomSheet, newCustomSheet, type RulesSystemShape } from './customRules';
-
-function activeCustomSystem(): RulesSystemShape | null {
-  const system = state.system as RulesSystemShape | null | undefined;
-  return system && system.id === 'custom' ? system : null;
-}
+import { activeCustomSystem, fillCustomSheet, newCustomSheet } from './customRules';
 
 function isCustomSheet(sheet: unknown): sheet is CustomSheet {
   return !!sheet && typeof sheet === 'object' && (sheet as CustomSheet).kind === 'custom';
@@ -34,6 +28,10 @@ export function normalizeSheet(token: Token): Token {
       token.sheetCustom = token.sheet;
       if (token.sheetDnd) token.sheet = token.sheetDnd;
       else delete token.sheet;
+      delete token.sheetDnd;
+    } else if (!token.sheet && token.sheetDnd) {
+      // A record that lost its active sheet but kept the parked one gets it back rather than a blank.
+      token.sheet = token.sheetDnd;
       delete token.sheetDnd;
     }
     return ensureDndSheet(token);
