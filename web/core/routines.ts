@@ -123,7 +123,6 @@ export interface Routines {
   /** A player's door toggle, sent for the game master to apply. */
   broadcastDoor(door: Door): void;
   playSfx(name: string): void;
-  setChatSpeaker(tokenId: number): void;
   showQuickView(tokenId: number): void;
   openSheet(tokenId: number): void;
   openTokenMenu(token: Token, event: MouseEvent): void;
@@ -225,7 +224,6 @@ export const routines: Routines = {
   findFreeSpot: (x, y) => ({ x, y }),
   broadcastDoor: NOOP,
   playSfx: NOOP,
-  setChatSpeaker: NOOP,
   showQuickView: NOOP,
   openSheet: NOOP,
   openTokenMenu: NOOP,

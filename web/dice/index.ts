@@ -2,14 +2,14 @@
 // through the registry.
 import '../style/dice.css';
 import type { Attack, Token } from '../characters/types';
-import { queryElement, tokenById } from '../core/helpers';
+import { queryElement } from '../core/helpers';
 import { provideRoutine } from '../core/routines';
 import { postSystemLine, renderFeed, showSystemLine } from './chatFeed';
 import { bindChatMenu } from './chatMenu';
 import { bindComposer, bindDiceBar } from './diceBar';
 import { drawDiceRoll } from './diceThrow';
 import { rollAttack } from './rolls';
-import { chooseSpeakerToken, renderSpeakers } from './speakers';
+import { renderSpeakers } from './speakers';
 import { renderDiceTray } from './tray';
 
 provideRoutine('renderFeed', renderFeed);
@@ -17,10 +17,6 @@ provideRoutine('showSystemLine', showSystemLine);
 provideRoutine('postSystemLine', postSystemLine);
 provideRoutine('rollAttack', (...args: unknown[]) => rollAttack(args[0] as Token, args[1] as Attack));
 provideRoutine('drawDiceRoll', drawDiceRoll);
-provideRoutine('setChatSpeaker', (tokenId: number) => {
-  const token = tokenById(tokenId);
-  if (token) chooseSpeakerToken(token);
-});
 
 bindDiceBar();
 bindComposer();
