@@ -25,7 +25,13 @@ const result = await page.evaluate(() => {
   }));
   h.invalidateGeometry();
   const rect = { X: -256, Y: -256, W: 1728, H: 1472 };
-  for (let i = 0; i < 5; i++) h.buildFog(rect);
+  // Canvas drawing is recorded and rasterised later; reading one pixel of the mask makes each
+  // build pay for its own drawing.
+  const build = () => {
+    h.buildFog(rect);
+    h.fogState.fogCanvas.getContext('2d').getImageData(0, 0, 1, 1);
+  };
+  for (let i = 0; i < 5; i++) build();
   const times = [];
   for (let n = 0; n < 60; n++) {
     const t = s.tokens[n % 6];
@@ -33,14 +39,14 @@ const result = await page.evaluate(() => {
     t.x = x + (n % 3) * 0.25;
     t.y = y;
     const t0 = performance.now();
-    h.buildFog(rect);
+    build();
     times.push(performance.now() - t0);
   }
   // Builds with nothing moved: every polygon comes from the cache.
   const still = [];
   for (let n = 0; n < 30; n++) {
     const t0 = performance.now();
-    h.buildFog(rect);
+    build();
     still.push(performance.now() - t0);
   }
   return { times, still, lights: s.sources.length, viewers: s.tokens.length, mask: [h.fogState.fogCanvas.width, h.fogState.fogCanvas.height] };
