@@ -183,14 +183,22 @@ function unionBox(a: Box, b: Box): Box {
   return [Math.min(a[0], b[0]), Math.min(a[1], b[1]), Math.max(a[2], b[2]), Math.max(a[3], b[3])];
 }
 
-/** Merges overlapping boxes until none overlap, so that no pixel is redrawn twice. */
+function area(b: Box): number {
+  return isEmpty(b) ? 0 : (b[2] - b[0]) * (b[3] - b[1]);
+}
+
+/**
+ * Drops empty boxes and merges two boxes when their union is hardly larger than what they cover
+ * together. Boxes left overlapping are each redrawn whole, which gives the same pixels.
+ */
 function mergeBoxes(boxes: Box[]): Box[] {
   const out: Box[] = [];
   for (let box of boxes) {
     if (isEmpty(box)) continue;
     for (let i = 0; i < out.length; ) {
-      if (overlaps(out[i], box)) {
-        box = unionBox(out[i], box);
+      const union = unionBox(out[i], box);
+      if (area(union) <= 1.1 * (area(out[i]) + area(box) - area(intersectBox(out[i], box)))) {
+        box = union;
         out.splice(i, 1);
         i = 0;
       } else i++;
