@@ -49,8 +49,17 @@ export const fogState: {
 let seenCanvas: HTMLCanvasElement | null = null;
 let revealedCellsCanvas: HTMLCanvasElement | null = null;
 let revealedCellsKey = '';
+/** Where the revealed cells canvas holds something. */
+let revealedCellsBox: Box = EMPTY_BOX;
 /** Set when the whole mask must be composed again, not only where what is seen changed. */
 let composeAll = true;
+
+/** A viewer's polygon: where it is seen from, and its fog-pixel bounds. */
+interface Eye {
+  x: number;
+  y: number;
+  box: Box;
+}
 
 /** One reveal as drawn on the seen canvas: what it was and the fog pixels it can touch. */
 interface DrawnReveal {
@@ -66,7 +75,7 @@ interface DrawnReveal {
  * cache key) to its fog-pixel bounds, which is where the lights' clip to the viewers' sight can
  * change when that viewer comes, goes or moves.
  */
-let seenContent: { drawnFor: string; reveals: DrawnReveal[]; eyes: Map<string, Box> } | null = null;
+let seenContent: { drawnFor: string; reveals: DrawnReveal[]; eyes: Map<string, Eye> } | null = null;
 let screen: { canvas: HTMLCanvasElement; signature: string; time: number } | null = null;
 let cloudTextures: HTMLCanvasElement[] | null = null;
 
@@ -92,12 +101,10 @@ function tracePolygon(ctx: CanvasRenderingContext2D, polygon: readonly PolygonPo
   ctx.closePath();
 }
 
-function traceViewersSight(ctx: CanvasRenderingContext2D, viewers: readonly Token[]): void {
+/** Traces the sight of the viewers whose polygon reaches into the box, filled by the nonzero rule. */
+function traceViewersSight(ctx: CanvasRenderingContext2D, eyes: Iterable<Eye>): void {
   ctx.beginPath();
-  for (const t of viewers) {
-    const { x, y } = viewerCentre(t);
-    tracePolygon(ctx, visibilityPolygon(x, y));
-  }
+  for (const eye of eyes) tracePolygon(ctx, visibilityPolygon(eye.x, eye.y));
 }
 
 /**
@@ -231,7 +238,7 @@ function drawRevealedCells(ctx: CanvasRenderingContext2D, keys: string[]): void 
  * for the lights clipped to the viewers' sight, the bounds of every viewer polygon that came or
  * went. Everything when the canvas or the geometry is not the one the reveals were drawn for.
  */
-function seenDamage(drawnFor: string, reveals: DrawnReveal[], eyes: Map<string, Box>, w: number, h: number): Box[] {
+function seenDamage(drawnFor: string, reveals: DrawnReveal[], eyes: Map<string, Eye>, w: number, h: number): Box[] {
   const old = seenContent;
   if (!old || old.drawnFor !== drawnFor) return [[0, 0, w, h]];
   const damage: Box[] = [];
@@ -248,16 +255,16 @@ function seenDamage(drawnFor: string, reveals: DrawnReveal[], eyes: Map<string, 
   }
   for (const list of unmatched.values()) damage.push(...list);
   const lit = [...old.reveals, ...reveals].filter((d) => d.reveal.light);
-  const changedEye = (box: Box) => {
-    for (const d of lit) damage.push(intersectBox(box, d.box));
+  const changedEye = (eye: Eye) => {
+    for (const d of lit) damage.push(intersectBox(eye.box, d.box));
   };
-  for (const [key, box] of eyes) if (!old.eyes.has(key)) changedEye(box);
-  for (const [key, box] of old.eyes) if (!eyes.has(key)) changedEye(box);
+  for (const [key, eye] of eyes) if (!old.eyes.has(key)) changedEye(eye);
+  for (const [key, eye] of old.eyes) if (!eyes.has(key)) changedEye(eye);
   return mergeBoxes(damage);
 }
 
 /** Clears the seen canvas inside a box and draws again every reveal that reaches into it. */
-function redrawSeen(seen: CanvasRenderingContext2D, box: Box, reveals: DrawnReveal[], viewers: readonly Token[], toFog: (ctx: CanvasRenderingContext2D) => void): void {
+function redrawSeen(seen: CanvasRenderingContext2D, box: Box, reveals: DrawnReveal[], eyes: Eye[], toFog: (ctx: CanvasRenderingContext2D) => void): void {
   const [x0, y0, x1, y1] = box;
   seen.save();
   seen.setTransform(1, 0, 0, 1, 0, 0);
@@ -266,17 +273,33 @@ function redrawSeen(seen: CanvasRenderingContext2D, box: Box, reveals: DrawnReve
   seen.rect(x0, y0, x1 - x0, y1 - y0);
   seen.clip();
   toFog(seen);
-  const lit = reveals.filter((d) => d.reveal.light && overlaps(d.box, box));
+  // A light shows only within some viewer's sight: where no viewer's polygon reaches, none is drawn.
+  const sight = eyes.filter((eye) => overlaps(eye.box, box));
+  const lit = sight.length ? reveals.filter((d) => d.reveal.light && overlaps(d.box, box)) : [];
   if (lit.length) {
     // One clip to the viewers' sight serves every light in the box.
     seen.save();
-    traceViewersSight(seen, viewers);
+    traceViewersSight(seen, sight);
     seen.clip('nonzero');
     for (const d of lit) drawReveal(seen, d.reveal);
     seen.restore();
   }
   for (const d of reveals) if (!d.reveal.light && overlaps(d.box, box)) drawReveal(seen, d.reveal);
   seen.restore();
+}
+
+/** The fog pixels that the soft squares of the revealed cells cover. */
+function cellsBox(keys: string[], rect: WorldRect, scale: number, w: number, h: number): Box {
+  let box = EMPTY_BOX;
+  for (const key of keys) {
+    const [c, r] = key.split(',').map(Number);
+    if (!Number.isInteger(c) || !Number.isInteger(r)) continue;
+    const cx = (c + 0.5) * CELL_SIZE;
+    const cy = (r + 0.5) * CELL_SIZE;
+    const half = 1.1 * CELL_SIZE;
+    box = unionBox(box, fogBox(cx - half, cy - half, cx + half, cy + half, rect, scale, w, h));
+  }
+  return box;
 }
 
 function buildFogUnguarded(rect: WorldRect): void {
@@ -314,17 +337,18 @@ function buildFogUnguarded(rect: WorldRect): void {
     key: `${reveal.light ? 1 : 0}|${reveal.x}|${reveal.y}|${reveal.r}|${reveal.inner}`,
     box: revealBox(reveal, rect, fogScale, w, h),
   }));
-  const eyes = new Map<string, Box>();
+  const eyes = new Map<string, Eye>();
   for (const t of viewers) {
     const { x, y } = viewerCentre(t);
     const key = `${Math.round(x)}|${Math.round(y)}`;
-    if (!eyes.has(key)) eyes.set(key, fogBox(...polygonBounds(visibilityPolygon(x, y)), rect, fogScale, w, h));
+    if (!eyes.has(key)) eyes.set(key, { x, y, box: fogBox(...polygonBounds(visibilityPolygon(x, y)), rect, fogScale, w, h) });
   }
   const drawnFor = `${visionSignals.geometryVersion}|${rect.X},${rect.Y}|${w}x${h}`;
   const damage = seenDamage(drawnFor, drawn, eyes, w, h);
   seenContent = { drawnFor, reveals: drawn, eyes };
   const seen = context(seenCanvas);
-  for (const box of damage) redrawSeen(seen, box, drawn, viewers, toFog);
+  const eyeList = [...eyes.values()];
+  for (const box of damage) redrawSeen(seen, box, drawn, eyeList, toFog);
   // The explored memory only grows, and only where what is seen changed.
   const exploredContext = context(explored);
   for (const box of damage) drawBox(exploredContext, seenCanvas, box);
@@ -339,6 +363,7 @@ function buildFogUnguarded(rect: WorldRect): void {
     const rc = context(revealedCellsCanvas);
     toFog(rc);
     drawRevealedCells(rc, cells);
+    revealedCellsBox = cellsBox(cells, rect, fogScale, w, h);
     revealedCellsKey = cellsKey;
     composeAll = true;
   }
@@ -357,7 +382,7 @@ function buildFogUnguarded(rect: WorldRect): void {
     f.globalAlpha = EXPLORED_CLEARING;
     drawBox(f, explored, box);
     f.globalAlpha = 1;
-    if (cells.length && revealedCellsCanvas) drawBox(f, revealedCellsCanvas, box);
+    if (revealedCellsCanvas && overlaps(revealedCellsBox, box)) drawBox(f, revealedCellsCanvas, box);
     drawBox(f, seenCanvas, box);
     f.restore();
   }
