@@ -1,5 +1,5 @@
-// Fog builds in headless Chromium on the demonstration crypt with 8 torches and 6 viewers, the
-// viewers moving between builds as during a drag. Run: node bench/fog.mjs
+// Fog builds in headless Chromium on the demonstration crypt with its 8 torches and 6 viewers.
+// Run: node bench/fog.mjs
 import { chromium } from 'playwright-core';
 import { bundle } from './bundle.mjs';
 
@@ -9,10 +9,10 @@ const browser = await chromium.launch({
 });
 const page = await browser.newPage({ viewport: { width: 1440, height: 900 } });
 await page.setContent('<!doctype html><html><body></body></html>');
-await page.addScriptTag({ content: await bundle('web/e2e/visionHarness.ts', 'iife') });
+await page.addScriptTag({ content: await bundle('bench/fogEntry.ts', 'iife') });
 
 const result = await page.evaluate(() => {
-  const h = window.harness;
+  const h = window.fogBench;
   const s = h.state;
   h.fillDemoCrypt();
   s.fog = true;
@@ -31,25 +31,34 @@ const result = await page.evaluate(() => {
     h.buildFog(rect);
     h.fogState.fogCanvas.getContext('2d').getImageData(0, 0, 1, 1);
   };
+  const timed = (runs, before) => {
+    const times = [];
+    for (let n = 0; n < runs; n++) {
+      before(n);
+      const t0 = performance.now();
+      build();
+      times.push(performance.now() - t0);
+    }
+    return times;
+  };
   for (let i = 0; i < 5; i++) build();
-  const times = [];
-  for (let n = 0; n < 60; n++) {
+  // A viewer jumps to another room before each build.
+  const jump = timed(60, (n) => {
     const t = s.tokens[n % 6];
     const [x, y] = spots[(n + 3) % spots.length];
     t.x = x + (n % 3) * 0.25;
     t.y = y;
-    const t0 = performance.now();
-    build();
-    times.push(performance.now() - t0);
-  }
-  // Builds with nothing moved: every polygon comes from the cache.
-  const still = [];
-  for (let n = 0; n < 30; n++) {
-    const t0 = performance.now();
-    build();
-    still.push(performance.now() - t0);
-  }
-  return { times, still, lights: s.sources.length, viewers: s.tokens.length, mask: [h.fogState.fogCanvas.width, h.fogState.fogCanvas.height] };
+  });
+  // One viewer dragged across a room, a quarter of a cell per build.
+  const drag = timed(60, (n) => {
+    const t = s.tokens[2];
+    t.x = 3 + (n % 20) * 0.25;
+    t.y = 4 + Math.floor(n / 20);
+  });
+  // Everything drawn again, as after a door opens.
+  const full = timed(30, () => h.invalidateGeometry());
+  const still = timed(30, () => {});
+  return { jump, drag, full, still, lights: s.sources.length, viewers: s.tokens.length, mask: [h.fogState.fogCanvas.width, h.fogState.fogCanvas.height] };
 });
 await browser.close();
 
@@ -59,5 +68,7 @@ const stats = (list) => {
   return `median ${at(0.5).toFixed(2)} ms, p95 ${at(0.95).toFixed(2)} ms, max ${sorted[sorted.length - 1].toFixed(2)} ms`;
 };
 console.log(`buildFog, crypt, ${result.lights} lights, ${result.viewers} viewers, mask ${result.mask.join(' × ')}:`);
-console.log(`  a viewer moved before each build: ${stats(result.times)}`);
-console.log(`  nothing moved:                    ${stats(result.still)}`);
+console.log(`  a viewer jumps to another room: ${stats(result.jump)}`);
+console.log(`  a viewer dragged:               ${stats(result.drag)}`);
+console.log(`  everything redrawn:             ${stats(result.full)}`);
+console.log(`  nothing moved:                  ${stats(result.still)}`);
