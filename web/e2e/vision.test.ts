@@ -139,16 +139,29 @@ describe('light layer', () => {
     const [, , open] = await brightness(points);
     expect(open).toBeGreaterThan(shut + 20);
   });
+
+  it('darkens a map by its own darkness and leaves a map of darkness 0 lit', async () => {
+    const crypt = { id: 'demo', kind: 'demo', name: 'Crypte des Gobelins', x: 0, y: 0, w: 19 * CELL, h: 15 * CELL, scale: 1 };
+    await openTable({ ...WALLED, maps: [crypt] });
+    const floor: [number, number][] = [[4.7, 5.5]];
+    const [day] = await brightness(floor, { state: { lights: false } });
+    const [night] = await brightness(floor, { state: { lights: true } });
+    expect(night).toBeLessThan(day * 0.6);
+    const [unlit] = await brightness(floor, { state: { maps: [{ ...crypt, ambient: 0 }] } });
+    expect(unlit).toBe(day);
+  });
 });
 
 describe('fog of war', () => {
   const SEEN: [number, number] = [11.3, 10.5];
   const EXPLORED: [number, number] = [4.7, 4.5];
   const HIDDEN: [number, number] = [13.5, 3.5];
+  // The game master's revealed cells, in the corner of room B.
+  const REVEALED: [number, number] = [10.5, 3.5];
 
   beforeAll(async () => {
     // The crypt without its torches, so that only the character clears the fog.
-    await openTable({ maps: null, walls: null, doors: null, sources: [], tokens: [pj({ x: 3, y: 4, vision: 3 })], lights: true, ambient: 0.7, fog: true });
+    await openTable({ maps: null, walls: null, doors: null, sources: [], tokens: [pj({ x: 3, y: 4, vision: 3 })], lights: true, ambient: 0.7, fog: true, revealed: { '10,2': 1, '10,3': 1, '11,2': 1, '11,3': 1 } });
     const from = await screenOf(3.5, 4.5);
     const to = await screenOf(12.5, 10.5);
     await page.mouse.move(from.x, from.y);
@@ -164,12 +177,13 @@ describe('fog of war', () => {
     ['otherwise', {}, 0.72],
     ['in the player view', { playerView: true }, 1],
     ['in the map editor', { editMode: true }, 0.5],
-  ])('%s: hidden at the full opacity, explored half-veiled, seen clear', async (_, mode, opacity) => {
+  ])('%s: hidden at the full opacity, explored half-veiled, seen and revealed clear', async (_, mode, opacity) => {
     await brightness([], { ui: { playerView: false, editMode: false, ...mode } });
-    const [seen, explored, hidden] = await fogOpacityAt([SEEN, EXPLORED, HIDDEN]);
+    const [seen, explored, hidden, revealed] = await fogOpacityAt([SEEN, EXPLORED, HIDDEN, REVEALED]);
     expect(hidden).toBeCloseTo(opacity, 1);
     expect(explored).toBeCloseTo(0.45 * opacity, 1);
     expect(seen).toBeLessThan(0.05);
+    expect(revealed).toBeLessThan(0.05);
   });
 
   it('fails closed: when the fog cannot be built the whole mask hides the map', async () => {
@@ -182,9 +196,10 @@ describe('fog of war', () => {
         },
       });
     });
-    const [seen, explored] = await fogOpacityAt([SEEN, EXPLORED]);
+    const [seen, explored, revealed] = await fogOpacityAt([SEEN, EXPLORED, REVEALED]);
     expect(seen).toBeGreaterThan(0.95);
     expect(explored).toBeGreaterThan(0.95);
+    expect(revealed).toBeGreaterThan(0.95);
   });
 });
 
