@@ -8,6 +8,11 @@ const browser = await chromium.launch({
   args: ['--headless', '--no-sandbox', '--disable-gpu', '--no-first-run'],
 });
 const page = await browser.newPage({ viewport: { width: 1440, height: 900 } });
+// A build that fails leaves the mask opaque quickly: such figures would time nothing.
+const errors = [];
+page.on('console', (message) => {
+  if (message.type() === 'error') errors.push(message.text());
+});
 await page.setContent('<!doctype html><html><body></body></html>');
 await page.addScriptTag({ content: await bundle('bench/fogEntry.ts', 'iife') });
 
@@ -61,6 +66,10 @@ const result = await page.evaluate(() => {
   return { jump, drag, full, still, lights: s.sources.length, viewers: s.tokens.length, mask: [h.fogState.fogCanvas.width, h.fogState.fogCanvas.height] };
 });
 await browser.close();
+if (errors.length) {
+  console.error(`fog builds failed: ${errors[0]}`);
+  process.exit(1);
+}
 
 const stats = (list) => {
   const sorted = [...list].sort((a, b) => a - b);

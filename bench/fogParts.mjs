@@ -5,6 +5,10 @@ import { bundle } from './bundle.mjs';
 
 const browser = await chromium.launch({ executablePath: process.env.CHROMIUM_PATH ?? '/usr/bin/chromium', args: ['--headless', '--no-sandbox', '--disable-gpu'] });
 const page = await browser.newPage();
+const errors = [];
+page.on('console', (message) => {
+  if (message.type() === 'error') errors.push(message.text());
+});
 await page.setContent('<!doctype html><html><body></body></html>');
 await page.addScriptTag({ content: await bundle('bench/fogEntry.ts', 'iife') });
 const lines = await page.evaluate(() => {
@@ -39,5 +43,9 @@ const lines = await page.evaluate(() => {
   out.push(time('8 lights, 6 viewers'));
   return out;
 });
-console.log(lines.join('\n'));
 await browser.close();
+if (errors.length) {
+  console.error(`fog builds failed: ${errors[0]}`);
+  process.exit(1);
+}
+console.log(lines.join('\n'));
