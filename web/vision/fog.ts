@@ -70,12 +70,12 @@ interface DrawnReveal {
 
 /**
  * What the seen canvas holds, so that a build redraws only where something changed: during a
- * drag one viewer moves and the other reveals stay as they were. `drawnFor` names the geometry
- * version and the canvas the reveals were drawn for; `eyes` maps each viewer's polygon (by its
- * cache key) to its fog-pixel bounds, which is where the lights' clip to the viewers' sight can
- * change when that viewer comes, goes or moves.
+ * drag one viewer moves and the other reveals stay as they were. `canvasFor` names the world
+ * rectangle and canvas size, `version` the geometry the reveals were drawn for; `eyes` maps each
+ * viewer's polygon (by its cache key) to its fog-pixel bounds, which is where the lights' clip to
+ * the viewers' sight can change when that viewer comes, goes or moves.
  */
-let seenContent: { drawnFor: string; reveals: DrawnReveal[]; eyes: Map<string, Eye> } | null = null;
+let seenContent: { canvasFor: string; version: number; reveals: DrawnReveal[]; eyes: Map<string, Eye> } | null = null;
 let screen: { canvas: HTMLCanvasElement; signature: string; time: number } | null = null;
 let cloudTextures: HTMLCanvasElement[] | null = null;
 
@@ -236,11 +236,13 @@ function drawRevealedCells(ctx: CanvasRenderingContext2D, keys: string[]): void 
 /**
  * Where the seen canvas must be redrawn: the boxes of reveals that appeared or went away, and,
  * for the lights clipped to the viewers' sight, the bounds of every viewer polygon that came or
- * went. Everything when the canvas or the geometry is not the one the reveals were drawn for.
+ * went. After a change of geometry every reveal may differ: the boxes of all of them, old and
+ * new. Everything when the canvas is not the one the reveals were drawn on.
  */
-function seenDamage(drawnFor: string, reveals: DrawnReveal[], eyes: Map<string, Eye>, w: number, h: number): Box[] {
+function seenDamage(canvasFor: string, reveals: DrawnReveal[], eyes: Map<string, Eye>, w: number, h: number): Box[] {
   const old = seenContent;
-  if (!old || old.drawnFor !== drawnFor) return [[0, 0, w, h]];
+  if (!old || old.canvasFor !== canvasFor) return [[0, 0, w, h]];
+  if (old.version !== visionSignals.geometryVersion) return mergeBoxes([...old.reveals, ...reveals].map((d) => d.box));
   const damage: Box[] = [];
   const unmatched = new Map<string, Box[]>();
   for (const d of old.reveals) {
@@ -343,9 +345,9 @@ function buildFogUnguarded(rect: WorldRect): void {
     const key = `${Math.round(x)}|${Math.round(y)}`;
     if (!eyes.has(key)) eyes.set(key, { x, y, box: fogBox(...polygonBounds(visibilityPolygon(x, y)), rect, fogScale, w, h) });
   }
-  const drawnFor = `${visionSignals.geometryVersion}|${rect.X},${rect.Y}|${w}x${h}`;
-  const damage = seenDamage(drawnFor, drawn, eyes, w, h);
-  seenContent = { drawnFor, reveals: drawn, eyes };
+  const canvasFor = `${rect.X},${rect.Y}|${w}x${h}`;
+  const damage = seenDamage(canvasFor, drawn, eyes, w, h);
+  seenContent = { canvasFor, version: visionSignals.geometryVersion, reveals: drawn, eyes };
   const seen = context(seenCanvas);
   const eyeList = [...eyes.values()];
   for (const box of damage) redrawSeen(seen, box, drawn, eyeList, toFog);
@@ -363,13 +365,14 @@ function buildFogUnguarded(rect: WorldRect): void {
     const rc = context(revealedCellsCanvas);
     toFog(rc);
     drawRevealedCells(rc, cells);
+    const before = revealedCellsBox;
     revealedCellsBox = cellsBox(cells, rect, fogScale, w, h);
     revealedCellsKey = cellsKey;
-    composeAll = true;
+    damage.push(before, revealedCellsBox);
   }
 
-  // Outside where what is seen changed, nothing of the mask can have changed.
-  const boxes: Box[] = composeAll ? [[0, 0, w, h]] : damage;
+  // Outside where what is seen or revealed changed, nothing of the mask can have changed.
+  const boxes: Box[] = composeAll ? [[0, 0, w, h]] : mergeBoxes(damage);
   composeAll = false;
   const f = context(fog);
   for (const box of boxes) {
