@@ -1,6 +1,5 @@
 // The fog mask over the world rectangle, with the explored memory and the game master's cells,
 // and its drawing as drifting clouds on a reduced-resolution screen canvas.
-import type { Token } from '../characters/types';
 import { routines } from '../core/routines';
 import { CELL_SIZE, reducedMotion, state, ui } from '../core/state';
 import { makeCloudTexture } from './cloudTexture';
@@ -101,7 +100,7 @@ function tracePolygon(ctx: CanvasRenderingContext2D, polygon: readonly PolygonPo
   ctx.closePath();
 }
 
-/** Traces the sight of the viewers whose polygon reaches into the box, filled by the nonzero rule. */
+/** Traces the polygons of the given viewers into one path, to be filled or clipped by the nonzero rule. */
 function traceViewersSight(ctx: CanvasRenderingContext2D, eyes: Iterable<Eye>): void {
   ctx.beginPath();
   for (const eye of eyes) tracePolygon(ctx, visibilityPolygon(eye.x, eye.y));
