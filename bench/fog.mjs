@@ -1,5 +1,5 @@
-// Fog builds in headless Chromium on the demonstration crypt with 8 torches and 6 viewers, the
-// viewers moving between builds as during a drag. Run: node bench/fog.mjs
+// Fog builds in headless Chromium on the demonstration crypt with its 8 torches and 6 viewers.
+// Run: node bench/fog.mjs
 import { chromium } from 'playwright-core';
 import { bundle } from './bundle.mjs';
 
@@ -8,11 +8,16 @@ const browser = await chromium.launch({
   args: ['--headless', '--no-sandbox', '--disable-gpu', '--no-first-run'],
 });
 const page = await browser.newPage({ viewport: { width: 1440, height: 900 } });
+// A build that fails leaves the mask opaque quickly: such figures would time nothing.
+const errors = [];
+page.on('console', (message) => {
+  if (message.type() === 'error') errors.push(message.text());
+});
 await page.setContent('<!doctype html><html><body></body></html>');
-await page.addScriptTag({ content: await bundle('web/e2e/visionHarness.ts', 'iife') });
+await page.addScriptTag({ content: await bundle('bench/fogEntry.ts', 'iife') });
 
 const result = await page.evaluate(() => {
-  const h = window.harness;
+  const h = window.fogBench;
   const s = h.state;
   h.fillDemoCrypt();
   s.fog = true;
@@ -25,27 +30,46 @@ const result = await page.evaluate(() => {
   }));
   h.invalidateGeometry();
   const rect = { X: -256, Y: -256, W: 1728, H: 1472 };
-  for (let i = 0; i < 5; i++) h.buildFog(rect);
-  const times = [];
-  for (let n = 0; n < 60; n++) {
+  // Canvas drawing is recorded and rasterised later; reading one pixel of the mask makes each
+  // build pay for its own drawing.
+  const build = () => {
+    h.buildFog(rect);
+    h.fogState.fogCanvas.getContext('2d').getImageData(0, 0, 1, 1);
+  };
+  const timed = (runs, before) => {
+    const times = [];
+    for (let n = 0; n < runs; n++) {
+      before(n);
+      const t0 = performance.now();
+      build();
+      times.push(performance.now() - t0);
+    }
+    return times;
+  };
+  for (let i = 0; i < 5; i++) build();
+  // A viewer jumps to another room before each build.
+  const jump = timed(60, (n) => {
     const t = s.tokens[n % 6];
     const [x, y] = spots[(n + 3) % spots.length];
     t.x = x + (n % 3) * 0.25;
     t.y = y;
-    const t0 = performance.now();
-    h.buildFog(rect);
-    times.push(performance.now() - t0);
-  }
-  // Builds with nothing moved: every polygon comes from the cache.
-  const still = [];
-  for (let n = 0; n < 30; n++) {
-    const t0 = performance.now();
-    h.buildFog(rect);
-    still.push(performance.now() - t0);
-  }
-  return { times, still, lights: s.sources.length, viewers: s.tokens.length, mask: [h.fogState.fogCanvas.width, h.fogState.fogCanvas.height] };
+  });
+  // One viewer dragged across a room, a quarter of a cell per build.
+  const drag = timed(60, (n) => {
+    const t = s.tokens[2];
+    t.x = 3 + (n % 20) * 0.25;
+    t.y = 4 + Math.floor(n / 20);
+  });
+  // Everything drawn again, as after a door opens.
+  const full = timed(30, () => h.invalidateGeometry());
+  const still = timed(30, () => {});
+  return { jump, drag, full, still, lights: s.sources.length, viewers: s.tokens.length, mask: [h.fogState.fogCanvas.width, h.fogState.fogCanvas.height] };
 });
 await browser.close();
+if (errors.length) {
+  console.error(`fog builds failed: ${errors[0]}`);
+  process.exit(1);
+}
 
 const stats = (list) => {
   const sorted = [...list].sort((a, b) => a - b);
@@ -53,5 +77,7 @@ const stats = (list) => {
   return `median ${at(0.5).toFixed(2)} ms, p95 ${at(0.95).toFixed(2)} ms, max ${sorted[sorted.length - 1].toFixed(2)} ms`;
 };
 console.log(`buildFog, crypt, ${result.lights} lights, ${result.viewers} viewers, mask ${result.mask.join(' × ')}:`);
-console.log(`  a viewer moved before each build: ${stats(result.times)}`);
-console.log(`  nothing moved:                    ${stats(result.still)}`);
+console.log(`  a viewer jumps to another room: ${stats(result.jump)}`);
+console.log(`  a viewer dragged:               ${stats(result.drag)}`);
+console.log(`  everything redrawn:             ${stats(result.full)}`);
+console.log(`  nothing moved:                  ${stats(result.still)}`);

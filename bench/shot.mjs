@@ -1,18 +1,28 @@
-// Saves a picture of the vision layers on the crypt, for a look by eye. Run: node bench/shot.mjs out.png
+// Saves a picture of the local table on the demonstration crypt with the fog on and one player
+// character, for a look by eye. Run after `npx vite build`: node bench/shot.mjs out.png
 import { chromium } from 'playwright-core';
-import { bundle } from './bundle.mjs';
+import { startStaticServer } from '../scripts/static-server.mjs';
 
-const browser = await chromium.launch({ executablePath: '/usr/bin/chromium', args: ['--headless', '--no-sandbox', '--disable-gpu'] });
-const page = await browser.newPage({ viewport: { width: 1216, height: 960 } });
-await page.setContent('<!doctype html><html><body style="margin:0"></body></html>');
-await page.addScriptTag({ content: await bundle('web/e2e/visionHarness.ts', 'iife') });
-await page.evaluate(() => {
-  const h = window.harness;
-  h.fillDemoCrypt();
-  h.state.fog = true;
-  h.state.tokens = [{ id: 1, name: 'A', color: '#2f5aa8', x: 5, y: 6, size: 1, hp: 5, max: 5, init: 0, vision: 9, hidden: false, pj: true }];
-  h.invalidateGeometry();
-  h.render(1000);
-});
-await page.screenshot({ path: process.argv[2] ?? 'crypt.png' });
-await browser.close();
+const table = {
+  tokens: [{ id: 1, name: 'Aldric', color: '#2f5aa8', x: 5, y: 6, size: 1, hp: 5, max: 5, init: 0, vision: 9, hidden: false, pj: true }],
+  nextId: 2,
+  maps: null,
+  walls: null,
+  doors: null,
+  sources: null,
+  fog: true,
+};
+
+const server = await startStaticServer({ root: 'dist' });
+const browser = await chromium.launch({ executablePath: process.env.CHROMIUM_PATH ?? '/usr/bin/chromium', args: ['--headless', '--no-sandbox', '--disable-gpu'] });
+try {
+  const page = await browser.newPage({ viewport: { width: 1440, height: 900 } });
+  await page.addInitScript((t) => localStorage.setItem('tb-state-v4', t), JSON.stringify(table));
+  await page.goto(`http://127.0.0.1:${server.address().port}/?local=1`);
+  await page.waitForFunction(() => !document.querySelector('#app')?.hidden);
+  await page.waitForTimeout(500);
+  await page.screenshot({ path: process.argv[2] ?? 'crypt.png' });
+} finally {
+  await browser.close();
+  server.close();
+}

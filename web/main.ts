@@ -1,7 +1,7 @@
 // Start-up of the script bundle: every module is imported here in start-up order.
 import './style/main.css';
 import './core/page-start';
-import { state } from './core/state';
+import { state, ui } from './core/state';
 import './core/helpers-setup';
 import { setupLayout } from './core/layout';
 import { setupUndo } from './core/undo';
@@ -20,6 +20,6 @@ import { testSeam } from './core/test-seam';
 
 setupLayout();
 setupUndo();
-if (testSeam) testSeam.state = state;
+if (testSeam) Object.assign(testSeam, { state, ui });
 createBackendClient();
 startRouter();

@@ -135,6 +135,7 @@ export const ui: {
   editMode: boolean;
   editorTool: EditorTool;
   selectedLightId: string | null;
+  selectedMapId: string | null;
   boardTool: BoardTool;
   wallStart: { x: number; y: number } | null;
   hoverPoint: { x: number; y: number } | null;
@@ -148,6 +149,7 @@ export const ui: {
   editMode: false,
   editorTool: 'torch',
   selectedLightId: null,
+  selectedMapId: null,
   boardTool: 'select',
   wallStart: null,
   hoverPoint: null,

@@ -8,6 +8,8 @@ export interface TestSeam {
   backend?: unknown;
   /** Receives the table state. */
   state?: unknown;
+  /** Receives the interface state (view, modes), for tests that read the board's pixels. */
+  ui?: unknown;
 }
 
 export const testSeam: TestSeam | undefined = (window as unknown as Record<string, TestSeam | undefined>)[TEST_SEAM_GLOBAL];

@@ -1,165 +1,257 @@
+// Lights, walls and fog on the local table, read from the board's own pixels. Motion is reduced so
+// that flames hold still and the clouds do not drift between two readings.
 import type { Page } from 'playwright-core';
 import { beforeAll, describe, expect, it } from 'vitest';
-import { openVisionHarness } from './visionLoad';
+import { DEFAULT_FRAME, fitViewTransform } from '../board/geometry';
+import type { Token } from '../characters/types';
+import type { ViewTransform } from '../board/view';
+import { openPage } from './fixture';
+
+const STATE_KEY = 'tb-state-v4';
+const CELL = 64;
 
 let page: Page;
 
-/** Runs in the page, where the harness sits on window. */
-type H = {
-  state: Record<string, unknown> & { tokens: unknown[] };
-  ui: Record<string, unknown>;
-  render(time: number, layers?: string[]): void;
-  pixel(x: number, y: number): number[];
-  fillDemoCrypt(): void;
-  invalidateGeometry(): void;
-  visionSignals: { fogDirty: boolean };
-};
+/** What the test seam hands over, as the page sees it. */
+interface Seam {
+  state: Record<string, unknown> & { tokens: Token[] };
+  ui: { view: ViewTransform; editMode: boolean; playerView: boolean; selectedMapId: string | null };
+}
+
+const pj = (over: Partial<Token>): Token => ({ id: 1, name: 'Aldric', color: '#2f5aa8', x: 0, y: 0, size: 1, hp: 7, max: 7, init: 0, vision: 0, hidden: false, pj: true, ...over });
+
+/** Stores a table, reloads the page on it and waits for the board to have drawn. */
+async function openTable(table: Record<string, unknown>): Promise<void> {
+  await page.evaluate(([key, value]) => localStorage.setItem(key, value), [STATE_KEY, JSON.stringify({ grid: false, ...table })]);
+  await page.reload();
+  await page.waitForFunction(() => {
+    const cv = document.querySelector<HTMLCanvasElement>('#cv');
+    return !!cv && !document.querySelector<HTMLElement>('#app')?.hidden && cv.getBoundingClientRect().width > 0 && cv.width !== 300;
+  });
+  await nextFrames();
+}
+
+function nextFrames(): Promise<unknown> {
+  return page.evaluate(() => new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done))));
+}
+
+/** Page coordinates of a world point given in cells. */
+async function screenOf(cx: number, cy: number): Promise<{ x: number; y: number }> {
+  return page.evaluate(
+    ([cx, cy]) => {
+      const { view } = (window as unknown as { __tbTest: Seam }).__tbTest.ui;
+      const rect = document.querySelector('#cv')!.getBoundingClientRect();
+      return { x: rect.left + view.x + cx * 64 * view.s, y: rect.top + view.y + cy * 64 * view.s };
+    },
+    [cx, cy],
+  );
+}
+
+/** Fields to set on the table and on the interface state. */
+interface Change {
+  state?: Record<string, unknown>;
+  ui?: Partial<Seam['ui']>;
+}
+
+/**
+ * Sum of red, green and blue around each world point (cells), averaged over 5 × 5 canvas pixels,
+ * read after `change` has been applied and two frames have been drawn.
+ */
+async function brightness(points: [number, number][], change: Change = {}): Promise<number[]> {
+  return page.evaluate(
+    async ([points, change]) => {
+      const seam = (window as unknown as { __tbTest: Seam }).__tbTest;
+      Object.assign(seam.state, change.state);
+      Object.assign(seam.ui, change.ui);
+      await new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done)));
+      const cv = document.querySelector<HTMLCanvasElement>('#cv')!;
+      const k = cv.width / cv.getBoundingClientRect().width;
+      const ctx = cv.getContext('2d')!;
+      const { view } = seam.ui;
+      return points.map(([cx, cy]) => {
+        const x = Math.round(k * (view.x + cx * 64 * view.s)) - 2;
+        const y = Math.round(k * (view.y + cy * 64 * view.s)) - 2;
+        const data = ctx.getImageData(x, y, 5, 5).data;
+        let sum = 0;
+        for (let i = 0; i < data.length; i += 4) sum += data[i] + data[i + 1] + data[i + 2];
+        return sum / 25;
+      });
+    },
+    [points, change] as const,
+  );
+}
+
+/**
+ * How opaque the fog is at each point, from what shows through it: the maps' darkness is switched
+ * off and on below the fog, and the change that gets through, against the change without fog,
+ * is 1 − the fog's opacity there.
+ */
+async function fogOpacityAt(points: [number, number][]): Promise<number[]> {
+  const lit = await brightness(points, { state: { fog: true, lights: false } });
+  const dark = await brightness(points, { state: { lights: true } });
+  const bareLit = await brightness(points, { state: { fog: false, lights: false } });
+  const bareDark = await brightness(points, { state: { lights: true } });
+  await brightness([], { state: { fog: true } });
+  return points.map((_, i) => {
+    expect(bareLit[i] - bareDark[i]).toBeGreaterThan(60);
+    return 1 - (lit[i] - dark[i]) / (bareLit[i] - bareDark[i]);
+  });
+}
 
 beforeAll(async () => {
-  page = await openVisionHarness();
+  page = await openPage('/?local=1', { reducedMotion: 'reduce' });
+  await page.addInitScript(() => Object.assign(window, { __tbTest: {} }));
 });
 
-const brightness = (p: number[]) => p[0] + p[1] + p[2];
-
 describe('light layer', () => {
-  it('a torch behind a wall leaves the far side dark; opening a door lets it through', async () => {
-    const result = await page.evaluate(() => {
-      const h = (window as unknown as { harness: H }).harness;
-      const s = h.state;
-      s.maps = [{ id: 'demo', kind: 'demo', name: 'Crypte', x: 0, y: 0, w: 1216, h: 960, scale: 1 }];
-      s.walls = [
-        { id: 'w1', x1: 640, y1: 0, x2: 640, y2: 448 },
-        { id: 'w2', x1: 640, y1: 512, x2: 640, y2: 960 },
-      ];
-      s.doors = [{ id: 'd', x1: 640, y1: 448, x2: 640, y2: 512, open: false }];
-      s.lights = true;
-      s.ambient = 0.7;
-      s.fog = false;
-      const sample = (withTorch: boolean) => {
-        s.sources = withTorch ? [{ id: 's', type: 'torch', x: 600, y: 300, r: 4 }] : [];
-        h.invalidateGeometry();
-        h.render(1000, ['maps', 'lights']);
-        return { near: h.pixel(620, 300), far: h.pixel(662, 300), doorway: h.pixel(700, 480) };
-      };
-      const dark = sample(false);
-      const lit = sample(true);
-      (s.doors as { open: boolean }[])[0].open = true;
-      s.sources = [{ id: 's', type: 'torch', x: 600, y: 480, r: 4 }];
-      h.invalidateGeometry();
-      h.render(1000, ['maps', 'lights']);
-      const open = h.pixel(700, 480);
-      (s.doors as { open: boolean }[])[0].open = false;
-      h.invalidateGeometry();
-      h.render(1000, ['maps', 'lights']);
-      const shut = h.pixel(700, 480);
-      return { dark, lit, open, shut };
-    });
-    const b = brightness;
-    expect(b(result.lit.near)).toBeGreaterThan(b(result.dark.near) + 20);
-    expect(b(result.lit.far)).toBe(b(result.dark.far));
-    expect(b(result.shut)).toBe(b(result.dark.doorway));
-    expect(b(result.open)).toBeGreaterThan(b(result.shut) + 20);
+  // A wall down room C at x = 12 cells, with a door between rows 9.5 and 10.5.
+  const WALLED = {
+    maps: null,
+    walls: [
+      { id: 'w1', x1: 12 * CELL, y1: 7 * CELL, x2: 12 * CELL, y2: 9.5 * CELL },
+      { id: 'w2', x1: 12 * CELL, y1: 10.5 * CELL, x2: 12 * CELL, y2: 13 * CELL },
+    ],
+    doors: [{ id: 'd1', x1: 12 * CELL, y1: 9.5 * CELL, x2: 12 * CELL, y2: 10.5 * CELL, open: false }],
+    sources: [],
+    tokens: [],
+    lights: true,
+    ambient: 0.7,
+    fog: false,
+  };
+  const torch = (x: number, y: number): Change => ({ state: { sources: [{ id: 's1', type: 'torch', x: x * CELL, y: y * CELL, r: 4 }] } });
+
+  it('a torch behind a wall leaves the far side dark; opening the door lets it through', async () => {
+    await openTable(WALLED);
+    const points: [number, number][] = [
+      [11.5, 8.2],
+      [12.6, 8.2],
+      [12.8, 10],
+    ];
+    const dark = await brightness(points);
+    const [near, far] = await brightness(points, torch(11.2, 8.2));
+    expect(near).toBeGreaterThan(dark[0] + 20);
+    expect(far).toBe(dark[1]);
+
+    const [, , shut] = await brightness(points, torch(11.2, 10));
+    expect(shut).toBe(dark[2]);
+    const door = await screenOf(12, 10);
+    await page.mouse.click(door.x, door.y);
+    const [, , open] = await brightness(points);
+    expect(open).toBeGreaterThan(shut + 20);
   });
 
   it('darkens a map by its own darkness and leaves a map of darkness 0 lit', async () => {
-    const [dark, clear] = await page.evaluate(() => {
-      const h = (window as unknown as { harness: H }).harness;
-      const s = h.state;
-      s.walls = [];
-      s.doors = [];
-      s.sources = [];
-      s.ambient = 0.7;
-      s.maps = [{ id: 'demo', kind: 'demo', name: 'Crypte', x: 0, y: 0, w: 1216, h: 960, scale: 1 }];
-      h.invalidateGeometry();
-      h.render(0, ['maps']);
-      const before = h.pixel(300, 400);
-      h.render(0, ['maps', 'lights']);
-      const dark = [before, h.pixel(300, 400)];
-      (s.maps as { ambient?: number }[])[0].ambient = 0;
-      h.render(0, ['maps', 'lights']);
-      return [dark, [before, h.pixel(300, 400)]];
-    });
-    expect(brightness(dark[1])).toBeLessThan(brightness(dark[0]) * 0.6);
-    expect(clear[1]).toEqual(clear[0]);
+    const crypt = { id: 'demo', kind: 'demo', name: 'Crypte des Gobelins', x: 0, y: 0, w: 19 * CELL, h: 15 * CELL, scale: 1 };
+    await openTable({ ...WALLED, maps: [crypt] });
+    const floor: [number, number][] = [[4.7, 5.5]];
+    const [day] = await brightness(floor, { state: { lights: false } });
+    const [night] = await brightness(floor, { state: { lights: true } });
+    expect(night).toBeLessThan(day * 0.6);
+    const [unlit] = await brightness(floor, { state: { maps: [{ ...crypt, ambient: 0 }] } });
+    expect(unlit).toBe(day);
   });
 });
 
 describe('fog of war', () => {
-  /** Alpha of the fog alone at three points: where the token stands, where it stood, where nobody went. */
-  async function fogAlpha(mode: 'editor' | 'player' | 'gm') {
-    return page.evaluate((mode) => {
-      const h = (window as unknown as { harness: H }).harness;
-      const s = h.state;
-      s.maps = null;
-      s.walls = null;
-      s.doors = null;
-      s.sources = [];
-      h.fillDemoCrypt();
-      s.sources = [];
-      s.fog = true;
-      s.revealed = {};
-      h.ui.editMode = mode === 'editor';
-      h.ui.playerView = mode === 'player';
-      s.tokens = [{ id: 1, name: 'A', color: '#2f5aa8', x: 4, y: 5, size: 1, hp: 5, max: 5, init: 0, vision: 0, hidden: false, pj: true }];
-      h.invalidateGeometry();
-      h.render(500, ['fog']);
-      const token = s.tokens[0] as { x: number; y: number };
-      token.x = 12;
-      token.y = 4;
-      h.visionSignals.fogDirty = true;
-      h.render(600, ['fog']);
-      return { seen: h.pixel(12.5 * 64, 4.5 * 64)[3], explored: h.pixel(4.5 * 64, 5.5 * 64)[3], hidden: h.pixel(14 * 64, 11 * 64)[3] };
-    }, mode);
-  }
+  const SEEN: [number, number] = [11.3, 10.5];
+  const EXPLORED: [number, number] = [4.7, 4.5];
+  const HIDDEN: [number, number] = [13.5, 3.5];
+  // The game master's revealed cells, in the corner of room B.
+  const REVEALED: [number, number] = [10.5, 3.5];
 
-  it.each([
-    ['player', 1],
-    ['gm', 0.72],
-    ['editor', 0.5],
-  ] as const)('in the %s view: hidden at %d, explored half-veiled, seen clear', async (mode, opacity) => {
-    const a = await fogAlpha(mode);
-    expect(a.hidden).toBeGreaterThanOrEqual(Math.floor(255 * opacity) - 3);
-    expect(a.hidden).toBeLessThanOrEqual(Math.ceil(255 * opacity) + 3);
-    expect(a.explored).toBeGreaterThan(255 * opacity * 0.45 - 12);
-    expect(a.explored).toBeLessThan(255 * opacity * 0.45 + 12);
-    expect(a.seen).toBeLessThan(6);
+  beforeAll(async () => {
+    // The crypt without its torches, so that only the character clears the fog.
+    await openTable({ maps: null, walls: null, doors: null, sources: [], tokens: [pj({ x: 3, y: 4, vision: 3 })], lights: true, ambient: 0.7, fog: true, revealed: { '10,2': 1, '10,3': 1, '11,2': 1, '11,3': 1 } });
+    const from = await screenOf(3.5, 4.5);
+    const to = await screenOf(12.5, 10.5);
+    await page.mouse.move(from.x, from.y);
+    await page.mouse.down();
+    await page.mouse.move(to.x, to.y, { steps: 6 });
+    await page.mouse.up();
+    // Away from the token, so that no label or hover ring lies over the points read.
+    await page.mouse.move(2, 2);
+    await nextFrames();
   });
 
-  it('a revealed cell shows, and the mask stays opaque when a build fails', async () => {
-    const r = await page.evaluate(() => {
-      const h = (window as unknown as { harness: H }).harness;
-      const s = h.state;
-      h.ui.editMode = false;
-      h.ui.playerView = true;
-      s.tokens = [];
-      s.revealed = { '14,11': 1, '15,11': 1, '14,10': 1, '15,10': 1 };
-      h.visionSignals.fogDirty = true;
-      h.render(700, ['fog']);
-      const revealed = h.pixel(15 * 64, 11 * 64)[3];
-      s.sources = [
-        {
-          id: 'bad',
-          type: 'torch',
-          get x(): number {
-            throw new Error('damaged light');
-          },
-          y: 0,
-          r: 4,
+  it.each([
+    ['otherwise', {}, 0.72],
+    ['in the player view', { playerView: true }, 1],
+    ['in the map editor', { editMode: true }, 0.5],
+  ])('%s: hidden at the full opacity, explored half-veiled, seen and revealed clear', async (_, mode, opacity) => {
+    await brightness([], { ui: { playerView: false, editMode: false, ...mode } });
+    const [seen, explored, hidden, revealed] = await fogOpacityAt([SEEN, EXPLORED, HIDDEN, REVEALED]);
+    expect(hidden).toBeCloseTo(opacity, 1);
+    expect(explored).toBeCloseTo(0.45 * opacity, 1);
+    expect(seen).toBeLessThan(0.05);
+    expect(revealed).toBeLessThan(0.05);
+  });
+
+  it('fails closed: when the fog cannot be built the whole mask hides the map', async () => {
+    await brightness([], { ui: { playerView: true, editMode: false } });
+    await page.evaluate(() => {
+      const token = (window as unknown as { __tbTest: Seam }).__tbTest.state.tokens[0];
+      Object.defineProperty(token, 'vision', {
+        get() {
+          throw new Error('damaged token');
         },
-      ];
-      h.visionSignals.fogDirty = true;
-      const errors = console.error;
-      console.error = () => undefined;
-      try {
-        h.render(800, ['fog']);
-      } catch {
-        return { revealed, failed: -1 };
-      } finally {
-        console.error = errors;
-      }
-      return { revealed, failed: h.pixel(15 * 64, 11 * 64)[3] };
+      });
     });
-    expect(r.revealed).toBeLessThan(40);
-    expect(r.failed).toBeGreaterThanOrEqual(250);
+    const [seen, explored, revealed] = await fogOpacityAt([SEEN, EXPLORED, REVEALED]);
+    expect(seen).toBeGreaterThan(0.95);
+    expect(explored).toBeGreaterThan(0.95);
+    expect(revealed).toBeGreaterThan(0.95);
+  });
+});
+
+describe('map import', () => {
+  /** A plain PNG of the given size, drawn by the page. */
+  async function png(width: number, height: number): Promise<Buffer> {
+    const url = await page.evaluate(
+      ([w, h]) => {
+        const canvas = document.createElement('canvas');
+        canvas.width = w;
+        canvas.height = h;
+        const ctx = canvas.getContext('2d')!;
+        ctx.fillStyle = '#8a7a5a';
+        ctx.fillRect(0, 0, w, h);
+        return canvas.toDataURL('image/png');
+      },
+      [width, height],
+    );
+    return Buffer.from(url.split(',')[1], 'base64');
+  }
+
+  async function importMap(name: string, buffer: Buffer, count: number): Promise<Seam['ui'] & { maps: { id: string; x: number; y: number; w: number; h: number }[] }> {
+    await page.setInputFiles('#mapfile', { name, mimeType: 'image/png', buffer });
+    await page.waitForFunction((n) => ((window as unknown as { __tbTest: Seam }).__tbTest.state.maps as unknown[]).length === n, count);
+    return page.evaluate(() => {
+      const { state, ui } = (window as unknown as { __tbTest: Seam }).__tbTest;
+      return { ...ui, view: { ...ui.view }, maps: JSON.parse(JSON.stringify(state.maps)) };
+    });
+  }
+
+  it('frames and selects the first map of an empty board and opens the editor; a second map keeps the view', async () => {
+    await openTable({ maps: [], walls: [], doors: [], sources: [], tokens: [] });
+    const entry = await page.evaluate(() => ({ ...(window as unknown as { __tbTest: Seam }).__tbTest.ui.view }));
+    const first = await importMap('salle_du-trone.png', await png(640, 384), 1);
+    const [map] = first.maps;
+    expect(first.selectedMapId).toBe(map.id);
+    expect(first.editMode).toBe(true);
+    const box = await page.evaluate(() => {
+      const rect = document.querySelector('#cv')!.getBoundingClientRect();
+      const style = getComputedStyle(document.querySelector('#app')!);
+      const inset = (name: string) => parseFloat(style.getPropertyValue(name)) || 0;
+      return { width: rect.width, height: rect.height, l: inset('--lw'), r: inset('--rw') };
+    });
+    const framed = fitViewTransform(box, { x: map.x, y: map.y, w: map.w, h: map.h }, { l: box.l, r: box.r })!;
+    expect(fitViewTransform(box, DEFAULT_FRAME, { l: box.l, r: box.r })).toEqual(entry);
+    expect(first.view.s).toBeCloseTo(framed.s, 6);
+    expect(first.view.x).toBeCloseTo(framed.x, 6);
+    expect(first.view.y).toBeCloseTo(framed.y, 6);
+    expect(first.view.s).not.toBeCloseTo(entry.s, 3);
+
+    const second = await importMap('cave.png', await png(200, 200), 2);
+    expect(second.selectedMapId).toBe(second.maps[1].id);
+    expect(second.view).toEqual(first.view);
   });
 });

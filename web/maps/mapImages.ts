@@ -69,3 +69,9 @@ export function loadBackdrop(): void {
     if (img && backdropKey() === key) backdropState.element = img;
   });
 }
+
+/** Loads every placed map's image and the backdrop, after the table changed under them. */
+export function reloadMapImages(): void {
+  for (const map of state.maps ?? []) if (map) loadMapImage(map);
+  loadBackdrop();
+}

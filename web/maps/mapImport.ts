@@ -4,6 +4,7 @@ import { routines } from '../core/routines';
 import { session } from '../core/session';
 import { CELL_SIZE, state, ui } from '../core/state';
 import { reloadExplorationMemory } from '../vision/fog';
+import { fitView } from '../board/canvas';
 import { invalidateGeometry } from '../vision/signals';
 import { makeId } from './assetKeys';
 import { imageStore } from './imageStore';
@@ -113,6 +114,7 @@ export function addMapFromFile(file: File): void {
     });
     state.maps ??= [];
     state.maps.push(map);
+    ui.selectedMapId = map.id;
     if (!ui.editMode) {
       ui.editMode = true;
       ui.fogBrushMode = false;
@@ -120,6 +122,9 @@ export function addMapFromFile(file: File): void {
     ui.editorTool = 'map';
     invalidateGeometry();
     reloadExplorationMemory();
+    // The first map of an empty board is framed; later ones land where the view already is.
+    if (state.maps.length === 1) fitView();
+    routines.renderMapEditor();
     routines.doSave();
     routines.showSystemLine(
       `La carte <b>${escapeHtml(name)}</b> est posée sur le plateau. Glisse-la pour la placer, et règle sa largeur en cases et son obscurité.`,

@@ -1,11 +1,11 @@
 // The fog mask over the world rectangle, with the explored memory and the game master's cells,
 // and its drawing as drifting clouds on a reduced-resolution screen canvas.
-import type { Token } from '../characters/types';
 import { routines } from '../core/routines';
 import { CELL_SIZE, reducedMotion, state, ui } from '../core/state';
 import { makeCloudTexture } from './cloudTexture';
-import { fogSignature, getReveals, type FogReveal } from './fogReveals';
+import { fogSignature, getReveals, viewerCentre, type FogReveal } from './fogReveals';
 import { visibilityPolygon } from './lineOfSight';
+import type { PolygonPoint } from './rayCast';
 import { worldBounds, type WorldRect } from './mapGeometry';
 import { visionSignals } from './signals';
 
@@ -44,15 +44,37 @@ export const fogState: {
   lastFogSignature: string;
 } = { fogCanvas: null, exploredCanvas: null, fogBounds: null, fogScale: 1, lastFogBuildTime: 0, lastFogSignature: '' };
 
-let fogBaseCanvas: HTMLCanvasElement | null = null;
 /** What is seen right now, drawn once and laid both into the explored memory and out of the mask. */
 let seenCanvas: HTMLCanvasElement | null = null;
 let revealedCellsCanvas: HTMLCanvasElement | null = null;
 let revealedCellsKey = '';
-/** Where the seen canvas holds something, from the last build. */
-let seenBox: Box = EMPTY_BOX;
-/** Set when the whole mask must be composed again, not only around what is seen. */
+/** Where the revealed cells canvas holds something. */
+let revealedCellsBox: Box = EMPTY_BOX;
+/** Set when the whole mask must be composed again, not only where what is seen changed. */
 let composeAll = true;
+
+/** A viewer's polygon: where it is seen from, and its fog-pixel bounds. */
+interface Eye {
+  x: number;
+  y: number;
+  box: Box;
+}
+
+/** One reveal as drawn on the seen canvas: what it was and the fog pixels it can touch. */
+interface DrawnReveal {
+  reveal: FogReveal;
+  key: string;
+  box: Box;
+}
+
+/**
+ * What the seen canvas holds, so that a build redraws only where something changed: during a
+ * drag one viewer moves and the other reveals stay as they were. `canvasFor` names the world
+ * rectangle and canvas size, `version` the geometry the reveals were drawn for; `eyes` maps each
+ * viewer's polygon (by its cache key) to its fog-pixel bounds, which is where the lights' clip to
+ * the viewers' sight can change when that viewer comes, goes or moves.
+ */
+let seenContent: { canvasFor: string; version: number; reveals: DrawnReveal[]; eyes: Map<string, Eye> } | null = null;
 let screen: { canvas: HTMLCanvasElement; signature: string; time: number } | null = null;
 let cloudTextures: HTMLCanvasElement[] | null = null;
 
@@ -69,30 +91,34 @@ function context(canvas: HTMLCanvasElement): CanvasRenderingContext2D {
   return ctx;
 }
 
-function traceViewersSight(ctx: CanvasRenderingContext2D, viewers: readonly Token[]): void {
-  ctx.beginPath();
-  for (const t of viewers) {
-    const size = t.size > 0 ? t.size : 1;
-    const polygon = visibilityPolygon((t.x + size / 2) * CELL_SIZE, (t.y + size / 2) * CELL_SIZE);
-    polygon.forEach(([, px, py], i) => (i ? ctx.lineTo(px, py) : ctx.moveTo(px, py)));
-    ctx.closePath();
+function tracePolygon(ctx: CanvasRenderingContext2D, polygon: readonly PolygonPoint[]): void {
+  for (let i = 0; i < polygon.length; i++) {
+    const p = polygon[i];
+    if (i) ctx.lineTo(p[1], p[2]);
+    else ctx.moveTo(p[1], p[2]);
   }
+  ctx.closePath();
 }
 
-export function drawReveal(ctx: CanvasRenderingContext2D, reveal: FogReveal, viewers: readonly Token[]): void {
+/** Traces the polygons of the given viewers into one path, to be filled or clipped by the nonzero rule. */
+function traceViewersSight(ctx: CanvasRenderingContext2D, eyes: Iterable<Eye>): void {
+  ctx.beginPath();
+  for (const eye of eyes) tracePolygon(ctx, visibilityPolygon(eye.x, eye.y));
+}
+
+/**
+ * Fills a reveal's gradient inside its own line of sight. A light's reveal is also clipped to the
+ * viewers' sight, by the caller, once for all the lights it draws.
+ */
+function drawReveal(ctx: CanvasRenderingContext2D, reveal: FogReveal): void {
   ctx.save();
-  if (reveal.light) {
-    traceViewersSight(ctx, viewers);
-    ctx.clip('nonzero');
-  }
   // The gradient is transparent beyond r, so filling the polygon inside the square is the same
   // as clipping to the polygon and filling the square; a rectangular clip costs next to nothing.
   ctx.beginPath();
   ctx.rect(reveal.x - reveal.r, reveal.y - reveal.r, 2 * reveal.r, 2 * reveal.r);
   ctx.clip();
   ctx.beginPath();
-  visibilityPolygon(reveal.x, reveal.y).forEach(([, px, py], i) => (i ? ctx.lineTo(px, py) : ctx.moveTo(px, py)));
-  ctx.closePath();
+  tracePolygon(ctx, visibilityPolygon(reveal.x, reveal.y));
   const g = ctx.createRadialGradient(reveal.x, reveal.y, reveal.r * reveal.inner, reveal.x, reveal.y, reveal.r);
   g.addColorStop(0, 'rgba(0,0,0,1)');
   g.addColorStop(1, 'rgba(0,0,0,0)');
@@ -101,28 +127,39 @@ export function drawReveal(ctx: CanvasRenderingContext2D, reveal: FogReveal, vie
   ctx.restore();
 }
 
-/** The fog-pixel rectangle that a reveal can touch: its square within its polygon's bounds. */
-function revealBox(reveal: FogReveal, rect: WorldRect, scale: number, w: number, h: number): Box {
-  let x0 = reveal.x - reveal.r;
-  let y0 = reveal.y - reveal.r;
-  let x1 = reveal.x + reveal.r;
-  let y1 = reveal.y + reveal.r;
-  let px0 = Infinity;
-  let py0 = Infinity;
-  let px1 = -Infinity;
-  let py1 = -Infinity;
-  for (const [, px, py] of visibilityPolygon(reveal.x, reveal.y)) {
-    if (px < px0) px0 = px;
-    if (px > px1) px1 = px;
-    if (py < py0) py0 = py;
-    if (py > py1) py1 = py;
-  }
-  x0 = Math.max(x0, px0);
-  y0 = Math.max(y0, py0);
-  x1 = Math.min(x1, px1);
-  y1 = Math.min(y1, py1);
+/** The fog-pixel box of a world rectangle, grown by 2 px for anti-aliasing and kept on the canvas. */
+function fogBox(x0: number, y0: number, x1: number, y1: number, rect: WorldRect, scale: number, w: number, h: number): Box {
   return clampBox(
     [Math.floor((x0 - rect.X) * scale) - 2, Math.floor((y0 - rect.Y) * scale) - 2, Math.ceil((x1 - rect.X) * scale) + 2, Math.ceil((y1 - rect.Y) * scale) + 2],
+    w,
+    h,
+  );
+}
+
+function polygonBounds(polygon: readonly PolygonPoint[]): [number, number, number, number] {
+  let x0 = Infinity;
+  let y0 = Infinity;
+  let x1 = -Infinity;
+  let y1 = -Infinity;
+  for (const [, px, py] of polygon) {
+    if (px < x0) x0 = px;
+    if (px > x1) x1 = px;
+    if (py < y0) y0 = py;
+    if (py > y1) y1 = py;
+  }
+  return [x0, y0, x1, y1];
+}
+
+/** The fog-pixel rectangle that a reveal can touch: its square within its polygon's bounds. */
+function revealBox(reveal: FogReveal, rect: WorldRect, scale: number, w: number, h: number): Box {
+  const [px0, py0, px1, py1] = polygonBounds(visibilityPolygon(reveal.x, reveal.y));
+  return fogBox(
+    Math.max(reveal.x - reveal.r, px0),
+    Math.max(reveal.y - reveal.r, py0),
+    Math.min(reveal.x + reveal.r, px1),
+    Math.min(reveal.y + reveal.r, py1),
+    rect,
+    scale,
     w,
     h,
   );
@@ -133,10 +170,48 @@ function clampBox([x0, y0, x1, y1]: Box, w: number, h: number): Box {
   return box[0] < box[2] && box[1] < box[3] ? box : EMPTY_BOX;
 }
 
+function isEmpty(b: Box): boolean {
+  return b[0] >= b[2] || b[1] >= b[3];
+}
+
+function overlaps(a: Box, b: Box): boolean {
+  return a[0] < b[2] && b[0] < a[2] && a[1] < b[3] && b[1] < a[3];
+}
+
+function intersectBox(a: Box, b: Box): Box {
+  const box: Box = [Math.max(a[0], b[0]), Math.max(a[1], b[1]), Math.min(a[2], b[2]), Math.min(a[3], b[3])];
+  return isEmpty(box) ? EMPTY_BOX : box;
+}
+
 function unionBox(a: Box, b: Box): Box {
-  if (a[0] >= a[2] || a[1] >= a[3]) return b;
-  if (b[0] >= b[2] || b[1] >= b[3]) return a;
+  if (isEmpty(a)) return b;
+  if (isEmpty(b)) return a;
   return [Math.min(a[0], b[0]), Math.min(a[1], b[1]), Math.max(a[2], b[2]), Math.max(a[3], b[3])];
+}
+
+function area(b: Box): number {
+  return isEmpty(b) ? 0 : (b[2] - b[0]) * (b[3] - b[1]);
+}
+
+/**
+ * Drops empty boxes and merges two boxes when their union is hardly larger than what they cover
+ * together. Boxes left overlapping are each redrawn whole, which gives the same pixels.
+ */
+function mergeBoxes(boxes: Box[]): Box[] {
+  const out: Box[] = [];
+  for (let box of boxes) {
+    if (isEmpty(box)) continue;
+    for (let i = 0; i < out.length; ) {
+      const union = unionBox(out[i], box);
+      if (area(union) <= 1.1 * (area(out[i]) + area(box) - area(intersectBox(out[i], box)))) {
+        box = union;
+        out.splice(i, 1);
+        i = 0;
+      } else i++;
+    }
+    out.push(box);
+  }
+  return out;
 }
 
 function drawBox(ctx: CanvasRenderingContext2D, source: HTMLCanvasElement, [x0, y0, x1, y1]: Box): void {
@@ -157,6 +232,77 @@ function drawRevealedCells(ctx: CanvasRenderingContext2D, keys: string[]): void 
   }
 }
 
+/**
+ * Where the seen canvas must be redrawn: the boxes of reveals that appeared or went away, and,
+ * for the lights clipped to the viewers' sight, the bounds of every viewer polygon that came or
+ * went. After a change of geometry every reveal may differ: the boxes of all of them, old and
+ * new. Everything when the canvas is not the one the reveals were drawn on.
+ */
+function seenDamage(canvasFor: string, reveals: DrawnReveal[], eyes: Map<string, Eye>, w: number, h: number): Box[] {
+  const old = seenContent;
+  if (!old || old.canvasFor !== canvasFor) return [[0, 0, w, h]];
+  if (old.version !== visionSignals.geometryVersion) return mergeBoxes([...old.reveals, ...reveals].map((d) => d.box));
+  const damage: Box[] = [];
+  const unmatched = new Map<string, Box[]>();
+  for (const d of old.reveals) {
+    const list = unmatched.get(d.key);
+    if (list) list.push(d.box);
+    else unmatched.set(d.key, [d.box]);
+  }
+  for (const d of reveals) {
+    const list = unmatched.get(d.key);
+    if (list?.length) list.pop();
+    else damage.push(d.box);
+  }
+  for (const list of unmatched.values()) damage.push(...list);
+  const lit = [...old.reveals, ...reveals].filter((d) => d.reveal.light);
+  const changedEye = (eye: Eye) => {
+    for (const d of lit) damage.push(intersectBox(eye.box, d.box));
+  };
+  for (const [key, eye] of eyes) if (!old.eyes.has(key)) changedEye(eye);
+  for (const [key, eye] of old.eyes) if (!eyes.has(key)) changedEye(eye);
+  return mergeBoxes(damage);
+}
+
+/** Clears the seen canvas inside a box and draws again every reveal that reaches into it. */
+function redrawSeen(seen: CanvasRenderingContext2D, box: Box, reveals: DrawnReveal[], eyes: Eye[], toFog: (ctx: CanvasRenderingContext2D) => void): void {
+  const [x0, y0, x1, y1] = box;
+  seen.save();
+  seen.setTransform(1, 0, 0, 1, 0, 0);
+  seen.clearRect(x0, y0, x1 - x0, y1 - y0);
+  seen.beginPath();
+  seen.rect(x0, y0, x1 - x0, y1 - y0);
+  seen.clip();
+  toFog(seen);
+  // A light shows only within some viewer's sight: where no viewer's polygon reaches, none is drawn.
+  const sight = eyes.filter((eye) => overlaps(eye.box, box));
+  const lit = sight.length ? reveals.filter((d) => d.reveal.light && overlaps(d.box, box)) : [];
+  if (lit.length) {
+    // One clip to the viewers' sight serves every light in the box.
+    seen.save();
+    traceViewersSight(seen, sight);
+    seen.clip('nonzero');
+    for (const d of lit) drawReveal(seen, d.reveal);
+    seen.restore();
+  }
+  for (const d of reveals) if (!d.reveal.light && overlaps(d.box, box)) drawReveal(seen, d.reveal);
+  seen.restore();
+}
+
+/** The fog pixels that the soft squares of the revealed cells cover. */
+function cellsBox(keys: string[], rect: WorldRect, scale: number, w: number, h: number): Box {
+  let box = EMPTY_BOX;
+  for (const key of keys) {
+    const [c, r] = key.split(',').map(Number);
+    if (!Number.isInteger(c) || !Number.isInteger(r)) continue;
+    const cx = (c + 0.5) * CELL_SIZE;
+    const cy = (r + 0.5) * CELL_SIZE;
+    const half = 1.1 * CELL_SIZE;
+    box = unionBox(box, fogBox(cx - half, cy - half, cx + half, cy + half, rect, scale, w, h));
+  }
+  return box;
+}
+
 function buildFogUnguarded(rect: WorldRect): void {
   const fogScale = Math.min(1, FOG_MAX_SIDE / Math.max(rect.W, rect.H));
   const w = Math.ceil(rect.W * fogScale);
@@ -171,6 +317,7 @@ function buildFogUnguarded(rect: WorldRect): void {
     explored = fogState.exploredCanvas = newCanvas(w, h);
     routines.restoreExplorationSnapshot(rect, w, h);
     revealedCellsKey = '';
+    seenContent = null;
     composeAll = true;
   }
   fogState.fogBounds = { ...rect };
@@ -180,32 +327,32 @@ function buildFogUnguarded(rect: WorldRect): void {
     fog.height = h;
     composeAll = true;
   }
-  if (!fogBaseCanvas || fogBaseCanvas.width !== w || fogBaseCanvas.height !== h) {
-    fogBaseCanvas = newCanvas(w, h);
-    const base = context(fogBaseCanvas);
-    base.fillStyle = '#000';
-    base.fillRect(0, 0, w, h);
-  }
   if (!seenCanvas || seenCanvas.width !== w || seenCanvas.height !== h) {
     seenCanvas = newCanvas(w, h);
-    seenBox = EMPTY_BOX;
-    composeAll = true;
+    seenContent = null;
   }
 
   const { reveals, viewers } = getReveals();
-  const seen = context(seenCanvas);
-  seen.setTransform(1, 0, 0, 1, 0, 0);
-  const previousSeen = seenBox;
-  if (previousSeen[0] < previousSeen[2]) seen.clearRect(previousSeen[0], previousSeen[1], previousSeen[2] - previousSeen[0], previousSeen[3] - previousSeen[1]);
-  seenBox = EMPTY_BOX;
-  toFog(seen);
-  for (const reveal of reveals) {
-    seenBox = unionBox(seenBox, revealBox(reveal, rect, fogScale, w, h));
-    drawReveal(seen, reveal, viewers);
+  const drawn: DrawnReveal[] = reveals.map((reveal) => ({
+    reveal,
+    key: `${reveal.light ? 1 : 0}|${reveal.x}|${reveal.y}|${reveal.r}|${reveal.inner}`,
+    box: revealBox(reveal, rect, fogScale, w, h),
+  }));
+  const eyes = new Map<string, Eye>();
+  for (const t of viewers) {
+    const { x, y } = viewerCentre(t);
+    const key = `${Math.round(x)}|${Math.round(y)}`;
+    if (!eyes.has(key)) eyes.set(key, { x, y, box: fogBox(...polygonBounds(visibilityPolygon(x, y)), rect, fogScale, w, h) });
   }
-  seen.setTransform(1, 0, 0, 1, 0, 0);
-  // The explored memory only grows, and only where something is seen now.
-  drawBox(context(explored), seenCanvas, seenBox);
+  const canvasFor = `${rect.X},${rect.Y}|${w}x${h}`;
+  const damage = seenDamage(canvasFor, drawn, eyes, w, h);
+  seenContent = { canvasFor, version: visionSignals.geometryVersion, reveals: drawn, eyes };
+  const seen = context(seenCanvas);
+  const eyeList = [...eyes.values()];
+  for (const box of damage) redrawSeen(seen, box, drawn, eyeList, toFog);
+  // The explored memory only grows, and only where what is seen changed.
+  const exploredContext = context(explored);
+  for (const box of damage) drawBox(exploredContext, seenCanvas, box);
   routines.saveExplorationSnapshot();
 
   const cells = Object.keys(state.revealed ?? {});
@@ -217,25 +364,27 @@ function buildFogUnguarded(rect: WorldRect): void {
     const rc = context(revealedCellsCanvas);
     toFog(rc);
     drawRevealedCells(rc, cells);
+    const before = revealedCellsBox;
+    revealedCellsBox = cellsBox(cells, rect, fogScale, w, h);
     revealedCellsKey = cellsKey;
-    composeAll = true;
+    damage.push(before, revealedCellsBox);
   }
 
-  // Outside what is seen now and what was seen last time, nothing of the mask can have changed.
-  const box: Box = composeAll ? [0, 0, w, h] : unionBox(previousSeen, seenBox);
+  // Outside where what is seen or revealed changed, nothing of the mask can have changed.
+  const boxes: Box[] = composeAll ? [[0, 0, w, h]] : mergeBoxes(damage);
   composeAll = false;
-  if (box[0] < box[2] && box[1] < box[3]) {
-    const f = context(fog);
+  const f = context(fog);
+  for (const box of boxes) {
     f.save();
     f.setTransform(1, 0, 0, 1, 0, 0);
-    // "copy" would clear the whole canvas outside the drawn rectangle: clear the box instead.
-    f.clearRect(box[0], box[1], box[2] - box[0], box[3] - box[1]);
-    drawBox(f, fogBaseCanvas, box);
+    // The opaque black base: filled, which is cheaper than copying a black canvas.
+    f.fillStyle = '#000';
+    f.fillRect(box[0], box[1], box[2] - box[0], box[3] - box[1]);
     f.globalCompositeOperation = 'destination-out';
     f.globalAlpha = EXPLORED_CLEARING;
     drawBox(f, explored, box);
     f.globalAlpha = 1;
-    if (cells.length && revealedCellsCanvas) drawBox(f, revealedCellsCanvas, box);
+    if (revealedCellsCanvas && overlaps(revealedCellsBox, box)) drawBox(f, revealedCellsCanvas, box);
     drawBox(f, seenCanvas, box);
     f.restore();
   }
@@ -264,6 +413,7 @@ function failClosed(rect: WorldRect, err: unknown): void {
     f.fillRect(0, 0, fog.width, fog.height);
   }
   composeAll = true;
+  seenContent = null;
   // Not retried every frame: the next change that may matter marks the fog dirty again.
   visionSignals.fogDirty = false;
   fogState.lastFogBuildTime = performance.now();

@@ -53,6 +53,12 @@ export function getViewers(): Token[] {
   );
 }
 
+/** The centre of a token's square, where its sight starts. */
+export function viewerCentre(token: Token): { x: number; y: number } {
+  const size = tokenSize(token);
+  return { x: (token.x + size / 2) * CELL_SIZE, y: (token.y + size / 2) * CELL_SIZE };
+}
+
 export function getReveals(): { reveals: FogReveal[]; viewers: Token[] } {
   const viewers = getViewers();
   const reveals: FogReveal[] = [];
@@ -62,10 +68,8 @@ export function getReveals(): { reveals: FogReveal[]; viewers: Token[] } {
     reveals.push({ x: light.x, y: light.y, r: lightRadiusCells(light) * CELL_SIZE, inner: 0.45, light: lightInSight });
   }
   for (const token of viewers) {
-    const size = tokenSize(token);
-    const a = size * CELL_SIZE;
-    const cx = (token.x + size / 2) * CELL_SIZE;
-    const cy = (token.y + size / 2) * CELL_SIZE;
+    const a = tokenSize(token) * CELL_SIZE;
+    const { x: cx, y: cy } = viewerCentre(token);
     reveals.push({ x: cx, y: cy, r: a / 2 + AURA_MARGIN_CELLS * CELL_SIZE, inner: 0.55, light: false });
     const vision = visionMetres(token);
     if (vision) reveals.push({ x: cx, y: cy, r: (vision / METRES_PER_CELL) * CELL_SIZE + a / 2, inner: 0.8, light: false });

@@ -33,6 +33,11 @@ export interface SegmentGrid {
   /** Segment indices of cell c are items[start[c]] … items[start[c + 1] − 1]. */
   start: Int32Array;
   items: Int32Array;
+  /** Scratch of every cast on this grid, kept so that a cast allocates only its polygon. */
+  angles: Float64Array;
+  /** Per segment, the last ray that tested it: rays are numbered across casts. */
+  tested: Int32Array;
+  rays: number;
 }
 
 export function buildSegmentGrid(segments: readonly Segment[]): SegmentGrid {
@@ -87,13 +92,28 @@ export function buildSegmentGrid(segments: readonly Segment[]): SegmentGrid {
     const [i0, i1, j0, j1] = ranges.subarray(s * 4, s * 4 + 4);
     for (let j = j0; j <= j1; j++) for (let i = i0; i <= i1; i++) items[fill[j * nx + i]++] = s;
   }
-  return { data, ends, count, x0, y0, x1: x0 + nx * cell, y1: y0 + ny * cell, cell, nx, ny, start, items };
+  return {
+    data,
+    ends,
+    count,
+    x0,
+    y0,
+    x1: x0 + nx * cell,
+    y1: y0 + ny * cell,
+    cell,
+    nx,
+    ny,
+    start,
+    items,
+    angles: new Float64Array(count * 6),
+    tested: new Int32Array(count),
+    rays: 0,
+  };
 }
 
 /** The ray parameters and their order, exactly as the plain cast collects and sorts them. */
 function rayAngles(grid: SegmentGrid, x: number, y: number): Float64Array {
-  const { data, ends, count } = grid;
-  const angles = new Float64Array(count * 6);
+  const { data, ends, count, angles } = grid;
   let n = 0;
   const add = (theta: number) => {
     angles[n++] = theta - CORNER_OFFSET;
@@ -110,7 +130,12 @@ function rayAngles(grid: SegmentGrid, x: number, y: number): Float64Array {
 export function castPolygon(grid: SegmentGrid, x: number, y: number): PolygonPoint[] {
   const angles = rayAngles(grid, x, y);
   const { data, x0, y0, x1, y1, cell, nx, ny, start, items } = grid;
-  const tested = new Int32Array(grid.count);
+  const { tested } = grid;
+  // Ray numbers stay below 2^31: past a billion rays the marks start over.
+  if (grid.rays > 1 << 30) {
+    tested.fill(0);
+    grid.rays = 0;
+  }
   const points: PolygonPoint[] = [];
   let prevAngle = NaN;
   let prevHit: PolygonPoint | null = null;
@@ -157,7 +182,7 @@ export function castPolygon(grid: SegmentGrid, x: number, y: number): PolygonPoi
     let tMaxY = sin === 0 ? Infinity : (y0 + (j + (sin > 0 ? 1 : 0)) * cell - y) / sin;
     const tDeltaX = cos === 0 ? Infinity : cell / Math.abs(cos);
     const tDeltaY = sin === 0 ? Infinity : cell / Math.abs(sin);
-    const stamp = a + 1;
+    const stamp = ++grid.rays;
     let best = Infinity;
     for (;;) {
       const c = j * nx + i;
