@@ -22,3 +22,5 @@ export function startBoard(): void {
 }
 
 provideRoutine('startBoard', startBoard);
+provideRoutine('resizeCanvas', resizeCanvas);
+provideRoutine('fitView', fitView);

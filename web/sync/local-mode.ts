@@ -52,6 +52,7 @@ function startLocalMode(): void {
   loadLocalChat();
   renderSpeakers();
   routines.fillDemoCrypt();
+  routines.reloadMapImages();
   routines.enterTable();
   routines.startBoard();
 }
