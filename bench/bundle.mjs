@@ -5,7 +5,8 @@ import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 
 export async function bundle(entry, format = 'esm') {
-  const build = await rolldown({ input: entry, logLevel: 'silent' });
+  // Outside Vite there are no build settings: each module falls back to its defaults.
+  const build = await rolldown({ input: entry, logLevel: 'silent', transform: { define: { 'import.meta.env': '{}' } } });
   const { output } = await build.generate({ format, name: format === 'iife' ? 'bench' : undefined });
   await build.close();
   return output[0].code;
