@@ -281,19 +281,30 @@ void Hub::broadcast(const Subscription* from, const std::string& sender, bool se
   }
 }
 
+bool Hub::broadcast_as(const Caller& caller, const std::string& topic, const std::string& event, uint8_t encoding,
+                       const std::string& payload) {
+  if (!starts_with(topic, TOPIC_PREFIX)) return false;
+  auto st = db_.prepare("SELECT role FROM members WHERE campaign = :c AND user_id = :u");
+  st->bind(":c", topic.substr(TOPIC_PREFIX.size())).bind(":u", caller.uid);
+  if (!st->step()) return false;
+  broadcast(nullptr, *caller.uid, st->text(0) == "gm", topic, event, encoding, payload);
+  return true;
+}
+
 int Hub::http_broadcast(const Caller& caller, const json& body) {
   if (!caller.signed_in()) return 401;
   if (!body.is_object() || !body.contains("messages") || !body["messages"].is_array()) return 400;
   for (const auto& msg : body["messages"]) {
-    std::string topic = "realtime:" + text_or_empty(msg, "topic");
-    if (!starts_with(topic, TOPIC_PREFIX)) continue;
-    auto st = db_.prepare("SELECT role FROM members WHERE campaign = :c AND user_id = :u");
-    st->bind(":c", topic.substr(TOPIC_PREFIX.size())).bind(":u", caller.uid);
-    if (!st->step()) continue;
     json payload = msg.contains("payload") ? msg["payload"] : json::object();
-    broadcast(nullptr, *caller.uid, st->text(0) == "gm", topic, text_or_empty(msg, "event"), 1, payload.dump());
+    broadcast_as(caller, "realtime:" + text_or_empty(msg, "topic"), text_or_empty(msg, "event"), 1, payload.dump());
   }
   return 202;
+}
+
+int Hub::http_send(const Caller& caller, const std::string& sub_topic, const std::string& event, uint8_t encoding,
+                   const std::string& payload) {
+  if (!caller.signed_in()) return 401;
+  return broadcast_as(caller, "realtime:" + sub_topic, event, encoding, payload) ? 202 : 403;
 }
 
 bool Hub::has_feed(const std::string& table) const {
