@@ -41,6 +41,12 @@ struct Core {
   std::mutex lock;
 };
 
+class WsSession;
+// Sockets whose queue went from empty to busy while this thread held the core lock. Their strands are
+// woken once the lock is released, so that no thread waits on the lock behind a cross-thread post.
+thread_local std::vector<std::shared_ptr<WsSession>> pending_wakes;
+void wake_pending();
+
 class WsSession : public Connection, public std::enable_shared_from_this<WsSession> {
  public:
   WsSession(beast::tcp_stream&& stream, Core& core)
@@ -69,6 +75,11 @@ class WsSession : public Connection, public std::enable_shared_from_this<WsSessi
     close_locked();
   }
 
+  // Starts the strand writing what was queued.
+  void wake() {
+    asio::post(ws_.get_executor(), [self = shared_from_this()] { self->write(); });
+  }
+
  private:
   tcp::socket& socket() { return beast::get_lowest_layer(ws_).socket(); }
 
@@ -85,8 +96,10 @@ class WsSession : public Connection, public std::enable_shared_from_this<WsSessi
     if (opcode == WS_CLOSE) closing_ = true;
     if (writing_) return;
     writing_ = true;
-    asio::post(ws_.get_executor(), [self = shared_from_this()] { self->write(); });
+    pending_wakes.push_back(shared_from_this());
   }
+
+
 
   void close_locked() {
     if (closed_) return;
@@ -106,20 +119,31 @@ class WsSession : public Connection, public std::enable_shared_from_this<WsSessi
         self->reader_.feed(self->chunk_.data(), n, messages);
       } catch (const WsError& e) {
         self->queue(std::make_shared<const std::string>(close_payload(e.close_code)), WS_CLOSE);
+        wake_pending();
         return self->gone();
       }
-      for (auto& m : messages) {
-        if (m.opcode == WS_PING) {
-          self->queue(std::make_shared<const std::string>(std::move(m.data)), WS_PONG);
-        } else if (m.opcode == WS_CLOSE) {
-          self->queue(std::make_shared<const std::string>(m.data.substr(0, 2)), WS_CLOSE);
-          return self->gone();
-        } else if (m.opcode == WS_TEXT || m.opcode == WS_BINARY) {
-          std::lock_guard guard(self->core_.lock);
-          if (m.opcode == WS_TEXT) self->core_.hub.on_text(self->id_, m.data);
-          else self->core_.hub.on_binary(self->id_, m.data);
+      std::vector<std::optional<ChannelMessage>> decoded;
+      for (const auto& m : messages)
+        decoded.push_back(m.opcode == WS_TEXT || m.opcode == WS_BINARY ? Hub::decode(m.data, m.opcode == WS_BINARY)
+                                                                        : std::nullopt);
+      bool closing = false;
+      {
+        std::lock_guard guard(self->core_.lock);
+        for (size_t i = 0; i < messages.size(); ++i) {
+          auto& m = messages[i];
+          if (m.opcode == WS_PING) {
+            self->queue(std::make_shared<const std::string>(std::move(m.data)), WS_PONG);
+          } else if (m.opcode == WS_CLOSE) {
+            self->queue(std::make_shared<const std::string>(m.data.substr(0, 2)), WS_CLOSE);
+            closing = true;
+            break;
+          } else {
+            self->core_.hub.on_message(self->id_, decoded[i]);
+          }
         }
       }
+      wake_pending();
+      if (closing) return self->gone();
       bool closed;
       {
         std::lock_guard guard(self->queue_lock_);
@@ -173,9 +197,12 @@ class WsSession : public Connection, public std::enable_shared_from_this<WsSessi
   }
 
   void gone() {
-    std::lock_guard guard(core_.lock);
-    if (id_) core_.hub.disconnect(id_);
-    id_ = 0;
+    {
+      std::lock_guard guard(core_.lock);
+      if (id_) core_.hub.disconnect(id_);
+      id_ = 0;
+    }
+    wake_pending();
   }
 
   websocket::stream<beast::tcp_stream> ws_;
@@ -190,6 +217,12 @@ class WsSession : public Connection, public std::enable_shared_from_this<WsSessi
   size_t queued_bytes_ = 0;
   std::deque<std::pair<std::shared_ptr<const std::string>, uint8_t>> queue_;
 };
+
+void wake_pending() {
+  auto wakes = std::move(pending_wakes);
+  pending_wakes.clear();
+  for (auto& session : wakes) session->wake();
+}
 
 class HttpSession : public std::enable_shared_from_this<HttpSession> {
  public:
@@ -244,6 +277,7 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
       std::lock_guard guard(core_.lock);
       out = core_.router.handle(r);
     }
+    wake_pending();
     // Only the method and path are logged: queries and bodies may hold tokens or passwords.
     std::cout << r.method << " " << r.path << " " << out.status << "\n";
     respond(std::move(out), req.keep_alive());
@@ -314,6 +348,7 @@ void sweep_loop(asio::steady_timer& timer, Core& core) {
       std::lock_guard guard(core.lock);
       core.hub.sweep();
     }
+    wake_pending();
     sweep_loop(timer, core);
   });
 }

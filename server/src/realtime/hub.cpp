@@ -71,19 +71,21 @@ Hub::Subscription* Hub::sub_for(uint64_t conn, const std::string& topic) {
   return s == it->second.subs.end() ? nullptr : &subs_.at(s->second);
 }
 
-void Hub::on_text(uint64_t conn, const std::string& frame) {
-  auto m = decode_text_frame(frame);
-  if (conns_.count(conn)) conns_[conn].last_seen = now_ms();
-  if (m) handle(conn, *m);
+std::optional<ChannelMessage> Hub::decode(const std::string& frame, bool binary) {
+  if (!binary) return decode_text_frame(frame);
+  auto m = decode_binary_frame(frame);
+  if (m && m->encoding == 1 && !json::accept(m->raw_payload)) return std::nullopt;
+  return m;
 }
 
-void Hub::on_binary(uint64_t conn, const std::string& frame) {
-  auto m = decode_binary_frame(frame);
-  if (conns_.count(conn)) conns_[conn].last_seen = now_ms();
+void Hub::on_message(uint64_t conn, const std::optional<ChannelMessage>& m) {
+  auto c = conns_.find(conn);
+  if (c == conns_.end()) return;
+  c->second.last_seen = now_ms();
   if (!m) return;
+  if (!m->binary_broadcast) return handle(conn, *m);
   Subscription* sub = sub_for(conn, m->topic);
   if (!sub || !sub->uid) return;  // not joined, or a spectator: nothing to send
-  if (m->encoding == 1 && !json::accept(m->raw_payload)) return;
   broadcast(sub, *sub->uid, sub->gm, sub->topic, m->event, m->encoding, m->raw_payload);
   if (sub->ack) reply(conn, *m, "ok", json::object());
 }
@@ -269,8 +271,8 @@ void Hub::broadcast(const Subscription* from, const std::string& sender, bool se
   auto it = channels_.find(topic);
   if (it == channels_.end()) return;
   // The stamp lives in the frame's metadata, which only the server writes.
-  json meta = {{"sender", sender}};
-  auto frame = std::make_shared<const std::string>(encode_broadcast_frame(topic, event, meta.dump(), encoding, payload));
+  auto frame = std::make_shared<const std::string>(
+      encode_broadcast_frame(topic, event, R"({"sender":)" + json(sender).dump() + "}", encoding, payload));
   bool for_spectators = SPECTATOR_EVENTS.count(event) > 0;
   for (auto id : it->second) {
     const auto& sub = subs_.at(id);

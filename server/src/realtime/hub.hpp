@@ -32,8 +32,10 @@ class Hub : public ChangeSink {
 
   uint64_t connect(std::shared_ptr<Connection> link);
   void disconnect(uint64_t conn);
-  void on_text(uint64_t conn, const std::string& frame);
-  void on_binary(uint64_t conn, const std::string& frame);
+  // Decoding needs no hub state, so the network layer runs it before taking the hub's lock;
+  // nullopt for a malformed frame, which still counts as a sign of life.
+  static std::optional<ChannelMessage> decode(const std::string& frame, bool binary);
+  void on_message(uint64_t conn, const std::optional<ChannelMessage>& m);
   // Called every few seconds: drops silent sockets and channels whose token expired.
   void sweep();
   // The HTTP fallback of broadcasts (a batch of messages; those the caller may not send are skipped);
