@@ -4,7 +4,7 @@
 // connection count rises in steps, each measured on its own.
 //   ulimit -n 20000; node server/bench/fanout.mjs --url http://127.0.0.1:8080 --steps 1002,5004,10002 \
 //     --seconds 10 --workers 6 --pid <server pid>
-import { cpus } from 'node:os';
+import { cpus, loadavg } from 'node:os';
 import { readFileSync } from 'node:fs';
 import { Worker, isMainThread, parentPort, workerData } from 'node:worker_threads';
 import WebSocket from 'ws';
@@ -207,6 +207,8 @@ async function main() {
     if (baseline && idle) console.log(`  server memory per connection while idle: ${((idle.rssKiB - baseline.rssKiB) / connections).toFixed(1)} KiB (RSS ${(idle.rssKiB / 1024).toFixed(0)} MiB)`);
     if (startStats && endStats) console.log(`  server CPU: ${(((endStats.cpuTicks - startStats.cpuTicks) / 100 / elapsed) * 100).toFixed(0)}% of one core`);
     console.log(`  load tool CPU: ${(((toolCpu.user + toolCpu.system) / 1e6 / elapsed) * 100).toFixed(0)}% of one core`);
+    // Other work on the machine shows in the latencies: say how busy it was.
+    console.log(`  machine load average: ${loadavg()[0].toFixed(1)} on ${cpus().length} CPUs`);
     await new Promise((r) => setTimeout(r, 500));
   }
   await all({ type: 'close' }, 'closed');
