@@ -6,12 +6,15 @@
 //     --seconds 10 --workers 6 --pid <server pid>
 import { cpus, loadavg } from 'node:os';
 import { readFileSync } from 'node:fs';
+import { monitorEventLoopDelay } from 'node:perf_hooks';
 import { Worker, isMainThread, parentPort, workerData } from 'node:worker_threads';
 import WebSocket from 'ws';
 
 const PARTICIPANTS = 6;
 const MOVE_EVERY_MS = 50;
 const WARM_UP_MS = 1000;
+// As the real client does, so that the server does not drop listeners that never send.
+const HEARTBEAT_EVERY_MS = 25_000;
 // Latency histogram: 10 µs buckets up to 2 s, then one overflow bucket.
 const BUCKET_MS = 0.01;
 const BUCKETS = 200_000;
@@ -36,6 +39,12 @@ function runWorker() {
   let deliveries = 0;
   let counting = false;
   let moving = false;
+  // A late event loop shows up as delivery latency: report it so that the tool's own lag is visible.
+  const loopDelay = monitorEventLoopDelay({ resolution: 5 });
+  let heartbeatRef = 0;
+  setInterval(() => {
+    for (const s of sockets) if (s.ws.readyState === WebSocket.OPEN) s.ws.send(JSON.stringify([null, String(++heartbeatRef), 'phoenix', 'heartbeat', {}]));
+  }, HEARTBEAT_EVERY_MS).unref();
 
   const open = ({ topic, token, u, mover }) => new Promise((resolve, reject) => {
     const ws = new WebSocket(wsUrl, { perMessageDeflate: false });
@@ -92,10 +101,13 @@ function runWorker() {
       hist = new Uint32Array(BUCKETS + 1);
       deliveries = 0;
       counting = true;
+      loopDelay.reset();
+      loopDelay.enable();
     } else if (msg.type === 'report') {
       counting = false;
+      loopDelay.disable();
       stopMoving();
-      parentPort.postMessage({ type: 'report', deliveries, hist }, [hist.buffer]);
+      parentPort.postMessage({ type: 'report', deliveries, hist, loopP99: loopDelay.percentile(99) / 1e6 }, [hist.buffer]);
     } else if (msg.type === 'close') {
       sockets.forEach((s) => s.ws.terminate());
       parentPort.postMessage({ type: 'closed' });
@@ -206,6 +218,7 @@ async function main() {
     console.log(`  delivery latency p50 ${pct(0.5)} ms, p99 ${pct(0.99)} ms, p99.9 ${pct(0.999)} ms`);
     if (baseline && idle) console.log(`  server memory per connection while idle: ${((idle.rssKiB - baseline.rssKiB) / connections).toFixed(1)} KiB (RSS ${(idle.rssKiB / 1024).toFixed(0)} MiB)`);
     if (startStats && endStats) console.log(`  server CPU: ${(((endStats.cpuTicks - startStats.cpuTicks) / 100 / elapsed) * 100).toFixed(0)}% of one core`);
+    console.log(`  load tool event-loop delay p99 (worst worker): ${Math.max(...reports.map((r) => r.loopP99)).toFixed(1)} ms`);
     console.log(`  load tool CPU: ${(((toolCpu.user + toolCpu.system) / 1e6 / elapsed) * 100).toFixed(0)}% of one core`);
     // Other work on the machine shows in the latencies: say how busy it was.
     console.log(`  machine load average: ${loadavg()[0].toFixed(1)} on ${cpus().length} CPUs`);
