@@ -329,14 +329,17 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
   bool draining_ = false;
 };
 
-void accept_loop(tcp::acceptor& acceptor, asio::io_context& ioc, Core& core) {
-  acceptor.async_accept(asio::make_strand(ioc), [&](beast::error_code ec, tcp::socket socket) {
+// One io_context per thread, each socket bound to one of them: a socket's handlers never run
+// concurrently, without the cost of a strand.
+void accept_loop(tcp::acceptor& acceptor, std::vector<std::unique_ptr<asio::io_context>>& contexts, size_t next,
+                 Core& core) {
+  acceptor.async_accept(*contexts[next % contexts.size()], [&, next](beast::error_code ec, tcp::socket socket) {
     if (!ec) {
       // Frames are small and latency-bound: waiting to coalesce them with Nagle's algorithm costs tens of ms.
       socket.set_option(tcp::no_delay(true), ec);
       std::make_shared<HttpSession>(std::move(socket), core)->start();
     }
-    accept_loop(acceptor, ioc, core);
+    accept_loop(acceptor, contexts, next + 1, core);
   });
 }
 
@@ -356,8 +359,9 @@ void sweep_loop(asio::steady_timer& timer, Core& core) {
 }  // namespace
 
 void run_server(const Settings& settings, Router& router, Hub& hub) {
-  int threads = settings.io_threads;
-  asio::io_context ioc{threads};
+  std::vector<std::unique_ptr<asio::io_context>> contexts;
+  for (int i = 0; i < settings.io_threads; ++i) contexts.push_back(std::make_unique<asio::io_context>(1));
+  asio::io_context& ioc = *contexts[0];
   Core core{settings, router, hub, {}};
   tcp::endpoint endpoint{asio::ip::make_address(settings.host), static_cast<unsigned short>(settings.port)};
   tcp::acceptor acceptor{ioc};
@@ -367,13 +371,18 @@ void run_server(const Settings& settings, Router& router, Hub& hub) {
   acceptor.listen(asio::socket_base::max_listen_connections);
   auto bound = acceptor.local_endpoint();
   std::cout << "Tessarine Box server on http://" << settings.host << ":" << bound.port() << std::endl;
-  accept_loop(acceptor, ioc, core);
+  accept_loop(acceptor, contexts, 0, core);
   asio::steady_timer timer{ioc};
   sweep_loop(timer, core);
   asio::signal_set signals{ioc, SIGINT, SIGTERM};
-  signals.async_wait([&](beast::error_code, int) { ioc.stop(); });
+  signals.async_wait([&](beast::error_code, int) {
+    for (auto& c : contexts) c->stop();
+  });
+  // The other contexts wait for sockets; without this they would return at once.
+  std::vector<asio::executor_work_guard<asio::io_context::executor_type>> idle;
+  for (auto& c : contexts) idle.push_back(asio::make_work_guard(*c));
   std::vector<std::thread> others;
-  for (int i = 1; i < threads; ++i) others.emplace_back([&] { ioc.run(); });
+  for (size_t i = 1; i < contexts.size(); ++i) others.emplace_back([&, i] { contexts[i]->run(); });
   ioc.run();
   for (auto& t : others) t.join();
 }
