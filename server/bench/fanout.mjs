@@ -1,9 +1,10 @@
 // Load tool (not a test): realtime fan-out of token drags, plus select/insert request rates.
 // Campaigns of six participants each send an `mv` every 50 ms; every receiver measures delivery latency.
 // The sockets are spread over worker threads so that the load tool is not the bottleneck; the
-// connection count rises in steps, each measured on its own.
+// connection count rises in steps, each measured on its own. `--movers 1` has one participant of
+// each campaign dragging instead of all six. Run the server with the same raised descriptor limit.
 //   ulimit -n 20000; node server/bench/fanout.mjs --url http://127.0.0.1:8080 --steps 1002,5004,10002 \
-//     --seconds 10 --workers 6 --pid <server pid>
+//     --seconds 8 --workers 6 [--movers 1] --pid <server pid>
 import { cpus, loadavg } from 'node:os';
 import { readFileSync } from 'node:fs';
 import { monitorEventLoopDelay } from 'node:perf_hooks';
