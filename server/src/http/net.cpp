@@ -33,7 +33,7 @@ constexpr size_t WRITE_BATCH_BYTES = 1024 * 1024;
 const std::string WEBSOCKET_PATH = "/realtime/v1/websocket";
 
 // The database and the hub are not thread-safe: every call into them holds this lock, while socket
-// reads, websocket framing and writes run in parallel on the io threads, each socket on its own strand.
+// reads, websocket framing and writes run in parallel on the io threads, each socket bound to one thread.
 struct Core {
   const Settings& settings;
   Router& router;
@@ -42,7 +42,7 @@ struct Core {
 };
 
 class WsSession;
-// Sockets whose queue went from empty to busy while this thread held the core lock. Their strands are
+// Sockets whose queue went from empty to busy while this thread held the core lock. Their threads are
 // woken once the lock is released, so that no thread waits on the lock behind a cross-thread post.
 thread_local std::vector<std::shared_ptr<WsSession>> pending_wakes;
 void wake_pending();
@@ -65,7 +65,7 @@ class WsSession : public Connection, public std::enable_shared_from_this<WsSessi
     });
   }
 
-  // Called by the hub from any io thread: queue the frame and let this socket's strand write it.
+  // Called by the hub from any io thread: queue the frame and let this socket's thread write it.
   void send(std::shared_ptr<const std::string> frame, bool binary) override {
     queue(std::move(frame), binary ? WS_BINARY : WS_TEXT);
   }
@@ -75,7 +75,7 @@ class WsSession : public Connection, public std::enable_shared_from_this<WsSessi
     close_locked();
   }
 
-  // Starts the strand writing what was queued.
+  // Starts this socket's thread writing what was queued.
   void wake() {
     asio::post(ws_.get_executor(), [self = shared_from_this()] { self->write(); });
   }
@@ -158,7 +158,7 @@ class WsSession : public Connection, public std::enable_shared_from_this<WsSessi
     return std::string{static_cast<char>(code >> 8), static_cast<char>(code & 0xff)};
   }
 
-  // Runs on the strand: everything queued leaves in one gathered write. The batch is held by the
+  // Runs on this socket's thread: everything queued leaves in one gathered write. The batch is held by the
   // handler, so a close may clear the queue meanwhile.
   void write() {
     auto batch = std::make_shared<std::vector<std::pair<std::string, std::shared_ptr<const std::string>>>>();
