@@ -16,9 +16,16 @@ describe('accounts', () => {
   it('signs in, refuses wrong passwords and duplicate or short sign-ups with the expected texts', async () => {
     const u = await newUser('Cid');
     const c = newClient();
-    expect((await c.auth.signInWithPassword({ email: u.email, password: 'wrong-pass' })).error?.message).toBe('Invalid login credentials');
-    expect((await c.auth.signUp({ email: u.email, password: 'secret12' })).error?.message).toBe('User already registered');
-    expect((await c.auth.signUp({ email: 'short@example.test', password: '12345' })).error?.message).toMatch(/Password should be at least 6 characters/);
+    const wrong = await c.auth.signInWithPassword({ email: u.email, password: 'wrong-pass' });
+    expect([wrong.error?.message, wrong.error?.status, wrong.error?.code]).toEqual(['Invalid login credentials', 400, 'invalid_credentials']);
+    const unknown = await c.auth.signInWithPassword({ email: 'nobody-' + u.email, password: 'secret12' });
+    expect([unknown.error?.message, unknown.error?.status]).toEqual(['Invalid login credentials', 400]);
+    const twice = await c.auth.signUp({ email: u.email.toUpperCase(), password: 'secret12' });
+    expect([twice.error?.message, twice.error?.status, twice.error?.code]).toEqual(['User already registered', 422, 'user_already_exists']);
+    const short = await c.auth.signUp({ email: 'short@example.test', password: '12345' });
+    expect([short.error?.message, short.error?.status, short.error?.code]).toEqual(['Password should be at least 6 characters', 422, 'weak_password']);
+    const shortChange = await u.client.auth.updateUser({ password: '12345' });
+    expect([shortChange.error?.message, shortChange.error?.status]).toEqual(['Password should be at least 6 characters', 422]);
     const ok = await c.auth.signInWithPassword({ email: u.email.toUpperCase(), password: 'secret12' });
     expect(ok.data.user?.user_metadata).toEqual({ name: 'Cid' });
   });

@@ -75,6 +75,23 @@ describe('campaign channel', () => {
     expect((await waitFor(() => events(peers.player2, 'state')[0])).meta?.sender).toBe(t.gm.id);
   });
 
+  it('sends one event over HTTP with httpSend, stamped, for members only', async () => {
+    expect(await peers.player.chan.httpSend('mv', { id: 3, x: 4, y: 5 })).toEqual({ success: true });
+    const atGm = await waitFor(() => events(peers.gm, 'mv').find((m) => m.payload.id === 3));
+    expect(atGm.payload).toEqual({ id: 3, x: 4, y: 5 });
+    expect(atGm.meta?.sender).toBe(t.player.id);
+    await waitFor(() => events(peers.player2, 'mv').find((m) => m.payload.id === 3));
+    // The refusals: a GM-only event from a player is dropped; outsiders and anon are turned away.
+    expect(await peers.player.chan.httpSend('state', { s: '{"forged":1}', away: [] })).toEqual({ success: true });
+    const outsider = t.outsider.client.channel(`camp:${t.campaign}`);
+    await t.outsider.client.realtime.setAuth(t.outsider.token);
+    await expect(outsider.httpSend('mv', { id: 4 })).rejects.toThrow(/not a member/);
+    await expect(t.anon.channel(`camp:${t.campaign}`).httpSend('mv', { id: 4 })).rejects.toThrow(/token is required/);
+    await sleep(150);
+    expect(events(peers.player2, 'state').filter((m) => m.payload.s === '{"forged":1}')).toEqual([]);
+    expect(events(peers.gm, 'mv').filter((m) => m.payload.id === 4)).toEqual([]);
+  });
+
   it('feeds new rows only to those who may read them', async () => {
     await t.player.client.from('messages').insert({ campaign: t.campaign, data: { text: 'secret' }, to_users: [t.gm.id] });
     await t.player.client.from('messages').insert({ campaign: t.campaign, data: { text: 'public' } });

@@ -16,7 +16,7 @@ int main(int argc, char** argv) {
     settings = parse_settings(argc, argv);
   } catch (const std::exception& e) {
     std::cerr << e.what() << "\nOptions: --host --port --data --dist --publishable-key --site-url "
-                 "--redirect-allow --upload-max (or TB_HOST, TB_PORT, ...)\n";
+                 "--redirect-allow --upload-max --io-threads (or TB_HOST, TB_PORT, ...)\n";
     return 2;
   }
   if (sodium_init() < 0) return 1;

@@ -31,7 +31,7 @@ std::string hash_password(const std::string& password) {
 
 void check_password_length(const std::string& password) {
   if (password.size() < Accounts::PASSWORD_MIN)
-    throw ApiError(422, "weak_password", "Password should be at least 6 characters.");
+    throw ApiError(422, "weak_password", "Password should be at least 6 characters");
   if (password.size() > PASSWORD_MAX) throw ApiError(422, "weak_password", "Password is too long.");
 }
 

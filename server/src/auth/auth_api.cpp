@@ -95,7 +95,7 @@ Response AuthApi::user(const Request& request) {
     json body = body_of(request);
     if (body.contains("email")) throw ApiError(422, "email_change_not_supported", "Changing the e-mail address is not supported");
     if (body.contains("password")) {
-      if (!body["password"].is_string()) throw ApiError(422, "weak_password", "Password should be at least 6 characters.");
+      if (!body["password"].is_string()) throw ApiError(422, "weak_password", "Password should be at least 6 characters");
       accounts_.set_password(*caller.uid, body["password"].get<std::string>());
     }
   }

@@ -4,10 +4,15 @@
 #include <boost/asio.hpp>
 #include <boost/beast.hpp>
 #include <boost/beast/websocket.hpp>
+#include <array>
 #include <deque>
+#include <mutex>
+#include <thread>
+#include <vector>
 #include <iostream>
 #include <optional>
 
+#include "realtime/ws_codec.hpp"
 #include "util/text.hpp"
 
 namespace tb {
@@ -22,91 +27,206 @@ namespace {
 
 constexpr auto SWEEP_EVERY = std::chrono::seconds(5);
 constexpr size_t SEND_QUEUE_MAX_BYTES = 64 * 1024 * 1024;
+// One gathered write takes at most this much of a socket's queue.
+constexpr size_t WRITE_BATCH_FRAMES = 512;
+constexpr size_t WRITE_BATCH_BYTES = 1024 * 1024;
 const std::string WEBSOCKET_PATH = "/realtime/v1/websocket";
+
+// The database and the hub are not thread-safe: every call into them holds this lock, while socket
+// reads, websocket framing and writes run in parallel on the io threads, each socket bound to one thread.
+struct Core {
+  const Settings& settings;
+  Router& router;
+  Hub& hub;
+  std::mutex lock;
+};
+
+class WsSession;
+// Sockets whose queue went from empty to busy while this thread held the core lock. Their threads are
+// woken once the lock is released, so that no thread waits on the lock behind a cross-thread post.
+thread_local std::vector<std::shared_ptr<WsSession>> pending_wakes;
+void wake_pending();
 
 class WsSession : public Connection, public std::enable_shared_from_this<WsSession> {
  public:
-  WsSession(beast::tcp_stream&& stream, Hub& hub, int64_t frame_max) : ws_(std::move(stream)), hub_(hub) {
-    ws_.read_message_max(static_cast<size_t>(frame_max));
-  }
+  WsSession(beast::tcp_stream&& stream, Core& core)
+      : ws_(std::move(stream)), core_(core), reader_(static_cast<size_t>(core.settings.frame_max)) {}
 
+  // Beast answers the handshake; from then on this session frames the socket's bytes itself.
   void start(http::request<http::string_body> req) {
     beast::get_lowest_layer(ws_).expires_never();
-    ws_.set_option(websocket::stream_base::timeout::suggested(beast::role_type::server));
     ws_.async_accept(req, [self = shared_from_this()](beast::error_code ec) {
       if (ec) return;
-      self->id_ = self->hub_.connect(self);
+      {
+        std::lock_guard guard(self->core_.lock);
+        self->id_ = self->core_.hub.connect(self);
+      }
       self->read();
     });
   }
 
+  // Called by the hub from any io thread: queue the frame and let this socket's thread write it.
   void send(std::shared_ptr<const std::string> frame, bool binary) override {
-    if (closed_) return;
-    queued_bytes_ += frame->size();
-    if (queued_bytes_ > SEND_QUEUE_MAX_BYTES) {
-      // A reader this far behind would only grow memory; it reconnects and rejoins.
-      close();
-      return;
-    }
-    queue_.emplace_back(std::move(frame), binary);
-    if (queue_.size() == 1) write();
+    queue(std::move(frame), binary ? WS_BINARY : WS_TEXT);
   }
 
   void close() override {
-    if (closed_) return;
-    closed_ = true;
-    queue_.clear();
-    beast::error_code ec;
-    beast::get_lowest_layer(ws_).socket().shutdown(tcp::socket::shutdown_both, ec);
+    std::lock_guard guard(queue_lock_);
+    close_locked();
+  }
+
+  // Starts this socket's thread writing what was queued.
+  void wake() {
+    asio::post(ws_.get_executor(), [self = shared_from_this()] { self->write(); });
   }
 
  private:
+  tcp::socket& socket() { return beast::get_lowest_layer(ws_).socket(); }
+
+  void queue(std::shared_ptr<const std::string> frame, uint8_t opcode) {
+    std::lock_guard guard(queue_lock_);
+    if (closed_ || closing_) return;
+    queued_bytes_ += frame->size();
+    if (queued_bytes_ > SEND_QUEUE_MAX_BYTES) {
+      // A reader this far behind would only grow memory; it reconnects and rejoins.
+      close_locked();
+      return;
+    }
+    queue_.emplace_back(std::move(frame), opcode);
+    if (opcode == WS_CLOSE) closing_ = true;
+    if (writing_) return;
+    writing_ = true;
+    pending_wakes.push_back(shared_from_this());
+  }
+
+
+
+  void close_locked() {
+    if (closed_) return;
+    closed_ = true;
+    queue_.clear();
+    asio::post(ws_.get_executor(), [self = shared_from_this()] {
+      beast::error_code ec;
+      self->socket().shutdown(tcp::socket::shutdown_both, ec);
+    });
+  }
+
   void read() {
-    ws_.async_read(buffer_, [self = shared_from_this()](beast::error_code ec, size_t) {
+    socket().async_read_some(asio::buffer(chunk_), [self = shared_from_this()](beast::error_code ec, size_t n) {
       if (ec) return self->gone();
-      std::string data = beast::buffers_to_string(self->buffer_.data());
-      self->buffer_.consume(self->buffer_.size());
-      if (self->ws_.got_text()) self->hub_.on_text(self->id_, data);
-      else self->hub_.on_binary(self->id_, data);
-      if (!self->closed_) self->read();
+      std::vector<WsMessage> messages;
+      try {
+        self->reader_.feed(self->chunk_.data(), n, messages);
+      } catch (const WsError& e) {
+        self->queue(std::make_shared<const std::string>(close_payload(e.close_code)), WS_CLOSE);
+        wake_pending();
+        return self->gone();
+      }
+      std::vector<std::optional<ChannelMessage>> decoded;
+      for (const auto& m : messages)
+        decoded.push_back(m.opcode == WS_TEXT || m.opcode == WS_BINARY ? Hub::decode(m.data, m.opcode == WS_BINARY)
+                                                                        : std::nullopt);
+      bool closing = false;
+      {
+        std::lock_guard guard(self->core_.lock);
+        for (size_t i = 0; i < messages.size(); ++i) {
+          auto& m = messages[i];
+          if (m.opcode == WS_PING) {
+            self->queue(std::make_shared<const std::string>(std::move(m.data)), WS_PONG);
+          } else if (m.opcode == WS_CLOSE) {
+            self->queue(std::make_shared<const std::string>(m.data.substr(0, 2)), WS_CLOSE);
+            closing = true;
+            break;
+          } else {
+            self->core_.hub.on_message(self->id_, decoded[i]);
+          }
+        }
+      }
+      wake_pending();
+      if (closing) return self->gone();
+      bool closed;
+      {
+        std::lock_guard guard(self->queue_lock_);
+        closed = self->closed_;
+      }
+      if (!closed) self->read();
       else self->gone();
     });
   }
 
+  static std::string close_payload(uint16_t code) {
+    return std::string{static_cast<char>(code >> 8), static_cast<char>(code & 0xff)};
+  }
+
+  // Runs on this socket's thread: everything queued leaves in one gathered write. The batch is held by the
+  // handler, so a close may clear the queue meanwhile.
   void write() {
-    auto& [frame, binary] = queue_.front();
-    ws_.binary(binary);
-    ws_.async_write(asio::buffer(*frame), [self = shared_from_this()](beast::error_code ec, size_t) {
-      if (ec) {
-        self->closed_ = true;
-        self->queue_.clear();
+    auto batch = std::make_shared<std::vector<std::pair<std::string, std::shared_ptr<const std::string>>>>();
+    bool last = false;
+    {
+      std::lock_guard guard(queue_lock_);
+      if (queue_.empty() || closed_) {
+        writing_ = false;
         return;
       }
-      self->queued_bytes_ -= self->queue_.front().first->size();
-      self->queue_.pop_front();
-      if (!self->queue_.empty()) self->write();
+      size_t bytes = 0;
+      while (!queue_.empty() && batch->size() < WRITE_BATCH_FRAMES && bytes < WRITE_BATCH_BYTES) {
+        auto& [frame, opcode] = queue_.front();
+        bytes += frame->size();
+        last = last || opcode == WS_CLOSE;
+        batch->emplace_back(ws_frame_header(opcode, frame->size()), std::move(frame));
+        queue_.pop_front();
+      }
+      queued_bytes_ -= bytes;
+    }
+    std::vector<asio::const_buffer> buffers;
+    buffers.reserve(batch->size() * 2);
+    for (const auto& [head, frame] : *batch) {
+      buffers.emplace_back(asio::buffer(head));
+      buffers.emplace_back(asio::buffer(*frame));
+    }
+    asio::async_write(socket(), buffers, [self = shared_from_this(), batch, last](beast::error_code ec, size_t) {
+      if (ec || last) {
+        std::lock_guard guard(self->queue_lock_);
+        self->close_locked();
+        self->writing_ = false;
+        return;
+      }
+      self->write();
     });
   }
 
   void gone() {
-    if (id_) hub_.disconnect(id_);
-    id_ = 0;
-    closed_ = true;
+    {
+      std::lock_guard guard(core_.lock);
+      if (id_) core_.hub.disconnect(id_);
+      id_ = 0;
+    }
+    wake_pending();
   }
 
   websocket::stream<beast::tcp_stream> ws_;
-  beast::flat_buffer buffer_;
-  Hub& hub_;
+  Core& core_;
+  WsReader reader_;
+  std::array<char, 16 * 1024> chunk_;
   uint64_t id_ = 0;
+  std::mutex queue_lock_;  // guards the fields below
   bool closed_ = false;
+  bool closing_ = false;  // a close frame is queued: nothing may follow it
+  bool writing_ = false;
   size_t queued_bytes_ = 0;
-  std::deque<std::pair<std::shared_ptr<const std::string>, bool>> queue_;
+  std::deque<std::pair<std::shared_ptr<const std::string>, uint8_t>> queue_;
 };
+
+void wake_pending() {
+  auto wakes = std::move(pending_wakes);
+  pending_wakes.clear();
+  for (auto& session : wakes) session->wake();
+}
 
 class HttpSession : public std::enable_shared_from_this<HttpSession> {
  public:
-  HttpSession(tcp::socket&& socket, const Settings& settings, Router& router, Hub& hub)
-      : stream_(std::move(socket)), settings_(settings), router_(router), hub_(hub) {}
+  HttpSession(tcp::socket&& socket, Core& core) : stream_(std::move(socket)), core_(core) {}
 
   void start() { read(); }
 
@@ -120,7 +240,7 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
     http::async_read_header(stream_, buffer_, *parser_, [self = shared_from_this()](beast::error_code ec, size_t) {
       if (ec) return self->shutdown();
       std::string target(self->parser_->get().target());
-      auto limit = static_cast<uint64_t>(self->router_.body_limit(target.substr(0, target.find('?'))));
+      auto limit = static_cast<uint64_t>(self->core_.router.body_limit(target.substr(0, target.find('?'))));
       if (self->parser_->content_length().value_or(0) > limit) return self->too_large();
       self->parser_->body_limit(limit);
       http::async_read(self->stream_, self->buffer_, *self->parser_, [self](beast::error_code ec, size_t) {
@@ -140,8 +260,8 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
       std::string key;
       for (const auto& [k, v] : parse_query(q == std::string::npos ? "" : target.substr(q + 1)))
         if (k == "apikey") key = v;
-      if (path == WEBSOCKET_PATH && router_.apikey_ok(key)) {
-        std::make_shared<WsSession>(std::move(stream_), hub_, settings_.frame_max)->start(std::move(req));
+      if (path == WEBSOCKET_PATH && core_.router.apikey_ok(key)) {
+        std::make_shared<WsSession>(std::move(stream_), core_)->start(std::move(req));
         return;
       }
       return respond(Response::json(401, R"({"message":"Invalid API key or channel path"})"), false);
@@ -152,7 +272,12 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
     r.query = q == std::string::npos ? "" : target.substr(q + 1);
     for (const auto& field : req) r.headers[to_lower(std::string(field.name_string()))] = std::string(field.value());
     r.body = std::move(req.body());
-    Response out = router_.handle(r);
+    Response out;
+    {
+      std::lock_guard guard(core_.lock);
+      out = core_.router.handle(r);
+    }
+    wake_pending();
     // Only the method and path are logged: queries and bodies may hold tokens or passwords.
     std::cout << r.method << " " << r.path << " " << out.status << "\n";
     respond(std::move(out), req.keep_alive());
@@ -200,32 +325,44 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
   beast::tcp_stream stream_;
   beast::flat_buffer buffer_;
   std::optional<http::request_parser<http::string_body>> parser_;
-  const Settings& settings_;
-  Router& router_;
-  Hub& hub_;
+  Core& core_;
   bool draining_ = false;
 };
 
-void accept_loop(tcp::acceptor& acceptor, const Settings& settings, Router& router, Hub& hub) {
-  acceptor.async_accept([&](beast::error_code ec, tcp::socket socket) {
-    if (!ec) std::make_shared<HttpSession>(std::move(socket), settings, router, hub)->start();
-    accept_loop(acceptor, settings, router, hub);
+// One io_context per thread, each socket bound to one of them: a socket's handlers never run
+// concurrently, without the cost of a strand.
+void accept_loop(tcp::acceptor& acceptor, std::vector<std::unique_ptr<asio::io_context>>& contexts, size_t next,
+                 Core& core) {
+  acceptor.async_accept(*contexts[next % contexts.size()], [&, next](beast::error_code ec, tcp::socket socket) {
+    if (!ec) {
+      // Frames are small and latency-bound: waiting to coalesce them with Nagle's algorithm costs tens of ms.
+      socket.set_option(tcp::no_delay(true), ec);
+      std::make_shared<HttpSession>(std::move(socket), core)->start();
+    }
+    accept_loop(acceptor, contexts, next + 1, core);
   });
 }
 
-void sweep_loop(asio::steady_timer& timer, Hub& hub) {
+void sweep_loop(asio::steady_timer& timer, Core& core) {
   timer.expires_after(SWEEP_EVERY);
   timer.async_wait([&](beast::error_code ec) {
     if (ec) return;
-    hub.sweep();
-    sweep_loop(timer, hub);
+    {
+      std::lock_guard guard(core.lock);
+      core.hub.sweep();
+    }
+    wake_pending();
+    sweep_loop(timer, core);
   });
 }
 
 }  // namespace
 
 void run_server(const Settings& settings, Router& router, Hub& hub) {
-  asio::io_context ioc{1};
+  std::vector<std::unique_ptr<asio::io_context>> contexts;
+  for (int i = 0; i < settings.io_threads; ++i) contexts.push_back(std::make_unique<asio::io_context>(1));
+  asio::io_context& ioc = *contexts[0];
+  Core core{settings, router, hub, {}};
   tcp::endpoint endpoint{asio::ip::make_address(settings.host), static_cast<unsigned short>(settings.port)};
   tcp::acceptor acceptor{ioc};
   acceptor.open(endpoint.protocol());
@@ -234,12 +371,20 @@ void run_server(const Settings& settings, Router& router, Hub& hub) {
   acceptor.listen(asio::socket_base::max_listen_connections);
   auto bound = acceptor.local_endpoint();
   std::cout << "Tessarine Box server on http://" << settings.host << ":" << bound.port() << std::endl;
-  accept_loop(acceptor, settings, router, hub);
+  accept_loop(acceptor, contexts, 0, core);
   asio::steady_timer timer{ioc};
-  sweep_loop(timer, hub);
+  sweep_loop(timer, core);
   asio::signal_set signals{ioc, SIGINT, SIGTERM};
-  signals.async_wait([&](beast::error_code, int) { ioc.stop(); });
+  signals.async_wait([&](beast::error_code, int) {
+    for (auto& c : contexts) c->stop();
+  });
+  // The other contexts wait for sockets; without this they would return at once.
+  std::vector<asio::executor_work_guard<asio::io_context::executor_type>> idle;
+  for (auto& c : contexts) idle.push_back(asio::make_work_guard(*c));
+  std::vector<std::thread> others;
+  for (size_t i = 1; i < contexts.size(); ++i) others.emplace_back([&, i] { contexts[i]->run(); });
   ioc.run();
+  for (auto& t : others) t.join();
 }
 
 }  // namespace tb

@@ -5,7 +5,7 @@
 
 namespace tb {
 
-// Listens on the configured address and runs the whole server on this thread until SIGINT/SIGTERM.
+// Listens on the configured address and serves on `io_threads` threads until SIGINT/SIGTERM.
 void run_server(const Settings& settings, Router& router, Hub& hub);
 
 }  // namespace tb

@@ -20,6 +20,7 @@ const char* ALLOW_HEADERS =
     "apikey, authorization, x-client-info, x-supabase-api-version, content-type, accept, accept-profile, "
     "content-profile, prefer, x-retry-count, x-upsert, cache-control, x-metadata, content-encoding";
 const char* ALLOW_METHODS = "GET, HEAD, POST, PUT, PATCH, DELETE, OPTIONS";
+const std::string SEND_PREFIX = "/realtime/v1/api/broadcast/";
 const char* EXPOSE_HEADERS = "Content-Range, X-Supabase-Api-Version, Retry-After";
 
 Family family_of(const std::string& path) {
@@ -124,7 +125,27 @@ Response Router::route(const Request& request) {
     int status = hub_.http_broadcast(caller_of(request), body);
     return Response::json(status, status == 202 ? "{}" : R"({"message":"broadcast refused"})");
   }
+  if (starts_with(path, SEND_PREFIX) && request.method == "POST") return http_send(request, path.substr(SEND_PREFIX.size()));
   throw ApiError(404, "not_found", "Not found");
+}
+
+// `httpSend`: POST /realtime/v1/api/broadcast/<topic>/events/<event>, the payload as the body.
+Response Router::http_send(const Request& request, const std::string& sub) {
+  auto at = sub.find("/events/");
+  if (at == std::string::npos) throw ApiError(404, "not_found", "Not found");
+  std::string topic = url_decode(sub.substr(0, at), false);
+  std::string event = url_decode(sub.substr(at + 8), false);
+  bool raw = starts_with(to_lower(request.header("content-type")), "application/octet-stream");
+  std::string payload = request.body;
+  if (!raw) {
+    json parsed = json::parse(request.body, nullptr, false);
+    if (parsed.is_discarded()) return Response::json(400, R"({"message":"The payload is not valid JSON"})");
+    payload = parsed.dump();
+  }
+  int status = hub_.http_send(caller_of(request), topic, event, raw ? 0 : 1, payload);
+  if (status == 401) return Response::json(401, R"({"message":"A signed-in member's token is required"})");
+  if (status == 403) return Response::json(403, R"({"message":"Unauthorized: not a member of this campaign"})");
+  return Response::json(status, "{}");
 }
 
 Response Router::rest(const Request& request, const std::string& sub) {

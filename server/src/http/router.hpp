@@ -25,6 +25,7 @@ class Router {
   Response route(const Request& request);
   Response rest(const Request& request, const std::string& sub);
   Response storage(const Request& request, const std::string& sub);
+  Response http_send(const Request& request, const std::string& sub);
   Response static_file(const Request& request);
   Caller caller_of(const Request& request);
 

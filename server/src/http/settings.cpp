@@ -40,6 +40,12 @@ const Option OPTIONS[] = {
          if (!entry.empty()) s.redirect_allow.push_back(entry);
      }},
     {"--upload-max", "TB_UPLOAD_MAX", [](Settings& s, const std::string& v) { s.upload_max = to_size(v); }},
+    {"--io-threads", "TB_IO_THREADS",
+     [](Settings& s, const std::string& v) {
+       auto n = to_size(v);
+       if (n < 1 || n > 64) throw std::invalid_argument("bad thread count: " + v);
+       s.io_threads = static_cast<int>(n);
+     }},
 };
 }  // namespace
 

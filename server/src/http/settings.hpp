@@ -20,6 +20,8 @@ struct Settings {
   int64_t upload_max = 50LL * 1024 * 1024;
   int64_t body_max = 16LL * 1024 * 1024;
   int64_t frame_max = 16LL * 1024 * 1024;
+  // Threads doing socket work; database and channel logic stay serialized whatever the count.
+  int io_threads = 4;
 };
 
 // Throws std::invalid_argument with a message for an unknown flag or a bad value.

@@ -71,19 +71,21 @@ Hub::Subscription* Hub::sub_for(uint64_t conn, const std::string& topic) {
   return s == it->second.subs.end() ? nullptr : &subs_.at(s->second);
 }
 
-void Hub::on_text(uint64_t conn, const std::string& frame) {
-  auto m = decode_text_frame(frame);
-  if (conns_.count(conn)) conns_[conn].last_seen = now_ms();
-  if (m) handle(conn, *m);
+std::optional<ChannelMessage> Hub::decode(const std::string& frame, bool binary) {
+  if (!binary) return decode_text_frame(frame);
+  auto m = decode_binary_frame(frame);
+  if (m && m->encoding == 1 && !json::accept(m->raw_payload)) return std::nullopt;
+  return m;
 }
 
-void Hub::on_binary(uint64_t conn, const std::string& frame) {
-  auto m = decode_binary_frame(frame);
-  if (conns_.count(conn)) conns_[conn].last_seen = now_ms();
+void Hub::on_message(uint64_t conn, const std::optional<ChannelMessage>& m) {
+  auto c = conns_.find(conn);
+  if (c == conns_.end()) return;
+  c->second.last_seen = now_ms();
   if (!m) return;
+  if (!m->binary_broadcast) return handle(conn, *m);
   Subscription* sub = sub_for(conn, m->topic);
   if (!sub || !sub->uid) return;  // not joined, or a spectator: nothing to send
-  if (m->encoding == 1 && !json::accept(m->raw_payload)) return;
   broadcast(sub, *sub->uid, sub->gm, sub->topic, m->event, m->encoding, m->raw_payload);
   if (sub->ack) reply(conn, *m, "ok", json::object());
 }
@@ -269,8 +271,8 @@ void Hub::broadcast(const Subscription* from, const std::string& sender, bool se
   auto it = channels_.find(topic);
   if (it == channels_.end()) return;
   // The stamp lives in the frame's metadata, which only the server writes.
-  json meta = {{"sender", sender}};
-  auto frame = std::make_shared<const std::string>(encode_broadcast_frame(topic, event, meta.dump(), encoding, payload));
+  auto frame = std::make_shared<const std::string>(
+      encode_broadcast_frame(topic, event, R"({"sender":)" + json(sender).dump() + "}", encoding, payload));
   bool for_spectators = SPECTATOR_EVENTS.count(event) > 0;
   for (auto id : it->second) {
     const auto& sub = subs_.at(id);
@@ -281,19 +283,30 @@ void Hub::broadcast(const Subscription* from, const std::string& sender, bool se
   }
 }
 
+bool Hub::broadcast_as(const Caller& caller, const std::string& topic, const std::string& event, uint8_t encoding,
+                       const std::string& payload) {
+  if (!starts_with(topic, TOPIC_PREFIX)) return false;
+  auto st = db_.prepare("SELECT role FROM members WHERE campaign = :c AND user_id = :u");
+  st->bind(":c", topic.substr(TOPIC_PREFIX.size())).bind(":u", caller.uid);
+  if (!st->step()) return false;
+  broadcast(nullptr, *caller.uid, st->text(0) == "gm", topic, event, encoding, payload);
+  return true;
+}
+
 int Hub::http_broadcast(const Caller& caller, const json& body) {
   if (!caller.signed_in()) return 401;
   if (!body.is_object() || !body.contains("messages") || !body["messages"].is_array()) return 400;
   for (const auto& msg : body["messages"]) {
-    std::string topic = "realtime:" + text_or_empty(msg, "topic");
-    if (!starts_with(topic, TOPIC_PREFIX)) continue;
-    auto st = db_.prepare("SELECT role FROM members WHERE campaign = :c AND user_id = :u");
-    st->bind(":c", topic.substr(TOPIC_PREFIX.size())).bind(":u", caller.uid);
-    if (!st->step()) continue;
     json payload = msg.contains("payload") ? msg["payload"] : json::object();
-    broadcast(nullptr, *caller.uid, st->text(0) == "gm", topic, text_or_empty(msg, "event"), 1, payload.dump());
+    broadcast_as(caller, "realtime:" + text_or_empty(msg, "topic"), text_or_empty(msg, "event"), 1, payload.dump());
   }
   return 202;
+}
+
+int Hub::http_send(const Caller& caller, const std::string& sub_topic, const std::string& event, uint8_t encoding,
+                   const std::string& payload) {
+  if (!caller.signed_in()) return 401;
+  return broadcast_as(caller, "realtime:" + sub_topic, event, encoding, payload) ? 202 : 403;
 }
 
 bool Hub::has_feed(const std::string& table) const {

@@ -32,12 +32,18 @@ class Hub : public ChangeSink {
 
   uint64_t connect(std::shared_ptr<Connection> link);
   void disconnect(uint64_t conn);
-  void on_text(uint64_t conn, const std::string& frame);
-  void on_binary(uint64_t conn, const std::string& frame);
+  // Decoding needs no hub state, so the network layer runs it before taking the hub's lock;
+  // nullopt for a malformed frame, which still counts as a sign of life.
+  static std::optional<ChannelMessage> decode(const std::string& frame, bool binary);
+  void on_message(uint64_t conn, const std::optional<ChannelMessage>& m);
   // Called every few seconds: drops silent sockets and channels whose token expired.
   void sweep();
-  // The HTTP fallback of broadcasts; returns the HTTP status.
+  // The HTTP fallback of broadcasts (a batch of messages; those the caller may not send are skipped);
+  // returns the HTTP status.
   int http_broadcast(const Caller& caller, const nlohmann::json& body);
+  // One event to one channel over HTTP: 202 when sent, 401 without a session, 403 for a non-member.
+  int http_send(const Caller& caller, const std::string& sub_topic, const std::string& event, uint8_t encoding,
+                const std::string& payload);
 
   bool has_feed(const std::string& table) const override;
   std::vector<uint64_t> readers(const std::string& table, const std::string& campaign, int64_t rowid) override;
@@ -81,6 +87,9 @@ class Hub : public ChangeSink {
   void presence(Subscription& sub, const ChannelMessage& m);
   void broadcast(const Subscription* from, const std::string& sender, bool sender_gm, const std::string& topic,
                  const std::string& event, uint8_t encoding, const std::string& payload);
+  // Broadcasts for a member of the topic's campaign; false when the caller is none.
+  bool broadcast_as(const Caller& caller, const std::string& topic, const std::string& event, uint8_t encoding,
+                    const std::string& payload);
   void reply(uint64_t conn, const ChannelMessage& m, const std::string& status, const nlohmann::json& response);
   void send_to(uint64_t conn, const std::string& frame);
   void send_presence_diff(const Subscription& sub, const nlohmann::json& joins, const nlohmann::json& leaves);

@@ -1,0 +1,46 @@
+import { spawn, type ChildProcess } from 'node:child_process';
+import { existsSync } from 'node:fs';
+import { createServer, type AddressInfo } from 'node:net';
+
+export const SERVER = 'build/server/tessarine-server';
+
+export function freePort(): Promise<number> {
+  return new Promise((resolve, reject) => {
+    const probe = createServer();
+    probe.once('error', reject);
+    probe.listen(0, '127.0.0.1', () => {
+      const { port } = probe.address() as AddressInfo;
+      probe.close(() => resolve(port));
+    });
+  });
+}
+
+export interface RunningServer {
+  child: ChildProcess;
+  url: string;
+}
+
+// Starts the built server on a loopback port and resolves once it listens.
+export async function startServer(port: number, dataDir: string, dist: string, extra: string[] = []): Promise<RunningServer> {
+  if (!existsSync(SERVER)) throw new Error(`${SERVER} is missing: build it with cmake first`);
+  const child = spawn(SERVER, ['--port', String(port), '--data', dataDir, '--dist', dist, ...extra],
+    { stdio: ['ignore', 'pipe', 'inherit'] });
+  await new Promise<void>((resolve, reject) => {
+    const early = (code: number | null) => reject(new Error(`server exited with ${code}`));
+    child.once('exit', early);
+    child.stdout!.on('data', (chunk: Buffer) => {
+      if (!chunk.toString().includes('server on http')) return;
+      child.off('exit', early);
+      resolve();
+    });
+  });
+  child.stdout!.resume();
+  return { child, url: `http://127.0.0.1:${port}` };
+}
+
+export async function stopServer(server: RunningServer, signal: NodeJS.Signals = 'SIGTERM'): Promise<void> {
+  if (server.child.exitCode !== null || server.child.signalCode !== null) return;
+  const exited = new Promise((done) => server.child.once('exit', done));
+  server.child.kill(signal);
+  await exited;
+}
