@@ -144,7 +144,7 @@ function opaqueCore(reveal: FogReveal, [x0, y0, x1, y1]: Box, frame: FogFrame): 
  * Fills a reveal's gradient inside its own line of sight. A light's reveal is also clipped to the
  * viewers' sight, by the caller, once for all the lights it draws.
  */
-function drawReveal(ctx: CanvasRenderingContext2D, drawn: DrawnReveal, frame: FogFrame): void {
+function drawReveal(ctx: CanvasRenderingContext2D, drawn: DrawnReveal, frame: FogFrame, splitCore: boolean): void {
   const { reveal, box } = drawn;
   ctx.save();
   // The gradient is transparent beyond r, so filling the polygon inside the square is the same
@@ -160,7 +160,7 @@ function drawReveal(ctx: CanvasRenderingContext2D, drawn: DrawnReveal, frame: Fo
   // Shading the gradient costs several times a plain fill. Within r × inner it is opaque black:
   // the whole fog pixels of a rectangle there are filled plainly, and the gradient fills the
   // bands around it. Each pixel is filled once, by one or the other.
-  const core = opaqueCore(reveal, box, frame);
+  const core = splitCore ? opaqueCore(reveal, box, frame) : EMPTY_BOX;
   if (area(core) < CORE_MIN_AREA) {
     ctx.fillStyle = g;
     ctx.fill(polygon);
@@ -258,7 +258,7 @@ function area(b: Box): number {
 
 /**
  * Drops empty boxes and merges two boxes when their union is hardly larger than what they cover
- * together. Boxes left overlapping are each redrawn whole, which gives the same pixels.
+ * together; then cuts the boxes left overlapping apart, so that no pixel is drawn twice.
  */
 function mergeBoxes(boxes: Box[]): Box[] {
   const out: Box[] = [];
@@ -274,7 +274,29 @@ function mergeBoxes(boxes: Box[]): Box[] {
     }
     out.push(box);
   }
-  return out;
+  // Overlapping boxes would each redraw, and pay for, every reveal where they overlap.
+  const disjoint: Box[] = [];
+  for (const box of out) {
+    let pieces = [box];
+    for (const done of disjoint) pieces = pieces.flatMap((piece) => subtractBox(piece, done));
+    disjoint.push(...pieces);
+  }
+  return disjoint;
+}
+
+/** What of box a lies outside box b, as up to four boxes. */
+function subtractBox(a: Box, b: Box): Box[] {
+  if (!overlaps(a, b)) return [a];
+  const [x0, y0, x1, y1] = a;
+  const top = Math.max(y0, b[1]);
+  const bottom = Math.min(y1, b[3]);
+  const pieces: Box[] = [
+    [x0, y0, x1, top],
+    [x0, bottom, x1, y1],
+    [x0, top, Math.max(x0, b[0]), bottom],
+    [Math.min(x1, b[2]), top, x1, bottom],
+  ];
+  return pieces.filter((piece) => !isEmpty(piece));
 }
 
 function drawBox(ctx: CanvasRenderingContext2D, source: HTMLCanvasElement, [x0, y0, x1, y1]: Box): void {
@@ -341,14 +363,15 @@ function redrawSeen(seen: CanvasRenderingContext2D, box: Box, reveals: DrawnReve
   const sight = eyes.filter((eye) => overlaps(eye.box, box));
   const lit = sight.length ? reveals.filter((d) => d.reveal.light && overlaps(d.box, box)) : [];
   if (lit.length) {
-    // One clip to the viewers' sight serves every light in the box.
+    // One clip to the viewers' sight serves every light in the box. Under that clip each further
+    // clip costs more than shading the light's core saves: the lights fill their polygon whole.
     seen.save();
     traceViewersSight(seen, sight);
     seen.clip('nonzero');
-    for (const d of lit) drawReveal(seen, d, frame);
+    for (const d of lit) drawReveal(seen, d, frame, false);
     seen.restore();
   }
-  for (const d of reveals) if (!d.reveal.light && overlaps(d.box, box)) drawReveal(seen, d, frame);
+  for (const d of reveals) if (!d.reveal.light && overlaps(d.box, box)) drawReveal(seen, d, frame, true);
   seen.restore();
 }
 
