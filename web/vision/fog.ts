@@ -48,6 +48,11 @@ export const fogState: {
 
 /** What is seen right now, drawn once and laid both into the explored memory and out of the mask. */
 let seenCanvas: HTMLCanvasElement | null = null;
+/** The lights that show only within the viewers' sight, each within its own, and what they were. */
+let lightsCanvas: HTMLCanvasElement | null = null;
+let lightsKey = '';
+/** Where the lights canvas holds something. */
+let lightsBox: Box = EMPTY_BOX;
 let revealedCellsCanvas: HTMLCanvasElement | null = null;
 let revealedCellsKey = '';
 /** Where the revealed cells canvas holds something. */
@@ -102,6 +107,19 @@ function tracePolygon(ctx: CanvasRenderingContext2D | Path2D, polygon: readonly 
   ctx.closePath();
 }
 
+/** Polygons come from a cache and never change: each is traced once, however often it is filled. */
+const polygonPaths = new WeakMap<readonly PolygonPoint[], Path2D>();
+
+function polygonPath(polygon: readonly PolygonPoint[]): Path2D {
+  let path = polygonPaths.get(polygon);
+  if (!path) {
+    path = new Path2D();
+    tracePolygon(path, polygon);
+    polygonPaths.set(polygon, path);
+  }
+  return path;
+}
+
 /** Traces the polygons of the given viewers into one path, to be filled or clipped by the nonzero rule. */
 function traceViewersSight(ctx: CanvasRenderingContext2D, eyes: Iterable<Eye>): void {
   ctx.beginPath();
@@ -141,10 +159,10 @@ function opaqueCore(reveal: FogReveal, [x0, y0, x1, y1]: Box, frame: FogFrame): 
 }
 
 /**
- * Fills a reveal's gradient inside its own line of sight. A light's reveal is also clipped to the
- * viewers' sight, by the caller, once for all the lights it draws.
+ * Fills a reveal's gradient inside its own line of sight. A light seen only within the viewers'
+ * sight is clipped to it later, when the lights canvas is copied.
  */
-function drawReveal(ctx: CanvasRenderingContext2D, drawn: DrawnReveal, frame: FogFrame, splitCore: boolean): void {
+function drawReveal(ctx: CanvasRenderingContext2D, drawn: DrawnReveal, frame: FogFrame): void {
   const { reveal, box } = drawn;
   ctx.save();
   // The gradient is transparent beyond r, so filling the polygon inside the square is the same
@@ -152,15 +170,14 @@ function drawReveal(ctx: CanvasRenderingContext2D, drawn: DrawnReveal, frame: Fo
   ctx.beginPath();
   ctx.rect(reveal.x - reveal.r, reveal.y - reveal.r, 2 * reveal.r, 2 * reveal.r);
   ctx.clip();
-  const polygon = new Path2D();
-  tracePolygon(polygon, visibilityPolygon(reveal.x, reveal.y));
+  const polygon = polygonPath(visibilityPolygon(reveal.x, reveal.y));
   const g = ctx.createRadialGradient(reveal.x, reveal.y, reveal.r * reveal.inner, reveal.x, reveal.y, reveal.r);
   g.addColorStop(0, 'rgba(0,0,0,1)');
   g.addColorStop(1, 'rgba(0,0,0,0)');
   // Shading the gradient costs several times a plain fill. Within r × inner it is opaque black:
   // the whole fog pixels of a rectangle there are filled plainly, and the gradient fills the
   // bands around it. Each pixel is filled once, by one or the other.
-  const core = splitCore ? opaqueCore(reveal, box, frame) : EMPTY_BOX;
+  const core = opaqueCore(reveal, box, frame);
   if (area(core) < CORE_MIN_AREA) {
     ctx.fillStyle = g;
     ctx.fill(polygon);
@@ -350,7 +367,7 @@ function seenDamage(canvasFor: string, reveals: DrawnReveal[], eyes: Map<string,
 }
 
 /** Clears the seen canvas inside a box and draws again every reveal that reaches into it. */
-function redrawSeen(seen: CanvasRenderingContext2D, box: Box, reveals: DrawnReveal[], eyes: Eye[], frame: FogFrame): void {
+function redrawSeen(seen: CanvasRenderingContext2D, box: Box, reveals: DrawnReveal[], eyes: Eye[], frame: FogFrame, lights: HTMLCanvasElement): void {
   const [x0, y0, x1, y1] = box;
   seen.save();
   seen.setTransform(1, 0, 0, 1, 0, 0);
@@ -358,21 +375,44 @@ function redrawSeen(seen: CanvasRenderingContext2D, box: Box, reveals: DrawnReve
   seen.beginPath();
   seen.rect(x0, y0, x1 - x0, y1 - y0);
   seen.clip();
-  frame.toFog(seen);
   // A light shows only within some viewer's sight: where no viewer's polygon reaches, none is drawn.
   const sight = eyes.filter((eye) => overlaps(eye.box, box));
-  const lit = sight.length ? reveals.filter((d) => d.reveal.light && overlaps(d.box, box)) : [];
-  if (lit.length) {
-    // One clip to the viewers' sight serves every light in the box. Under that clip each further
-    // clip costs more than shading the light's core saves: the lights fill their polygon whole.
+  if (sight.length && reveals.some((d) => d.reveal.light && overlaps(d.box, box))) {
+    // The lights, drawn once for as long as they and the walls stay, are copied through one clip
+    // to the viewers' sight, which changes far more often than they do.
     seen.save();
+    frame.toFog(seen);
     traceViewersSight(seen, sight);
     seen.clip('nonzero');
-    for (const d of lit) drawReveal(seen, d, frame, false);
+    seen.setTransform(1, 0, 0, 1, 0, 0);
+    drawBox(seen, lights, box);
     seen.restore();
   }
-  for (const d of reveals) if (!d.reveal.light && overlaps(d.box, box)) drawReveal(seen, d, frame, true);
+  frame.toFog(seen);
+  for (const d of reveals) if (!d.reveal.light && overlaps(d.box, box)) drawReveal(seen, d, frame);
   seen.restore();
+}
+
+/** Draws again the lights seen only within the viewers' sight, when they or the walls changed. */
+function updateLights(reveals: DrawnReveal[], canvasFor: string, frame: FogFrame, w: number, h: number): HTMLCanvasElement {
+  const lit = reveals.filter((d) => d.reveal.light);
+  const key = `${canvasFor}|${visionSignals.geometryVersion}|${lit.map((d) => d.key).join(';')}`;
+  if (!lightsCanvas || lightsCanvas.width !== w || lightsCanvas.height !== h) {
+    lightsCanvas = newCanvas(w, h);
+    lightsKey = '';
+    lightsBox = EMPTY_BOX;
+  }
+  if (key !== lightsKey) {
+    const ctx = context(lightsCanvas);
+    const [x0, y0, x1, y1] = lightsBox;
+    ctx.setTransform(1, 0, 0, 1, 0, 0);
+    ctx.clearRect(x0, y0, x1 - x0, y1 - y0);
+    frame.toFog(ctx);
+    for (const d of lit) drawReveal(ctx, d, frame);
+    lightsKey = key;
+    lightsBox = lit.reduce((box, d) => unionBox(box, d.box), EMPTY_BOX);
+  }
+  return lightsCanvas;
 }
 
 /** The fog pixels that the soft squares of the revealed cells cover. */
@@ -436,7 +476,8 @@ function buildFogUnguarded(rect: WorldRect): void {
   const seen = context(seenCanvas);
   const eyeList = [...eyes.values()];
   const frame: FogFrame = { scale: fogScale, x: rect.X, y: rect.Y, toFog };
-  for (const box of damage) redrawSeen(seen, box, drawn, eyeList, frame);
+  const lights = updateLights(drawn, canvasFor, frame, w, h);
+  for (const box of damage) redrawSeen(seen, box, drawn, eyeList, frame, lights);
   // The explored memory only grows, and only where what is seen changed.
   const exploredContext = context(explored);
   for (const box of damage) drawBox(exploredContext, seenCanvas, box);
