@@ -512,7 +512,8 @@ function buildFogUnguarded(rect: WorldRect): void {
     f.globalAlpha = EXPLORED_CLEARING;
     drawBox(f, explored, box);
     f.globalAlpha = 1;
-    if (revealedCellsCanvas && overlaps(revealedCellsBox, box)) drawBox(f, revealedCellsCanvas, box);
+    // Beyond the cells' own box their canvas is transparent and would clear nothing.
+    if (revealedCellsCanvas) drawBox(f, revealedCellsCanvas, intersectBox(box, revealedCellsBox));
     drawBox(f, seenCanvas, box);
     f.restore();
   }
