@@ -48,7 +48,10 @@ export const fogState: {
 
 /** What is seen right now, drawn once and laid both into the explored memory and out of the mask. */
 let seenCanvas: HTMLCanvasElement | null = null;
-/** The lights that show only within the viewers' sight, each within its own, and what they were. */
+/**
+ * The lights shown only within the viewers' sight, each drawn within its own line of sight, and
+ * the lights and walls they were drawn for.
+ */
 let lightsCanvas: HTMLCanvasElement | null = null;
 let lightsKey = '';
 /** Where the lights canvas holds something. */
@@ -407,10 +410,12 @@ function updateLights(reveals: DrawnReveal[], canvasFor: string, frame: FogFrame
     const [x0, y0, x1, y1] = lightsBox;
     ctx.setTransform(1, 0, 0, 1, 0, 0);
     ctx.clearRect(x0, y0, x1 - x0, y1 - y0);
+    // Named before drawing: a drawing cut short by an error is cleared and done again next time.
+    lightsKey = '';
+    lightsBox = lit.reduce((box, d) => unionBox(box, d.box), EMPTY_BOX);
     frame.toFog(ctx);
     for (const d of lit) drawReveal(ctx, d, frame);
     lightsKey = key;
-    lightsBox = lit.reduce((box, d) => unionBox(box, d.box), EMPTY_BOX);
   }
   return lightsCanvas;
 }
