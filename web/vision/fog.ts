@@ -278,7 +278,8 @@ function area(b: Box): number {
 
 /**
  * Drops empty boxes and merges two boxes when their union is hardly larger than what they cover
- * together; then cuts the boxes left overlapping apart, so that no pixel is drawn twice.
+ * together. Boxes left overlapping are each redrawn whole, which gives the same pixels, where
+ * cutting them apart would let the cuts show along the walls they cross.
  */
 function mergeBoxes(boxes: Box[]): Box[] {
   const out: Box[] = [];
@@ -294,29 +295,7 @@ function mergeBoxes(boxes: Box[]): Box[] {
     }
     out.push(box);
   }
-  // Overlapping boxes would each redraw, and pay for, every reveal where they overlap.
-  const disjoint: Box[] = [];
-  for (const box of out) {
-    let pieces = [box];
-    for (const done of disjoint) pieces = pieces.flatMap((piece) => subtractBox(piece, done));
-    disjoint.push(...pieces);
-  }
-  return disjoint;
-}
-
-/** What of box a lies outside box b, as up to four boxes. */
-function subtractBox(a: Box, b: Box): Box[] {
-  if (!overlaps(a, b)) return [a];
-  const [x0, y0, x1, y1] = a;
-  const top = Math.max(y0, b[1]);
-  const bottom = Math.min(y1, b[3]);
-  const pieces: Box[] = [
-    [x0, y0, x1, top],
-    [x0, bottom, x1, y1],
-    [x0, top, Math.max(x0, b[0]), bottom],
-    [Math.min(x1, b[2]), top, x1, bottom],
-  ];
-  return pieces.filter((piece) => !isEmpty(piece));
+  return out;
 }
 
 function drawBox(ctx: CanvasRenderingContext2D, source: HTMLCanvasElement, [x0, y0, x1, y1]: Box): void {
