@@ -389,7 +389,8 @@ function updateLights(reveals: DrawnReveal[], canvasFor: string, frame: FogFrame
     const [x0, y0, x1, y1] = lightsBox;
     ctx.setTransform(1, 0, 0, 1, 0, 0);
     ctx.clearRect(x0, y0, x1 - x0, y1 - y0);
-    // Named before drawing: a drawing cut short by an error is cleared and done again next time.
+    // The box is set before drawing and the key after: a drawing cut short by an error is
+    // cleared and done again on the next build.
     lightsKey = '';
     lightsBox = lit.reduce((box, d) => unionBox(box, d.box), EMPTY_BOX);
     frame.toFog(ctx);
