@@ -15,6 +15,8 @@ const GESTURE_BUILD_INTERVAL_MS = 45;
 const SCREEN_SCALE = 0.4;
 const SCREEN_REDRAW_MS = 33;
 const CLOUD_TEXTURE_SIZE = 256;
+/** Fog pixels below which a reveal's opaque core is not worth a pass of its own. */
+const CORE_MIN_AREA = 64 * 64;
 export const FOG_OPACITY = { editor: 0.5, playerView: 1, gm: 0.72 } as const;
 
 const CLOUD_TEXTURES: [number, [number, number, number], number, number][] = [
@@ -46,6 +48,14 @@ export const fogState: {
 
 /** What is seen right now, drawn once and laid both into the explored memory and out of the mask. */
 let seenCanvas: HTMLCanvasElement | null = null;
+/**
+ * The lights shown only within the viewers' sight, each drawn within its own line of sight, and
+ * the lights and walls they were drawn for.
+ */
+let lightsCanvas: HTMLCanvasElement | null = null;
+let lightsKey = '';
+/** Where the lights canvas holds something. */
+let lightsBox: Box = EMPTY_BOX;
 let revealedCellsCanvas: HTMLCanvasElement | null = null;
 let revealedCellsKey = '';
 /** Where the revealed cells canvas holds something. */
@@ -91,7 +101,7 @@ function context(canvas: HTMLCanvasElement): CanvasRenderingContext2D {
   return ctx;
 }
 
-function tracePolygon(ctx: CanvasRenderingContext2D, polygon: readonly PolygonPoint[]): void {
+function tracePolygon(ctx: CanvasRenderingContext2D | Path2D, polygon: readonly PolygonPoint[]): void {
   for (let i = 0; i < polygon.length; i++) {
     const p = polygon[i];
     if (i) ctx.lineTo(p[1], p[2]);
@@ -100,30 +110,103 @@ function tracePolygon(ctx: CanvasRenderingContext2D, polygon: readonly PolygonPo
   ctx.closePath();
 }
 
+/** Polygons come from a cache and never change: each is traced once, however often it is filled. */
+const polygonPaths = new WeakMap<readonly PolygonPoint[], Path2D>();
+
+function polygonPath(polygon: readonly PolygonPoint[]): Path2D {
+  let path = polygonPaths.get(polygon);
+  if (!path) {
+    path = new Path2D();
+    tracePolygon(path, polygon);
+    polygonPaths.set(polygon, path);
+  }
+  return path;
+}
+
 /** Traces the polygons of the given viewers into one path, to be filled or clipped by the nonzero rule. */
 function traceViewersSight(ctx: CanvasRenderingContext2D, eyes: Iterable<Eye>): void {
   ctx.beginPath();
   for (const eye of eyes) tracePolygon(ctx, visibilityPolygon(eye.x, eye.y));
 }
 
+/** Where on the fog canvas, in fog pixels, a reveal is drawn: the world-to-fog scale and origin. */
+interface FogFrame {
+  scale: number;
+  x: number;
+  y: number;
+  toFog: (ctx: CanvasRenderingContext2D) => void;
+}
+
 /**
- * Fills a reveal's gradient inside its own line of sight. A light's reveal is also clipped to the
- * viewers' sight, by the caller, once for all the lights it draws.
+ * The largest rectangle of whole fog pixels found, within the reveal's box, whose pixels all lie
+ * where the reveal's gradient is opaque: the inscribed square, then stretched along the side the
+ * box leaves room for. Its corners stay 1 px inside r × inner, so every pixel centre does too.
  */
-function drawReveal(ctx: CanvasRenderingContext2D, reveal: FogReveal): void {
+function opaqueCore(reveal: FogReveal, [x0, y0, x1, y1]: Box, frame: FogFrame): Box {
+  const cx = (reveal.x - frame.x) * frame.scale;
+  const cy = (reveal.y - frame.y) * frame.scale;
+  const radius = reveal.r * reveal.inner * frame.scale - 1;
+  if (radius <= 0) return EMPTY_BOX;
+  const reach = (offset: number) => Math.sqrt(Math.max(0, radius * radius - offset * offset));
+  const half = radius / Math.SQRT2;
+  let left = Math.max(x0, cx - half);
+  let right = Math.min(x1, cx + half);
+  let h = reach(Math.max(cx - left, right - cx));
+  const top = Math.max(y0, cy - h);
+  const bottom = Math.min(y1, cy + h);
+  h = reach(Math.max(cy - top, bottom - cy));
+  left = Math.max(x0, cx - h);
+  right = Math.min(x1, cx + h);
+  const core: Box = [Math.ceil(left), Math.ceil(top), Math.floor(right), Math.floor(bottom)];
+  return isEmpty(core) ? EMPTY_BOX : core;
+}
+
+/**
+ * Fills a reveal's gradient inside its own line of sight. A light seen only within the viewers'
+ * sight is clipped to it later, when the lights canvas is copied.
+ */
+function drawReveal(ctx: CanvasRenderingContext2D, drawn: DrawnReveal, frame: FogFrame): void {
+  const { reveal, box } = drawn;
   ctx.save();
   // The gradient is transparent beyond r, so filling the polygon inside the square is the same
   // as clipping to the polygon and filling the square; a rectangular clip costs next to nothing.
   ctx.beginPath();
   ctx.rect(reveal.x - reveal.r, reveal.y - reveal.r, 2 * reveal.r, 2 * reveal.r);
   ctx.clip();
-  ctx.beginPath();
-  tracePolygon(ctx, visibilityPolygon(reveal.x, reveal.y));
+  const polygon = polygonPath(visibilityPolygon(reveal.x, reveal.y));
   const g = ctx.createRadialGradient(reveal.x, reveal.y, reveal.r * reveal.inner, reveal.x, reveal.y, reveal.r);
   g.addColorStop(0, 'rgba(0,0,0,1)');
   g.addColorStop(1, 'rgba(0,0,0,0)');
-  ctx.fillStyle = g;
-  ctx.fill();
+  // Shading the gradient costs several times a plain fill. Within r × inner it is opaque black:
+  // the whole fog pixels of a rectangle there are filled plainly, and the gradient fills the
+  // bands around it. Each pixel is filled once, by one or the other.
+  const core = opaqueCore(reveal, box, frame);
+  if (area(core) < CORE_MIN_AREA) {
+    ctx.fillStyle = g;
+    ctx.fill(polygon);
+  } else {
+    const [x0, y0, x1, y1] = box;
+    const [k0, l0, k1, l1] = core;
+    const parts: [Box, string | CanvasGradient][] = [
+      [core, '#000'],
+      [[x0, y0, x1, l0], g],
+      [[x0, l1, x1, y1], g],
+      [[x0, l0, k0, l1], g],
+      [[k1, l0, x1, l1], g],
+    ];
+    for (const [part, style] of parts) {
+      if (isEmpty(part)) continue;
+      ctx.save();
+      ctx.setTransform(1, 0, 0, 1, 0, 0);
+      ctx.beginPath();
+      ctx.rect(part[0], part[1], part[2] - part[0], part[3] - part[1]);
+      ctx.clip();
+      frame.toFog(ctx);
+      ctx.fillStyle = style;
+      ctx.fill(polygon);
+      ctx.restore();
+    }
+  }
   ctx.restore();
 }
 
@@ -195,7 +278,8 @@ function area(b: Box): number {
 
 /**
  * Drops empty boxes and merges two boxes when their union is hardly larger than what they cover
- * together. Boxes left overlapping are each redrawn whole, which gives the same pixels.
+ * together. Boxes left overlapping are each redrawn whole, which gives the same pixels, where
+ * cutting them apart would let the cuts show along the walls they cross.
  */
 function mergeBoxes(boxes: Box[]): Box[] {
   const out: Box[] = [];
@@ -265,7 +349,7 @@ function seenDamage(canvasFor: string, reveals: DrawnReveal[], eyes: Map<string,
 }
 
 /** Clears the seen canvas inside a box and draws again every reveal that reaches into it. */
-function redrawSeen(seen: CanvasRenderingContext2D, box: Box, reveals: DrawnReveal[], eyes: Eye[], toFog: (ctx: CanvasRenderingContext2D) => void): void {
+function redrawSeen(seen: CanvasRenderingContext2D, box: Box, reveals: DrawnReveal[], eyes: Eye[], frame: FogFrame, lights: HTMLCanvasElement): void {
   const [x0, y0, x1, y1] = box;
   seen.save();
   seen.setTransform(1, 0, 0, 1, 0, 0);
@@ -273,20 +357,47 @@ function redrawSeen(seen: CanvasRenderingContext2D, box: Box, reveals: DrawnReve
   seen.beginPath();
   seen.rect(x0, y0, x1 - x0, y1 - y0);
   seen.clip();
-  toFog(seen);
   // A light shows only within some viewer's sight: where no viewer's polygon reaches, none is drawn.
   const sight = eyes.filter((eye) => overlaps(eye.box, box));
-  const lit = sight.length ? reveals.filter((d) => d.reveal.light && overlaps(d.box, box)) : [];
-  if (lit.length) {
-    // One clip to the viewers' sight serves every light in the box.
+  if (sight.length && reveals.some((d) => d.reveal.light && overlaps(d.box, box))) {
+    // The lights, drawn once for as long as they and the walls stay, are copied through one clip
+    // to the viewers' sight, which changes far more often than they do.
     seen.save();
+    frame.toFog(seen);
     traceViewersSight(seen, sight);
     seen.clip('nonzero');
-    for (const d of lit) drawReveal(seen, d.reveal);
+    seen.setTransform(1, 0, 0, 1, 0, 0);
+    drawBox(seen, lights, box);
     seen.restore();
   }
-  for (const d of reveals) if (!d.reveal.light && overlaps(d.box, box)) drawReveal(seen, d.reveal);
+  frame.toFog(seen);
+  for (const d of reveals) if (!d.reveal.light && overlaps(d.box, box)) drawReveal(seen, d, frame);
   seen.restore();
+}
+
+/** Draws again the lights seen only within the viewers' sight, when they or the walls changed. */
+function updateLights(reveals: DrawnReveal[], canvasFor: string, frame: FogFrame, w: number, h: number): HTMLCanvasElement {
+  const lit = reveals.filter((d) => d.reveal.light);
+  const key = `${canvasFor}|${visionSignals.geometryVersion}|${lit.map((d) => d.key).join(';')}`;
+  if (!lightsCanvas || lightsCanvas.width !== w || lightsCanvas.height !== h) {
+    lightsCanvas = newCanvas(w, h);
+    lightsKey = '';
+    lightsBox = EMPTY_BOX;
+  }
+  if (key !== lightsKey) {
+    const ctx = context(lightsCanvas);
+    const [x0, y0, x1, y1] = lightsBox;
+    ctx.setTransform(1, 0, 0, 1, 0, 0);
+    ctx.clearRect(x0, y0, x1 - x0, y1 - y0);
+    // The box is set before drawing and the key after: a drawing cut short by an error is
+    // cleared and done again on the next build.
+    lightsKey = '';
+    lightsBox = lit.reduce((box, d) => unionBox(box, d.box), EMPTY_BOX);
+    frame.toFog(ctx);
+    for (const d of lit) drawReveal(ctx, d, frame);
+    lightsKey = key;
+  }
+  return lightsCanvas;
 }
 
 /** The fog pixels that the soft squares of the revealed cells cover. */
@@ -349,7 +460,9 @@ function buildFogUnguarded(rect: WorldRect): void {
   seenContent = { canvasFor, version: visionSignals.geometryVersion, reveals: drawn, eyes };
   const seen = context(seenCanvas);
   const eyeList = [...eyes.values()];
-  for (const box of damage) redrawSeen(seen, box, drawn, eyeList, toFog);
+  const frame: FogFrame = { scale: fogScale, x: rect.X, y: rect.Y, toFog };
+  const lights = updateLights(drawn, canvasFor, frame, w, h);
+  for (const box of damage) redrawSeen(seen, box, drawn, eyeList, frame, lights);
   // The explored memory only grows, and only where what is seen changed.
   const exploredContext = context(explored);
   for (const box of damage) drawBox(exploredContext, seenCanvas, box);
@@ -384,7 +497,8 @@ function buildFogUnguarded(rect: WorldRect): void {
     f.globalAlpha = EXPLORED_CLEARING;
     drawBox(f, explored, box);
     f.globalAlpha = 1;
-    if (revealedCellsCanvas && overlaps(revealedCellsBox, box)) drawBox(f, revealedCellsCanvas, box);
+    // Beyond the cells' own box their canvas is transparent and would clear nothing.
+    if (revealedCellsCanvas) drawBox(f, revealedCellsCanvas, intersectBox(box, revealedCellsBox));
     drawBox(f, seenCanvas, box);
     f.restore();
   }
