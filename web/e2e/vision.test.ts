@@ -255,3 +255,30 @@ describe('map import', () => {
     expect(second.view).toEqual(first.view);
   });
 });
+
+describe('lights under the fog', () => {
+  const torchAt = (x: number, y: number) => [{ id: 's1', type: 'torch', x: x * CELL, y: y * CELL, r: 3 }];
+
+  it('clears the fog where a torch moves to and veils where it left', async () => {
+    // No walls: the character sees the whole crypt, so what is lit is what clears the fog.
+    await openTable({ maps: null, walls: [], doors: [], sources: torchAt(5, 5), tokens: [pj({ x: 3, y: 3, vision: 1.5 })], lights: true, ambient: 0.7, fog: true, revealed: {} });
+    await page.mouse.move(2, 2);
+    const LEFT: [number, number] = [5.4, 5.4];
+    const REACHED: [number, number] = [12.4, 5.4];
+    const [litBefore, darkBefore] = await brightness([LEFT, REACHED], { ui: { playerView: true, editMode: false } });
+    // The map editor tells vision when a light moves; here the character takes a step, which does too.
+    await brightness([], { state: { sources: torchAt(12, 5) } });
+    const from = await screenOf(3.5, 3.5);
+    const to = await screenOf(3.5, 2.5);
+    await page.mouse.move(from.x, from.y);
+    await page.mouse.down();
+    await page.mouse.move(to.x, to.y, { steps: 3 });
+    await page.mouse.up();
+    await page.mouse.move(2, 2);
+    const [leftAfter, reachedAfter] = await brightness([LEFT, REACHED]);
+    // Under an opaque fog the clouds alone show, the same before and after; once the fog opens the
+    // lit floor shows instead, and where the torch left it is veiled again.
+    expect(Math.abs(reachedAfter - darkBefore)).toBeGreaterThan(20);
+    expect(Math.abs(leftAfter - litBefore)).toBeGreaterThan(20);
+  });
+});
