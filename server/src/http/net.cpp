@@ -13,6 +13,7 @@
 #include <optional>
 
 #include "realtime/ws_codec.hpp"
+#include "util/clock.hpp"
 #include "util/text.hpp"
 
 namespace tb {
@@ -32,8 +33,9 @@ constexpr size_t WRITE_BATCH_FRAMES = 512;
 constexpr size_t WRITE_BATCH_BYTES = 1024 * 1024;
 const std::string WEBSOCKET_PATH = "/realtime/v1/websocket";
 
-// The database and the hub are not thread-safe: every call into them holds this lock, while socket
-// reads, websocket framing and writes run in parallel on the io threads, each socket bound to one thread.
+// The database and the hub are not thread-safe: every call into them holds this lock, except the hub's
+// relay of broadcasts, which has its own finer locks. Socket reads, websocket framing and writes run in
+// parallel on the io threads, each socket bound to one thread.
 struct Core {
   const Settings& settings;
   Router& router;
@@ -42,8 +44,8 @@ struct Core {
 };
 
 class WsSession;
-// Sockets whose queue went from empty to busy while this thread held the core lock. Their threads are
-// woken once the lock is released, so that no thread waits on the lock behind a cross-thread post.
+// Sockets whose queue went from empty to busy while this thread held the core lock or a channel's lock.
+// Their threads are woken once the lock is released, so that no thread waits on it behind a cross-thread post.
 thread_local std::vector<std::shared_ptr<WsSession>> pending_wakes;
 void wake_pending();
 
@@ -122,23 +124,24 @@ class WsSession : public Connection, public std::enable_shared_from_this<WsSessi
         wake_pending();
         return self->gone();
       }
-      std::vector<std::optional<ChannelMessage>> decoded;
-      for (const auto& m : messages)
-        decoded.push_back(m.opcode == WS_TEXT || m.opcode == WS_BINARY ? Hub::decode(m.data, m.opcode == WS_BINARY)
-                                                                        : std::nullopt);
       bool closing = false;
-      {
-        std::lock_guard guard(self->core_.lock);
-        for (size_t i = 0; i < messages.size(); ++i) {
-          auto& m = messages[i];
-          if (m.opcode == WS_PING) {
-            self->queue(std::make_shared<const std::string>(std::move(m.data)), WS_PONG);
-          } else if (m.opcode == WS_CLOSE) {
-            self->queue(std::make_shared<const std::string>(m.data.substr(0, 2)), WS_CLOSE);
-            closing = true;
-            break;
+      for (auto& m : messages) {
+        if (m.opcode == WS_PING) {
+          self->queue(std::make_shared<const std::string>(std::move(m.data)), WS_PONG);
+        } else if (m.opcode == WS_CLOSE) {
+          self->queue(std::make_shared<const std::string>(m.data.substr(0, 2)), WS_CLOSE);
+          closing = true;
+          break;
+        } else {
+          // Even a malformed frame is a sign of life.
+          self->last_seen.store(now_ms(), std::memory_order_relaxed);
+          auto decoded = Hub::decode(m.data, m.opcode == WS_BINARY);
+          if (!decoded) continue;
+          if (decoded->binary_broadcast) {
+            self->core_.hub.relay(self->id_, *decoded);
           } else {
-            self->core_.hub.on_message(self->id_, decoded[i]);
+            std::lock_guard guard(self->core_.lock);
+            self->core_.hub.on_message(self->id_, *decoded);
           }
         }
       }
