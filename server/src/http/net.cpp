@@ -171,6 +171,9 @@ class WsSession : public Connection, public std::enable_shared_from_this<WsSessi
           if (!decoded) continue;
           if (decoded->binary_broadcast) {
             self->core_.hub.relay(self->id_, *decoded);
+          } else if (auto pong = Hub::heartbeat_reply(*decoded)) {
+            // Every client beats every 25 s: under the lock, 10,000 of them would stall the broadcasts.
+            self->queue(std::make_shared<const std::string>(std::move(*pong)), WS_TEXT);
           } else {
             std::lock_guard guard(self->core_.lock);
             self->core_.hub.on_message(self->id_, *decoded);

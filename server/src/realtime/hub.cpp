@@ -95,6 +95,11 @@ void Hub::relay(uint64_t conn, const ChannelMessage& m) {
   });
 }
 
+std::optional<std::string> Hub::heartbeat_reply(const ChannelMessage& m) {
+  if (m.topic != "phoenix" || m.event != "heartbeat") return std::nullopt;
+  return reply_frame(m, "ok", json::object());
+}
+
 void Hub::on_message(uint64_t conn, const ChannelMessage& m) {
   if (!conns_.count(conn)) return;
   if (m.binary_broadcast) return relay(conn, m);
@@ -103,7 +108,7 @@ void Hub::on_message(uint64_t conn, const ChannelMessage& m) {
 
 void Hub::handle(uint64_t conn, const ChannelMessage& m) {
   if (m.topic == "phoenix") {
-    if (m.event == "heartbeat") reply(conn, m, "ok", json::object());
+    if (auto pong = heartbeat_reply(m)) send_to(conn, *pong);
     return;
   }
   if (m.event == "phx_join") return join(conn, m);

@@ -45,6 +45,9 @@ class Hub : public ChangeSink {
   // Binary broadcasts, nearly all the traffic, need neither the database nor the hub's lock: the
   // channel's roster says who sent them and who receives them. Safe from any thread.
   void relay(uint64_t conn, const ChannelMessage& m);
+  // The answer to a heartbeat, which depends on nothing but the message: the network layer sends it
+  // without the hub's lock. None for any other message.
+  static std::optional<std::string> heartbeat_reply(const ChannelMessage& m);
   // Every other message, under the hub's lock.
   void on_message(uint64_t conn, const ChannelMessage& m);
   // Called every few seconds: drops silent sockets and channels whose token expired.
