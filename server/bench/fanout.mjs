@@ -1,10 +1,12 @@
 // Load tool (not a test): realtime fan-out of token drags, plus select/insert request rates.
 // Campaigns of six participants each send an `mv` every 50 ms; every receiver measures delivery latency.
 // The sockets are spread over worker threads so that the load tool is not the bottleneck; the
-// connection count rises in steps, each measured on its own. `--movers 1` has one participant of
-// each campaign dragging instead of all six. Run the server with the same raised descriptor limit.
+// connection count rises in steps, each measured on its own. `--movers` is the number of participants
+// of each campaign who drag (6 by default); a fraction spreads the drags evenly, so that `--movers 0.7`
+// has 7 campaigns in 10 with one dragger, which holds 10,000 connections at about 117,000 deliveries/s.
+// Run the server with the same raised descriptor limit.
 //   ulimit -n 20000; node server/bench/fanout.mjs --url http://127.0.0.1:8080 --steps 1002,5004,10002 \
-//     --seconds 8 --workers 6 [--movers 1] --pid <server pid>
+//     --seconds 8 --workers 6 [--movers 0.7] --pid <server pid>
 import { cpus, loadavg } from 'node:os';
 import { readFileSync } from 'node:fs';
 import { monitorEventLoopDelay } from 'node:perf_hooks';
@@ -137,6 +139,9 @@ async function main() {
   const STEPS = (args.steps ?? '1002,5004,10002').split(',').map(Number);
   const SECONDS = Math.min(MAX_SECONDS, Number(args.seconds ?? 10));
   const MOVERS = Math.min(PARTICIPANTS, Number(args.movers ?? PARTICIPANTS));
+  if (!(MOVERS > 0)) throw new Error('--movers must be a positive number');
+  // Campaign c drags with the whole part of the running total that it adds: the average is exactly MOVERS.
+  const moversOf = (c) => Math.floor((c + 1) * MOVERS + 1e-9) - Math.floor(c * MOVERS + 1e-9);
   const WORKERS = Math.min(MAX_WORKERS, Number(args.workers ?? Math.max(2, Math.floor(cpus().length / 2))));
   const PID = args.pid;
   if (Math.max(...STEPS) > MAX_CONNECTIONS) throw new Error(`at most ${MAX_CONNECTIONS} connections`);
@@ -176,13 +181,16 @@ async function main() {
   const baseline = serverStats(PID);
   let campaigns = 0;
   let connections = 0;
+  let movers = 0;
   for (const target of STEPS) {
     // Whole campaigns, each on one worker so that sender and receivers share a clock.
     const batches = workers.map(() => []);
     while (connections + PARTICIPANTS <= target) {
       const id = await newCampaign(campaigns);
       const topic = `realtime:camp:${id}`;
-      batches[campaigns % WORKERS].push(...users.map((token, u) => ({ topic, token, u, mover: u < MOVERS })));
+      const dragging = moversOf(campaigns);
+      batches[campaigns % WORKERS].push(...users.map((token, u) => ({ topic, token, u, mover: u < dragging })));
+      movers += dragging;
       campaigns++;
       connections += PARTICIPANTS;
     }
@@ -215,7 +223,7 @@ async function main() {
       return 'n/a';
     };
     console.log(`\n${connections} connections (${campaigns} campaigns)`);
-    console.log(`  deliveries per second: ${Math.round(deliveries / elapsed)} (expected ${Math.round(campaigns * MOVERS * (PARTICIPANTS - 1) * (1000 / MOVE_EVERY_MS))})`);
+    console.log(`  deliveries per second: ${Math.round(deliveries / elapsed)} (expected ${Math.round(movers * (PARTICIPANTS - 1) * (1000 / MOVE_EVERY_MS))} from ${movers} draggers)`);
     console.log(`  delivery latency p50 ${pct(0.5)} ms, p99 ${pct(0.99)} ms, p99.9 ${pct(0.999)} ms`);
     if (baseline && idle) console.log(`  server memory per connection while idle: ${((idle.rssKiB - baseline.rssKiB) / connections).toFixed(1)} KiB (RSS ${(idle.rssKiB / 1024).toFixed(0)} MiB)`);
     if (startStats && endStats) console.log(`  server CPU: ${(((endStats.cpuTicks - startStats.cpuTicks) / 100 / elapsed) * 100).toFixed(0)}% of one core`);

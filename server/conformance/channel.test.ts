@@ -66,6 +66,17 @@ describe('campaign channel', () => {
     expect(events(peers.player, 'mv')).toEqual([]);
   });
 
+  it('acknowledges a broadcast when the join asked for it', async () => {
+    const acker = await newUser('Cai');
+    await acker.client.rpc('join_campaign', { code: t.invite });
+    const peer = open(acker.client, t.campaign, { broadcast: { self: false, ack: true } }, false);
+    await waitFor(() => (peer.status.includes('SUBSCRIBED') ? true : undefined));
+    // Without the server's reply the client resolves 'timed out'.
+    expect(await peer.chan.send({ type: 'broadcast', event: 'mv', payload: { id: 8, x: 0, y: 0 } }, { timeout: 2000 })).toBe('ok');
+    expect((await waitFor(() => events(peers.gm, 'mv').find((m) => m.payload.id === 8))).meta?.sender).toBe(acker.id);
+    await acker.client.removeChannel(peer.chan);
+  });
+
   it('drops game-master events sent by a player', async () => {
     await peers.player.chan.send({ type: 'broadcast', event: 'state', payload: { s: '{}', away: [] } });
     await peers.gm.chan.send({ type: 'broadcast', event: 'ping', payload: { x: 1 } });

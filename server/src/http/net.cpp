@@ -11,8 +11,10 @@
 #include <vector>
 #include <iostream>
 #include <optional>
+#include <sys/socket.h>
 
 #include "realtime/ws_codec.hpp"
+#include "util/clock.hpp"
 #include "util/text.hpp"
 
 namespace tb {
@@ -31,9 +33,12 @@ constexpr size_t SEND_QUEUE_MAX_BYTES = 64 * 1024 * 1024;
 constexpr size_t WRITE_BATCH_FRAMES = 512;
 constexpr size_t WRITE_BATCH_BYTES = 1024 * 1024;
 const std::string WEBSOCKET_PATH = "/realtime/v1/websocket";
+// Marks queued bytes that are the unsent tail of a frame, already framed.
+constexpr uint8_t TAIL = 0xff;
 
-// The database and the hub are not thread-safe: every call into them holds this lock, while socket
-// reads, websocket framing and writes run in parallel on the io threads, each socket bound to one thread.
+// The database and the hub are not thread-safe: every call into them holds this lock, except the hub's
+// relay of broadcasts, which has its own finer locks. Socket reads, websocket framing and writes run in
+// parallel on the io threads, each socket bound to one thread.
 struct Core {
   const Settings& settings;
   Router& router;
@@ -42,15 +47,16 @@ struct Core {
 };
 
 class WsSession;
-// Sockets whose queue went from empty to busy while this thread held the core lock. Their threads are
-// woken once the lock is released, so that no thread waits on the lock behind a cross-thread post.
+// Sockets whose queue went from empty to busy while this thread held the core lock or a channel's lock.
+// Their threads are woken once the lock is released, so that no thread waits on it behind a cross-thread post.
 thread_local std::vector<std::shared_ptr<WsSession>> pending_wakes;
 void wake_pending();
 
 class WsSession : public Connection, public std::enable_shared_from_this<WsSession> {
  public:
   WsSession(beast::tcp_stream&& stream, Core& core)
-      : ws_(std::move(stream)), core_(core), reader_(static_cast<size_t>(core.settings.frame_max)) {}
+      : ws_(std::move(stream)), core_(core), reader_(static_cast<size_t>(core.settings.frame_max)),
+        fd_(socket().native_handle()) {}
 
   // Beast answers the handshake; from then on this session frames the socket's bytes itself.
   void start(http::request<http::string_body> req) {
@@ -92,6 +98,10 @@ class WsSession : public Connection, public std::enable_shared_from_this<WsSessi
       close_locked();
       return;
     }
+    if (!writing_ && opcode != WS_CLOSE && send_now(*frame, opcode)) {
+      queued_bytes_ -= frame->size();
+      return;
+    }
     queue_.emplace_back(std::move(frame), opcode);
     if (opcode == WS_CLOSE) closing_ = true;
     if (writing_) return;
@@ -100,6 +110,30 @@ class WsSession : public Connection, public std::enable_shared_from_this<WsSessi
   }
 
 
+
+  // With nothing in flight, the calling thread writes the frame itself, without waking the socket's
+  // thread: on a fan-out that wake-up is most of the latency. The kernel orders this send against the
+  // socket's thread, which writes only while `writing_` is set. Returns false when nothing could be
+  // sent; an unsent tail is queued for the socket's thread.
+  bool send_now(const std::string& frame, uint8_t opcode) {
+    std::string head = ws_frame_header(opcode, frame.size());
+    iovec parts[2] = {{head.data(), head.size()}, {const_cast<char*>(frame.data()), frame.size()}};
+    msghdr msg{};
+    msg.msg_iov = parts;
+    msg.msg_iovlen = 2;
+    ssize_t sent = ::sendmsg(fd_, &msg, MSG_DONTWAIT | MSG_NOSIGNAL);
+    if (sent <= 0) return false;  // full or failing: the socket's thread writes it, or sees the error
+    size_t done = static_cast<size_t>(sent);
+    if (done < head.size() + frame.size()) {
+      auto tail = std::make_shared<const std::string>(done < head.size() ? head.substr(done) + frame
+                                                                          : frame.substr(done - head.size()));
+      queued_bytes_ += tail->size();
+      queue_.emplace_back(std::move(tail), TAIL);
+      writing_ = true;
+      pending_wakes.push_back(shared_from_this());
+    }
+    return true;
+  }
 
   void close_locked() {
     if (closed_) return;
@@ -122,23 +156,27 @@ class WsSession : public Connection, public std::enable_shared_from_this<WsSessi
         wake_pending();
         return self->gone();
       }
-      std::vector<std::optional<ChannelMessage>> decoded;
-      for (const auto& m : messages)
-        decoded.push_back(m.opcode == WS_TEXT || m.opcode == WS_BINARY ? Hub::decode(m.data, m.opcode == WS_BINARY)
-                                                                        : std::nullopt);
       bool closing = false;
-      {
-        std::lock_guard guard(self->core_.lock);
-        for (size_t i = 0; i < messages.size(); ++i) {
-          auto& m = messages[i];
-          if (m.opcode == WS_PING) {
-            self->queue(std::make_shared<const std::string>(std::move(m.data)), WS_PONG);
-          } else if (m.opcode == WS_CLOSE) {
-            self->queue(std::make_shared<const std::string>(m.data.substr(0, 2)), WS_CLOSE);
-            closing = true;
-            break;
+      for (auto& m : messages) {
+        if (m.opcode == WS_PING) {
+          self->queue(std::make_shared<const std::string>(std::move(m.data)), WS_PONG);
+        } else if (m.opcode == WS_CLOSE) {
+          self->queue(std::make_shared<const std::string>(m.data.substr(0, 2)), WS_CLOSE);
+          closing = true;
+          break;
+        } else {
+          // Even a malformed frame is a sign of life.
+          self->last_seen.store(now_ms(), std::memory_order_relaxed);
+          auto decoded = Hub::decode(m.data, m.opcode == WS_BINARY);
+          if (!decoded) continue;
+          if (decoded->binary_broadcast) {
+            self->core_.hub.relay(self->id_, *decoded);
+          } else if (auto pong = Hub::heartbeat_reply(*decoded)) {
+            // Every client beats every 25 s: under the lock, 10,000 of them would stall the broadcasts.
+            self->queue(std::make_shared<const std::string>(std::move(*pong)), WS_TEXT);
           } else {
-            self->core_.hub.on_message(self->id_, decoded[i]);
+            std::lock_guard guard(self->core_.lock);
+            self->core_.hub.on_message(self->id_, *decoded);
           }
         }
       }
@@ -174,7 +212,7 @@ class WsSession : public Connection, public std::enable_shared_from_this<WsSessi
         auto& [frame, opcode] = queue_.front();
         bytes += frame->size();
         last = last || opcode == WS_CLOSE;
-        batch->emplace_back(ws_frame_header(opcode, frame->size()), std::move(frame));
+        batch->emplace_back(opcode == TAIL ? std::string() : ws_frame_header(opcode, frame->size()), std::move(frame));
         queue_.pop_front();
       }
       queued_bytes_ -= bytes;
@@ -210,6 +248,7 @@ class WsSession : public Connection, public std::enable_shared_from_this<WsSessi
   WsReader reader_;
   std::array<char, 16 * 1024> chunk_;
   uint64_t id_ = 0;
+  const int fd_;
   std::mutex queue_lock_;  // guards the fields below
   bool closed_ = false;
   bool closing_ = false;  // a close frame is queued: nothing may follow it

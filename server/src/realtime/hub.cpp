@@ -39,11 +39,19 @@ bool truthy(const json& obj, const char* key) {
 }
 
 std::string value_text(const json& v) { return v.is_string() ? v.get<std::string>() : v.dump(); }
+
+// The broadcast frame's metadata, which only the server writes.
+std::string stamp_of(const std::string& sender) { return R"({"sender":)" + json(sender).dump() + "}"; }
+
+std::string reply_frame(const ChannelMessage& m, const std::string& status, const json& response) {
+  return encode_text_frame(m.join_ref, m.ref, m.topic, "phx_reply", {{"status", status}, {"response", response}});
+}
 }  // namespace
 
 uint64_t Hub::connect(std::shared_ptr<Connection> link) {
   uint64_t id = next_conn_++;
-  conns_[id] = Conn{std::move(link), now_ms(), {}};
+  link->last_seen = now_ms();
+  conns_[id] = Conn{std::move(link), {}};
   return id;
 }
 
@@ -61,7 +69,7 @@ void Hub::send_to(uint64_t conn, const std::string& frame) {
 }
 
 void Hub::reply(uint64_t conn, const ChannelMessage& m, const std::string& status, const json& response) {
-  send_to(conn, encode_text_frame(m.join_ref, m.ref, m.topic, "phx_reply", {{"status", status}, {"response", response}}));
+  send_to(conn, reply_frame(m, status, response));
 }
 
 Hub::Subscription* Hub::sub_for(uint64_t conn, const std::string& topic) {
@@ -78,21 +86,29 @@ std::optional<ChannelMessage> Hub::decode(const std::string& frame, bool binary)
   return m;
 }
 
-void Hub::on_message(uint64_t conn, const std::optional<ChannelMessage>& m) {
-  auto c = conns_.find(conn);
-  if (c == conns_.end()) return;
-  c->second.last_seen = now_ms();
-  if (!m) return;
-  if (!m->binary_broadcast) return handle(conn, *m);
-  Subscription* sub = sub_for(conn, m->topic);
-  if (!sub || !sub->uid) return;  // not joined, or a spectator: nothing to send
-  broadcast(sub, *sub->uid, sub->gm, sub->topic, m->event, m->encoding, m->raw_payload);
-  if (sub->ack) reply(conn, *m, "ok", json::object());
+void Hub::relay(uint64_t conn, const ChannelMessage& m) {
+  rosters_.visit(m.topic, [&](const Rosters::Roster& members) {
+    auto self = std::find_if(members.begin(), members.end(), [&](const Rosters::Member& x) { return x.conn == conn; });
+    if (self == members.end() || self->spectator) return;  // not joined, or a spectator: nothing to send
+    fan_out(members, conn, self->stamp, self->gm, m.topic, m.event, m.encoding, m.raw_payload);
+    if (self->ack) self->link->send(std::make_shared<const std::string>(reply_frame(m, "ok", json::object())), false);
+  });
+}
+
+std::optional<std::string> Hub::heartbeat_reply(const ChannelMessage& m) {
+  if (m.topic != "phoenix" || m.event != "heartbeat") return std::nullopt;
+  return reply_frame(m, "ok", json::object());
+}
+
+void Hub::on_message(uint64_t conn, const ChannelMessage& m) {
+  if (!conns_.count(conn)) return;
+  if (m.binary_broadcast) return relay(conn, m);
+  handle(conn, m);
 }
 
 void Hub::handle(uint64_t conn, const ChannelMessage& m) {
   if (m.topic == "phoenix") {
-    if (m.event == "heartbeat") reply(conn, m, "ok", json::object());
+    if (auto pong = heartbeat_reply(m)) send_to(conn, *pong);
     return;
   }
   if (m.event == "phx_join") return join(conn, m);
@@ -111,7 +127,7 @@ void Hub::handle(uint64_t conn, const ChannelMessage& m) {
     const json& p = m.payload;
     std::string event = text_or_empty(p, "event");
     json inner = p.is_object() && p.contains("payload") ? p["payload"] : json::object();
-    broadcast(sub, *sub->uid, sub->gm, sub->topic, event, 1, inner.dump());
+    broadcast(conn, stamp_of(*sub->uid), sub->gm, sub->topic, event, 1, inner.dump());
     if (sub->ack) reply(conn, m, "ok", json::object());
   } else if (m.event == "access_token") {
     auto caller = caller_of_token(m.payload.is_object() ? m.payload.value("access_token", json()) : json());
@@ -197,6 +213,7 @@ void Hub::join(uint64_t conn, const ChannelMessage& m) {
   sub.id = next_sub_++;
   uint64_t sub_id = sub.id;
   bool with_presence = sub.presence;
+  rosters_.add(m.topic, {sub_id, conn, conns_[conn].link, !sub.uid, sub.gm, sub.ack, sub.uid ? stamp_of(*sub.uid) : ""});
   subs_[sub_id] = std::move(sub);
   conns_[conn].subs[m.topic] = sub_id;
   channels_[m.topic].push_back(sub_id);
@@ -249,6 +266,8 @@ void Hub::leave(uint64_t sub_id, bool tell_client) {
   if (it == subs_.end()) return;
   Subscription sub = std::move(it->second);
   subs_.erase(it);
+  // First, so that no broadcast reaches the socket after its phx_close.
+  rosters_.remove(sub.topic, sub_id);
   auto& list = channels_[sub.topic];
   list.erase(std::remove(list.begin(), list.end(), sub_id), list.end());
   if (list.empty()) channels_.erase(sub.topic);
@@ -264,22 +283,24 @@ void Hub::leave(uint64_t sub_id, bool tell_client) {
     send_presence_diff(sub, json::object(), {{*sub.uid, {{"metas", json::array({*sub.meta})}}}});
 }
 
-void Hub::broadcast(const Subscription* from, const std::string& sender, bool sender_gm, const std::string& topic,
+void Hub::broadcast(uint64_t from, const std::string& stamp, bool sender_gm, const std::string& topic,
                     const std::string& event, uint8_t encoding, const std::string& payload) {
+  rosters_.visit(topic, [&](const Rosters::Roster& members) {
+    fan_out(members, from, stamp, sender_gm, topic, event, encoding, payload);
+  });
+}
+
+void Hub::fan_out(const Rosters::Roster& members, uint64_t from, const std::string& stamp, bool sender_gm,
+                  const std::string& topic, const std::string& event, uint8_t encoding, const std::string& payload) {
   if (event.empty() || event.size() > 255 || topic.size() > 255) return;
   if (GM_ONLY.count(event) && !sender_gm) return;
-  auto it = channels_.find(topic);
-  if (it == channels_.end()) return;
-  // The stamp lives in the frame's metadata, which only the server writes.
-  auto frame = std::make_shared<const std::string>(
-      encode_broadcast_frame(topic, event, R"({"sender":)" + json(sender).dump() + "}", encoding, payload));
+  if (members.empty()) return;
+  auto frame = std::make_shared<const std::string>(encode_broadcast_frame(topic, event, stamp, encoding, payload));
   bool for_spectators = SPECTATOR_EVENTS.count(event) > 0;
-  for (auto id : it->second) {
-    const auto& sub = subs_.at(id);
-    if (from && sub.conn == from->conn) continue;  // never echoed to the sending socket
-    if (!sub.uid && !for_spectators) continue;
-    auto c = conns_.find(sub.conn);
-    if (c != conns_.end()) c->second.link->send(frame, true);
+  for (const auto& member : members) {
+    if (member.conn == from) continue;  // never echoed to the sending socket
+    if (member.spectator && !for_spectators) continue;
+    member.link->send(frame, true);
   }
 }
 
@@ -289,7 +310,7 @@ bool Hub::broadcast_as(const Caller& caller, const std::string& topic, const std
   auto st = db_.prepare("SELECT role FROM members WHERE campaign = :c AND user_id = :u");
   st->bind(":c", topic.substr(TOPIC_PREFIX.size())).bind(":u", caller.uid);
   if (!st->step()) return false;
-  broadcast(nullptr, *caller.uid, st->text(0) == "gm", topic, event, encoding, payload);
+  broadcast(0, stamp_of(*caller.uid), st->text(0) == "gm", topic, event, encoding, payload);
   return true;
 }
 
@@ -384,7 +405,7 @@ void Hub::sweep() {
   int64_t now = now_ms();
   std::vector<uint64_t> silent, expired;
   for (const auto& [id, c] : conns_)
-    if (now - c.last_seen > SILENCE_LIMIT_MS) silent.push_back(id);
+    if (now - c.link->last_seen > SILENCE_LIMIT_MS) silent.push_back(id);
   for (const auto& [id, s] : subs_)
     if (s.uid && s.expires_at * 1000 <= now) expired.push_back(id);
   for (auto id : expired) leave(id, true);

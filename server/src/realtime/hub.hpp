@@ -1,6 +1,7 @@
 #pragma once
 #include <nlohmann/json.hpp>
 
+#include <atomic>
 #include <map>
 #include <memory>
 #include <optional>
@@ -12,6 +13,7 @@
 #include "db/database.hpp"
 #include "http/settings.hpp"
 #include "realtime/frames.hpp"
+#include "realtime/roster.hpp"
 #include "rest/change_sink.hpp"
 
 namespace tb {
@@ -22,9 +24,14 @@ class Connection {
   virtual ~Connection() = default;
   virtual void send(std::shared_ptr<const std::string> frame, bool binary) = 0;
   virtual void close() = 0;
+
+  // Any frame from the peer is a sign of life. Written by the socket's reads without the hub's lock,
+  // read by the hub's sweep.
+  std::atomic<int64_t> last_seen{0};
 };
 
 // The campaign channels: joins, presence, broadcasts with the sender's stamp, change feeds, eviction.
+// Not thread-safe, except `relay`: the network layer holds one lock over the hub and the database.
 class Hub : public ChangeSink {
  public:
   Hub(Database& db, Accounts& accounts, const Settings& settings)
@@ -33,9 +40,16 @@ class Hub : public ChangeSink {
   uint64_t connect(std::shared_ptr<Connection> link);
   void disconnect(uint64_t conn);
   // Decoding needs no hub state, so the network layer runs it before taking the hub's lock;
-  // nullopt for a malformed frame, which still counts as a sign of life.
+  // nullopt for a malformed frame.
   static std::optional<ChannelMessage> decode(const std::string& frame, bool binary);
-  void on_message(uint64_t conn, const std::optional<ChannelMessage>& m);
+  // Binary broadcasts, nearly all the traffic, need neither the database nor the hub's lock: the
+  // channel's roster says who sent them and who receives them. Safe from any thread.
+  void relay(uint64_t conn, const ChannelMessage& m);
+  // The answer to a heartbeat, which depends on nothing but the message: the network layer sends it
+  // without the hub's lock. None for any other message.
+  static std::optional<std::string> heartbeat_reply(const ChannelMessage& m);
+  // Every other message, under the hub's lock.
+  void on_message(uint64_t conn, const ChannelMessage& m);
   // Called every few seconds: drops silent sockets and channels whose token expired.
   void sweep();
   // The HTTP fallback of broadcasts (a batch of messages; those the caller may not send are skipped);
@@ -77,7 +91,6 @@ class Hub : public ChangeSink {
   };
   struct Conn {
     std::shared_ptr<Connection> link;
-    int64_t last_seen = 0;
     std::map<std::string, uint64_t> subs;  // topic → subscription
   };
 
@@ -85,8 +98,12 @@ class Hub : public ChangeSink {
   void join(uint64_t conn, const ChannelMessage& m);
   void leave(uint64_t sub_id, bool tell_client);
   void presence(Subscription& sub, const ChannelMessage& m);
-  void broadcast(const Subscription* from, const std::string& sender, bool sender_gm, const std::string& topic,
+  // Fans out to the topic's members except the sending socket (`from`, 0 for none), stamped with `stamp`.
+  void broadcast(uint64_t from, const std::string& stamp, bool sender_gm, const std::string& topic,
                  const std::string& event, uint8_t encoding, const std::string& payload);
+  static void fan_out(const Rosters::Roster& members, uint64_t from, const std::string& stamp, bool sender_gm,
+                      const std::string& topic, const std::string& event, uint8_t encoding,
+                      const std::string& payload);
   // Broadcasts for a member of the topic's campaign; false when the caller is none.
   bool broadcast_as(const Caller& caller, const std::string& topic, const std::string& event, uint8_t encoding,
                     const std::string& payload);
@@ -105,6 +122,7 @@ class Hub : public ChangeSink {
   std::unordered_map<uint64_t, Conn> conns_;
   std::unordered_map<uint64_t, Subscription> subs_;
   std::unordered_map<std::string, std::vector<uint64_t>> channels_;  // topic → subscriptions
+  Rosters rosters_;  // the same memberships, for the broadcast path
 };
 
 }  // namespace tb
