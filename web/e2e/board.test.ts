@@ -1,6 +1,6 @@
 import { beforeAll, beforeEach, describe, expect, it } from 'vitest';
 import type { Page } from 'playwright-core';
-import { openPage } from './fixture';
+import { openPage, waitForBoard, boardBox } from './fixture';
 import { CELL_SIZE, DEMO_MAP_COLS, DEMO_MAP_ROWS } from '../core/state';
 import type { Token } from '../characters/types';
 import type { Door } from '../vision/types';
@@ -25,12 +25,7 @@ async function savedToken(id: number): Promise<Token | undefined> {
 }
 
 async function entryView(): Promise<{ view: ViewTransform; left: number; top: number }> {
-  const box = await page.evaluate(() => {
-    const rect = document.querySelector('#cv')!.getBoundingClientRect();
-    const style = getComputedStyle(document.querySelector('#app')!);
-    const inset = (name: string) => parseFloat(style.getPropertyValue(name)) || 0;
-    return { left: rect.left, top: rect.top, width: rect.width, height: rect.height, l: inset('--lw'), r: inset('--rw') };
-  });
+  const box = await boardBox(page);
   const view = fitViewTransform(box, CRYPT, { l: box.l, r: box.r })!;
   return { view, left: box.left, top: box.top };
 }
@@ -63,12 +58,7 @@ beforeEach(async () => {
   // Every test starts from the untouched demonstration table.
   await page.evaluate(() => localStorage.clear());
   await page.reload();
-  await page.waitForFunction(() => {
-    const cv = document.querySelector<HTMLCanvasElement>('#cv');
-    return !!cv && !document.querySelector<HTMLElement>('#app')?.hidden && cv.getBoundingClientRect().width > 0 && cv.width !== 300;
-  });
-  // Two frames so the first frame has run and the entry framing is in place.
-  await page.evaluate(() => new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done))));
+  await waitForBoard(page);
 });
 
 describe('board input on the demonstration table', () => {

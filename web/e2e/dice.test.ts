@@ -1,6 +1,6 @@
 import { beforeAll, describe, expect, it } from 'vitest';
 import type { Page } from 'playwright-core';
-import { openPage } from './fixture';
+import { openPage, waitForBoard, boardBox } from './fixture';
 import { initialTableState } from '../core/state';
 import { DEFAULT_FRAME, fitViewTransform } from '../board/geometry';
 
@@ -150,17 +150,8 @@ describe('the speaker', () => {
     const page = await openPage('/?local=1');
     await page.addInitScript((table) => localStorage.setItem('tb-state-v4', table), JSON.stringify(TABLE));
     await page.reload();
-    await page.waitForFunction(() => {
-      const cv = document.querySelector<HTMLCanvasElement>('#cv');
-      return !!cv && !document.querySelector<HTMLElement>('#app')?.hidden && cv.getBoundingClientRect().width > 0 && cv.width !== 300;
-    });
-    await page.evaluate(() => new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done))));
-    const box = await page.evaluate(() => {
-      const rect = document.querySelector('#cv')!.getBoundingClientRect();
-      const style = getComputedStyle(document.querySelector('#app')!);
-      const inset = (name: string) => parseFloat(style.getPropertyValue(name)) || 0;
-      return { left: rect.left, top: rect.top, width: rect.width, height: rect.height, l: inset('--lw'), r: inset('--rw') };
-    });
+    await waitForBoard(page);
+    const box = await boardBox(page);
     const v = fitViewTransform(box, DEFAULT_FRAME, { l: box.l, r: box.r })!;
     expect(await page.locator('#speaker option').allTextContents()).toEqual(['Maître du jeu', 'Aldric']);
     expect(await page.inputValue('#speaker')).toBe('mj');

@@ -45,3 +45,27 @@ afterAll(async () => {
   await browser?.close();
   browser = null;
 });
+
+/** Two animation frames: the frame after a change has been drawn. */
+export function nextFrames(page: Page): Promise<unknown> {
+  return page.evaluate(() => new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done))));
+}
+
+/** Waits until the table is shown and the board has drawn with its entry framing. */
+export async function waitForBoard(page: Page): Promise<void> {
+  await page.waitForFunction(() => {
+    const cv = document.querySelector<HTMLCanvasElement>('#cv');
+    return !!cv && !document.querySelector<HTMLElement>('#app')?.hidden && cv.getBoundingClientRect().width > 0 && cv.width !== 300;
+  });
+  await nextFrames(page);
+}
+
+/** The board canvas on the page and the widths the side columns take over it. */
+export function boardBox(page: Page): Promise<{ left: number; top: number; width: number; height: number; l: number; r: number }> {
+  return page.evaluate(() => {
+    const rect = document.querySelector('#cv')!.getBoundingClientRect();
+    const style = getComputedStyle(document.querySelector('#app')!);
+    const inset = (name: string) => parseFloat(style.getPropertyValue(name)) || 0;
+    return { left: rect.left, top: rect.top, width: rect.width, height: rect.height, l: inset('--lw'), r: inset('--rw') };
+  });
+}

@@ -2,7 +2,7 @@
 // by dragging tokens, and the unread badge fed by real chat lines.
 import type { Page } from 'playwright-core';
 import { beforeAll, describe, expect, it } from 'vitest';
-import { openPage } from './fixture';
+import { openPage, waitForBoard, boardBox } from './fixture';
 import { initialTableState } from '../core/state';
 import type { Token } from '../characters/types';
 import { DEFAULT_FRAME, fitViewTransform } from '../board/geometry';
@@ -29,11 +29,7 @@ async function openTable(table: object, query = '?local=1'): Promise<Page> {
   const page = await openPage('/');
   await page.evaluate(([key, text]) => localStorage.setItem(key, text), [STATE_KEY, JSON.stringify(table)]);
   await page.goto(page.url() + query);
-  await page.waitForFunction(() => {
-    const cv = document.querySelector<HTMLCanvasElement>('#cv');
-    return !!cv && !document.querySelector<HTMLElement>('#app')?.hidden && cv.width !== 300;
-  });
-  await page.evaluate(() => new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done))));
+  await waitForBoard(page);
   return page;
 }
 
@@ -77,12 +73,7 @@ describe('undo and redo of board changes', () => {
   /** Drags a token from one cell to another, the save of its release stamped at `at`. */
   async function moveToken(from: [number, number], to: [number, number], at: number): Promise<void> {
     await page.clock.setFixedTime(at);
-    const frame = await page.evaluate(() => {
-      const rect = document.querySelector('#cv')!.getBoundingClientRect();
-      const style = getComputedStyle(document.querySelector('#app')!);
-      const inset = (name: string) => parseFloat(style.getPropertyValue(name)) || 0;
-      return { left: rect.left, top: rect.top, width: rect.width, height: rect.height, l: inset('--lw'), r: inset('--rw') };
-    });
+    const frame = await boardBox(page);
     const view = fitViewTransform(frame, DEFAULT_FRAME, { l: frame.l, r: frame.r })!;
     const screen = ([cx, cy]: [number, number]) => ({
       x: frame.left + view.x + (cx + 0.5) * 64 * view.s,

@@ -5,7 +5,7 @@ import { beforeAll, describe, expect, it } from 'vitest';
 import { DEFAULT_FRAME, fitViewTransform } from '../board/geometry';
 import type { Token } from '../characters/types';
 import type { ViewTransform } from '../board/view';
-import { openPage } from './fixture';
+import { openPage, waitForBoard, boardBox, nextFrames } from './fixture';
 
 const STATE_KEY = 'tb-state-v4';
 const CELL = 64;
@@ -24,15 +24,7 @@ const pj = (over: Partial<Token>): Token => ({ id: 1, name: 'Aldric', color: '#2
 async function openTable(table: Record<string, unknown>): Promise<void> {
   await page.evaluate(([key, value]) => localStorage.setItem(key, value), [STATE_KEY, JSON.stringify({ grid: false, ...table })]);
   await page.reload();
-  await page.waitForFunction(() => {
-    const cv = document.querySelector<HTMLCanvasElement>('#cv');
-    return !!cv && !document.querySelector<HTMLElement>('#app')?.hidden && cv.getBoundingClientRect().width > 0 && cv.width !== 300;
-  });
-  await nextFrames();
-}
-
-function nextFrames(): Promise<unknown> {
-  return page.evaluate(() => new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done))));
+  await waitForBoard(page);
 }
 
 /** Page coordinates of a world point given in cells. */
@@ -45,6 +37,18 @@ async function screenOf(cx: number, cy: number): Promise<{ x: number; y: number 
     },
     [cx, cy],
   );
+}
+
+/** Drags with the mouse between two world points (cells), then leaves the pointer off the board,
+ * so that no label or hover ring lies over the points read. */
+async function dragCells(from: [number, number], to: [number, number]): Promise<void> {
+  const a = await screenOf(...from);
+  const b = await screenOf(...to);
+  await page.mouse.move(a.x, a.y);
+  await page.mouse.down();
+  await page.mouse.move(b.x, b.y, { steps: 6 });
+  await page.mouse.up();
+  await page.mouse.move(2, 2);
 }
 
 /** Fields to set on the table and on the interface state. */
@@ -162,15 +166,8 @@ describe('fog of war', () => {
   beforeAll(async () => {
     // The crypt without its torches, so that only the character clears the fog.
     await openTable({ maps: null, walls: null, doors: null, sources: [], tokens: [pj({ x: 3, y: 4, vision: 3 })], lights: true, ambient: 0.7, fog: true, revealed: { '10,2': 1, '10,3': 1, '11,2': 1, '11,3': 1 } });
-    const from = await screenOf(3.5, 4.5);
-    const to = await screenOf(12.5, 10.5);
-    await page.mouse.move(from.x, from.y);
-    await page.mouse.down();
-    await page.mouse.move(to.x, to.y, { steps: 6 });
-    await page.mouse.up();
-    // Away from the token, so that no label or hover ring lies over the points read.
-    await page.mouse.move(2, 2);
-    await nextFrames();
+    await dragCells([3.5, 4.5], [12.5, 10.5]);
+    await nextFrames(page);
   });
 
   it.each([
@@ -237,12 +234,7 @@ describe('map import', () => {
     const [map] = first.maps;
     expect(first.selectedMapId).toBe(map.id);
     expect(first.editMode).toBe(true);
-    const box = await page.evaluate(() => {
-      const rect = document.querySelector('#cv')!.getBoundingClientRect();
-      const style = getComputedStyle(document.querySelector('#app')!);
-      const inset = (name: string) => parseFloat(style.getPropertyValue(name)) || 0;
-      return { width: rect.width, height: rect.height, l: inset('--lw'), r: inset('--rw') };
-    });
+    const box = await boardBox(page);
     const framed = fitViewTransform(box, { x: map.x, y: map.y, w: map.w, h: map.h }, { l: box.l, r: box.r })!;
     expect(fitViewTransform(box, DEFAULT_FRAME, { l: box.l, r: box.r })).toEqual(entry);
     expect(first.view.s).toBeCloseTo(framed.s, 6);
@@ -268,13 +260,7 @@ describe('lights under the fog', () => {
     const [litBefore, darkBefore] = await brightness([LEFT, REACHED], { ui: { playerView: true, editMode: false } });
     // The map editor tells vision when a light moves; here the character takes a step, which does too.
     await brightness([], { state: { sources: torchAt(12, 5) } });
-    const from = await screenOf(3.5, 3.5);
-    const to = await screenOf(3.5, 2.5);
-    await page.mouse.move(from.x, from.y);
-    await page.mouse.down();
-    await page.mouse.move(to.x, to.y, { steps: 3 });
-    await page.mouse.up();
-    await page.mouse.move(2, 2);
+    await dragCells([3.5, 3.5], [3.5, 2.5]);
     const [leftAfter, reachedAfter] = await brightness([LEFT, REACHED]);
     // Under an opaque fog the clouds alone show, the same before and after; once the fog opens the
     // lit floor shows instead, and where the torch left it is veiled again.
