@@ -27,7 +27,6 @@ export interface BoardRoutines {
 }
 
 declare module '../core/routines' {
-  // eslint-disable-next-line @typescript-eslint/no-empty-object-type
   interface Routines extends BoardRoutines {}
 }
 

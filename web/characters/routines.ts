@@ -15,7 +15,6 @@ export interface CharactersRoutines {
 }
 
 declare module '../core/routines' {
-  // eslint-disable-next-line @typescript-eslint/no-empty-object-type
   interface Routines extends CharactersRoutines {}
 }
 

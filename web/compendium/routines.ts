@@ -6,7 +6,6 @@ export interface CompendiumRoutines {
 }
 
 declare module '../core/routines' {
-  // eslint-disable-next-line @typescript-eslint/no-empty-object-type
   interface Routines extends CompendiumRoutines {}
 }
 

@@ -24,7 +24,6 @@ export interface CoreRoutines {
   isAssetKeyHeld(key: string): boolean;
 }
 
-// eslint-disable-next-line @typescript-eslint/no-empty-object-type
 export interface Routines extends CoreRoutines {}
 
 export type RoutineName = keyof Routines;

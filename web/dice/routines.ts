@@ -17,7 +17,6 @@ export interface DiceRoutines {
 }
 
 declare module '../core/routines' {
-  // eslint-disable-next-line @typescript-eslint/no-empty-object-type
   interface Routines extends DiceRoutines {}
 }
 

@@ -11,7 +11,6 @@ export interface EffectsRoutines {
 }
 
 declare module '../core/routines' {
-  // eslint-disable-next-line @typescript-eslint/no-empty-object-type
   interface Routines extends EffectsRoutines {}
 }
 

@@ -9,7 +9,6 @@ export interface LobbyRoutines {
 }
 
 declare module '../core/routines' {
-  // eslint-disable-next-line @typescript-eslint/no-empty-object-type
   interface Routines extends LobbyRoutines {}
 }
 

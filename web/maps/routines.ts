@@ -10,7 +10,6 @@ export interface MapsRoutines {
 }
 
 declare module '../core/routines' {
-  // eslint-disable-next-line @typescript-eslint/no-empty-object-type
   interface Routines extends MapsRoutines {}
 }
 

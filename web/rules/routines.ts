@@ -8,7 +8,6 @@ export interface RulesRoutines {
 }
 
 declare module '../core/routines' {
-  // eslint-disable-next-line @typescript-eslint/no-empty-object-type
   interface Routines extends RulesRoutines {}
 }
 

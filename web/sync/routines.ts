@@ -29,7 +29,6 @@ export interface SyncRoutines {
 }
 
 declare module '../core/routines' {
-  // eslint-disable-next-line @typescript-eslint/no-empty-object-type
   interface Routines extends SyncRoutines {}
 }
 

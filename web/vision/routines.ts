@@ -11,7 +11,6 @@ export interface VisionRoutines {
 }
 
 declare module '../core/routines' {
-  // eslint-disable-next-line @typescript-eslint/no-empty-object-type
   interface Routines extends VisionRoutines {}
 }
 
