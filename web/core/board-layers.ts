@@ -4,11 +4,14 @@
 /** Draws one layer of a frame; `time` is the animation frame's timestamp in milliseconds. */
 export type BoardLayer = (ctx: CanvasRenderingContext2D, time: number) => void;
 
-/** Places in the frame, lowest first. Between `maps` and `ruler` a layer draws in world pixels; the others in canvas pixels. */
+/**
+ * Places in the frame, lowest first. Between `maps` and `ruler` a layer draws in world pixels,
+ * the others in canvas pixels. A layer shown only at times checks its own condition.
+ */
 export const BOARD_LAYER_ORDER = {
   backdrop: 100,
   maps: 200,
-  grid: 300,
+  grid: 300, // when the grid is on
   doors: 400,
   lightLayer: 500,
   lightIcons: 600,
@@ -17,15 +20,15 @@ export const BOARD_LAYER_ORDER = {
   markInProgress: 900,
   movementMeter: 1000,
   tokens: 1100,
-  gmTokens: 1200,
+  gmTokens: 1200, // in the game master's view only
   pendingLabels: 1300,
   vfx: 1400,
   targets: 1500,
   selectionBox: 1600,
   handles: 1700,
-  fog: 1800,
-  notes: 1900,
-  editorOverlays: 2000,
+  fog: 1800, // when the fog is on
+  notes: 1900, // outside the players' view only
+  editorOverlays: 2000, // in edit mode only
   pings: 2100,
   ruler: 2200,
   vignette: 2300,
