@@ -5,5 +5,6 @@ export default defineConfig({
     include: ['web/**/*.test.ts', 'bench/**/*.test.ts', 'tools/**/*.test.ts'],
     exclude: ['web/e2e/**', 'node_modules/**'],
     environment: 'happy-dom',
+    setupFiles: ['web/test-setup.ts'],
   },
 });

@@ -6,6 +6,10 @@ bash scripts/setup.sh
 
 echo "== type check"
 npx tsc --noEmit -p tsconfig.json
+echo "== import boundaries"
+node scripts/check-imports.mjs
+echo "== routines still unprovided"
+node scripts/unprovided-routines.mjs
 echo "== unit tests"
 npx vitest run
 echo "== build"

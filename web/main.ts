@@ -1,25 +1,35 @@
-// Start-up of the script bundle: every module is imported here in start-up order.
+// Start-up of the script bundle: nothing hooks into the page by being imported; every feature
+// installs here, in start-up order.
 import './style/main.css';
-import './core/page-start';
+import { startPage } from './core/page-start';
 import { state, ui } from './core/state';
-import './core/helpers-setup';
+import { installHelpers } from './core/helpers-setup';
 import { setupLayout } from './core/layout';
 import { setupUndo } from './core/undo';
-import './core/entry-screens';
-import './characters/sheets';
-import './board/frame';
-import './board/start';
-import './vision/setup';
-import './maps/setup';
-import './dice';
-import './sync/profile';
-import './sync/local-mode';
+import { installEntryScreens } from './core/entry-screens';
 import { startRouter } from './core/router';
-import { createBackendClient } from './sync/backend';
 import { testSeam } from './core/test-seam';
+import { declareAllFallbacks } from './fallbacks';
+import { install as installCharacters } from './characters/install';
+import { install as installBoard } from './board/install';
+import { install as installVision } from './vision/install';
+import { install as installMaps } from './maps/install';
+import { install as installDice } from './dice/install';
+import { install as installSync } from './sync/install';
+import { createBackendClient } from './sync/backend';
 
+// First, before anything reads browser storage: the in-window mark, then the legacy keys.
+startPage();
+declareAllFallbacks();
+installHelpers();
+installEntryScreens();
+installCharacters();
+installBoard();
+installVision();
+installMaps();
+installDice();
+installSync();
 setupLayout();
 setupUndo();
 if (testSeam) Object.assign(testSeam, { state, ui });
-createBackendClient();
-startRouter();
+startRouter(createBackendClient());

@@ -1,7 +1,9 @@
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import type { Token } from '../characters/types';
 import { provideRoutine } from '../core/routines';
-import { renderFrame } from './frame';
+import { BOARD_LAYER_ORDER, registerBoardLayer } from '../core/board-layers';
+import { bindCanvas } from './canvas';
+import { drawFrame, renderFrame } from './frame';
 import { drawToken, drawPendingLabels } from './tokenDraw';
 import { board } from './boardState';
 import { ui } from '../core/state';
@@ -81,5 +83,56 @@ describe('what a token queues and draws', () => {
     expect(frame).toHaveBeenCalledTimes(frames);
     expect(board.pendingLabels).toHaveLength(labels);
     provideRoutine('drawTokenFrame', () => undefined);
+  });
+});
+
+describe('board layers', () => {
+  it('draw in the order of their places, world places under the view transform, whatever order they registered in', () => {
+    const log: string[] = [];
+    const ctx = {
+      save: () => log.push('save'),
+      restore: () => log.push('restore'),
+      translate: (x: number, y: number) => log.push(`translate ${x},${y}`),
+      scale: (s: number) => log.push(`scale ${s}`),
+    } as unknown as CanvasRenderingContext2D;
+    const canvas = document.createElement('canvas');
+    canvas.getContext = (() => ctx) as unknown as HTMLCanvasElement['getContext'];
+    bindCanvas(canvas);
+    Object.assign(ui.view, { x: 5, y: 7, s: 2 });
+    const layer = (name: string) => () => void log.push(name);
+    registerBoardLayer(BOARD_LAYER_ORDER.diceRoll, layer('dice'));
+    registerBoardLayer(BOARD_LAYER_ORDER.fog, layer('fog'));
+    registerBoardLayer(BOARD_LAYER_ORDER.backdrop, layer('backdrop'));
+    registerBoardLayer(BOARD_LAYER_ORDER.maps, layer('maps'));
+    registerBoardLayer(BOARD_LAYER_ORDER.fog, layer('fog, second'));
+    registerBoardLayer(BOARD_LAYER_ORDER.ruler, layer('ruler'));
+    registerBoardLayer(BOARD_LAYER_ORDER.vignette, layer('vignette'));
+    drawFrame(16);
+    expect(log).toEqual([
+      'backdrop',
+      'save',
+      'translate 5,7',
+      'scale 2',
+      'maps',
+      'fog',
+      'fog, second',
+      'ruler',
+      'restore',
+      'vignette',
+      'dice',
+    ]);
+  });
+
+  it('takes the view transform off when a world layer throws', () => {
+    const log: string[] = [];
+    const ctx = { save: () => log.push('save'), restore: () => log.push('restore'), translate() {}, scale() {} } as unknown as CanvasRenderingContext2D;
+    const canvas = document.createElement('canvas');
+    canvas.getContext = (() => ctx) as unknown as HTMLCanvasElement['getContext'];
+    bindCanvas(canvas);
+    registerBoardLayer(BOARD_LAYER_ORDER.grid, () => {
+      throw new Error('grid');
+    });
+    expect(() => drawFrame(16)).toThrow('grid');
+    expect(log).toEqual(['save', 'restore']);
   });
 });

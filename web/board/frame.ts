@@ -1,6 +1,7 @@
-// One board frame, redrawn on every animation frame in a fixed stacking order.
+// One board frame, redrawn on every animation frame: the registered layers in their stacking order.
 import { state, ui } from '../core/state';
 import { routines } from '../core/routines';
+import { BOARD_LAYER_ORDER, boardLayers, isWorldLayer, registerBoardLayer } from '../core/board-layers';
 import { boardCanvas, boardContext, adaptResolution, getCanvasRect, recoverContext } from './canvas';
 import { board } from './boardState';
 import { drawPendingLabels, drawToken } from './tokenDraw';
@@ -8,8 +9,9 @@ import { layerOf, tokenAt } from './geometry';
 import { hitFilter, isGmView } from './selection';
 import { drawHandles, drawSelectionBox } from './overlays';
 
-function drawVignette(ctx: CanvasRenderingContext2D, rect: DOMRect): void {
-  const { width, height } = rect;
+/** Darkens the canvas's edges, in canvas pixels. */
+function drawVignette(ctx: CanvasRenderingContext2D): void {
+  const { width, height } = getCanvasRect();
   const g = ctx.createRadialGradient(width / 2, height / 2, Math.min(width, height) * 0.35, width / 2, height / 2, Math.max(width, height) * 0.75);
   g.addColorStop(0, 'rgba(0,0,0,0)');
   g.addColorStop(1, 'rgba(0,0,0,.6)');
@@ -21,50 +23,56 @@ function drawLayerTokens(ctx: CanvasRenderingContext2D, layer: 'tok' | 'decor' |
   for (const t of state.tokens) if (layerOf(t) === layer) drawToken(ctx, t, time);
 }
 
-/** Draws the whole board once; the caller schedules the next frame. */
+/** The names queued by the token layers, the hovered or dragged token's first. */
+function drawQueuedLabels(ctx: CanvasRenderingContext2D): void {
+  const drag = board.dragState;
+  const dragged = drag?.kind === 'tok' ? drag.token : undefined;
+  const hovered = !drag && ui.hoverPoint ? tokenAt(state.tokens, ui.hoverPoint, hitFilter()) : undefined;
+  drawPendingLabels(ctx, hovered, dragged);
+}
+
+/** The board's own layers: tokens, their labels, the selection, the effects' place and the vignette. */
+export function registerFrameLayers(): void {
+  registerBoardLayer(BOARD_LAYER_ORDER.decorTokens, (ctx, time) => drawLayerTokens(ctx, 'decor', time));
+  registerBoardLayer(BOARD_LAYER_ORDER.tokens, (ctx, time) => drawLayerTokens(ctx, 'tok', time));
+  registerBoardLayer(BOARD_LAYER_ORDER.gmTokens, (ctx, time) => {
+    if (isGmView()) drawLayerTokens(ctx, 'gm', time);
+  });
+  registerBoardLayer(BOARD_LAYER_ORDER.pendingLabels, drawQueuedLabels);
+  // Through the registry, so that the diagnostics can time the effects.
+  registerBoardLayer(BOARD_LAYER_ORDER.vfx, (ctx, time) => routines.drawVfx(ctx, time));
+  registerBoardLayer(BOARD_LAYER_ORDER.selectionBox, drawSelectionBox);
+  registerBoardLayer(BOARD_LAYER_ORDER.handles, drawHandles);
+  registerBoardLayer(BOARD_LAYER_ORDER.vignette, drawVignette);
+}
+
+/** Draws the whole board once, layer by layer; the caller schedules the next frame. */
 export function drawFrame(time: number): void {
   routines.stepCamera(time);
   adaptResolution(time);
   const ctx = boardContext;
   if (!ctx || !boardCanvas) return;
-  const rect = getCanvasRect();
   const v = ui.view;
   board.pendingLabels = [];
-  routines.drawBackdrop(ctx, time);
-  ctx.save();
-  ctx.translate(v.x, v.y);
-  ctx.scale(v.s, v.s);
+  let inWorld = false;
   try {
-    routines.drawMaps(ctx, time);
-    if (state.grid) routines.drawGrid(ctx, time);
-    routines.drawDoors(ctx, time);
-    routines.drawLightLayer(ctx, time);
-    routines.drawLightIcons(ctx, time);
-    drawLayerTokens(ctx, 'decor', time);
-    routines.drawMarks(ctx, time);
-    routines.drawMarkInProgress(ctx, time);
-    routines.drawMovementMeter(ctx, time);
-    drawLayerTokens(ctx, 'tok', time);
-    if (isGmView()) drawLayerTokens(ctx, 'gm', time);
-    const drag = board.dragState;
-    const dragged = drag?.kind === 'tok' ? drag.token : undefined;
-    const hovered = !drag && ui.hoverPoint ? tokenAt(state.tokens, ui.hoverPoint, hitFilter()) : undefined;
-    drawPendingLabels(ctx, hovered, dragged);
-    routines.drawVfx(ctx, time);
-    routines.drawTargets(ctx, time);
-    drawSelectionBox(ctx);
-    drawHandles(ctx);
-    if (state.fog) routines.updateFog(ctx, time);
-    if (!ui.playerView) routines.drawNotes(ctx, time);
-    if (ui.editMode) routines.drawEditorOverlays(ctx, time);
-    routines.drawPings(ctx, time);
-    routines.drawRuler(ctx, time);
+    for (const layer of boardLayers()) {
+      const world = isWorldLayer(layer.order);
+      if (world !== inWorld) {
+        if (world) {
+          ctx.save();
+          ctx.translate(v.x, v.y);
+          ctx.scale(v.s, v.s);
+        } else {
+          ctx.restore();
+        }
+        inWorld = world;
+      }
+      layer.draw(ctx, time);
+    }
   } finally {
-    ctx.restore();
+    if (inWorld) ctx.restore();
   }
-  drawVignette(ctx, rect);
-  routines.drawWeather(ctx, time);
-  routines.drawDiceRoll(ctx, time);
 }
 
 const reportedFrameErrors = new Set<string>();

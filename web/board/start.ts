@@ -1,5 +1,4 @@
 // Starts the board once a table is shown: canvas size, framing, frame loop and input, once per page.
-import { provideRoutine } from '../core/routines';
 import { queryElement } from '../core/helpers';
 import { bindCanvas, fitView, resizeCanvas } from './canvas';
 import { renderFrame } from './frame';
@@ -20,7 +19,3 @@ export function startBoard(): void {
   resizeCanvas();
   fitView();
 }
-
-provideRoutine('startBoard', startBoard);
-provideRoutine('resizeCanvas', resizeCanvas);
-provideRoutine('fitView', fitView);

@@ -1,6 +1,5 @@
 // Keeps each token's sheet in step with the table's rules, parking the other mode's sheet.
 import type { CharacterSheet, CustomSheet, Token } from './types';
-import { provideRoutine } from '../core/routines';
 import { escapeHtml } from '../core/helpers';
 import { SAMPLE_SHEETS, newDndSheet } from './samples';
 import { statModifier } from './sheetMath';
@@ -71,5 +70,3 @@ export function damageTypeSelectHtml(path: string, current: string): string {
   if (value && !DAMAGE_TYPES.includes(value)) options.push(option(value, value));
   return `<label>Type de dégâts <select data-p="${escapeHtml(path)}">${options.join('')}</select></label>`;
 }
-
-provideRoutine('normalizeSheet', normalizeSheet);

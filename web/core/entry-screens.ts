@@ -54,13 +54,15 @@ function playLocally(): void {
   window.location.search = '?local=1';
 }
 
-provideRoutine('landing', landing);
-provideRoutine('openAuthModal', openAuthModal);
-provideRoutine('showSignIn', showSignIn);
-provideRoutine('routeLobby', routeLobby);
-// A tab names itself in the fragment, so the lobby's routing shows it and the address keeps it.
-for (const tab of document.querySelectorAll<HTMLElement>('[data-ltab]')) {
-  tab.addEventListener('click', () => (window.location.hash = tab.dataset.ltab ?? ''));
+export function installEntryScreens(): void {
+  provideRoutine('landing', landing);
+  provideRoutine('openAuthModal', openAuthModal);
+  provideRoutine('showSignIn', showSignIn);
+  provideRoutine('routeLobby', routeLobby);
+  // A tab names itself in the fragment, so the lobby's routing shows it and the address keeps it.
+  for (const tab of document.querySelectorAll<HTMLElement>('[data-ltab]')) {
+    tab.addEventListener('click', () => (window.location.hash = tab.dataset.ltab ?? ''));
+  }
+  queryElement('#localBtn')?.addEventListener('click', playLocally);
+  queryElement('#heroLocal')?.addEventListener('click', playLocally);
 }
-queryElement('#localBtn')?.addEventListener('click', playLocally);
-queryElement('#heroLocal')?.addEventListener('click', playLocally);

@@ -1,7 +1,9 @@
-// The first statements of the bundle: the in-window mark, then the legacy keys, before any
-// other module reads browser storage.
+// The first step of the start-up: the in-window mark, then the legacy keys, before any other
+// module reads browser storage.
 import { markInWindow } from './address';
 import { migrateLegacyStorage } from './legacy-storage';
 
-markInWindow();
-migrateLegacyStorage();
+export function startPage(): void {
+  markInWindow();
+  migrateLegacyStorage();
+}

@@ -1,6 +1,6 @@
 // The start-up router: picks the first screen from the address and the stored sign-in session,
 // and puts up the server-down bar when the backend does not answer in time.
-import { backendClient } from '../sync/backend';
+import type { SupabaseClient } from '@supabase/supabase-js';
 import { pageQuery, resetLink } from './address';
 import { queryElement } from './helpers';
 import { routines } from './routines';
@@ -62,12 +62,12 @@ function showNotConfigured(): void {
   if (msg) msg.textContent = NOT_CONFIGURED_TEXT;
 }
 
-export async function routeStartup(): Promise<void> {
+/** `client` is the backend's, or null when the page has none configured. */
+export async function routeStartup(client: SupabaseClient | null): Promise<void> {
   if (pageQuery.get('local') === '1') {
     await routines.startLocalMode();
     return;
   }
-  const client = backendClient;
   if (!client) {
     showNotConfigured();
     return;
@@ -171,8 +171,8 @@ export function showServerDownBar(): void {
 }
 
 /** Runs the router once; any failure along the way ends on the server-down bar. */
-export function startRouter(): void {
-  routeStartup().catch((error: unknown) => {
+export function startRouter(client: SupabaseClient | null): void {
+  routeStartup(client).catch((error: unknown) => {
     console.error(error);
     showServerDownBar();
   });

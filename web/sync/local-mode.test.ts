@@ -1,10 +1,13 @@
-import { beforeEach, expect, it, vi } from 'vitest';
+import { beforeAll, beforeEach, expect, it, vi } from 'vitest';
 import type { Token } from '../characters/types';
 import { provideRoutine, routines } from '../core/routines';
 import { initialTableState, mergeIntoState, state } from '../core/state';
 import { STATE_KEY } from './local-mode';
+import { install } from './install';
 
 const calls: string[] = [];
+
+beforeAll(install);
 
 beforeEach(() => {
   calls.length = 0;

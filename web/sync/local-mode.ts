@@ -1,7 +1,7 @@
 // Local play without an account: the table lives in this browser's storage.
 import type { Token } from '../characters/types';
 import { getRoster } from '../core/helpers';
-import { provideRoutine, routines } from '../core/routines';
+import { routines } from '../core/routines';
 import { session } from '../core/session';
 import { mergeIntoState, state, type TableState } from '../core/state';
 import { loadLocalChat } from '../dice/chatFeed';
@@ -41,7 +41,7 @@ function repairTable(): void {
   }
 }
 
-function startLocalMode(): void {
+export function startLocalMode(): void {
   session.role = 'local';
   document.body.classList.add('role-local');
   for (const screen of document.querySelectorAll<HTMLElement>('.screen')) screen.hidden = true;
@@ -58,7 +58,7 @@ function startLocalMode(): void {
 }
 
 /** Local mode keeps the whole table under one key; a full storage loses the save silently. */
-function doSave(): void {
+export function doSave(): void {
   if (session.spectator) return;
   const serialized = JSON.stringify(state);
   routines.recordUndoStep(serialized);
@@ -68,6 +68,3 @@ function doSave(): void {
     // Nothing to tell the user here: the table stays open and the next save tries again.
   }
 }
-
-provideRoutine('startLocalMode', startLocalMode);
-provideRoutine('doSave', doSave);

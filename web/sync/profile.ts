@@ -1,5 +1,4 @@
 // The signed-in user's profile: the name the other players see.
-import { provideRoutine } from '../core/routines';
 import { session } from '../core/session';
 import { backendClient } from './backend';
 
@@ -17,7 +16,7 @@ function firstText(...values: unknown[]): string {
 }
 
 /** Reads the profile's name (or makes one from the account) and sets the current user. */
-async function loadProfile(user: AuthUser): Promise<void> {
+export async function loadProfile(user: AuthUser): Promise<void> {
   const client = backendClient;
   let row: { name?: unknown } | null = null;
   if (client) {
@@ -33,5 +32,3 @@ async function loadProfile(user: AuthUser): Promise<void> {
   if (!row && client) void client.from('profiles').upsert({ id: user.id, name }).then(undefined, () => undefined);
   session.currentUser = { id: user.id, email: user.email ?? '', name };
 }
-
-provideRoutine('loadProfile', loadProfile);

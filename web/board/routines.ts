@@ -1,0 +1,49 @@
+// What the board provides to the other features, and what each answers until the board installs.
+import type { Token } from '../characters/types';
+import type { ChatMessage, TargetResult } from '../dice/types';
+import { NOOP } from '../core/routines';
+
+export interface BoardRoutines {
+  /** Starts the board's frame loop and input once a table is shown. */
+  startBoard(): void;
+  resizeCanvas(): void;
+  fitView(): void;
+  /** Advances the game master's camera move in progress, before a frame draws. */
+  stepCamera(time: number): void;
+  /** Whether the game master holds the players' camera. */
+  isCameraLocked(): boolean;
+  /** A press that the editor, the fog brush or a board tool takes; true when it was taken. */
+  toolPointerDown(event: PointerEvent, point: { x: number; y: number }): boolean;
+  toolPointerMove(event: PointerEvent, point: { x: number; y: number }): void;
+  toolPointerUp(event: PointerEvent): void;
+  renderToolbar(): void;
+  openTokenMenu(token: Token, event: MouseEvent): void;
+  sendPing(point: { x: number; y: number }, centre: boolean): void;
+  /** A parchment label centred on (x, y), in the current transform's units. */
+  drawLabelBox(ctx: CanvasRenderingContext2D, text: string, x: number, y: number): void;
+  getTargets(): Token[];
+  evaluateTargets(total: number, natural: number | null): TargetResult[];
+  targetResultsHtml(message: ChatMessage): string;
+}
+
+declare module '../core/routines' {
+  interface Routines extends BoardRoutines {}
+}
+
+export const BOARD_FALLBACKS: BoardRoutines = {
+  startBoard: NOOP,
+  resizeCanvas: NOOP,
+  fitView: NOOP,
+  stepCamera: NOOP,
+  isCameraLocked: () => false,
+  toolPointerDown: () => false,
+  toolPointerMove: NOOP,
+  toolPointerUp: NOOP,
+  renderToolbar: NOOP,
+  openTokenMenu: NOOP,
+  sendPing: NOOP,
+  drawLabelBox: NOOP,
+  getTargets: () => [],
+  evaluateTargets: () => [],
+  targetResultsHtml: () => '',
+};

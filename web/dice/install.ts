@@ -1,0 +1,28 @@
+// Start-up of the dice and the chat: handlers, the tray, the dice layer of the board, and the
+// routines other features call through the registry.
+import '../style/dice.css';
+import { BOARD_LAYER_ORDER, registerBoardLayer } from '../core/board-layers';
+import { queryElement } from '../core/helpers';
+import { provideRoutine } from '../core/routines';
+import { postSystemLine, renderFeed, showSystemLine } from './chatFeed';
+import { bindChatMenu } from './chatMenu';
+import { bindComposer, bindDiceBar } from './diceBar';
+import { drawDiceRoll } from './diceThrow';
+import { rollAttack } from './rolls';
+import { renderSpeakers } from './speakers';
+import { renderDiceTray } from './tray';
+
+export function install(): void {
+  provideRoutine('renderFeed', renderFeed);
+  provideRoutine('showSystemLine', showSystemLine);
+  provideRoutine('postSystemLine', postSystemLine);
+  provideRoutine('rollAttack', rollAttack);
+  registerBoardLayer(BOARD_LAYER_ORDER.diceRoll, drawDiceRoll);
+
+  bindDiceBar();
+  bindComposer();
+  const feed = queryElement('#feed');
+  if (feed) bindChatMenu(feed);
+  renderDiceTray();
+  renderSpeakers();
+}

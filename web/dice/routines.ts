@@ -1,0 +1,35 @@
+// What the dice and the chat provide to the other features, and what each answers until they install.
+import type { Attack, Token } from '../characters/types';
+import { NOOP } from '../core/routines';
+
+export interface DiceRoutines {
+  renderFeed(): void;
+  showSystemLine(html: string): void;
+  postSystemLine(html: string): void;
+  rollAttack(token: Token, attack: Attack): void;
+  renderCombatBar(): void;
+  renderShortcutBar(): void;
+  clearOnlineChat(): void;
+  fillImageThumbs(root: Element): void;
+  openImageViewer(key: string, title: string): void;
+  playDiceSound(count: number): void;
+  playCritSound(kind: 'crit' | 'fumble'): void;
+}
+
+declare module '../core/routines' {
+  interface Routines extends DiceRoutines {}
+}
+
+export const DICE_FALLBACKS: DiceRoutines = {
+  renderFeed: NOOP,
+  showSystemLine: NOOP,
+  postSystemLine: NOOP,
+  rollAttack: NOOP,
+  renderCombatBar: NOOP,
+  renderShortcutBar: NOOP,
+  clearOnlineChat: NOOP,
+  fillImageThumbs: NOOP,
+  openImageViewer: NOOP,
+  playDiceSound: NOOP,
+  playCritSound: NOOP,
+};

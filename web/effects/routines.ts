@@ -1,0 +1,22 @@
+// What the visual effects provide to the board, and what each answers until they install.
+import type { Token } from '../characters/types';
+import { NOOP } from '../core/routines';
+
+export interface EffectsRoutines {
+  /** Lasting effect zones and the effect being aimed, in world pixels. */
+  drawVfx(ctx: CanvasRenderingContext2D, time: number): void;
+  drawTokenEffectsUnder(ctx: CanvasRenderingContext2D, token: Token, time: number): void;
+  drawTokenEffectsOver(ctx: CanvasRenderingContext2D, token: Token, time: number): void;
+  drawTokenFrame(ctx: CanvasRenderingContext2D, token: Token, cx: number, cy: number, r: number): void;
+}
+
+declare module '../core/routines' {
+  interface Routines extends EffectsRoutines {}
+}
+
+export const EFFECTS_FALLBACKS: EffectsRoutines = {
+  drawVfx: NOOP,
+  drawTokenEffectsUnder: NOOP,
+  drawTokenEffectsOver: NOOP,
+  drawTokenFrame: NOOP,
+};

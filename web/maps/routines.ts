@@ -1,0 +1,21 @@
+// What the maps provide to the other features, and what each answers until they install.
+import { NOOP } from '../core/routines';
+
+export interface MapsRoutines {
+  /** Fills the table's empty vision lists (maps, walls, doors, lights) with the demonstration crypt's. */
+  fillDemoCrypt(): void;
+  reloadMapImages(): void;
+  clearEditorMapSelection(): void;
+  renderScenes(): void;
+}
+
+declare module '../core/routines' {
+  interface Routines extends MapsRoutines {}
+}
+
+export const MAPS_FALLBACKS: MapsRoutines = {
+  fillDemoCrypt: NOOP,
+  reloadMapImages: NOOP,
+  clearEditorMapSelection: NOOP,
+  renderScenes: NOOP,
+};
