@@ -1,6 +1,8 @@
-// Keeps each token's sheet in step with the table's rules, parking the other mode's sheet.
+// Keeps each token's sheet in step with the table's rules, parking the other mode's sheet, and
+// redraws the side column where sheets show when a change asks for it.
 import type { CharacterSheet, CustomSheet, Token } from './types';
-import { provideRoutine } from '../core/routines';
+import { provideRoutine, routines } from '../core/routines';
+import { onTableChange } from '../core/tableChanges';
 import { escapeHtml } from '../core/helpers';
 import { SAMPLE_SHEETS, newDndSheet } from './samples';
 import { statModifier } from './sheetMath';
@@ -73,3 +75,6 @@ export function damageTypeSelectHtml(path: string, current: string): string {
 }
 
 provideRoutine('normalizeSheet', normalizeSheet);
+onTableChange((change) => {
+  if (change.side) routines.renderSide();
+});

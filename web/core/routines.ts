@@ -1,9 +1,9 @@
 // Routines that other modules wrap or provide later are called through this registry, never
 // imported by their callers: the diagnostics time some of them, the effects aim after others,
 // and each module installs its real routine at start-up with `provideRoutine`.
-import type { Token } from '../characters/types';
-import type { ChatMessage, TargetResult } from '../dice/types';
-import type { Door } from '../vision/types';
+import type { ChatMessage, TargetResult } from '../model/chat';
+import type { Token } from '../model/token';
+import type { Door } from '../model/vision';
 
 export interface Routines {
   // Timed by the diagnostics.
