@@ -3,7 +3,7 @@ import type { Token } from '../characters/types';
 import { state } from '../core/state';
 import { routines } from '../core/routines';
 import { escapeHtml, getRoster } from '../core/helpers';
-import { commitChange } from '../core/tableChanges';
+import { commitChange } from '../core/table-changes';
 import { board } from './boardState';
 import { nextCopyName } from './geometry';
 import { selectToken } from './selection';

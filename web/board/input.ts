@@ -5,7 +5,7 @@ import { state, ui } from '../core/state';
 import { session } from '../core/session';
 import { routines } from '../core/routines';
 import { ownsToken, queryElement } from '../core/helpers';
-import { announceChange, commitChange } from '../core/tableChanges';
+import { announceChange, commitChange } from '../core/table-changes';
 import { visionSignals } from '../vision/signals';
 import { board, type GroupMember } from './boardState';
 import { pointerToWorld, zoomAtPointer } from './canvas';

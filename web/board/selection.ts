@@ -3,7 +3,7 @@ import type { Token } from '../characters/types';
 import { state, ui } from '../core/state';
 import { session } from '../core/session';
 import { routines } from '../core/routines';
-import { announceChange } from '../core/tableChanges';
+import { announceChange } from '../core/table-changes';
 import { ownsToken, tokenById, isInRoster } from '../core/helpers';
 import { board } from './boardState';
 import { layerOf, type HitFilter, type Layer } from './geometry';

@@ -2,7 +2,7 @@
 // redraws the side column where sheets show when a change asks for it.
 import type { CharacterSheet, CustomSheet, Token } from './types';
 import { provideRoutine, routines } from '../core/routines';
-import { onTableChange } from '../core/tableChanges';
+import { onTableChange } from '../core/table-changes';
 import { escapeHtml } from '../core/helpers';
 import { SAMPLE_SHEETS, newDndSheet } from './samples';
 import { statModifier } from './sheetMath';

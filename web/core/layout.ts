@@ -15,7 +15,7 @@ import { provideRoutine, routines } from './routines';
 import { session } from './session';
 import { state, ui } from './state';
 import { applyTheme } from './theme';
-import { announceChange } from './tableChanges';
+import { announceChange } from './table-changes';
 import { showToast } from './toast';
 import { resetUndoHistory } from './undo';
 

@@ -1,7 +1,7 @@
 // Reading, downscaling and encoding image files into the store: maps and the backdrop.
 import { escapeHtml, queryElement } from '../core/helpers';
 import { routines } from '../core/routines';
-import { commitChange } from '../core/tableChanges';
+import { commitChange } from '../core/table-changes';
 import { session } from '../core/session';
 import { CELL_SIZE, state, ui } from '../core/state';
 import { reloadExplorationMemory } from '../vision/fog';

@@ -2,7 +2,7 @@
 import { provideRoutine, routines } from '../core/routines';
 import { session } from '../core/session';
 import { state, ui } from '../core/state';
-import { adoptTable } from '../core/tableAdoption';
+import { adoptTable } from '../core/table-adoption';
 import { loadLocalChat } from '../dice/chatFeed';
 import { renderSpeakers } from '../dice/speakers';
 import { serializeState } from '../model/serialize';

@@ -3,8 +3,8 @@ import { beforeAll, beforeEach, describe, expect, it } from 'vitest';
 import '../characters/sheets';
 import { routines } from '../core/routines';
 import { initialTableState, replaceState, state, ui } from '../core/state';
-import { adoptTable } from '../core/tableAdoption';
-import { commitChange } from '../core/tableChanges';
+import { adoptTable } from '../core/table-adoption';
+import { commitChange } from '../core/table-changes';
 import { applySnapshot, redoStep, resetUndoHistory, setupUndo, undoHistory, undoStep } from '../core/undo';
 import { STATE_KEY } from './local-mode';
 

@@ -1,6 +1,6 @@
 // Installs the vision layers of the board frame and the vision's follow-ups of table changes.
 import { provideRoutine } from '../core/routines';
-import { onTableChange } from '../core/tableChanges';
+import { onTableChange } from '../core/table-changes';
 import { drawDoors } from './doors';
 import { buildFog, updateFog } from './fog';
 import { drawLightIcons, drawLightLayer } from './lights';

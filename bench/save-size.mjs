@@ -1,8 +1,8 @@
 // Measures the local save of the demonstration table ("tb-state-v4", in characters) after two
 // moves of a token, after Ctrl+Z and after Ctrl+Y. Run after `npx vite build`:
-//   node scripts/bench/save-size.mjs
+//   node bench/save-size.mjs
 import { chromium } from 'playwright-core';
-import { startStaticServer } from '../static-server.mjs';
+import { startStaticServer } from '../scripts/static-server.mjs';
 
 const STATE_KEY = 'tb-state-v4';
 const server = await startStaticServer({ root: 'dist' });
