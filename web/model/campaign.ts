@@ -77,7 +77,8 @@ export interface RulesSystem {
   texts?: { desc: string; feats: string; inv: string; notes: string };
 }
 
-/** A creature offered by the bestiary; the campaign's own are stored in `customBeasts`. */
+/** A creature offered by the bestiary; the campaign's own are stored in `customBeasts`. Readers
+ * take the built-in defaults for a field that is absent. */
 export interface Creature {
   /** Built-in word, "srd-" + English name, or `makeId`("cb") for own creatures. */
   id: string;
@@ -86,20 +87,21 @@ export interface Creature {
   /** English name (SRD only). */
   en?: string;
   /** Challenge rating ("facteur de puissance"): "0", "1/8" … "30", or "—". */
-  fp: string;
+  fp?: string;
   /** Creature type in French. */
-  type: string;
+  type?: string;
   /** Armour class. */
-  ac: number;
+  ac?: number;
   /** Hit-point dice formula, or the maximum as text. */
-  hp: string;
+  hp?: string;
   /** Average hit points, used unless rolled. */
-  hpAvg: number;
-  /** Cells. */
-  size: number;
-  /** Darkvision, metres. */
-  vision: number;
-  color: string;
+  hpAvg?: number;
+  /** Cells; 1 when absent. */
+  size?: number;
+  /** Darkvision, metres; 0 when absent. */
+  vision?: number;
+  /** Token colour; "#7d2018" when absent. */
+  color?: string;
   /** From the SRD. */
   srd?: boolean;
   /** Copied into each placed token. */

@@ -77,6 +77,18 @@ describe('normalizeTable', () => {
     expect([table.scene, table.partyScene]).toEqual(['s2', 's2']);
   });
 
+  it.each([
+    ['a rules row without key', { system: { id: 'custom', stats: [{ key: 'phy', def: '2' }, { label: 'x' }] } }, { system: { id: 'custom', stats: [{ key: 'phy' }] } }],
+    ['an unreadable system', { system: 'dnd' }, { system: undefined }],
+    ['a creature without id', { customBeasts: [{ id: 'cb1', name: 'Loup', ac: '13' }, { name: 'x' }] }, { customBeasts: [{ id: 'cb1', name: 'Loup' }] }],
+    ['a critical sound of an unknown mode', { critSnd: { crit: { mode: 'loud' }, fumble: 'x' } }, { critSnd: { crit: { mode: '' } } }],
+    ['a quest without its fields', { quests: [{ id: 'q1', steps: [{ done: 1 }] }] }, { quests: [{ id: 'q1', title: '', status: 'active', giver: '', desc: '', secret: '', steps: [{ text: '', done: false }], visible: false }] }],
+    ['a journal entry of unreadable visibility', { journal: [{ id: 'j1', visibility: 'public' }] }, { journal: [{ id: 'j1', author: null, title: 'Sans titre', body: '', visibility: 'gm', created_at: '', updated_at: '' }] }],
+  ])('repairs %s', (_case, raw, expected) => {
+    const table = normalizeTable({ format: 1, tokens: [], ...raw }) as unknown as Record<string, unknown>;
+    for (const [key, value] of Object.entries(expected)) expect(table[key]).toEqual(value);
+  });
+
   it('neither pollutes prototypes nor changes its input', () => {
     const text = '{"tokens":[{"id":2,"name":"X","__proto__":{"polluted":1}}],"__proto__":{"polluted":1},"solo":{"__proto__":{"polluted":1},"u1":"s1"}}';
     const raw: unknown = JSON.parse(text);

@@ -139,7 +139,74 @@ export const scene = record({
   ...sceneContent,
 });
 
-const withId = record({ id: [text, DROP] });
+const rulesRow = record({ key: [text, DROP], label: text, abbr: text, def: number, stat: text, color: text, max: number });
+const rulesRows = listOf(rulesRow);
+export const rulesSystem = record({
+  id: text,
+  name: text,
+  die: text,
+  mode: text,
+  statBonus: text,
+  init: text,
+  attacks: flag,
+  stats: rulesRows,
+  vals: rulesRows,
+  skills: rulesRows,
+  res: rulesRows,
+  fields: rulesRows,
+  coins: rulesRows,
+  texts: record({ desc: [text, always('')], feats: [text, always('')], inv: [text, always('')], notes: [text, always('')] }),
+});
+
+export const creature = record({
+  id: [text, DROP],
+  name: [text, always('')],
+  en: text,
+  fp: text,
+  type: text,
+  ac: number,
+  hp: text,
+  hpAvg: number,
+  size: number,
+  vision: number,
+  color: text,
+  srd: flag,
+  sheet: object,
+});
+
+const critSound = record({ mode: [oneOf('', 'base', 'perso'), always('')], src: text, name: text });
+
+const quest = record({
+  id: [text, DROP],
+  title: [text, always('')],
+  status: [oneOf('active', 'done', 'failed'), always('active')],
+  giver: [text, always('')],
+  desc: [text, always('')],
+  secret: [text, always('')],
+  steps: [listOf(record({ text: [text, always('')], done: [flag, always(false)] })), always([])],
+  visible: [flag, always(false)],
+});
+
+const npc = record({
+  id: [text, DROP],
+  name: [text, always('')],
+  role: [text, always('')],
+  att: [text, always('neutre')],
+  desc: [text, always('')],
+  secret: [text, always('')],
+  visible: [flag, always(false)],
+});
+
+/** An entry whose visibility is unreadable stays private rather than showing to everyone. */
+const journalEntry = record({
+  id: [text, DROP],
+  author: [nullable(text), always(null)],
+  title: [text, always('Sans titre')],
+  body: [text, always('')],
+  visibility: [oneOf('all', 'gm', 'me'), always('gm')],
+  created_at: [text, always('')],
+  updated_at: [text, always('')],
+});
 
 /** The table's own fields; per-scene lists that are null wait for the table start-up's crypt. */
 export const TABLE_SHAPE: Shape = {
@@ -176,10 +243,10 @@ export const TABLE_SHAPE: Shape = {
   solo: dictOf(text),
   camLock: nullable(view),
   theme: text,
-  system: nullable(object),
-  systemCustom: object,
+  system: nullable(rulesSystem),
+  systemCustom: rulesSystem,
   srd: flag,
-  customBeasts: [listOf(object), always([])],
+  customBeasts: [listOf(creature), always([])],
   beastRand: [flag, always(false)],
   rosterCopy: flag,
   folders: listOf(record({ id: [text, DROP], name: [text, always('')] })),
@@ -187,9 +254,9 @@ export const TABLE_SHAPE: Shape = {
   defFrame: text,
   hpRing: oneOf('gm', 'all'),
   showMove: flag,
-  critSnd: object,
+  critSnd: record({ crit: critSound, fumble: critSound }),
   gmMacros: listOf(record({ name: [text, always('Jet')], f: [text, DROP] })),
-  quests: listOf(withId),
-  npcs: listOf(withId),
-  journal: listOf(withId),
+  quests: listOf(quest),
+  npcs: listOf(npc),
+  journal: listOf(journalEntry),
 };
