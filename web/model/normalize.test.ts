@@ -122,6 +122,14 @@ describe('serializeState', () => {
     expect(table.scenes?.[0].view).toBeNull();
   });
 
+  it('writes once the scene fields that an earlier save stored twice', () => {
+    const table = normalizeTable({ ...initialTableState(), maps: [], walls: [], doors: [], sources: [] });
+    const clean = serializeState(table, VIEW);
+    const doubled = JSON.parse(clean);
+    Object.assign(doubled.scenes[0], { tokens: doubled.tokens, marks: [], fog: true, round: 4 });
+    expect(serializeState(normalizeTable(doubled), VIEW)).toBe(clean);
+  });
+
   it('gives the same text twice without a change', () => {
     const table = normalizeTable(initialTableState());
     expect(serializeState(table, VIEW)).toBe(serializeState(table, VIEW));
