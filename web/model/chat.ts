@@ -13,7 +13,7 @@ export interface RolledDie {
 
 /** Who speaks in the chat; a null speaker is the game master (the composer's choice "mj"). */
 export interface Speaker {
-  /** Speaking token's id; null for the game master or a player speaking as himself. */
+  /** Speaking token's id; null for a player speaking as himself. */
   sid: number | null;
   name: string;
   color: string;
@@ -55,7 +55,7 @@ export interface ChatMessage {
   text?: string;
   /** Who speaks; null or absent is the game master. */
   sp?: Speaker | null;
-  /** Whisper recipients' user ids ("gm" for the game master); absent: everyone. */
+  /** Whisper recipients' user ids; absent: everyone. */
   to?: string[];
   /** Their names as shown on the line. */
   toNames?: string[] | null;
