@@ -1,13 +1,2 @@
-// Records of this subsystem that the table state holds; refined where they are drawn and edited.
-
-export interface WeatherState {
-  [field: string]: unknown;
-}
-
-export interface SceneSound {
-  [field: string]: unknown;
-}
-
-export interface SoundLibrary {
-  [field: string]: unknown;
-}
+// Records of the ambience live in the table model.
+export type { SceneSound, SoundLibrary, WeatherState } from '../model/ambience';

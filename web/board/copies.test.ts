@@ -12,7 +12,7 @@ function tok(id: number, name: string, extra: Partial<Token> = {}): Token {
 beforeEach(() => {
   mergeIntoState(initialTableState());
   state.tokens = [tok(1, 'Ogre', { pj: true, dead: true }), tok(2, 'Gob <b>')];
-  state.scenes = [{ id: 's2', tokens: [tok(9, 'Ogre 2')] }];
+  state.scenes = [{ id: 's2', name: 'Port', pjPos: {}, view: null, tokens: [tok(9, 'Ogre 2')] }];
   state.nextId = 10;
   board.selectedTokenIds.clear();
   ui.selectedTokenId = null;

@@ -3,7 +3,7 @@ import type { Token } from '../characters/types';
 import { state } from '../core/state';
 import { routines } from '../core/routines';
 import { escapeHtml, getRoster } from '../core/helpers';
-import { fogDirty } from '../vision/signals';
+import { commitChange } from '../core/table-changes';
 import { board } from './boardState';
 import { nextCopyName } from './geometry';
 import { selectToken } from './selection';
@@ -46,12 +46,10 @@ export function duplicateTokens(tokens: Token[]): Token[] {
   } else {
     selectToken(copies[copies.length - 1].id, true);
   }
-  fogDirty();
   const plural = copies.length > 1 ? 's' : '';
   const names = copies.map((c) => `<strong>${escapeHtml(c.name)}</strong>`).join(', ');
   routines.showSystemLine(`Copie${plural} posée${plural} : ${names}.`);
-  routines.doSave();
-  routines.renderSide();
+  commitChange({ fog: true, side: true });
   routines.renderCombatBar();
   return copies;
 }

@@ -5,7 +5,8 @@ import { state, ui } from '../core/state';
 import { session } from '../core/session';
 import { routines } from '../core/routines';
 import { ownsToken, queryElement } from '../core/helpers';
-import { fogDirty, invalidateGeometry, visionSignals } from '../vision/signals';
+import { announceChange, commitChange } from '../core/table-changes';
+import { visionSignals } from '../vision/signals';
 import { board, type GroupMember } from './boardState';
 import { pointerToWorld, zoomAtPointer } from './canvas';
 import { doorAt, dragCell, handleAt, hundredths, isPickable, rotationFromPointer, sizeFromPointer, tokenAt, tokensInBox, formatTokenSize } from './geometry';
@@ -42,7 +43,7 @@ function moveToken(t: Token, x: number, y: number): void {
   if (t.x === x && t.y === y) return;
   t.x = x;
   t.y = y;
-  if (t.vision || t.pj) fogDirty();
+  if (t.vision || t.pj) announceChange({ fog: true });
   routines.broadcastMove(t);
 }
 
@@ -74,9 +75,12 @@ function pressToken(e: PointerEvent, t: Token, p: { x: number; y: number }): voi
 function toggleDoor(door: Door): void {
   door.open = !door.open;
   routines.playSfx('door');
-  invalidateGeometry();
-  if (isPlayer()) routines.broadcastDoor(door);
-  else routines.doSave();
+  if (isPlayer()) {
+    announceChange({ geometry: true });
+    routines.broadcastDoor(door);
+  } else {
+    commitChange({ geometry: true });
+  }
   routines.postSystemLine(door.open ? 'Une porte grince et s’ouvre.' : 'Une porte se referme lourdement.');
 }
 
@@ -143,7 +147,7 @@ function onPointerMove(e: PointerEvent): void {
       const size = sizeFromPointer(drag.token, p, e.ctrlKey || e.metaKey);
       if (size !== drag.token.size) {
         drag.token.size = size;
-        fogDirty();
+        announceChange({ fog: true });
       }
       return;
     }
@@ -196,10 +200,10 @@ function selectInBox(drag: { x0: number; y0: number; x1: number; y1: number; add
 function endHandleDrag(drag: { kind: 'hsize'; token: Token; s0: number } | { kind: 'hrot'; token: Token; r0: number }): void {
   if (drag.kind === 'hsize' && drag.token.size !== drag.s0) {
     routines.showSystemLine(`<strong>${escapeHtml(drag.token.name)}</strong> : ${formatTokenSize(drag.token.size)}.`);
-    routines.doSave();
+    commitChange();
     if (ui.sheetTokenId === drag.token.id) routines.renderSheet();
   } else if (drag.kind === 'hrot' && (Number(drag.token.rot) || 0) !== drag.r0) {
-    routines.doSave();
+    commitChange();
   }
 }
 
@@ -243,10 +247,7 @@ function onPointerUp(e: PointerEvent): void {
     return;
   }
   if (drag.kind === 'pan' && drag.btn === 2 && drag.moved) board.lastRightPanAt = performance.now();
-  if (drag.kind === 'tok') {
-    fogDirty();
-    routines.doSave();
-  }
+  if (drag.kind === 'tok') commitChange({ fog: true });
   if (drag.kind === 'tool') routines.toolPointerUp(e);
   if (drag.kind === 'pan' && !drag.moved && drag.btn !== 2 && !ui.editMode && ui.boardTool === 'select' && !ui.fogBrushMode) selectToken(null);
   endGesture();
@@ -260,7 +261,7 @@ function cancelTokenDrag(): void {
   for (const m of drag.group) moveToken(m.t, m.sx, m.sy);
   endGesture();
   queryElement('#side')?.classList.remove('droptarget');
-  fogDirty();
+  announceChange({ fog: true });
   board.lastRightPanAt = performance.now();
 }
 

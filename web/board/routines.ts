@@ -1,6 +1,6 @@
 // What the board provides to the other features, and what each answers until the board installs.
-import type { Token } from '../characters/types';
-import type { ChatMessage, TargetResult } from '../dice/types';
+import type { Token } from '../model/token';
+import type { ChatMessage, TargetResult } from '../model/chat';
 import { NOOP } from '../core/routines';
 
 export interface BoardRoutines {

@@ -3,6 +3,7 @@ import type { Token } from '../characters/types';
 import { state, ui } from '../core/state';
 import { session } from '../core/session';
 import { routines } from '../core/routines';
+import { announceChange } from '../core/table-changes';
 import { ownsToken, tokenById, isInRoster } from '../core/helpers';
 import { board } from './boardState';
 import { layerOf, type HitFilter, type Layer } from './geometry';
@@ -37,7 +38,7 @@ export function selectToken(id: number | null, silent = false): void {
   ui.selectedTokenId = id;
   const token = id === null ? undefined : tokenById(id);
   if (id !== null) routines.showQuickView(id);
-  routines.renderSide();
+  announceChange({ side: true });
   // The selected token speaks in the chat, for the game master or its owner.
   if (token && !silent && (!isPlayer() || ownsToken(token))) chooseSpeakerToken(token);
   else renderSpeakers();

@@ -1,6 +1,2 @@
-/** Board pan and zoom: screen = world × s + (x, y). */
-export interface ViewTransform {
-  x: number;
-  y: number;
-  s: number;
-}
+// Board pan and zoom lives in the table model.
+export type { ViewTransform } from '../model/board';

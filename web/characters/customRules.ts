@@ -1,31 +1,11 @@
 // Sheets and numbers of a game master's own rules system.
 import type { Attack, CustomSheet, Token } from './types';
 import { state } from '../core/state';
-
-interface KeyedRow {
-  key: string;
-  abbr?: string;
-  def?: unknown;
-  stat?: string;
-  max?: unknown;
-}
-
-/** The parts of a rules system that sheets and formulas read. */
-export interface RulesSystemShape {
-  id?: string;
-  mode?: string;
-  statBonus?: string;
-  die?: string;
-  stats?: KeyedRow[];
-  vals?: KeyedRow[];
-  skills?: KeyedRow[];
-  res?: KeyedRow[];
-  fields?: KeyedRow[];
-}
+import type { RulesSystem } from '../model/campaign';
 
 /** The table's own rules system, or null while it plays D&D 5e. */
-export function activeCustomSystem(): RulesSystemShape | null {
-  const system = state.system as RulesSystemShape | null | undefined;
+export function activeCustomSystem(): RulesSystem | null {
+  const system = state.system;
   return system && system.id === 'custom' ? system : null;
 }
 
@@ -45,7 +25,7 @@ function record(sheet: CustomSheet, key: string): Record<string, unknown> {
 const missing = (value: unknown) => value === null || value === undefined;
 
 /** Fills what the system defines and the sheet lacks; present values never change. */
-export function fillCustomSheet(sheet: CustomSheet, system: RulesSystemShape | null | undefined): CustomSheet {
+export function fillCustomSheet(sheet: CustomSheet, system: RulesSystem | null | undefined): CustomSheet {
   record(sheet, 'coins');
   const fields = record(sheet, 'fields');
   const stats = record(sheet, 'stats');
@@ -63,7 +43,7 @@ export function fillCustomSheet(sheet: CustomSheet, system: RulesSystemShape | n
   return sheet;
 }
 
-export function newCustomSheet(system: RulesSystemShape | null | undefined): CustomSheet {
+export function newCustomSheet(system: RulesSystem | null | undefined): CustomSheet {
   const sheet: CustomSheet = {
     kind: 'custom',
     fields: {},
@@ -81,7 +61,7 @@ export function newCustomSheet(system: RulesSystemShape | null | undefined): Cus
 }
 
 /** A new action rolls the system's die plus its first stat. */
-export function newCustomAction(system: RulesSystemShape | null | undefined): Attack {
+export function newCustomAction(system: RulesSystem | null | undefined): Attack {
   const firstStat = system?.stats?.[0]?.abbr;
   const roll = (system?.die || '1d20') + (firstStat ? `+${firstStat}` : '');
   return { name: 'Nouvelle action', roll, hit: 0, effect: '', dbonus: 0, type: '', desc: '' } as unknown as Attack;
@@ -92,12 +72,12 @@ function sheetNumber(sheet: CustomSheet | undefined, group: string, key: string)
   return numberOr0(values?.[key]);
 }
 
-export function customStatBonus(system: RulesSystemShape, sheet: CustomSheet | undefined, key: string): number {
+export function customStatBonus(system: RulesSystem, sheet: CustomSheet | undefined, key: string): number {
   const v = sheetNumber(sheet, 'stats', key);
   return system.statBonus === 'dnd' ? Math.floor((v - 10) / 2) : v;
 }
 
-export function customSkillValue(system: RulesSystemShape, sheet: CustomSheet | undefined, key: string): number {
+export function customSkillValue(system: RulesSystem, sheet: CustomSheet | undefined, key: string): number {
   const n = sheetNumber(sheet, 'skills', key);
   const linked = system.skills?.find((s) => s.key === key)?.stat;
   if (system.mode === 'under') return n !== 0 ? n : linked ? sheetNumber(sheet, 'stats', linked) : 0;
@@ -107,7 +87,7 @@ export function customSkillValue(system: RulesSystemShape, sheet: CustomSheet | 
 const LETTER = 'A-Za-zÀ-ÿ';
 
 /** Replaces the system's abbreviations, as whole words, by the token's numbers. */
-export function expandSystemAbbreviations(formula: string, token: Token, system: RulesSystemShape | null = activeCustomSystem()): string {
+export function expandSystemAbbreviations(formula: string, token: Token, system: RulesSystem | null = activeCustomSystem()): string {
   const text = String(formula ?? '').trim();
   if (!text || !system) return text;
   const sheet = token.sheet?.kind === 'custom' ? token.sheet : undefined;

@@ -4,9 +4,10 @@ import { state } from '../core/state';
 import { damageTypeSelectHtml, normalizeSheet, sheetSubtitle } from './sheets';
 import { setByPath } from './setByPath';
 import { newDndSheet } from './samples';
-import { customSkillValue, expandSystemAbbreviations, newCustomAction, type RulesSystemShape } from './customRules';
+import type { RulesSystem } from '../model/campaign';
+import { customSkillValue, expandSystemAbbreviations, newCustomAction } from './customRules';
 
-const SYSTEM: RulesSystemShape = {
+const SYSTEM: RulesSystem = {
   id: 'custom',
   mode: 'add',
   statBonus: 'value',

@@ -1,5 +1,5 @@
 import { beforeEach, describe, expect, it } from 'vitest';
-import type { Token } from '../characters/types';
+import type { Token } from '../model/token';
 import { avatarStyle, escapeHtml, hpColor, ownsToken, safeImageUrl, tokenById } from './helpers';
 import { session } from './session';
 import { state } from './state';

@@ -1,5 +1,5 @@
 // Markup escaping, element lookup, and lookups over the table state shared by every panel.
-import type { Token } from '../characters/types';
+import type { Token } from '../model/token';
 import { shadeColor } from './color';
 import { session } from './session';
 import { state, ui } from './state';

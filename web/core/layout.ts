@@ -15,9 +15,9 @@ import { provideRoutine, routines } from './routines';
 import { session } from './session';
 import { state, ui } from './state';
 import { applyTheme } from './theme';
+import { announceChange } from './table-changes';
 import { showToast } from './toast';
 import { resetUndoHistory } from './undo';
-import { fogDirty } from '../vision/signals';
 
 export const COLS_KEY = 'tb-cols';
 export const FOLD_KEY = 'tb-fold';
@@ -204,8 +204,7 @@ export function setScreenMode(on: boolean): void {
   }
   const exit = queryElement('#screenExit');
   if (exit) exit.hidden = !on;
-  fogDirty();
-  routines.renderSide();
+  announceChange({ fog: true, side: true });
   routines.renderCombatBar();
   routines.renderToolbar();
   setTimeout(() => {

@@ -47,7 +47,7 @@ describe('the initial table', () => {
   it('is a fresh record each time', () => {
     const other = initialTableState();
     other.tokens[0].x = 99;
-    other.marks.push({});
+    other.marks.push({ id: 'm1', kind: 'note' });
     expect(initialTableState().tokens[0].x).toBe(5);
     expect(initialTableState().marks).toEqual([]);
   });
@@ -57,13 +57,13 @@ describe('mergeIntoState', () => {
   it('copies incoming fields in place and keeps the ones it lacks', () => {
     const before = state;
     state.volume = 0.3;
-    state.folders = [{ id: 'f1' }];
+    state.folders = [{ id: 'f1', name: 'Alliés' }];
     mergeIntoState({ fog: true, tokens: [] });
     expect(state).toBe(before);
     expect(state.fog).toBe(true);
     expect(state.tokens).toEqual([]);
     expect(state.volume).toBe(0.3);
-    expect(state.folders).toEqual([{ id: 'f1' }]);
+    expect(state.folders).toEqual([{ id: 'f1', name: 'Alliés' }]);
   });
 
   it('never touches the prototype through a stored "__proto__" key', () => {

@@ -1,27 +1,16 @@
 // Undo and redo of table changes, and applying a whole stored table (undo, redo, file import,
 // version restore) in one go.
-import { queryElement, getRoster, tokenById } from './helpers';
+import { queryElement } from './helpers';
 import { routines, provideRoutine } from './routines';
 import { session } from './session';
-import { mergeIntoState, state, ui } from './state';
+import { state, ui } from './state';
+import { adoptTable } from './table-adoption';
+import { commitChange } from './table-changes';
 import { showToast } from './toast';
 import { createUndoHistory, recordStep, resetHistory, takeRedo, takeUndo } from './undo-history';
-import { fogDirty, invalidateGeometry } from '../vision/signals';
-import type { Scene } from '../maps/types';
-
-/** The fields of the displayed scene that live at the top level of the table while it is shown. */
-const SCENE_FIELDS = [
-  'maps', 'walls', 'doors', 'sources', 'marks', 'revealed', 'tokens', 'order',
-  'turn', 'round', 'ambient', 'backdrop', 'backdropAnim', 'fog', 'weather', 'sound',
-] as const;
-const LIST_FIELDS = ['sources', 'walls', 'doors', 'marks', 'maps', 'tokens'] as const;
+import { serializeState } from '../model/serialize';
 
 export const undoHistory = createUndoHistory();
-
-/** The table as the save stores it, so saved and recorded texts compare equal. */
-function serializeTable(): string {
-  return JSON.stringify(state);
-}
 
 export function refreshUndoButtons(): void {
   queryElement('#undoBtn')?.setAttribute('aria-disabled', String(undoHistory.undo.length === 0));
@@ -29,55 +18,41 @@ export function refreshUndoButtons(): void {
 }
 
 /** Called by every save but a player's, with the table just serialized. */
-export function recordUndoStep(serialized: string = serializeTable(), now: number = Date.now()): void {
+export function recordUndoStep(serialized: string = serializeState(state, ui.view), now: number = Date.now()): void {
   if (recordStep(undoHistory, serialized, now)) refreshUndoButtons();
 }
 
 export function resetUndoHistory(): void {
-  resetHistory(undoHistory, serializeTable());
+  resetHistory(undoHistory, serializeState(state, ui.view));
   refreshUndoButtons();
 }
 
-export function applySnapshot(entry: Record<string, unknown>): void {
+/** Puts a whole table (an undo step, an imported file, a restored version) in place of the open one. */
+export function applySnapshot(entry: unknown): void {
   undoHistory.applying = true;
   try {
-    mergeIntoState(entry);
-    const table = state as unknown as Record<string, unknown>;
-    if (!Array.isArray(state.scenes) || state.scenes.length === 0) {
-      state.scenes = [{ id: state.scene || 'sc1', name: 'Scène 1', pjPos: {}, view: null }];
-    }
-    const shown: Scene = state.scenes.find((scene) => scene.id === state.scene) ?? state.scenes[0];
-    state.scene = shown.id as string;
-    for (const field of LIST_FIELDS) if (!Array.isArray(table[field])) table[field] = [];
-    for (const field of SCENE_FIELDS) if (field in table) shown[field] = table[field];
-    if (!state.scenes.some((scene) => scene.id === state.partyScene)) state.partyScene = state.scene;
-    for (const token of [...state.tokens, ...getRoster()]) routines.normalizeSheet(token);
-    if (ui.selectedTokenId !== null && !tokenById(ui.selectedTokenId)) ui.selectedTokenId = null;
-    if (ui.sheetTokenId !== null && !tokenById(ui.sheetTokenId)) ui.sheetTokenId = null;
+    adoptTable(entry);
     ui.selectedLightId = null;
     routines.clearEditorMapSelection();
     routines.reloadMapImages();
-    invalidateGeometry();
-    fogDirty();
-    routines.renderSide();
     routines.renderCombatBar();
     routines.renderMapEditor();
     routines.renderScenes();
     routines.applySceneSound();
     routines.rebuildWeather();
     routines.renderAmbience();
-    routines.doSave();
+    commitChange({ geometry: true, fog: true, side: true });
   } finally {
     undoHistory.applying = false;
   }
 }
 
 function applyEntry(entry: string): void {
-  applySnapshot(JSON.parse(entry) as Record<string, unknown>);
+  applySnapshot(JSON.parse(entry));
 }
 
 export function undoStep(): void {
-  const entry = takeUndo(undoHistory, serializeTable());
+  const entry = takeUndo(undoHistory, serializeState(state, ui.view));
   if (entry === null) {
     showToast('Rien à annuler');
     return;
@@ -88,7 +63,7 @@ export function undoStep(): void {
 }
 
 export function redoStep(): void {
-  const entry = takeRedo(undoHistory, serializeTable());
+  const entry = takeRedo(undoHistory, serializeState(state, ui.view));
   if (entry === null) {
     showToast('Rien à rétablir');
     return;

@@ -1,5 +1,5 @@
 // What the dice and the chat provide to the other features, and what each answers until they install.
-import type { Attack, Token } from '../characters/types';
+import type { Attack, Token } from '../model/token';
 import { NOOP } from '../core/routines';
 
 export interface DiceRoutines {

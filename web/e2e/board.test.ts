@@ -197,4 +197,20 @@ describe('board input on the demonstration table', () => {
     await page.mouse.move(top.x, top.y - 26);
     expect(await page.getAttribute('#cv', 'class')).toContain('hrot');
   });
+
+  it('keeps the save’s size through Ctrl+Z and Ctrl+Y', async () => {
+    const saved = () => page.evaluate((key) => localStorage.getItem(key) ?? '', STATE_KEY);
+    await drag(await screenOf(5.5, 6.5), await screenOf(8.5, 4.5));
+    const first = await saved();
+    // Past the grouping window, the second move is a step of its own.
+    await page.waitForTimeout(800);
+    await drag(await screenOf(8.5, 4.5), await screenOf(9.5, 2.5));
+    const second = await saved();
+    await page.keyboard.press('Control+z');
+    expect((await saved()).length).toBe(first.length);
+    expect(await saved()).toBe(first);
+    await page.keyboard.press('Control+y');
+    expect((await saved()).length).toBe(second.length);
+    expect(await savedToken(1)).toMatchObject({ x: 9, y: 2 });
+  });
 });

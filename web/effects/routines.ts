@@ -1,5 +1,5 @@
 // What the visual effects provide to the board, and what each answers until they install.
-import type { Token } from '../characters/types';
+import type { Token } from '../model/token';
 import { NOOP } from '../core/routines';
 
 export interface EffectsRoutines {

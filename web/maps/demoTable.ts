@@ -1,6 +1,6 @@
 // The demonstration crypt filled into a table that has none of its own.
 import { DEMO_MAP_COLS, DEMO_MAP_ROWS, CELL_SIZE, state } from '../core/state';
-import { invalidateGeometry } from '../vision/signals';
+import { announceChange } from '../core/table-changes';
 import { makeDemoDoors, makeDemoLights, makeDemoWalls } from './demoCrypt';
 import { paintDemoMap } from './demoPainter';
 import type { MapTile } from './types';
@@ -25,5 +25,5 @@ export function fillDemoCrypt(): void {
   state.doors ??= makeDemoDoors();
   state.sources ??= makeDemoLights();
   paintDemoMap();
-  invalidateGeometry();
+  announceChange({ geometry: true });
 }

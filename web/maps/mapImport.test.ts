@@ -61,7 +61,7 @@ describe('releaseStoredFile', () => {
   it('keeps a backdrop that another scene still uses', () => {
     const del = vi.spyOn(imageStore, 'del').mockResolvedValue(undefined);
     vi.spyOn(routines, 'isAssetKeyHeld').mockReturnValue(false);
-    state.scenes = [{ id: 's2', backdrop: 'bkX', maps: [] }];
+    state.scenes = [{ id: 's2', name: 'Port', pjPos: {}, view: null, backdrop: 'bkX', maps: [] }];
     releaseStoredFile('bkX');
     expect(del).not.toHaveBeenCalled();
   });

@@ -1,11 +1,11 @@
 // Reading, downscaling and encoding image files into the store: maps and the backdrop.
 import { escapeHtml, queryElement } from '../core/helpers';
 import { routines } from '../core/routines';
+import { commitChange } from '../core/table-changes';
 import { session } from '../core/session';
 import { CELL_SIZE, state, ui } from '../core/state';
 import { reloadExplorationMemory } from '../vision/fog';
 import { fitView } from '../board/canvas';
-import { invalidateGeometry } from '../vision/signals';
 import { makeId } from './assetKeys';
 import { imageStore } from './imageStore';
 import { backdropKey, backdropState, LEGACY_BACKDROP_KEY, mapImageCache } from './mapImages';
@@ -120,12 +120,11 @@ export function addMapFromFile(file: File): void {
       ui.fogBrushMode = false;
     }
     ui.editorTool = 'map';
-    invalidateGeometry();
     reloadExplorationMemory();
     // The first map of an empty board is framed; later ones land where the view already is.
     if (state.maps.length === 1) fitView();
     routines.renderMapEditor();
-    routines.doSave();
+    commitChange({ geometry: true });
     routines.showSystemLine(
       `La carte <b>${escapeHtml(name)}</b> est posée sur le plateau. Glisse-la pour la placer, et règle sa largeur en cases et son obscurité.`,
     );
@@ -146,7 +145,7 @@ export function setBackdropFromFile(file: File): void {
     };
     img.src = data;
     state.backdrop = key;
-    routines.doSave();
+    commitChange();
     routines.showSystemLine('Un nouveau fond de table est installé.');
   });
 }
@@ -178,7 +177,7 @@ export function removeBackdrop(): void {
   delete state.backdropAnim;
   backdropState.element = null;
   if (key) releaseStoredFile(key);
-  routines.doSave();
+  commitChange();
 }
 
 /** Binds the hidden file inputs of the map editor and the map panel. */

@@ -28,7 +28,8 @@ it('opens the demonstration table without a stored one', () => {
   expect([...document.querySelectorAll<HTMLElement>('.screen')].every((s) => s.hidden)).toBe(true);
   expect(document.body.classList.contains('role-local')).toBe(true);
   expect(state.tokens.map((t) => t.name)).toEqual(['Aldric', 'Sélène', 'Gobelin', 'Gobelin', 'Ogre']);
-  expect(state.scenes).toEqual([{ id: 'sc1', name: 'La Crypte des Gobelins', pjPos: {}, view: null }]);
+  expect(state.scenes).toMatchObject([{ id: 'sc1', name: 'La Crypte des Gobelins', pjPos: {}, view: null }]);
+  expect(state.scenes?.[0].tokens).toBe(state.tokens);
   expect([state.scene, state.partyScene]).toEqual(['sc1', 'sc1']);
   expect(calls).toEqual(['sheet 1', 'sheet 2', 'sheet 3', 'sheet 4', 'sheet 5', 'crypt', 'board']);
 });
@@ -43,7 +44,9 @@ it('loads the stored table, repairs missing lists and normalises board and reser
   expect(state.marks).toEqual([]);
   expect(state.scene).toBe('s2');
   expect(state.volume).toBe(0.2);
-  expect(state.nextId).toBe(6);
+  expect(state.beastRand).toBe(false);
+  // The next token made must not take a stored token's id.
+  expect(state.nextId).toBe(10);
   expect(calls.slice(0, 2)).toEqual(['sheet 8', 'sheet 9']);
 });
 

@@ -1,8 +1,8 @@
 // What the saving and the online play provide to the other features, and what each answers
 // until they install: offline, a server call fails with the text the chat shows.
-import type { Token } from '../characters/types';
-import type { ChatMessage } from '../dice/types';
-import type { Door } from '../vision/types';
+import type { Token } from '../model/token';
+import type { ChatMessage } from '../model/chat';
+import type { Door } from '../model/vision';
 import { deny, NOOP } from '../core/routines';
 
 const NO_SERVER_TEXT = 'pas de connexion au serveur';
