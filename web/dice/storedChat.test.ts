@@ -17,6 +17,8 @@ describe('a stored chat line', () => {
     { name: 'a kind that is not text', line: { type: ['msg'], t: 1, text: 'x' } },
     { name: 'no time', line: { type: 'msg', text: 'x' } },
     { name: 'a time as text', line: { type: 'msg', t: '5', text: 'x' } },
+    { name: 'a time too large to count on from', line: { type: 'msg', t: 1e308, text: 'x' } },
+    { name: 'a negative time', line: { type: 'msg', t: -1, text: 'x' } },
     { name: 'a roll without parts', line: { ...roll, parts: undefined } },
     { name: 'a roll whose parts are an object', line: { ...roll, parts: { 0: part } } },
     { name: 'a roll with a null part', line: { ...roll, parts: [null] } },

@@ -25,6 +25,11 @@ function isText(value: unknown): value is string {
   return typeof value === 'string';
 }
 
+/** A posting time names the line and the next ones count on from it, so it has to stay exact. */
+function isPostTime(value: unknown): value is number {
+  return Number.isSafeInteger(value) && (value as number) >= 0;
+}
+
 function isNumberOrNull(value: unknown): value is number | null {
   return value === null || isNumber(value);
 }
@@ -75,7 +80,7 @@ function readGroupRow(value: unknown): Fields | null {
 
 /** The line as the feed may draw it, or null when it has to go. */
 export function readStoredChatLine(value: unknown): ChatMessage | null {
-  if (!isFields(value) || !CHAT_KINDS.includes(value.type as ChatKind) || !isNumber(value.t)) return null;
+  if (!isFields(value) || !CHAT_KINDS.includes(value.type as ChatKind) || !isPostTime(value.t)) return null;
   const line: ChatMessage = { type: value.type as ChatKind, t: value.t };
   for (const field of TEXT_FIELDS) if (isText(value[field])) line[field] = value[field];
 
