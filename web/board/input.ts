@@ -18,6 +18,7 @@ import { showToast } from '../core/toast';
 
 const CLICK_SLOP = 4;
 const CONTEXT_MENU_QUIET_MS = 500;
+const TOOLBAR_BUTTONS = '#ptools button, #rtools button, #diceBar button';
 
 let canvas: HTMLCanvasElement;
 
@@ -114,6 +115,11 @@ function onPointerDown(e: PointerEvent): void {
   board.dragState = { kind: 'box', x0: p.x, y0: p.y, x1: p.x, y1: p.y, px: e.clientX, py: e.clientY, add: e.shiftKey, moved: false };
 }
 
+/** The side column takes dropped tokens into the reserve, for the game master, once the reserve can take them. */
+function sideTakesTokens(): boolean {
+  return !isPlayer() && routines.canStowTokens();
+}
+
 function isOverSidePanel(e: PointerEvent): boolean {
   const side = queryElement('#side');
   if (!side || side.hidden) return false;
@@ -155,7 +161,7 @@ function onPointerMove(e: PointerEvent): void {
       drag.token.rot = rotationFromPointer(drag.token, p, e.shiftKey);
       return;
     case 'tok': {
-      if (!isPlayer()) queryElement('#side')?.classList.toggle('droptarget', isOverSidePanel(e));
+      if (sideTakesTokens()) queryElement('#side')?.classList.toggle('droptarget', isOverSidePanel(e));
       const snap = state.grid !== e.altKey;
       const cell = dragCell(p, { x: drag.ox, y: drag.oy }, snap);
       moveToken(drag.token, cell.x, cell.y);
@@ -191,7 +197,8 @@ function selectInBox(drag: { x0: number; y0: number; x1: number; y1: number; add
     selectToken(list[0]);
   } else if (list.length > 1) {
     selectToken(list[list.length - 1], true);
-    showToast(`${list.length} jetons sélectionnés : glisse-les ensemble${isPlayer() ? '' : ', Suppr pour les ranger, Ctrl+D pour les copier'}`);
+    const keys = isPlayer() ? '' : `${routines.canStowTokens() ? ', Suppr pour les ranger' : ''}, Ctrl+D pour les copier`;
+    showToast(`${list.length} jetons sélectionnés : glisse-les ensemble${keys}`);
   } else {
     selectToken(null);
   }
@@ -218,7 +225,7 @@ function onPointerUp(e: PointerEvent): void {
   const side = queryElement('#side');
   side?.classList.remove('droptarget');
   if (!drag) return;
-  if (drag.kind === 'tok' && !isPlayer() && isOverSidePanel(e)) {
+  if (drag.kind === 'tok' && sideTakesTokens() && isOverSidePanel(e)) {
     const members = [{ t: drag.token, sx: drag.sx, sy: drag.sy }, ...drag.group];
     for (const m of members) {
       m.t.x = m.sx;
@@ -327,6 +334,16 @@ function onBlur(): void {
   canvas.classList.remove('grab');
 }
 
+/**
+ * A tool bar button clicked with the pointer gives the focus back to the page: kept, it would
+ * take the next Space and click itself again instead of letting Space pan the board. A click
+ * from the keyboard (detail 0) leaves the focus where the user put it.
+ */
+function releasePointerFocus(e: MouseEvent): void {
+  const button = (e.target as Element | null)?.closest<HTMLElement>(TOOLBAR_BUTTONS);
+  if (e.detail > 0 && button && document.activeElement === button) button.blur();
+}
+
 /** The browser's own menu stays only where text can be edited or is selected. */
 function onPageContextMenu(e: MouseEvent): void {
   if (isTyping(e.target) || String(window.getSelection() ?? '')) return;
@@ -347,6 +364,8 @@ export function bindBoardInput(target: HTMLCanvasElement): void {
   window.addEventListener('keydown', onKeyDown);
   window.addEventListener('keyup', onKeyUp);
   window.addEventListener('blur', onBlur);
+  // Capture: before a button's own handler, which may move the focus on purpose.
+  window.addEventListener('click', releasePointerFocus, true);
   document.querySelectorAll<HTMLElement>('.layerbtn').forEach((b) =>
     b.addEventListener('click', () => setActiveLayer((b.dataset.layer as 'tok' | 'decor' | 'gm') ?? 'tok')),
   );

@@ -1,6 +1,6 @@
 // What the characters provide to the other features, and what each answers until they install.
 import type { Token } from './types';
-import { NOOP } from '../core/routines';
+import { deny, NOOP } from '../core/routines';
 
 export interface CharactersRoutines {
   normalizeSheet(token: Token): void;
@@ -10,6 +10,11 @@ export interface CharactersRoutines {
   showQuickView(tokenId: number): void;
   /** Moves a token from the table to the reserve. */
   stowToken(token: Token): void;
+  /**
+   * Whether tokens can go to the reserve from the board, by a drop on the side column or the
+   * Delete key; until both exist nothing offers or promises it.
+   */
+  canStowTokens(): boolean;
   useAbility(token: Token, index: number): void;
   drawConditionBadges(ctx: CanvasRenderingContext2D, token: Token, cx: number, cy: number, r: number): void;
 }
@@ -25,6 +30,7 @@ export const CHARACTERS_FALLBACKS: CharactersRoutines = {
   openSheet: NOOP,
   showQuickView: NOOP,
   stowToken: NOOP,
+  canStowTokens: deny,
   useAbility: NOOP,
   drawConditionBadges: NOOP,
 };

@@ -3,9 +3,9 @@ import { routines } from '../core/routines';
 import * as toastModule from '../core/toast';
 import { session } from '../core/session';
 import { state } from '../core/state';
-import { postChatMessage, removeChatEntry, loadLocalChat } from './chatFeed';
+import { postChatMessage, removeChatEntry, loadLocalChat, renderFeed, STORAGE_FAILURE_LINE } from './chatFeed';
 import { deleteMessage, revealMessage } from './chatMenu';
-import { parseChatInput, sendChatInput } from './composer';
+import { parseChatInput, sendChatInput, WHISPER_OFFLINE_LINE } from './composer';
 import { chat, chatChoices, CHAT_STORAGE_KEY } from './feedState';
 import { messageHtml, systemHtml } from './messageHtml';
 import type { ChatMessage, RolledDie } from './types';
@@ -93,6 +93,47 @@ describe('the offline feed', () => {
     expect(loadLocalChat()).toBe(0);
     localStorage.setItem(CHAT_STORAGE_KEY, JSON.stringify([{ type: 'msg', t: 5, text: 'gardé' }, 7, null]));
     expect(loadLocalChat()).toBe(1);
+  });
+
+  it('opens a stored list holding damaged lines with the lines that can be drawn', () => {
+    const roll = { type: 'roll', t: 2, title: '1D6', parts: [{ label: 'Total', total: 3, dice: [{ f: 6, v: 3 }], nat: null, detail: '1d6 [3]' }] };
+    const stored = [{ type: 'msg', t: 1, text: 'avant' }, { ...roll, parts: [null] }, roll, { type: 'roll', t: 3, parts: [{ ...roll.parts[0], dice: null }] }, { type: 'msg', t: 4, text: 'après' }];
+    localStorage.setItem(CHAT_STORAGE_KEY, JSON.stringify(stored));
+    vi.spyOn(routines, 'renderFeed').mockImplementation(renderFeed);
+    expect(loadLocalChat()).toBe(3);
+    expect([...document.querySelectorAll<HTMLElement>('#feed [data-ct]')].map((el) => el.dataset.ct)).toEqual(['1', '2', '4']);
+  });
+
+  it('says once that storage refuses the chat, and again after a write that worked', async () => {
+    const write = Storage.prototype.setItem;
+    let full = true;
+    vi.spyOn(localStorage, 'setItem').mockImplementation(function (this: Storage, key: string, value: string) {
+      if (full) throw new DOMException('full', 'QuotaExceededError');
+      write.call(this, key, value);
+    });
+    for (const text of ['un', 'deux', 'trois']) await postChatMessage({ type: 'msg', sp: null, text });
+    expect(chat.map((m) => m.text ?? m.html)).toEqual(['un', STORAGE_FAILURE_LINE, 'deux', 'trois']);
+    full = false;
+    await postChatMessage({ type: 'msg', sp: null, text: 'quatre' });
+    expect(JSON.parse(localStorage.getItem(CHAT_STORAGE_KEY)!)).toHaveLength(5);
+    full = true;
+    await postChatMessage({ type: 'msg', sp: null, text: 'cinq' });
+    await postChatMessage({ type: 'msg', sp: null, text: 'six' });
+    expect(chat.slice(5).map((m) => m.text ?? m.html)).toEqual(['cinq', STORAGE_FAILURE_LINE, 'six']);
+  });
+
+  it('refuses a whisper offline and posts nothing, and sends other slash words as they are', async () => {
+    const input = document.querySelector<HTMLInputElement>('#chatInput')!;
+    for (const text of ['/w Aldric secret', '/W Aldric secret', '/whisper Mira chut', '/mp Mira chut', '/murmure Mira chut', '/w']) {
+      chat.length = 0;
+      input.value = text;
+      await sendChatInput();
+      expect(chat).toEqual([expect.objectContaining({ type: 'sys', html: WHISPER_OFFLINE_LINE })]);
+      expect(input.value).toBe(text);
+    }
+    input.value = '/wave';
+    await sendChatInput();
+    expect(chat.at(-1)).toMatchObject({ type: 'msg', text: '/wave' });
   });
 
   it('removes an entry by time and re-renders when its element is gone', () => {

@@ -5,13 +5,16 @@ import { routines } from '../core/routines';
 import { session } from '../core/session';
 import { chat, chatChoices, CHAT_STORAGE_KEY, OFFLINE_CHAT_LIMIT } from './feedState';
 import { messageHtml } from './messageHtml';
+import { readStoredChat } from './storedChat';
 import { isOnline, speakerFor, whisperRecipients } from './speakers';
 import type { ChatMessage } from './types';
 import { showToast } from '../core/toast';
 import { markFreshMessage } from '../core/layout';
 
 const CRIT_SOUND_DELAY_MS = 150;
+export const STORAGE_FAILURE_LINE = 'Stockage du navigateur plein : la discussion n’est plus sauvegardée.';
 let lastPostTime = 0;
+let storageFailureShown = false;
 
 /**
  * The posting time; it also names the line in the feed, so two lines posted in the same
@@ -115,8 +118,13 @@ export function removeChatEntry(rowId: number | undefined, time: number | undefi
 export function saveLocalChat(): void {
   try {
     localStorage.setItem(CHAT_STORAGE_KEY, JSON.stringify(chat));
+    storageFailureShown = false;
   } catch {
-    // A full or refused storage keeps the chat shown; it only loses the copy.
+    // A full or refused storage keeps the chat shown; it only loses the copy. Said once, not
+    // after every line, until a write succeeds again.
+    if (storageFailureShown) return;
+    storageFailureShown = true;
+    showSystemLine(STORAGE_FAILURE_LINE);
   }
 }
 
@@ -128,7 +136,7 @@ export function loadLocalChat(): number {
   } catch {
     stored = [];
   }
-  const lines = Array.isArray(stored) ? stored.filter((m): m is ChatMessage => !!m && typeof m === 'object' && typeof m.type === 'string') : [];
+  const lines = readStoredChat(stored);
   chat.splice(0, chat.length, ...lines.slice(-OFFLINE_CHAT_LIMIT));
   lastPostTime = Math.max(lastPostTime, ...chat.map((m) => Number(m.t) || 0));
   routines.renderFeed();

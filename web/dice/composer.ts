@@ -1,6 +1,7 @@
 // The chat composer: a typed line becomes a roll, an action, narration or a text line.
 import { queryElement } from '../core/helpers';
-import { postChatMessage, currentSpeaker } from './chatFeed';
+import { postChatMessage, currentSpeaker, showSystemLine } from './chatFeed';
+import { isOnline } from './speakers';
 import { rollAndPost } from './rolls';
 import type { ChatMessage } from './types';
 
@@ -9,6 +10,9 @@ export type ChatCommand = { kind: 'roll'; formula: string } | { kind: 'line'; me
 const ROLL_COMMAND = /^\/(?:r|roll|jet)\s+([\s\S]+)$/i;
 const ACTION_COMMAND = /^\/(?:me|em|action)\s+([\s\S]*)$/i;
 const NARRATION_COMMAND = /^\/(?:desc|narr|narration)\s+([\s\S]*)$/i;
+// Offline there is nobody to whisper to: the line would reach the whole table in plain text.
+const WHISPER_COMMAND = /^\/(?:w|whisper|mp|murmure)(?:\s|$)/i;
+export const WHISPER_OFFLINE_LINE = 'Les murmures, c’est seulement en ligne : rien n’a été envoyé.';
 
 /** What a trimmed, non-empty line asks for; the first matching form wins. */
 export function parseChatInput(text: string): ChatCommand {
@@ -26,6 +30,10 @@ export async function sendChatInput(): Promise<void> {
   if (!input) return;
   const text = input.value.trim();
   if (!text) return;
+  if (!isOnline() && WHISPER_COMMAND.test(text)) {
+    showSystemLine(WHISPER_OFFLINE_LINE);
+    return;
+  }
   input.value = '';
   const command = parseChatInput(text);
   if (command.kind === 'roll') {

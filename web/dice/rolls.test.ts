@@ -5,7 +5,7 @@ import { routines } from '../core/routines';
 import { session } from '../core/session';
 import { ui } from '../core/state';
 import { chat } from './feedState';
-import { criticalDamageFormula, judgeRollUnder, rollAndPost, rollAttack } from './rolls';
+import { criticalDamageFormula, judgeRollUnder, MAX_FORMULA_LENGTH, rollAndPost, rollAttack } from './rolls';
 import { changeDicePool } from './tray';
 
 describe('judgeRollUnder', () => {
@@ -106,6 +106,18 @@ describe('posting rolls', () => {
     expect(onDone).not.toHaveBeenCalled();
     expect(chat).toHaveLength(1);
     expect(chat[0]).toMatchObject({ type: 'sys', html: 'Formule incomprise : <b>2d6*&lt;i&gt;</b>. Essaie 2d6+3 ou 1d20+5.' });
+  });
+
+  it('refuses a formula beyond the length limit without rolling or echoing it', () => {
+    const longest = '1d6+'.repeat(24) + '1d6';
+    expect(longest.length).toBeLessThanOrEqual(MAX_FORMULA_LENGTH);
+    queueDice(...Array<number>(25).fill(1));
+    rollAndPost(`  ${longest}  `, { sp: null });
+    expect(chat.at(-1)!.parts![0].total).toBe(25);
+    queueDice();
+    rollAndPost(`${longest}+1`.padEnd(MAX_FORMULA_LENGTH + 1, '1'), { sp: null });
+    expect(chat).toHaveLength(2);
+    expect(chat[1]).toMatchObject({ type: 'sys', html: `Formule trop longue : ${MAX_FORMULA_LENGTH} caractères au plus.` });
   });
 
   const aldric = { id: 1, name: 'Aldric', color: '#2f5aa8', sheet } as Token;

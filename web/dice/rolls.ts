@@ -16,6 +16,11 @@ import type { DiceRollResult, RollOptions, RollOutcome, RollPart, TargetResult }
 
 const NOTE_JOIN = ' · ';
 const CRITICAL_FAILURE_FROM = 96;
+/**
+ * Longest formula a roll takes, as the formula popup's field does: a few dozen dice terms at most,
+ * so that one card stays a few tens of kilobytes in the stored chat.
+ */
+export const MAX_FORMULA_LENGTH = 100;
 
 function joinNote(note: string, piece: string): string {
   return note ? note + NOTE_JOIN + piece : piece;
@@ -55,6 +60,10 @@ function partOf(label: string, r: DiceRollResult): RollPart {
 
 export function rollAndPost(formula: string, options: RollOptions = {}): void {
   const typed = formula.trim();
+  if (typed.length > MAX_FORMULA_LENGTH) {
+    showSystemLine(`Formule trop longue : ${MAX_FORMULA_LENGTH} caractères au plus.`);
+    return;
+  }
   const { formula: f, note: baseNote } = withAdvantageAndPool(typed, options.nopool === true);
   const r = rollFormula(f);
   if (!r) {

@@ -103,12 +103,48 @@ describe('board input on the demonstration table', () => {
 
   it('box-selects the two heroes, says so and drags them together', async () => {
     await drag(await screenOf(4.6, 5.6), await screenOf(7.4, 8.4));
-    expect(await toastText()).toBe('2 jetons sélectionnés : glisse-les ensemble, Suppr pour les ranger, Ctrl+D pour les copier');
+    // No reserve takes tokens yet, so Delete is not offered.
+    expect(await toastText()).toBe('2 jetons sélectionnés : glisse-les ensemble, Ctrl+D pour les copier');
     await drag(await screenOf(5.5, 6.5), await screenOf(8.5, 4.5));
     const saved = await savedTable();
     expect(saved?.tokens.find((t) => t.id === 1)).toMatchObject({ x: 8, y: 4 });
     expect(saved?.tokens.find((t) => t.id === 2)).toMatchObject({ x: 9, y: 5 });
     expect(saved?.tokens.find((t) => t.id === 3)).toMatchObject({ x: 11, y: 4 });
+  });
+
+  it('drops a token on the side column like anywhere else while no reserve takes it', async () => {
+    const side = await page.evaluate(() => {
+      const r = document.querySelector('#side')!.getBoundingClientRect();
+      return { x: r.left + r.width / 2, y: r.top + r.height / 2 };
+    });
+    const from = await screenOf(5.5, 6.5);
+    await page.mouse.move(from.x, from.y);
+    await page.mouse.down();
+    await page.mouse.move(side.x, side.y, { steps: 6 });
+    expect(await page.getAttribute('#side', 'class')).not.toContain('droptarget');
+    await page.mouse.up();
+    expect(await toastText()).not.toContain('réserve');
+    const dropped = await savedToken(1);
+    expect(dropped).toBeDefined();
+    expect([dropped!.x, dropped!.y]).not.toEqual([5, 6]);
+  });
+
+  it('pans with Space after a click on a tool bar button', async () => {
+    await page.click('.layerbtn[data-layer="tok"]');
+    const ground = await screenOf(3.5, 9.5);
+    const shift = { x: 3 * CELL_SIZE * (await entryView()).view.s, y: 0 };
+    await page.mouse.move(ground.x, ground.y);
+    await page.keyboard.down('Space');
+    await page.mouse.down();
+    await page.mouse.move(ground.x + shift.x, ground.y, { steps: 5 });
+    await page.mouse.up();
+    await page.keyboard.up('Space');
+    // Aldric is now three cells further right on screen: a drag from there moves him.
+    const hero = await screenOf(5.5, 6.5);
+    await drag({ x: hero.x + shift.x, y: hero.y }, { x: hero.x + shift.x, y: hero.y + 2 * CELL_SIZE * (await entryView()).view.s });
+    const moved = await savedToken(1);
+    expect(moved!.x).toBeCloseTo(5, 0);
+    expect(moved!.y).toBeCloseTo(8, 0);
   });
 
   it('a 4-pixel wiggle on empty ground is a click, a 5-pixel one draws a box', async () => {

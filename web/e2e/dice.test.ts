@@ -97,6 +97,24 @@ describe('dice and chat at a local table (reduced motion)', () => {
     expect(stored.at(-1)).toMatchObject({ type: 'msg', text: 'Bonjour <b>tout</b> le monde', sp: null });
   });
 
+  it('refuses a whisper offline: nothing reaches the feed or the stored chat', async () => {
+    const lines = await page.locator('#feed [data-ct]').count();
+    await send(page, '/w Aldric le code est 4512');
+    expect(await page.locator('#feed .sys').last().textContent()).toBe('Les murmures, c’est seulement en ligne : rien n’a été envoyé.');
+    expect(await page.locator('#feed [data-ct]').count()).toBe(lines + 1);
+    expect(await page.textContent('#feed')).not.toContain('4512');
+    expect(await page.evaluate(() => localStorage.getItem('tb-chat-v1'))).not.toContain('4512');
+    expect(await page.inputValue('#chatInput')).toBe('/w Aldric le code est 4512');
+    await page.fill('#chatInput', '');
+  });
+
+  it('caps what a formula field and the chat input take', async () => {
+    expect(await page.getAttribute('#formula', 'maxlength')).toBe('100');
+    expect(await page.getAttribute('#chatInput', 'maxlength')).toBe('500');
+    await send(page, `/r ${'100d1000+'.repeat(20)}1`);
+    expect(await page.locator('#feed .sys').last().textContent()).toBe('Formule trop longue : 100 caractères au plus.');
+  });
+
   it('answers an unreadable roll command with a line for the roller only', async () => {
     const cards = await page.locator('#feed .card.roll').count();
     await send(page, '/r 2d6*<i>');
@@ -130,6 +148,25 @@ describe('dice and chat at a local table (reduced motion)', () => {
     await page.reload();
     await page.waitForSelector('#app:not([hidden]) #diceBtns .die');
     expect(await page.locator('#feed [data-ct]').allTextContents()).toEqual(lines);
+  });
+});
+
+describe('a damaged stored chat', () => {
+  it('opens the table with the lines that can still be drawn', async () => {
+    const roll = { type: 'roll', t: 2, sp: null, title: '1D6', parts: [{ label: 'Total', total: 3, dice: [{ f: 6, v: 3, kept: true }], nat: null, detail: '1d6 [3]' }] };
+    const stored = [
+      { type: 'msg', t: 1, sp: null, text: 'avant' },
+      { ...roll, t: 3, parts: [null] },
+      { ...roll, t: 4, parts: [{ ...roll.parts[0], dice: null }] },
+      { type: 'msg', t: 5, sp: null, text: { toString: 1 } },
+      roll,
+      { type: 'msg', t: 6, sp: null, text: 'après' },
+    ];
+    const page = await openPage('/?local=1');
+    await page.evaluate((chat) => localStorage.setItem('tb-chat-v1', chat), JSON.stringify(stored));
+    await page.reload();
+    await waitForBoard(page);
+    expect(await page.locator('#feed [data-ct]').evaluateAll((els) => els.map((el) => (el as HTMLElement).dataset.ct))).toEqual(['1', '5', '2', '6']);
   });
 });
 
