@@ -163,34 +163,7 @@ class WsSession : public Connection, public std::enable_shared_from_this<WsSessi
       }
       bool closing = false;
       try {
-      for (auto& m : messages) {
-        if (m.opcode == WS_PING) {
-          self->queue(std::make_shared<const std::string>(std::move(m.data)), WS_PONG);
-        } else if (m.opcode == WS_CLOSE) {
-          self->queue(std::make_shared<const std::string>(m.data.substr(0, 2)), WS_CLOSE);
-          closing = true;
-          break;
-        } else {
-          // Even a malformed frame is a sign of life.
-          self->last_seen.store(now_ms(), std::memory_order_relaxed);
-          if (m.truncated) {
-            if (auto refusal = Hub::too_big_reply(m.data, m.opcode == WS_BINARY))
-              self->queue(std::make_shared<const std::string>(std::move(*refusal)), WS_TEXT);
-            continue;
-          }
-          auto decoded = Hub::decode(m.data, m.opcode == WS_BINARY);
-          if (!decoded) continue;
-          if (decoded->binary_broadcast) {
-            self->core_.hub.relay(self->id_, *decoded);
-          } else if (auto pong = Hub::heartbeat_reply(*decoded)) {
-            // Every client beats every 25 s: under the lock, 10,000 of them would stall the broadcasts.
-            self->queue(std::make_shared<const std::string>(std::move(*pong)), WS_TEXT);
-          } else {
-            std::lock_guard guard(self->core_.lock);
-            self->core_.hub.on_message(self->id_, *decoded);
-          }
-        }
-      }
+        closing = self->take(messages);
       } catch (const std::exception& e) {
         // Whatever a client sends, it costs at most its own socket.
         std::cerr << "websocket message failed: " << e.what() << "\n";
@@ -208,6 +181,39 @@ class WsSession : public Connection, public std::enable_shared_from_this<WsSessi
       if (!closed) self->read();
       else self->gone();
     });
+  }
+
+  // Acts on the messages of one read; true when the client closed.
+  bool take(std::vector<WsMessage>& messages) {
+    for (auto& m : messages) {
+      if (m.opcode == WS_PING) {
+        queue(std::make_shared<const std::string>(std::move(m.data)), WS_PONG);
+        continue;
+      }
+      if (m.opcode == WS_CLOSE) {
+        queue(std::make_shared<const std::string>(m.data.substr(0, 2)), WS_CLOSE);
+        return true;
+      }
+      // Even a malformed frame is a sign of life.
+      last_seen.store(now_ms(), std::memory_order_relaxed);
+      if (m.truncated) {
+        if (auto refusal = Hub::too_big_reply(m.data, m.opcode == WS_BINARY))
+          queue(std::make_shared<const std::string>(std::move(*refusal)), WS_TEXT);
+        continue;
+      }
+      auto decoded = Hub::decode(m.data, m.opcode == WS_BINARY);
+      if (!decoded) continue;
+      if (decoded->binary_broadcast) {
+        core_.hub.relay(id_, *decoded);
+      } else if (auto pong = Hub::heartbeat_reply(*decoded)) {
+        // Every client beats every 25 s: under the lock, 10,000 of them would stall the broadcasts.
+        queue(std::make_shared<const std::string>(std::move(*pong)), WS_TEXT);
+      } else {
+        std::lock_guard guard(core_.lock);
+        core_.hub.on_message(id_, *decoded);
+      }
+    }
+    return false;
   }
 
   static std::string close_payload(uint16_t code) {
