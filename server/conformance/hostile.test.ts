@@ -300,6 +300,17 @@ describe('hostile input', () => {
         if (++sent % BATCH === 0) await healthy();
       }
     }
+    // Headers the client sets, each replaced by hostile bytes, on the requests above and an upload.
+    const HEADER_VALUES: Array<string | Buffer> = [Buffer.from([0xff, 0xfe]), '', 'x'.repeat(8000), 'Bearer ' + token.slice(0, 20), 'return=representation,'.repeat(50), 'multipart/form-data; boundary=' + 'b'.repeat(200)];
+    const upload: [string, string, Record<string, string>, unknown] = ['POST', `/storage/v1/object/assets/${campaign}/a.png`, { ...auth, 'Content-Type': 'image/png', 'x-upsert': 'true' }, 'png-bytes'];
+    for (const [method, target, headers, body] of [...httpMessages, upload]) {
+      for (const name of ['Content-Type', 'Prefer', 'Authorization', 'apikey', 'Accept', 'x-upsert', 'Accept-Profile']) {
+        const answer = await raw(request(method, target, { ...headers, [name]: pick(HEADER_VALUES) } as never, typeof body === 'string' ? body : JSON.stringify(body)));
+        expect(statusOf(answer), `${method} ${target} ${name}`).toBeGreaterThan(0);
+        expect(statusOf(answer), `${method} ${target} ${name}`).toBeLessThan(500);
+      }
+    }
+    await healthy();
     // Query strings too: each parameter's value replaced by hostile text.
     const QUERY_VALUES = ['%FF', '%00', 'eq.%FF', '(((((', 'in.(' + ','.repeat(1000) + ')', '*,x(' + 'y('.repeat(50), '-1', '99999999999999999999'];
     for (const name of ['select', 'order', 'limit', 'offset', 'id', 'name', 'state->a', 'or', '%FF']) {
