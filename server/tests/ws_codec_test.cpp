@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "realtime/ws_codec.hpp"
 
 namespace tb {
@@ -52,8 +54,6 @@ TEST(WsReader, RefusesProtocolViolations) {
       {client_frame(WS_TEXT, "a", false) + client_frame(WS_TEXT, "b"), WS_PROTOCOL_ERROR},
       {client_frame(WS_PING, std::string(126, 'p')), WS_PROTOCOL_ERROR},
       {client_frame(3, "x"), WS_PROTOCOL_ERROR},
-      {client_frame(WS_BINARY, std::string(101, 'x')), WS_TOO_BIG},
-      {client_frame(WS_BINARY, std::string(60, 'x'), false) + client_frame(0, std::string(60, 'x')), WS_TOO_BIG},
   };
   for (const auto& [bytes, code] : cases) {
     WsReader reader(100);
@@ -64,6 +64,30 @@ TEST(WsReader, RefusesProtocolViolations) {
     } catch (const WsError& e) {
       EXPECT_EQ(e.close_code, code);
     }
+  }
+}
+
+TEST(WsReader, SkipsMessagesAboveTheCapKeepingTheirHeadAndTheStream) {
+  std::string big(101, 'x');
+  big[0] = '[';
+  std::string stream = client_frame(WS_TEXT, big) + client_frame(WS_BINARY, std::string(60, 'a'), false) +
+                       client_frame(WS_PING, "p") + client_frame(0, std::string(60, 'b')) +
+                       client_frame(WS_BINARY, std::string(2100, 'c')) + client_frame(WS_TEXT, "after");
+  for (size_t step : {size_t(1), size_t(7), stream.size()}) {
+    WsReader reader(100);
+    std::vector<WsMessage> out;
+    for (size_t at = 0; at < stream.size(); at += step)
+      reader.feed(stream.data() + at, std::min(step, stream.size() - at), out);
+    ASSERT_EQ(out.size(), 5u) << "fed " << step << " bytes at a time";
+    EXPECT_TRUE(out[0].truncated);
+    EXPECT_EQ(out[0].opcode, WS_TEXT);
+    EXPECT_EQ(out[0].data, big) << "unmasked";
+    EXPECT_EQ(out[1].opcode, WS_PING);
+    EXPECT_TRUE(out[2].truncated);
+    EXPECT_EQ(out[2].data, std::string(60, 'a') + std::string(60, 'b'));
+    EXPECT_EQ(out[3].data.size(), WsReader::TRUNCATED_HEAD);
+    EXPECT_FALSE(out[4].truncated);
+    EXPECT_EQ(out[4].data, "after");
   }
 }
 

@@ -16,6 +16,11 @@ constexpr int64_t REUSE_GRACE_SECONDS = 10;
 constexpr int64_t RECOVERY_SECONDS = 3600;
 constexpr size_t PASSWORD_MAX = 1024;
 
+[[noreturn]] void bad_refresh(const std::string& why) {
+  throw ApiError(400, "refresh_token_not_found", "Invalid Refresh Token: " + why);
+}
+}  // namespace
+
 std::string hash_password(const std::string& password) {
   char out[crypto_pwhash_STRBYTES];
   if (crypto_pwhash_str_alg(out, password.data(), password.size(), crypto_pwhash_OPSLIMIT_INTERACTIVE,
@@ -24,10 +29,15 @@ std::string hash_password(const std::string& password) {
   return out;
 }
 
-[[noreturn]] void bad_refresh(const std::string& why) {
-  throw ApiError(400, "refresh_token_not_found", "Invalid Refresh Token: " + why);
+bool password_matches(const std::string& hash, const std::string& password) {
+  return password.size() <= PASSWORD_MAX &&
+         crypto_pwhash_str_verify(hash.c_str(), password.data(), password.size()) == 0;
 }
-}  // namespace
+
+void check_metadata_size(const json& metadata) {
+  if (metadata.dump().size() > Accounts::METADATA_MAX_BYTES)
+    throw ApiError(422, "validation_failed", "User metadata is too large (4 KB at most)");
+}
 
 void check_password_length(const std::string& password) {
   if (password.size() < Accounts::PASSWORD_MIN)
@@ -35,17 +45,21 @@ void check_password_length(const std::string& password) {
   if (password.size() > PASSWORD_MAX) throw ApiError(422, "weak_password", "Password is too long.");
 }
 
-std::string Accounts::create_user(const std::string& email, const std::string& password, const json& metadata) {
+void Accounts::check_new_user(const std::string& email, const std::string& password, const json& metadata) {
   if (email.empty() || email.size() > 255 || email.find('@') == std::string::npos)
     throw ApiError(400, "validation_failed", "Unable to validate email address: invalid format");
   check_password_length(password);
+  check_metadata_size(metadata);
   if (user_by_email(email)) throw ApiError(422, "user_already_exists", "User already registered");
+}
+
+std::string Accounts::create_user(const std::string& email, const std::string& password_hash, const json& metadata) {
   std::string uid = random_uuid();
   std::string now = iso_now();
   auto st = db_.prepare(
       "INSERT INTO users (id, email, password_hash, user_metadata, created_at, updated_at) "
       "VALUES (:id, :email, :hash, :meta, :now, :now)");
-  st->bind(":id", uid).bind(":email", email).bind(":hash", hash_password(password));
+  st->bind(":id", uid).bind(":email", email).bind(":hash", password_hash);
   st->bind(":meta", (metadata.is_object() ? metadata : json::object()).dump()).bind(":now", now);
   try {
     st->step();
@@ -63,13 +77,11 @@ std::optional<std::string> Accounts::user_by_email(const std::string& email) {
   return st->text(0);
 }
 
-std::optional<std::string> Accounts::check_password(const std::string& email, const std::string& password) {
+std::optional<Accounts::StoredPassword> Accounts::stored_password(const std::string& email) {
   auto st = db_.prepare("SELECT id, password_hash FROM users WHERE email = :e");
   st->bind(":e", email);
-  if (!st->step() || password.size() > PASSWORD_MAX) return std::nullopt;
-  std::string hash = st->text(1);
-  if (crypto_pwhash_str_verify(hash.c_str(), password.data(), password.size()) != 0) return std::nullopt;
-  return st->text(0);
+  if (!st->step()) return std::nullopt;
+  return StoredPassword{st->text(0), st->text(1)};
 }
 
 json Accounts::user_json(const std::string& uid) {
@@ -90,10 +102,22 @@ json Accounts::user_json(const std::string& uid) {
           {"is_anonymous", false}};
 }
 
-void Accounts::set_password(const std::string& uid, const std::string& password) {
-  check_password_length(password);
+void Accounts::set_password_hash(const std::string& uid, const std::string& password_hash) {
   auto st = db_.prepare("UPDATE users SET password_hash = :h, updated_at = :t WHERE id = :id");
-  st->bind(":h", hash_password(password)).bind(":t", iso_now()).bind(":id", uid);
+  st->bind(":h", password_hash).bind(":t", iso_now()).bind(":id", uid);
+  st->step();
+}
+
+void Accounts::update_metadata(const std::string& uid, const json& data) {
+  json merged = user_json(uid)["user_metadata"];
+  if (!merged.is_object()) merged = json::object();
+  for (auto it = data.begin(); it != data.end(); ++it) {
+    if (it.value().is_null()) merged.erase(it.key());
+    else merged[it.key()] = it.value();
+  }
+  check_metadata_size(merged);
+  auto st = db_.prepare("UPDATE users SET user_metadata = :m, updated_at = :t WHERE id = :id");
+  st->bind(":m", merged.dump()).bind(":t", iso_now()).bind(":id", uid);
   st->step();
 }
 
@@ -149,19 +173,23 @@ json Accounts::refresh(const std::string& refresh_token) {
   if (claim->generation == generation - 1 && now - rotated_at <= REUSE_GRACE_SECONDS)
     return session_response(uid, claim->session_id, generation, "password");
   // An older token presented again means it leaked: end the whole session.
-  auto del = db_.prepare("DELETE FROM sessions WHERE id = :s");
-  del->bind(":s", claim->session_id);
-  del->step();
+  end_sessions(Caller{uid, {}, claim->session_id, 0}, "local");
   throw ApiError(400, "refresh_token_already_used", "Invalid Refresh Token: Already Used");
 }
 
 void Accounts::end_sessions(const Caller& caller, const std::string& scope) {
-  std::string sql = scope == "local"    ? "DELETE FROM sessions WHERE id = :s"
-                    : scope == "others" ? "DELETE FROM sessions WHERE user_id = :u AND id <> :s"
-                                        : "DELETE FROM sessions WHERE user_id = :u";
-  auto st = db_.prepare(sql);
+  end_sessions_where(scope == "local"    ? "id = :s"
+                     : scope == "others" ? "user_id = :u AND id <> :s"
+                                         : "user_id = :u",
+                     caller);
+}
+
+void Accounts::end_sessions_where(const std::string& condition, const Caller& caller) {
+  auto st = db_.prepare("DELETE FROM sessions WHERE " + condition + " RETURNING id");
   st->bind(":s", caller.session_id).bind(":u", caller.uid);
-  st->step();
+  std::vector<std::string> ended;
+  while (st->step()) ended.push_back(st->text(0));
+  if (!ended.empty() && sessions_ended_) sessions_ended_(ended);
 }
 
 std::optional<Caller> Accounts::caller_from_token(const std::string& token) {

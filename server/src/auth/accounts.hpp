@@ -1,6 +1,7 @@
 #pragma once
 #include <nlohmann/json.hpp>
 
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -18,18 +19,33 @@ class Accounts {
   static constexpr int ACCESS_TOKEN_SECONDS = 3600;
   static constexpr size_t PASSWORD_MIN = 6;
 
-  // Returns the new user's id; throws "User already registered" or the password-length error.
-  std::string create_user(const std::string& email, const std::string& password, const nlohmann::json& metadata);
-  std::optional<std::string> check_password(const std::string& email, const std::string& password);
+  static constexpr size_t METADATA_MAX_BYTES = 4096;
+
+  // Hashing is slow: callers check a new user first, hash without the shared lock, then create it.
+  // Throws the address, password-length, metadata-size or "User already registered" error.
+  void check_new_user(const std::string& email, const std::string& password, const nlohmann::json& metadata);
+  // Returns the new user's id.
+  std::string create_user(const std::string& email, const std::string& password_hash, const nlohmann::json& metadata);
+  struct StoredPassword {
+    std::string uid;
+    std::string hash;
+  };
+  std::optional<StoredPassword> stored_password(const std::string& email);
   std::optional<std::string> user_by_email(const std::string& email);
   nlohmann::json user_json(const std::string& uid);
-  void set_password(const std::string& uid, const std::string& password);
+  void set_password_hash(const std::string& uid, const std::string& password_hash);
+  // Merges `data` into the user's metadata; a null value removes its key.
+  void update_metadata(const std::string& uid, const nlohmann::json& data);
 
   // A full session response: tokens, expiry and the user.
   nlohmann::json start_session(const std::string& uid, const std::string& method);
   nlohmann::json refresh(const std::string& refresh_token);
   // scope: global (every session of the user), local (this one), others (all but this one).
   void end_sessions(const Caller& caller, const std::string& scope);
+  // Told the ids of sessions that just ended, so that what they opened (channels) ends too.
+  void on_sessions_ended(std::function<void(const std::vector<std::string>&)> listener) {
+    sessions_ended_ = std::move(listener);
+  }
 
   // The caller proven by a bearer token; nullopt when the token is bad, expired or its session ended.
   std::optional<Caller> caller_from_token(const std::string& token);
@@ -42,11 +58,17 @@ class Accounts {
  private:
   nlohmann::json session_response(const std::string& uid, const std::string& session_id, int64_t generation,
                                   const std::string& method);
+  void end_sessions_where(const std::string& condition, const Caller& caller);
+
   Database& db_;
+  std::function<void(const std::vector<std::string>&)> sessions_ended_;
   std::string secret_;
   std::string issuer_;
 };
 
 void check_password_length(const std::string& password);
+void check_metadata_size(const nlohmann::json& metadata);
+std::string hash_password(const std::string& password);
+bool password_matches(const std::string& hash, const std::string& password);
 
 }  // namespace tb

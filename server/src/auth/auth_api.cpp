@@ -2,9 +2,13 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
+#include <memory>
+
 #include "mail/outbox.hpp"
 #include "util/api_error.hpp"
 #include "util/clock.hpp"
+#include "util/json_input.hpp"
 #include "util/text.hpp"
 
 namespace tb {
@@ -13,8 +17,8 @@ using json = nlohmann::json;
 
 namespace {
 json body_of(const Request& request) {
-  json body = request.body.empty() ? json::object() : json::parse(request.body, nullptr, false);
-  if (body.is_discarded() || !body.is_object()) throw ApiError(400, "bad_json", "Could not parse request body as JSON");
+  json body = request.body.empty() ? json::object() : parse_json_input(request.body).value_or(json());
+  if (!body.is_object()) throw ApiError(400, "bad_json", "Could not parse request body as JSON");
   return body;
 }
 
@@ -33,6 +37,17 @@ std::string trim_email(std::string email) {
   size_t i = 0;
   while (i < email.size() && std::isspace(static_cast<unsigned char>(email[i]))) ++i;
   return email.substr(i);
+}
+
+// Hashing runs on the network layer's slow pool: `work` there, `finish` back under the shared lock.
+Response deferred(std::function<void()> work, std::function<Response()> finish) {
+  Response r;
+  r.deferred = std::make_shared<Deferred>(Deferred{std::move(work), std::move(finish), [] () -> Response {
+    ApiError busy(429, "over_request_rate_limit", "Too many requests at once: try again in a few seconds.");
+    busy.retry_after_seconds = 5;
+    throw busy;
+  }});
+  return r;
 }
 
 Response redirect(const std::string& location) {
@@ -65,17 +80,51 @@ Response AuthApi::handle(const Request& request, const std::string& sub) {
 Response AuthApi::signup(const Request& request) {
   json body = body_of(request);
   json data = body.contains("data") && body["data"].is_object() ? body["data"] : json::object();
-  std::string uid = accounts_.create_user(trim_email(text_field(body, "email")), text_field(body, "password"), data);
-  return Response::json(200, accounts_.start_session(uid, "password").dump());
+  std::string email = trim_email(text_field(body, "email")), password = text_field(body, "password");
+  accounts_.check_new_user(email, password, data);
+  auto hash = std::make_shared<std::string>();
+  return deferred([hash, password] { *hash = hash_password(password); },
+                  [this, hash, email, data] {
+                    // A parallel sign-up of the same address is caught by the unique e-mail.
+                    std::string uid = accounts_.create_user(email, *hash, data);
+                    return Response::json(200, accounts_.start_session(uid, "password").dump());
+                  });
+}
+
+void AuthApi::check_signin_limit(const std::string& peer, const std::string& email, int64_t now) const {
+  int64_t wait = std::max(signin_by_address_.wait_ms(peer, now), signin_by_email_.wait_ms(to_lower(email), now));
+  if (wait <= 0) return;
+  int64_t seconds = (wait + 999) / 1000;
+  ApiError e(429, "over_request_rate_limit",
+             "Too many failed sign-ins: try again in " + std::to_string(seconds) + " seconds.");
+  e.retry_after_seconds = seconds;
+  throw e;
+}
+
+void AuthApi::record_signin_failure(const std::string& peer, const std::string& email, int64_t now) {
+  signin_by_address_.record(peer, now);
+  signin_by_email_.record(to_lower(email), now);
 }
 
 Response AuthApi::token(const Request& request) {
   json body = body_of(request);
   std::string grant = query_value(request, "grant_type");
   if (grant == "password") {
-    auto uid = accounts_.check_password(trim_email(text_field(body, "email")), text_field(body, "password"));
-    if (!uid) throw ApiError(400, "invalid_credentials", "Invalid login credentials");
-    return Response::json(200, accounts_.start_session(*uid, "password").dump());
+    std::string email = trim_email(text_field(body, "email")), password = text_field(body, "password");
+    std::string peer = request.peer;
+    check_signin_limit(peer, email, now_ms());
+    auto stored = accounts_.stored_password(email);
+    auto refuse = [this, peer, email]() -> Response {
+      record_signin_failure(peer, email, now_ms());
+      throw ApiError(400, "invalid_credentials", "Invalid login credentials");
+    };
+    if (!stored) return refuse();
+    auto matches = std::make_shared<bool>(false);
+    return deferred([matches, hash = stored->hash, password] { *matches = password_matches(hash, password); },
+                    [this, matches, uid = stored->uid, refuse] {
+                      if (!*matches) return refuse();
+                      return Response::json(200, accounts_.start_session(uid, "password").dump());
+                    });
   }
   if (grant == "refresh_token") return Response::json(200, accounts_.refresh(text_field(body, "refresh_token")).dump());
   throw ApiError(400, "unsupported_grant_type", "Unsupported grant type");
@@ -91,15 +140,27 @@ Caller AuthApi::bearer_caller(const Request& request) {
 
 Response AuthApi::user(const Request& request) {
   Caller caller = bearer_caller(request);
-  if (request.method == "PUT") {
-    json body = body_of(request);
-    if (body.contains("email")) throw ApiError(422, "email_change_not_supported", "Changing the e-mail address is not supported");
-    if (body.contains("password")) {
-      if (!body["password"].is_string()) throw ApiError(422, "weak_password", "Password should be at least 6 characters");
-      accounts_.set_password(*caller.uid, body["password"].get<std::string>());
-    }
+  if (request.method != "PUT") return Response::json(200, accounts_.user_json(*caller.uid).dump());
+  json body = body_of(request);
+  if (body.contains("email")) throw ApiError(422, "email_change_not_supported", "Changing the e-mail address is not supported");
+  bool new_password = body.contains("password");
+  if (new_password && !body["password"].is_string())
+    throw ApiError(422, "weak_password", "Password should be at least 6 characters");
+  std::string password = new_password ? body["password"].get<std::string>() : std::string();
+  if (new_password) check_password_length(password);
+  if (body.contains("data")) {
+    if (!body["data"].is_object()) throw ApiError(400, "validation_failed", "User metadata must be an object");
+    accounts_.update_metadata(*caller.uid, body["data"]);
   }
-  return Response::json(200, accounts_.user_json(*caller.uid).dump());
+  if (!new_password) return Response::json(200, accounts_.user_json(*caller.uid).dump());
+  auto hash = std::make_shared<std::string>();
+  return deferred([hash, password] { *hash = hash_password(password); },
+                  [this, hash, caller] {
+                    accounts_.set_password_hash(*caller.uid, *hash);
+                    // Whoever else holds a session may be the reason the password changed (a reset).
+                    accounts_.end_sessions(caller, "others");
+                    return Response::json(200, accounts_.user_json(*caller.uid).dump());
+                  });
 }
 
 Response AuthApi::logout(const Request& request) {

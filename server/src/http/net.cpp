@@ -16,6 +16,7 @@
 #include "realtime/ws_codec.hpp"
 #include "util/clock.hpp"
 #include "util/text.hpp"
+#include "util/work_pool.hpp"
 
 namespace tb {
 
@@ -33,6 +34,9 @@ constexpr size_t SEND_QUEUE_MAX_BYTES = 64 * 1024 * 1024;
 constexpr size_t WRITE_BATCH_FRAMES = 512;
 constexpr size_t WRITE_BATCH_BYTES = 1024 * 1024;
 const std::string WEBSOCKET_PATH = "/realtime/v1/websocket";
+// Password hashes: each takes a core and tens of MB for a fraction of a second.
+constexpr int SLOW_THREADS = 2;
+constexpr size_t SLOW_QUEUE_MAX = 64;
 // Marks queued bytes that are the unsent tail of a frame, already framed.
 constexpr uint8_t TAIL = 0xff;
 
@@ -44,6 +48,7 @@ struct Core {
   Router& router;
   Hub& hub;
   std::mutex lock;
+  WorkPool slow{SLOW_THREADS, SLOW_QUEUE_MAX};
 };
 
 class WsSession;
@@ -157,28 +162,14 @@ class WsSession : public Connection, public std::enable_shared_from_this<WsSessi
         return self->gone();
       }
       bool closing = false;
-      for (auto& m : messages) {
-        if (m.opcode == WS_PING) {
-          self->queue(std::make_shared<const std::string>(std::move(m.data)), WS_PONG);
-        } else if (m.opcode == WS_CLOSE) {
-          self->queue(std::make_shared<const std::string>(m.data.substr(0, 2)), WS_CLOSE);
-          closing = true;
-          break;
-        } else {
-          // Even a malformed frame is a sign of life.
-          self->last_seen.store(now_ms(), std::memory_order_relaxed);
-          auto decoded = Hub::decode(m.data, m.opcode == WS_BINARY);
-          if (!decoded) continue;
-          if (decoded->binary_broadcast) {
-            self->core_.hub.relay(self->id_, *decoded);
-          } else if (auto pong = Hub::heartbeat_reply(*decoded)) {
-            // Every client beats every 25 s: under the lock, 10,000 of them would stall the broadcasts.
-            self->queue(std::make_shared<const std::string>(std::move(*pong)), WS_TEXT);
-          } else {
-            std::lock_guard guard(self->core_.lock);
-            self->core_.hub.on_message(self->id_, *decoded);
-          }
-        }
+      try {
+        closing = self->take(messages);
+      } catch (const std::exception& e) {
+        // Whatever a client sends, it costs at most its own socket.
+        std::cerr << "websocket message failed: " << e.what() << "\n";
+        wake_pending();
+        self->close();
+        return self->gone();
       }
       wake_pending();
       if (closing) return self->gone();
@@ -190,6 +181,39 @@ class WsSession : public Connection, public std::enable_shared_from_this<WsSessi
       if (!closed) self->read();
       else self->gone();
     });
+  }
+
+  // Acts on the messages of one read; true when the client closed.
+  bool take(std::vector<WsMessage>& messages) {
+    for (auto& m : messages) {
+      if (m.opcode == WS_PING) {
+        queue(std::make_shared<const std::string>(std::move(m.data)), WS_PONG);
+        continue;
+      }
+      if (m.opcode == WS_CLOSE) {
+        queue(std::make_shared<const std::string>(m.data.substr(0, 2)), WS_CLOSE);
+        return true;
+      }
+      // Even a malformed frame is a sign of life.
+      last_seen.store(now_ms(), std::memory_order_relaxed);
+      if (m.truncated) {
+        if (auto refusal = Hub::too_big_reply(m.data, m.opcode == WS_BINARY))
+          queue(std::make_shared<const std::string>(std::move(*refusal)), WS_TEXT);
+        continue;
+      }
+      auto decoded = Hub::decode(m.data, m.opcode == WS_BINARY);
+      if (!decoded) continue;
+      if (decoded->binary_broadcast) {
+        core_.hub.relay(id_, *decoded);
+      } else if (auto pong = Hub::heartbeat_reply(*decoded)) {
+        // Every client beats every 25 s: under the lock, 10,000 of them would stall the broadcasts.
+        queue(std::make_shared<const std::string>(std::move(*pong)), WS_TEXT);
+      } else {
+        std::lock_guard guard(core_.lock);
+        core_.hub.on_message(id_, *decoded);
+      }
+    }
+    return false;
   }
 
   static std::string close_payload(uint16_t code) {
@@ -311,15 +335,54 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
     r.query = q == std::string::npos ? "" : target.substr(q + 1);
     for (const auto& field : req) r.headers[to_lower(std::string(field.name_string()))] = std::string(field.value());
     r.body = std::move(req.body());
+    beast::error_code ec;
+    r.peer = stream_.socket().remote_endpoint(ec).address().to_string();
+    bool keep_alive = req.keep_alive();
+    Response out = under_lock([&] { return core_.router.handle(r); });
+    if (out.deferred) return defer(std::move(r), out.deferred, keep_alive);
+    finish(r, std::move(out), keep_alive);
+  }
+
+  template <class F>
+  Response under_lock(F&& answer) {
     Response out;
-    {
+    try {
       std::lock_guard guard(core_.lock);
-      out = core_.router.handle(r);
+      out = answer();
+    } catch (const std::exception& e) {
+      // The router shapes every error; this is the last guard that keeps the server up.
+      std::cerr << "request failed: " << e.what() << "\n";
+      out = Response::json(500, R"({"message":"Internal server error"})");
     }
     wake_pending();
+    return out;
+  }
+
+  // Slow work runs on the pool; its answer comes back to this socket's thread.
+  void defer(Request r, std::shared_ptr<Deferred> job, bool keep_alive) {
+    auto self = shared_from_this();
+    auto request = std::make_shared<Request>(std::move(r));
+    bool queued = core_.slow.submit([self, request, job, keep_alive] {
+      bool failed = false;
+      try {
+        job->work();
+      } catch (const std::exception& e) {
+        std::cerr << "slow work failed: " << e.what() << "\n";
+        failed = true;
+      }
+      asio::post(self->stream_.get_executor(), [self, request, job, keep_alive, failed] {
+        Response out = failed ? Response::json(500, R"({"message":"Internal server error"})")
+                              : self->under_lock([&] { return job->finish(); });
+        self->finish(*request, std::move(out), keep_alive);
+      });
+    });
+    if (!queued) finish(*request, under_lock([&] { return job->busy(); }), keep_alive);
+  }
+
+  void finish(const Request& r, Response out, bool keep_alive) {
     // Only the method and path are logged: queries and bodies may hold tokens or passwords.
-    std::cout << r.method << " " << r.path << " " << out.status << "\n";
-    respond(std::move(out), req.keep_alive());
+    std::cout << r.method << " " << valid_utf8(r.path) << " " << out.status << "\n";
+    respond(std::move(out), keep_alive);
   }
 
   void too_large() {

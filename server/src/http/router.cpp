@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "util/api_error.hpp"
+#include "util/json_input.hpp"
 #include "util/text.hpp"
 
 namespace tb {
@@ -31,21 +32,24 @@ Family family_of(const std::string& path) {
 }
 
 Response error_response(Family family, const ApiError& e) {
+  // Messages quote what the request said, which may be any bytes; the client reads JSON text.
+  const std::string code = valid_utf8(e.code), message = valid_utf8(e.what());
   json body;
   switch (family) {
     case Family::Auth:
-      body = {{"code", e.code}, {"error_code", e.code}, {"msg", e.what()}};
+      body = {{"code", code}, {"error_code", code}, {"msg", message}};
       break;
     case Family::Storage:
-      body = {{"statusCode", std::to_string(e.status)}, {"error", e.code}, {"message", e.what()}};
+      body = {{"statusCode", std::to_string(e.status)}, {"error", code}, {"message", message}};
       break;
     default:
-      body = {{"code", e.code},
-              {"details", e.details.empty() ? json(nullptr) : json(e.details)},
-              {"hint", e.hint.empty() ? json(nullptr) : json(e.hint)},
-              {"message", e.what()}};
+      body = {{"code", code},
+              {"details", e.details.empty() ? json(nullptr) : json(valid_utf8(e.details))},
+              {"hint", e.hint.empty() ? json(nullptr) : json(valid_utf8(e.hint))},
+              {"message", message}};
   }
   auto r = Response::json(e.status, body.dump());
+  if (e.retry_after_seconds > 0) r.headers.emplace_back("Retry-After", std::to_string(e.retry_after_seconds));
   if (family == Family::Auth) r.headers.emplace_back("X-Supabase-Api-Version", "2024-01-01");
   return r;
 }
@@ -69,17 +73,27 @@ int64_t Router::body_limit(const std::string& path) const {
 }
 
 Response Router::handle(const Request& request) {
-  Family family = family_of(request.path);
+  Response r = shaped(request.method, request.path, [&] { return route(request); });
+  if (r.deferred) {
+    // The later steps answer in the same shape as the first.
+    for (auto* step : {&r.deferred->finish, &r.deferred->busy})
+      *step = [this, method = request.method, path = request.path, f = std::move(*step)] { return shaped(method, path, f); };
+  }
+  return r;
+}
+
+Response Router::shaped(const std::string& method, const std::string& path, const std::function<Response()>& answer) {
+  Family family = family_of(path);
   Response r;
   try {
-    r = route(request);
+    r = answer();
   } catch (const ApiError& e) {
     r = error_response(family, e);
   } catch (const std::exception& e) {
-    std::cerr << "error on " << request.method << " " << request.path << ": " << e.what() << "\n";
+    std::cerr << "error on " << method << " " << valid_utf8(path) << ": " << e.what() << "\n";
     r = error_response(family, ApiError(500, "XX000", "Internal server error"));
   }
-  if (family != Family::Other || starts_with(request.path, "/realtime/")) {
+  if (!r.deferred && (family != Family::Other || starts_with(path, "/realtime/"))) {
     r.headers.emplace_back("Access-Control-Allow-Origin", "*");
     r.headers.emplace_back("Access-Control-Expose-Headers", EXPOSE_HEADERS);
   }
@@ -121,7 +135,7 @@ Response Router::route(const Request& request) {
   if (starts_with(path, "/rest/v1/")) return rest(request, path.substr(8));
   if (starts_with(path, "/storage/v1/")) return storage(request, path.substr(11));
   if (path == "/realtime/v1/api/broadcast" && request.method == "POST") {
-    json body = json::parse(request.body, nullptr, false);
+    json body = parse_json_input(request.body).value_or(json());
     int status = hub_.http_broadcast(caller_of(request), body);
     return Response::json(status, status == 202 ? "{}" : R"({"message":"broadcast refused"})");
   }
@@ -138,9 +152,9 @@ Response Router::http_send(const Request& request, const std::string& sub) {
   bool raw = starts_with(to_lower(request.header("content-type")), "application/octet-stream");
   std::string payload = request.body;
   if (!raw) {
-    json parsed = json::parse(request.body, nullptr, false);
-    if (parsed.is_discarded()) return Response::json(400, R"({"message":"The payload is not valid JSON"})");
-    payload = parsed.dump();
+    auto parsed = parse_json_input(request.body);
+    if (!parsed) return Response::json(400, R"({"message":"The payload is not valid JSON"})");
+    payload = parsed->dump();
   }
   int status = hub_.http_send(caller_of(request), topic, event, raw ? 0 : 1, payload);
   if (status == 401) return Response::json(401, R"({"message":"A signed-in member's token is required"})");

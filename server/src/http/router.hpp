@@ -1,4 +1,6 @@
 #pragma once
+#include <functional>
+
 #include "auth/auth_api.hpp"
 #include "http/message.hpp"
 #include "http/settings.hpp"
@@ -23,6 +25,8 @@ class Router {
 
  private:
   Response route(const Request& request);
+  // Runs `answer`, renders its errors in the client's shape for the path's API and adds the CORS headers.
+  Response shaped(const std::string& method, const std::string& path, const std::function<Response()>& answer);
   Response rest(const Request& request, const std::string& sub);
   Response storage(const Request& request, const std::string& sub);
   Response http_send(const Request& request, const std::string& sub);

@@ -21,6 +21,8 @@ struct ChannelMessage {
 
 std::optional<ChannelMessage> decode_text_frame(const std::string& frame);
 std::optional<ChannelMessage> decode_binary_frame(const std::string& frame);
+// The routing fields (refs, topic, event) of a message of which only the first bytes were kept.
+std::optional<ChannelMessage> decode_frame_head(const std::string& head, bool binary);
 std::string encode_text_frame(const std::optional<std::string>& join_ref, const std::optional<std::string>& ref,
                               const std::string& topic, const std::string& event, const nlohmann::json& payload);
 // Binary kind 4: a broadcast from the server; `meta` is JSON text (at most 255 bytes).

@@ -6,6 +6,7 @@
 #include "realtime/frames.hpp"
 #include "rules/catalogue.hpp"
 #include "util/clock.hpp"
+#include "util/json_input.hpp"
 #include "util/text.hpp"
 
 namespace tb {
@@ -59,7 +60,7 @@ void Hub::disconnect(uint64_t conn) {
   auto it = conns_.find(conn);
   if (it == conns_.end()) return;
   auto subs = it->second.subs;
-  for (const auto& [topic, sub] : subs) leave(sub, false);
+  for (const auto& [topic, sub] : subs) leave(sub, Notice::None);
   conns_.erase(conn);
 }
 
@@ -82,7 +83,7 @@ Hub::Subscription* Hub::sub_for(uint64_t conn, const std::string& topic) {
 std::optional<ChannelMessage> Hub::decode(const std::string& frame, bool binary) {
   if (!binary) return decode_text_frame(frame);
   auto m = decode_binary_frame(frame);
-  if (m && m->encoding == 1 && !json::accept(m->raw_payload)) return std::nullopt;
+  if (m && m->encoding == 1 && !json_input_ok(m->raw_payload)) return std::nullopt;
   return m;
 }
 
@@ -100,10 +101,20 @@ std::optional<std::string> Hub::heartbeat_reply(const ChannelMessage& m) {
   return reply_frame(m, "ok", json::object());
 }
 
+std::optional<std::string> Hub::too_big_reply(const std::string& head, bool binary) {
+  auto m = decode_frame_head(head, binary);
+  if (!m) return std::nullopt;
+  return reply_frame(*m, "error", {{"reason", "Message too large"}});
+}
+
 void Hub::on_message(uint64_t conn, const ChannelMessage& m) {
   if (!conns_.count(conn)) return;
   if (m.binary_broadcast) return relay(conn, m);
-  handle(conn, m);
+  try {
+    handle(conn, m);
+  } catch (const std::exception&) {
+    reply(conn, m, "error", {{"reason", "Malformed message"}});
+  }
 }
 
 void Hub::handle(uint64_t conn, const ChannelMessage& m) {
@@ -119,7 +130,7 @@ void Hub::handle(uint64_t conn, const ChannelMessage& m) {
   }
   if (m.event == "phx_leave") {
     reply(conn, m, "ok", json::object());
-    leave(sub->id, false);
+    leave(sub->id, Notice::None);
   } else if (m.event == "presence") {
     presence(*sub, m);
   } else if (m.event == "broadcast") {
@@ -134,8 +145,9 @@ void Hub::handle(uint64_t conn, const ChannelMessage& m) {
     if (!sub->uid) return;  // a spectator's identity is its watch key, not a token
     if (caller && caller->uid == sub->uid) {
       sub->expires_at = caller->expires_at;
+      sub->session_id = caller->session_id;
     } else {
-      leave(sub->id, true);
+      leave(sub->id, Notice::Close);
     }
   }
 }
@@ -154,9 +166,10 @@ void Hub::join(uint64_t conn, const ChannelMessage& m) {
   if (!m.payload.is_object()) return refuse("Malformed join");
   std::string campaign = m.topic.substr(TOPIC_PREFIX.size());
   const json config = m.payload.value("config", json::object());
+  if (!config.is_object()) return refuse("Malformed join");
 
   // A rejoin replaces the previous subscription of this socket to the topic.
-  if (Subscription* old = sub_for(conn, m.topic)) leave(old->id, false);
+  if (Subscription* old = sub_for(conn, m.topic)) leave(old->id, Notice::None);
 
   Subscription sub;
   sub.conn = conn;
@@ -165,21 +178,27 @@ void Hub::join(uint64_t conn, const ChannelMessage& m) {
   sub.join_ref = m.join_ref.value_or(m.ref.value_or(""));
   const json token = m.payload.value("access_token", json());
   bool sent_user_token = token.is_string() && token.get<std::string>() != settings_.publishable_key;
+  // Spectators carry the watch key in the broadcast options of the join.
+  std::string watch_key = text_or_empty(config.value("broadcast", json::object()), "watch_key");
   if (sent_user_token) {
     auto caller = caller_of_token(token);
-    if (!caller) return refuse("Invalid or expired token");
+    // A spectator link opened in a browser signed in with another account still spectates.
+    if (!caller && watch_key.empty()) return refuse("Invalid or expired token");
     auto st = db_.prepare("SELECT role FROM members WHERE campaign = :c AND user_id = :u");
-    st->bind(":c", campaign).bind(":u", caller->uid);
-    if (!st->step()) return refuse("Unauthorized: not a member of this campaign");
-    sub.uid = caller->uid;
-    sub.gm = st->text(0) == "gm";
-    sub.expires_at = caller->expires_at;
-  } else {
-    // Spectators carry the watch key in the broadcast options of the join.
-    std::string key = text_or_empty(config.value("broadcast", json::object()), "watch_key");
-    auto st = db_.prepare("SELECT 1 FROM campaigns WHERE id = :c AND watch_key = :k");
-    st->bind(":c", campaign).bind(":k", key);
-    if (key.empty() || !st->step()) return refuse("Unauthorized: a watch key or a member's token is required");
+    st->bind(":c", campaign).bind(":u", caller ? caller->uid : std::nullopt);
+    if (caller && st->step()) {
+      sub.uid = caller->uid;
+      sub.gm = st->text(0) == "gm";
+      sub.session_id = caller->session_id;
+      sub.expires_at = caller->expires_at;
+    } else if (watch_key.empty()) {
+      return refuse("Unauthorized: not a member of this campaign");
+    }
+  }
+  if (!sub.uid) {
+    if (watch_key.empty() || !watch_key_valid(campaign, watch_key))
+      return refuse("Unauthorized: a watch key or a member's token is required");
+    sub.watch_key = watch_key;
   }
   const json broadcast_cfg = config.value("broadcast", json::object());
   sub.ack = truthy(broadcast_cfg, "ack");
@@ -228,6 +247,12 @@ void Hub::join(uint64_t conn, const ChannelMessage& m) {
   }
 }
 
+bool Hub::watch_key_valid(const std::string& campaign, const std::string& key) {
+  auto st = db_.prepare("SELECT 1 FROM campaigns WHERE id = :c AND watch_key = :k");
+  st->bind(":c", campaign).bind(":k", key);
+  return st->step();
+}
+
 void Hub::send_presence_diff(const Subscription& sub, const json& joins, const json& leaves) {
   auto frame = std::make_shared<const std::string>(
       encode_text_frame(std::nullopt, std::nullopt, sub.topic, "presence_diff", {{"joins", joins}, {"leaves", leaves}}));
@@ -261,7 +286,7 @@ void Hub::presence(Subscription& sub, const ChannelMessage& m) {
   send_presence_diff(sub, joins, leaves);
 }
 
-void Hub::leave(uint64_t sub_id, bool tell_client) {
+void Hub::leave(uint64_t sub_id, Notice notice) {
   auto it = subs_.find(sub_id);
   if (it == subs_.end()) return;
   Subscription sub = std::move(it->second);
@@ -274,9 +299,10 @@ void Hub::leave(uint64_t sub_id, bool tell_client) {
   auto c = conns_.find(sub.conn);
   if (c != conns_.end()) {
     c->second.subs.erase(sub.topic);
-    if (tell_client)
-      c->second.link->send(std::make_shared<const std::string>(
-                               encode_text_frame(sub.join_ref, sub.join_ref, sub.topic, "phx_close", json::object())),
+    if (notice != Notice::None)
+      c->second.link->send(std::make_shared<const std::string>(encode_text_frame(
+                               sub.join_ref, sub.join_ref, sub.topic,
+                               notice == Notice::Close ? "phx_close" : "phx_error", json::object())),
                            false);
   }
   if (sub.meta && channels_.count(sub.topic))
@@ -391,14 +417,33 @@ void Hub::member_removed(const std::string& campaign, const std::string& user_id
   std::vector<uint64_t> gone;
   for (auto id : it->second)
     if (subs_.at(id).uid == user_id) gone.push_back(id);
-  for (auto id : gone) leave(id, true);
+  for (auto id : gone) leave(id, Notice::Close);
 }
 
 void Hub::campaign_removed(const std::string& campaign) {
   auto it = channels_.find(TOPIC_PREFIX + campaign);
   if (it == channels_.end()) return;
   auto gone = it->second;
-  for (auto id : gone) leave(id, true);
+  for (auto id : gone) leave(id, Notice::Close);
+}
+
+void Hub::watch_key_changed(const std::string& campaign) {
+  auto it = channels_.find(TOPIC_PREFIX + campaign);
+  if (it == channels_.end()) return;
+  std::vector<uint64_t> gone;
+  for (auto id : it->second) {
+    const auto& sub = subs_.at(id);
+    if (!sub.uid && !watch_key_valid(campaign, sub.watch_key)) gone.push_back(id);
+  }
+  for (auto id : gone) leave(id, Notice::Close);
+}
+
+void Hub::sessions_ended(const std::vector<std::string>& session_ids) {
+  std::set<std::string> ended(session_ids.begin(), session_ids.end());
+  std::vector<uint64_t> gone;
+  for (const auto& [id, sub] : subs_)
+    if (sub.uid && ended.count(sub.session_id)) gone.push_back(id);
+  for (auto id : gone) leave(id, Notice::Close);
 }
 
 void Hub::sweep() {
@@ -408,7 +453,9 @@ void Hub::sweep() {
     if (now - c.link->last_seen > SILENCE_LIMIT_MS) silent.push_back(id);
   for (const auto& [id, s] : subs_)
     if (s.uid && s.expires_at * 1000 <= now) expired.push_back(id);
-  for (auto id : expired) leave(id, true);
+  // An error, not a close: the client rejoins with the token it holds by then, so a page that refreshes
+  // its session late (a sleeping tab) keeps its channel.
+  for (auto id : expired) leave(id, Notice::Error);
   for (auto id : silent) {
     auto link = conns_[id].link;
     disconnect(id);

@@ -35,7 +35,9 @@ class Connection {
 class Hub : public ChangeSink {
  public:
   Hub(Database& db, Accounts& accounts, const Settings& settings)
-      : db_(db), accounts_(accounts), settings_(settings) {}
+      : db_(db), accounts_(accounts), settings_(settings) {
+    accounts_.on_sessions_ended([this](const std::vector<std::string>& ids) { sessions_ended(ids); });
+  }
 
   uint64_t connect(std::shared_ptr<Connection> link);
   void disconnect(uint64_t conn);
@@ -48,8 +50,13 @@ class Hub : public ChangeSink {
   // The answer to a heartbeat, which depends on nothing but the message: the network layer sends it
   // without the hub's lock. None for any other message.
   static std::optional<std::string> heartbeat_reply(const ChannelMessage& m);
+  // The error reply to a message above the size cap, from its first bytes; none when they name no
+  // message. Needs no hub state either.
+  static std::optional<std::string> too_big_reply(const std::string& head, bool binary);
   // Every other message, under the hub's lock.
   void on_message(uint64_t conn, const ChannelMessage& m);
+  // Ends the channels opened with these sessions (signed out, or a password reset).
+  void sessions_ended(const std::vector<std::string>& session_ids);
   // Called every few seconds: drops silent sockets and channels whose token expired.
   void sweep();
   // The HTTP fallback of broadcasts (a batch of messages; those the caller may not send are skipped);
@@ -64,6 +71,7 @@ class Hub : public ChangeSink {
   void publish(const RowChange& change) override;
   void member_removed(const std::string& campaign, const std::string& user_id) override;
   void campaign_removed(const std::string& campaign) override;
+  void watch_key_changed(const std::string& campaign) override;
 
   size_t connection_count() const { return conns_.size(); }
 
@@ -82,6 +90,8 @@ class Hub : public ChangeSink {
     std::string campaign;
     std::string join_ref;
     std::optional<std::string> uid;  // none for a spectator
+    std::string session_id;          // members only
+    std::string watch_key;           // spectators only
     bool gm = false;
     bool presence = false;
     bool ack = false;
@@ -96,7 +106,10 @@ class Hub : public ChangeSink {
 
   void handle(uint64_t conn, const ChannelMessage& m);
   void join(uint64_t conn, const ChannelMessage& m);
-  void leave(uint64_t sub_id, bool tell_client);
+  // What the client is told when its subscription ends: a close is final, after an error it rejoins.
+  enum class Notice { None, Close, Error };
+  void leave(uint64_t sub_id, Notice notice);
+  bool watch_key_valid(const std::string& campaign, const std::string& key);
   void presence(Subscription& sub, const ChannelMessage& m);
   // Fans out to the topic's members except the sending socket (`from`, 0 for none), stamped with `stamp`.
   void broadcast(uint64_t from, const std::string& stamp, bool sender_gm, const std::string& topic,

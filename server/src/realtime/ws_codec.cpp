@@ -1,15 +1,39 @@
 #include "realtime/ws_codec.hpp"
 
+#include <algorithm>
+
 namespace tb {
 
 namespace {
 constexpr size_t CONTROL_MAX = 125;
 }
 
+void WsReader::keep_head(const char* data, size_t size) {
+  for (size_t i = 0; i < size && head_.size() < TRUNCATED_HEAD; ++i)
+    head_.push_back(static_cast<char>(data[i] ^ skip_mask_[(skip_offset_ + i) % 4]));
+  skip_offset_ += size;
+}
+
+void WsReader::end_discarded(std::vector<WsMessage>& out) {
+  out.push_back({message_opcode_, std::move(head_), true});
+  head_.clear();
+  discarding_ = false;
+  message_opcode_ = 0;
+}
+
 void WsReader::feed(const char* data, size_t size, std::vector<WsMessage>& out) {
   pending_.append(data, size);
   size_t pos = 0;
   for (;;) {
+    if (skip_left_ > 0) {
+      size_t n = static_cast<size_t>(std::min<uint64_t>(skip_left_, pending_.size() - pos));
+      keep_head(pending_.data() + pos, n);
+      pos += n;
+      skip_left_ -= n;
+      if (skip_left_ > 0) break;
+      if (skip_fin_) end_discarded(out);
+      continue;
+    }
     size_t avail = pending_.size() - pos;
     if (avail < 2) break;
     auto b0 = static_cast<uint8_t>(pending_[pos]);
@@ -29,8 +53,28 @@ void WsReader::feed(const char* data, size_t size, std::vector<WsMessage>& out) 
     }
     bool control = opcode & 0x08;
     if (control && (!fin || length > CONTROL_MAX)) throw WsError(WS_PROTOCOL_ERROR, "bad control frame");
-    if (!control && length > message_max_ - std::min(message_max_, message_.size()))
-      throw WsError(WS_TOO_BIG, "message too big");
+    if (!control && opcode != 0 && opcode != WS_TEXT && opcode != WS_BINARY)
+      throw WsError(WS_PROTOCOL_ERROR, "unknown opcode");
+    if (opcode == 0 && !message_opcode_) throw WsError(WS_PROTOCOL_ERROR, "continuation without a message");
+    if (opcode != 0 && !control && message_opcode_)
+      throw WsError(WS_PROTOCOL_ERROR, "new message inside a fragmented one");
+    if (!control && (discarding_ || length > message_max_ - std::min(message_max_, message_.size()))) {
+      // Too big: the frame's bytes are skipped as they come, the socket stays open.
+      if (avail < head + 4) break;
+      if (!discarding_) {
+        discarding_ = true;
+        head_ = opcode == 0 ? message_.substr(0, TRUNCATED_HEAD) : std::string();
+        if (opcode != 0) message_opcode_ = opcode;
+        message_.clear();
+      }
+      std::copy_n(&pending_[pos + head], 4, skip_mask_);
+      skip_offset_ = 0;
+      skip_left_ = length;
+      skip_fin_ = fin;
+      pos += head + 4;
+      if (length == 0 && fin) end_discarded(out);
+      continue;
+    }
     if (avail < head + 4 + length) break;
     const char* mask = &pending_[pos + head];
     std::string payload(pending_, pos + head + 4, length);
@@ -43,14 +87,10 @@ void WsReader::feed(const char* data, size_t size, std::vector<WsMessage>& out) 
       continue;
     }
     if (opcode == 0) {
-      if (!message_opcode_) throw WsError(WS_PROTOCOL_ERROR, "continuation without a message");
       message_ += payload;
-    } else if (opcode == WS_TEXT || opcode == WS_BINARY) {
-      if (message_opcode_) throw WsError(WS_PROTOCOL_ERROR, "new message inside a fragmented one");
+    } else {
       message_opcode_ = opcode;
       message_ = std::move(payload);
-    } else {
-      throw WsError(WS_PROTOCOL_ERROR, "unknown opcode");
     }
     if (fin) {
       out.push_back({message_opcode_, std::move(message_)});

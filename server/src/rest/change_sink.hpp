@@ -26,6 +26,8 @@ class ChangeSink {
   virtual void publish(const RowChange& change) = 0;
   virtual void member_removed(const std::string& campaign, const std::string& user_id) = 0;
   virtual void campaign_removed(const std::string& campaign) = 0;
+  // A campaign's watch key was written: spectators holding another key stop receiving.
+  virtual void watch_key_changed(const std::string& campaign) = 0;
 };
 
 }  // namespace tb

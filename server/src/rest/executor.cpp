@@ -4,6 +4,7 @@
 
 #include "util/api_error.hpp"
 #include "util/clock.hpp"
+#include "util/json_input.hpp"
 #include "util/random.hpp"
 
 namespace tb {
@@ -96,9 +97,9 @@ std::optional<std::string> column_value(const TableRules& table, const Column& c
 
 json parse_body(const std::string& body) {
   if (body.empty()) throw ApiError(400, "PGRST102", "Empty or invalid json");
-  json parsed = json::parse(body, nullptr, false);
-  if (parsed.is_discarded()) throw ApiError(400, "PGRST102", "Empty or invalid json");
-  return parsed;
+  auto parsed = parse_json_input(body);
+  if (!parsed) throw ApiError(400, "PGRST102", "Empty or invalid json");
+  return *parsed;
 }
 
 void bind_all(Statement& st, const Caller& caller, const SqlParams& params) {
@@ -477,8 +478,12 @@ RestResult RestExecutor::update(const Caller& caller, const TableRules& table, c
     }
   }
   auto out = request.return_representation ? rows_by_rowid(caller, table, q, rowids) : std::vector<std::string>{};
+  std::vector<std::string> rekeyed;
+  if (sink_ && table.name == "campaigns" && body.contains("watch_key"))
+    for (auto rowid : rowids) rekeyed.push_back(json::parse(full_record(db_, table, rowid))["id"]);
   tx.commit();
   publish_after_commit(changes);
+  for (const auto& c : rekeyed) sink_->watch_key_changed(c);
   if (!request.return_representation) return RestResult{204, "", std::nullopt};
   return shape(request, 200, out);
 }

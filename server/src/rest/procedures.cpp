@@ -4,6 +4,7 @@
 
 #include "util/api_error.hpp"
 #include "util/clock.hpp"
+#include "util/json_input.hpp"
 
 namespace tb {
 
@@ -32,8 +33,8 @@ std::string cut_utf8(const std::string& text, size_t max) {
 }  // namespace
 
 std::string Procedures::call(const Caller& caller, const std::string& name, const std::string& body) {
-  json args = body.empty() ? json::object() : json::parse(body, nullptr, false);
-  if (args.is_discarded() || !args.is_object()) throw ApiError(400, "PGRST102", "Empty or invalid json");
+  json args = body.empty() ? json::object() : parse_json_input(body).value_or(json());
+  if (!args.is_object()) throw ApiError(400, "PGRST102", "Empty or invalid json");
   if (name == "join_campaign") return join_campaign(caller, text_arg(args, "code"));
   if (name == "spectate") return spectate(text_arg(args, "k"));
   if (name == "spectate_messages") return spectate_messages(text_arg(args, "k"));

@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 #include <stdexcept>
 #include <string>
 
@@ -11,6 +12,7 @@ struct ApiError : std::runtime_error {
   std::string code;
   std::string details;
   std::string hint;
+  int64_t retry_after_seconds = 0;  // sent as Retry-After when set
   ApiError(int status_, std::string code_, const std::string& message, std::string details_ = {},
            std::string hint_ = {})
       : std::runtime_error(message),

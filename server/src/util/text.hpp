@@ -14,6 +14,9 @@ std::vector<std::pair<std::string, std::string>> parse_query(std::string_view qu
 std::vector<std::string> split(std::string_view text, char sep);
 std::string to_lower(std::string_view text);
 bool starts_with(std::string_view text, std::string_view prefix);
+// Text as it may be shown: each byte that is not part of a well-formed UTF-8 sequence becomes U+FFFD.
+std::string valid_utf8(std::string_view text);
+bool is_valid_utf8(std::string_view text);
 std::string base64url_encode(std::string_view bytes);
 // Empty optional-like result: returns false on malformed input.
 bool base64url_decode(std::string_view text, std::string& out);
