@@ -93,14 +93,19 @@ describe('visibilityPolygon', () => {
     expect(poly.every(([a], i) => i === 0 || poly[i - 1][0] <= a)).toBe(true);
   });
 
-  it('casts three rays per end point and keeps only rays that hit', () => {
-    // 4 edges × 2 ends × 3 rays, all hitting from inside.
-    expect(visibilityPolygon(0, 0)).toHaveLength(24);
-    // From outside, rays pointing away from the world hit nothing.
-    invalidateGeometry();
-    const outside = visibilityPolygon(5000, 0);
-    expect(outside.length).toBeGreaterThan(0);
-    expect(outside.length).toBeLessThan(24);
+  it('keeps only the points where the outline turns; from outside, rays that miss add no point', () => {
+    const corners = (poly: readonly number[][]) => poly.map(([, x, y]) => [Math.round(x), Math.round(y)]);
+    expect(corners(visibilityPolygon(0, 0))).toEqual([
+      [-769, -513],
+      [769, -513],
+      [769, 513],
+      [-769, 513],
+    ]);
+    // Only the near edge faces a point far to the right.
+    expect(corners(visibilityPolygon(5000, 0))).toEqual([
+      [769, -513],
+      [769, 513],
+    ]);
   });
 
   it('shares one cached polygon between points rounding to the same pixel, keyed by version', () => {
