@@ -108,7 +108,11 @@ export function buildSegmentGrid(segments: readonly Segment[]): SegmentGrid {
   }
   const crossings = findCrossings(data, slack, count, nx, start, items, ranges);
   const targets = new Float64Array(count * 4 + crossings.length);
-  for (let s = 0; s < count; s++) targets.set([data[s * 4], data[s * 4 + 1], ends[s * 2], ends[s * 2 + 1]], s * 4);
+  targets.set(data);
+  for (let s = 0; s < count; s++) {
+    targets[s * 4 + 2] = ends[s * 2];
+    targets[s * 4 + 3] = ends[s * 2 + 1];
+  }
   targets.set(crossings, count * 4);
   const aims = targets.length / 2;
   return {

@@ -8,9 +8,16 @@ export const PARALLEL_EPSILON = 1e-9;
 /**
  * World pixels by which a ray may miss a segment's end and still be stopped by it. A ray aimed at
  * a corner misses it by rounding (some 1e-12 px); without this slack it slips between two walls
- * that share the corner. Far below what a screen shows, far above what rounding moves.
+ * that share the corner. Far below what a screen shows, far above what rounding moves; it is also
+ * how near a wall a viewer stands on it, and how near a line a point of the outline lies on it.
  */
 export const WALL_SLACK = 1e-6;
+/**
+ * A viewer on a wall, or where walls meet, stands on the border between what each side sees:
+ * seeing either side would see through the wall from the other, so it sees nothing. The free end
+ * of a lone wall borders nothing and sees all round.
+ */
+export const BLIND_SPOKES = 2;
 
 /** How far past its ends, as a share of its length, a segment still stops a ray. */
 export function segmentSlack(dx: number, dy: number): number {
@@ -56,10 +63,3 @@ export function viewerSpokes(ax: number, ay: number, dx: number, dy: number, bx:
   if (!near(ax + along * dx, ay + along * dy)) return 0;
   return near(ax, ay) || near(bx, by) ? 1 : 2;
 }
-
-/**
- * A viewer on a wall, or where walls meet, stands on the border between what each side sees:
- * seeing either side would see through the wall from the other, so it sees nothing. The free end
- * of a lone wall borders nothing and sees all round.
- */
-export const BLIND_SPOKES = 2;
