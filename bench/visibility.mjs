@@ -1,5 +1,6 @@
 // Cold line-of-sight polygons in Node: the grid cast against the plain cast on random scenes of
-// 300 and 2,000 wall segments. Run: node bench/visibility.mjs
+// 300 and 2,000 wall segments, and how many points each polygon hands to the fog and the lights.
+// Run: node bench/visibility.mjs
 import { importBundled } from './bundle.mjs';
 
 const { buildSegmentGrid, castPolygon } = await importBundled('web/vision/rayCast.ts');
@@ -51,24 +52,28 @@ for (const walls of [300, 2000]) {
 
   const cold = [];
   const castOnly = [];
+  const points = [];
   for (const [x, y] of viewers) {
     // Cold: the occluder grid is rebuilt too, as after a change of geometry.
     const t0 = performance.now();
     const grid = buildSegmentGrid(segments);
     const t1 = performance.now();
-    castPolygon(grid, x, y);
+    points.push(castPolygon(grid, x, y).length);
     const t2 = performance.now();
     cold.push(t2 - t0);
     castOnly.push(t2 - t1);
   }
+  const crossings = buildSegmentGrid(segments).targets.length / 2 - segments.length * 2;
   const plain = [];
   for (const [x, y] of viewers.slice(0, walls > 1000 ? 3 : 10)) {
     const t0 = performance.now();
     plainCastPolygon(segments, x, y);
     plain.push(performance.now() - t0);
   }
-  console.log(`${walls} walls (+4 world edges):`);
+  const sortedPoints = [...points].sort((a, b) => a - b);
+  console.log(`${walls} walls (+4 world edges), ${crossings} crossings:`);
   console.log(`  cold polygon with grid build: ${stats(cold)}`);
   console.log(`  polygon on a built grid:      ${stats(castOnly)}`);
   console.log(`  plain cast (reference):       ${stats(plain)}`);
+  console.log(`  points per polygon:           median ${sortedPoints[sortedPoints.length >> 1]}, max ${sortedPoints[sortedPoints.length - 1]}`);
 }

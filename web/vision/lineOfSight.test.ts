@@ -1,5 +1,7 @@
 import { beforeEach, describe, expect, it } from 'vitest';
 import { state } from '../core/state';
+import { isDemoFloor, makeDemoDoors, makeDemoWalls } from '../maps/demoCrypt';
+import { buildDemoMap } from '../maps/demoTable';
 import type { MapTile } from '../maps/types';
 import { getOccluders, pointSegmentDistance, visibilityPolygon } from './lineOfSight';
 import { mapContainsPoint, mapCorners, worldBounds } from './mapGeometry';
@@ -93,14 +95,19 @@ describe('visibilityPolygon', () => {
     expect(poly.every(([a], i) => i === 0 || poly[i - 1][0] <= a)).toBe(true);
   });
 
-  it('casts three rays per end point and keeps only rays that hit', () => {
-    // 4 edges × 2 ends × 3 rays, all hitting from inside.
-    expect(visibilityPolygon(0, 0)).toHaveLength(24);
-    // From outside, rays pointing away from the world hit nothing.
-    invalidateGeometry();
-    const outside = visibilityPolygon(5000, 0);
-    expect(outside.length).toBeGreaterThan(0);
-    expect(outside.length).toBeLessThan(24);
+  it('keeps only the points where the outline turns; from outside, rays that miss add no point', () => {
+    const corners = (poly: readonly number[][]) => poly.map(([, x, y]) => [Math.round(x), Math.round(y)]);
+    expect(corners(visibilityPolygon(0, 0))).toEqual([
+      [-769, -513],
+      [769, -513],
+      [769, 513],
+      [-769, 513],
+    ]);
+    // Only the near edge faces a point far to the right.
+    expect(corners(visibilityPolygon(5000, 0))).toEqual([
+      [769, -513],
+      [769, 513],
+    ]);
   });
 
   it('shares one cached polygon between points rounding to the same pixel, keyed by version', () => {
@@ -131,6 +138,35 @@ describe('visibilityPolygon', () => {
     invalidateGeometry();
     const poly = visibilityPolygon(0, 0);
     expect(poly.every(([, x, y]) => Math.abs(x) >= 768 || Math.abs(y) >= 512)).toBe(true);
+  });
+
+  describe('on the demonstration crypt', () => {
+    beforeEach(() => {
+      state.maps = [buildDemoMap()];
+      state.walls = makeDemoWalls();
+      state.doors = makeDemoDoors();
+      invalidateGeometry();
+    });
+
+    /** On the floor or its walls: some floor cell touches the point. */
+    const onFloor = (x: number, y: number) =>
+      [-1e-6, 1e-6].some((ex) => [-1e-6, 1e-6].some((ey) => isDemoFloor(Math.floor((x + ex) / 64), Math.floor((y + ey) / 64))));
+
+    it.each([
+      ['first room, near its north-west corner', 160, 288],
+      ['first room, near its west wall', 160, 480],
+      ['second room, its south-west cell', 672, 416],
+      ['second room, near its north-west corner', 736, 224],
+    ])('%s (%i, %i): no ray leaves the crypt', (_, x, y) => {
+      const polygon = visibilityPolygon(x, y);
+      expect(polygon.length).toBeGreaterThan(3);
+      expect(polygon.filter(([, px, py]) => !onFloor(px, py))).toEqual([]);
+    });
+
+    it('a viewer on the west wall of the first room sees nothing, neither room nor rock', () => {
+      expect(visibilityPolygon(128, 224)).toEqual([]);
+      expect(visibilityPolygon(128 + 1e-3, 224).every(([, px, py]) => onFloor(px, py))).toBe(true);
+    });
   });
 
   it('answers an empty polygon for a point that is not a number', () => {

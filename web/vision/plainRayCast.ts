@@ -1,17 +1,26 @@
-// The plain line-of-sight cast, every ray against every segment: the reference that the grid
-// cast must match point for point, in the differential test and the benchmark.
-import { CORNER_OFFSET, PARALLEL_EPSILON, type PolygonPoint, type Segment } from './rayCast';
+// The plain line-of-sight cast, every ray against every segment and every pair of segments tested
+// for a crossing: the reference that the grid cast must match point for point, in the differential
+// test and the benchmark.
+import type { PolygonPoint, Segment } from './rayCast';
+import { outlinePoints } from './sightOutline';
+import { BLIND_SPOKES, CORNER_OFFSET, PARALLEL_EPSILON, crossingPoint, segmentSlack, viewerSpokes } from './sightRules';
 
 export function plainCastPolygon(segments: readonly Segment[], x: number, y: number): PolygonPoint[] {
-  const angles: number[] = [];
-  for (const [x1, y1, x2, y2] of segments) {
-    for (const [ex, ey] of [
-      [x1, y1],
-      [x2, y2],
-    ]) {
-      const theta = Math.atan2(ey - y, ex - x);
-      angles.push(theta - CORNER_OFFSET, theta, theta + CORNER_OFFSET);
+  const spokes = segments.reduce((sum, [x1, y1, x2, y2]) => sum + viewerSpokes(x1, y1, x2 - x1, y2 - y1, x2, y2, x, y), 0);
+  if (spokes >= BLIND_SPOKES) return [];
+  const targets: [number, number][] = [];
+  for (const [x1, y1, x2, y2] of segments) targets.push([x1, y1], [x2, y2]);
+  segments.forEach(([ax, ay, ax2, ay2], s) => {
+    for (let t = s + 1; t < segments.length; t++) {
+      const [bx, by, bx2, by2] = segments[t];
+      const point = crossingPoint(ax, ay, ax2 - ax, ay2 - ay, segmentSlack(ax2 - ax, ay2 - ay), bx, by, bx2 - bx, by2 - by, segmentSlack(bx2 - bx, by2 - by));
+      if (point) targets.push(point);
     }
+  });
+  const angles: number[] = [];
+  for (const [ex, ey] of targets) {
+    const theta = Math.atan2(ey - y, ex - x);
+    angles.push(theta - CORNER_OFFSET, theta, theta + CORNER_OFFSET);
   }
   const points: PolygonPoint[] = [];
   for (const r of angles) {
@@ -27,9 +36,12 @@ export function plainCastPolygon(segments: readonly Segment[], x: number, y: num
       const qy = y1 - y;
       const t = (qx * dy - qy * dx) / k;
       const u = (qx * sin - qy * cos) / k;
-      if (t > 0 && u >= 0 && u <= 1 && t < best) best = t;
+      const slack = segmentSlack(dx, dy);
+      if (t > 0 && u >= -slack && u <= 1 + slack && t < best) best = t;
     }
     if (best < Infinity) points.push([r, x + cos * best, y + sin * best]);
   }
-  return points.sort((a, b) => a[0] - b[0]);
+  points.sort((a, b) => a[0] - b[0]);
+  const column = (k: number) => Float64Array.from(points, (p) => p[k]);
+  return outlinePoints(column(0), column(1), column(2), points.length);
 }

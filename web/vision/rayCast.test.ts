@@ -1,6 +1,7 @@
 import { describe, expect, it } from 'vitest';
-import { buildSegmentGrid, castPolygon, type Segment } from './rayCast';
+import { buildSegmentGrid, castPolygon, type PolygonPoint, type Segment } from './rayCast';
 import { plainCastPolygon } from './plainRayCast';
+import { CORNER_OFFSET } from './sightRules';
 
 /** A small seeded generator so a failing scene can be replayed. */
 function seeded(seed: number): () => number {
@@ -62,6 +63,7 @@ describe('grid cast against the plain cast', () => {
         [Math.round(rand() * 40) * 64, Math.round(rand() * 40) * 64], // on a corner of the cell lines
         [segments[0][0], segments[0][1]], // on a wall's end point
         [(segments[1][0] + segments[1][2]) / 2, (segments[1][1] + segments[1][3]) / 2], // on a wall
+        [(segments[2][0] + segments[2][2]) / 2 + 1e-3, (segments[2][1] + segments[2][3]) / 2], // beside a wall
         [-500, 1200], // outside the world
       ];
       for (const [x, y] of viewers) expect(castPolygon(grid, x, y)).toEqual(plainCastPolygon(segments, x, y));
@@ -75,4 +77,123 @@ describe('grid cast against the plain cast', () => {
     expect(castPolygon(grid, 50, 50)).toEqual(plainCastPolygon(segments, 50, 50));
     expect(castPolygon(buildSegmentGrid([]), 0, 0)).toEqual([]);
   });
+});
+
+/** Both casts, which must agree; the grid's polygon is returned. */
+function sight(segments: Segment[], x: number, y: number): PolygonPoint[] {
+  const polygon = castPolygon(buildSegmentGrid(segments), x, y);
+  expect(polygon).toEqual(plainCastPolygon(segments, x, y));
+  return polygon;
+}
+
+/** Even-odd rule; the point must not lie on the outline. */
+function inside(polygon: readonly PolygonPoint[], x: number, y: number): boolean {
+  let odd = false;
+  for (let i = 0, j = polygon.length - 1; i < polygon.length; j = i++) {
+    const [, xi, yi] = polygon[i];
+    const [, xj, yj] = polygon[j];
+    if (yi > y !== yj > y && x < xj + ((y - yj) * (xi - xj)) / (yi - yj)) odd = !odd;
+  }
+  return odd;
+}
+
+/** The distance from (x, y) along direction a to the nearest segment, every segment tested. */
+function nearestWall(segments: readonly Segment[], x: number, y: number, a: number): number {
+  let best = Infinity;
+  for (const [x1, y1, x2, y2] of segments) {
+    const dx = x2 - x1;
+    const dy = y2 - y1;
+    const k = Math.cos(a) * dy - Math.sin(a) * dx;
+    if (k === 0) continue;
+    const t = ((x1 - x) * dy - (y1 - y) * dx) / k;
+    const u = ((x1 - x) * Math.sin(a) - (y1 - y) * Math.cos(a)) / k;
+    if (t > 0 && u >= 0 && u <= 1) best = Math.min(best, t);
+  }
+  return best;
+}
+
+/** Where the polygon's outline lies from (x, y) along direction a. */
+function outlineDistance(polygon: readonly PolygonPoint[], x: number, y: number, a: number): number {
+  const edges: Segment[] = polygon.map(([, px, py], i) => {
+    const [, qx, qy] = polygon[(i + 1) % polygon.length];
+    return [px, py, qx, qy];
+  });
+  return nearestWall(edges, x, y, a);
+}
+
+const box = (x0: number, y0: number, x1: number, y1: number): Segment[] => [
+  [x0, y0, x1, y0],
+  [x1, y0, x1, y1],
+  [x1, y1, x0, y1],
+  [x0, y1, x0, y0],
+];
+
+describe('what a viewer sees', () => {
+  const world = box(0, 0, 1000, 1000);
+  const lone: Segment = [400, 200, 400, 800];
+
+  it.each<[string, Segment[], [number, number], [number, number][], [number, number][]]>([
+    ['a wall seen from the left hides its right', [lone, ...world], [200, 500], [[300, 500], [450, 50]], [[600, 500], [401, 700]]],
+    ['a wall seen from the right hides its left', [lone, ...world], [600, 500], [[500, 500], [350, 50]], [[200, 500], [399, 700]]],
+    ['the free end of a lone wall sees all round', [lone, ...world], [400, 200], [[200, 500], [600, 500], [400, 100]], []],
+    ['walls crossing: the wedge below the crossing is seen', [[300, 300, 700, 500], [300, 500, 700, 300], ...world], [500, 900], [[500, 410], [350, 480], [650, 480]], [[500, 390], [500, 200]]],
+    ['a V of two walls seen from inside its point', [[200, 200, 500, 700], [500, 700, 800, 200], ...world], [500, 400], [[500, 690], [300, 300]], [[500, 710], [500, 900]]],
+  ])('%s', (_, segments, [x, y], seen, hidden) => {
+    const polygon = sight(segments, x, y);
+    for (const [px, py] of seen) expect(inside(polygon, px, py), `sees (${px}, ${py})`).toBe(true);
+    for (const [px, py] of hidden) expect(inside(polygon, px, py), `does not see (${px}, ${py})`).toBe(false);
+  });
+
+  it.each<[string, Segment[], number, number]>([
+    ['on a wall between its ends', [lone, ...world], 400, 500],
+    ['where two walls cross', [[300, 300, 700, 500], [300, 500, 700, 300], ...world], 500, 400],
+    ['where a wall goes on in line with another', [[400, 200, 400, 500], [400, 500, 400, 800], ...world], 400, 500],
+    ['in the corner of a room', [...box(200, 200, 600, 600), ...world], 200, 600],
+    ['on a wall that only its slack reaches', [lone, ...world], 400 + 1e-7, 500],
+  ])('a viewer %s sees nothing', (_, segments, x, y) => {
+    expect(sight(segments, x, y)).toEqual([]);
+  });
+
+  it.each<[number, number, number, number]>([
+    [64, 64, 192, 512],
+    [64, 64, 384, 256],
+    [64, 64, 384, 512],
+  ])('no ray slips out of the room (%i, %i)–(%i, %i) through a corner, from any cell centre', (x0, y0, x1, y1) => {
+    const room = [...box(x0, y0, x1, y1), ...box(-1, -1, 1025, 1025)];
+    for (let x = x0 + 32; x < x1; x += 64) {
+      for (let y = y0 + 32; y < y1; y += 64) {
+        const out = sight(room, x, y).filter(([, px, py]) => px < x0 - 1e-6 || px > x1 + 1e-6 || py < y0 - 1e-6 || py > y1 + 1e-6);
+        expect(out, `from (${x}, ${y})`).toEqual([]);
+      }
+    }
+  });
+
+  it('on random scenes the outline lies, in every direction, on the nearest wall', () => {
+    const rand = seeded(7);
+    for (let scene = 0; scene < 6; scene++) {
+      const segments = randomScene(rand, scene % 2 ? 'free walls' : 'mixed', 80);
+      const grid = buildSegmentGrid(segments);
+      // Rays pass each corner and crossing CORNER_OFFSET away: between them and it the outline cuts a sliver.
+      const targets: [number, number][] = segments.flatMap(([x1, y1, x2, y2]) => [[x1, y1], [x2, y2]] as [number, number][]);
+      segments.forEach(([ax, ay, bx, by], s) => {
+        for (const [cx, cy, dx, dy] of segments.slice(s + 1)) {
+          const denom = (bx - ax) * (dy - cy) - (by - ay) * (dx - cx);
+          const u = ((cx - ax) * (dy - cy) - (cy - ay) * (dx - cx)) / denom;
+          const v = ((cx - ax) * (by - ay) - (cy - ay) * (bx - ax)) / denom;
+          if (u > 0 && u < 1 && v > 0 && v < 1) targets.push([ax + u * (bx - ax), ay + u * (by - ay)]);
+        }
+      });
+      for (let viewer = 0; viewer < 4; viewer++) {
+        const [x, y] = [rand() * 2560, rand() * 2560];
+        const polygon = castPolygon(grid, x, y);
+        const aims = targets.map(([tx, ty]) => Math.atan2(ty - y, tx - x));
+        for (let n = 0; n < 3000; n++) {
+          const a = -Math.PI + (2 * Math.PI * (n + rand())) / 3000;
+          if (aims.some((t) => Math.abs(Math.atan2(Math.sin(a - t), Math.cos(a - t))) < 2 * CORNER_OFFSET)) continue;
+          const truth = nearestWall(segments, x, y, a);
+          expect(Math.abs(outlineDistance(polygon, x, y, a) - truth), `from (${x}, ${y}) towards ${a}`).toBeLessThan(1e-4 * Math.max(1, truth));
+        }
+      }
+    }
+  }, 60_000);
 });
