@@ -32,7 +32,10 @@ int main(int argc, char** argv) {
     Bucket bucket(db, settings.data_dir + "/bucket", settings.upload_max);
     AuthApi auth(settings, accounts);
     Router router(settings, accounts, auth, rest, procedures, bucket, hub);
-    run_server(settings, router, hub);
+    // From here on the io threads share the connection.
+    CoreLock lock;
+    db.require(lock);
+    run_server(settings, router, hub, lock);
   } catch (const std::exception& e) {
     std::cerr << "cannot start: " << e.what() << "\n";
     return 1;

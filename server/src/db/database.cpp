@@ -82,7 +82,12 @@ Database::Database(const std::string& path) {
 
 Database::~Database() { sqlite3_close(db_); }
 
+void Database::check_lock() const {
+  if (lock_ && !lock_->held_by_this_thread()) throw std::logic_error("database used without holding the core lock");
+}
+
 std::unique_ptr<Statement> Database::prepare(std::string_view sql) {
+  check_lock();
   sqlite3_stmt* stmt = nullptr;
   int rc = sqlite3_prepare_v2(db_, sql.data(), static_cast<int>(sql.size()), &stmt, nullptr);
   if (rc != SQLITE_OK) fail(db_, rc);
@@ -90,6 +95,7 @@ std::unique_ptr<Statement> Database::prepare(std::string_view sql) {
 }
 
 void Database::exec(const std::string& sql) {
+  check_lock();
   char* err = nullptr;
   if (sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, &err) != SQLITE_OK) {
     std::string msg = err ? err : "unknown";

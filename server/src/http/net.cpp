@@ -43,7 +43,7 @@ struct Core {
   const Settings& settings;
   Router& router;
   Hub& hub;
-  std::mutex lock;
+  CoreLock& lock;
 };
 
 class WsSession;
@@ -397,11 +397,11 @@ void sweep_loop(asio::steady_timer& timer, Core& core) {
 
 }  // namespace
 
-void run_server(const Settings& settings, Router& router, Hub& hub) {
+void run_server(const Settings& settings, Router& router, Hub& hub, CoreLock& lock) {
   std::vector<std::unique_ptr<asio::io_context>> contexts;
   for (int i = 0; i < settings.io_threads; ++i) contexts.push_back(std::make_unique<asio::io_context>(1));
   asio::io_context& ioc = *contexts[0];
-  Core core{settings, router, hub, {}};
+  Core core{settings, router, hub, lock};
   tcp::endpoint endpoint{asio::ip::make_address(settings.host), static_cast<unsigned short>(settings.port)};
   tcp::acceptor acceptor{ioc};
   acceptor.open(endpoint.protocol());
