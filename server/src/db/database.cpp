@@ -17,6 +17,7 @@ namespace {
   if (ext == SQLITE_CONSTRAINT_FOREIGNKEY)
     throw ApiError(409, "23503", "insert or update violates foreign key constraint", msg);
   if (rc == SQLITE_CONSTRAINT) throw ApiError(400, "23514", "constraint violated", msg);
+  if (rc == SQLITE_INTERRUPT) throw ApiError(500, "57014", "canceling statement due to statement timeout");
   throw ApiError(500, "XX000", "database error", msg);
 }
 }  // namespace
@@ -104,9 +105,27 @@ void Database::exec(const std::string& sql) {
   }
 }
 
+namespace {
+// Checked every this many virtual machine steps: about a few microseconds of work.
+constexpr int PROGRESS_STEPS = 1000;
+
+int past_deadline(void* deadline) {
+  return std::chrono::steady_clock::now() > *static_cast<std::chrono::steady_clock::time_point*>(deadline);
+}
+}  // namespace
+
+TimeLimit::TimeLimit(Database& db, int64_t ms)
+    : db_(db), deadline_(std::chrono::steady_clock::now() + std::chrono::milliseconds(ms)) {
+  sqlite3_progress_handler(db_.handle(), PROGRESS_STEPS, past_deadline, &deadline_);
+}
+TimeLimit::~TimeLimit() { sqlite3_progress_handler(db_.handle(), 0, nullptr, nullptr); }
+
 Transaction::Transaction(Database& db) : db_(db) { db_.exec("BEGIN IMMEDIATE"); }
 Transaction::~Transaction() {
-  if (!done_) sqlite3_exec(db_.handle(), "ROLLBACK", nullptr, nullptr, nullptr);
+  if (done_) return;
+  // A rollback must run to its end, time limit or not.
+  sqlite3_progress_handler(db_.handle(), 0, nullptr, nullptr);
+  sqlite3_exec(db_.handle(), "ROLLBACK", nullptr, nullptr, nullptr);
 }
 void Transaction::commit() {
   db_.exec("COMMIT");

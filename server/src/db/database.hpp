@@ -1,6 +1,7 @@
 #pragma once
 #include <sqlite3.h>
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -63,6 +64,19 @@ class Database {
 
   sqlite3* db_ = nullptr;
   const CoreLock* lock_ = nullptr;
+};
+
+// While it lives, statements of the connection stop once `ms` have passed since its start and fail
+// with a timeout error, so that no request holds the core lock for long.
+class TimeLimit {
+ public:
+  TimeLimit(Database& db, int64_t ms);
+  ~TimeLimit();
+  TimeLimit(const TimeLimit&) = delete;
+
+ private:
+  Database& db_;
+  std::chrono::steady_clock::time_point deadline_;
 };
 
 // Rolls back unless committed; writes are all-or-nothing.

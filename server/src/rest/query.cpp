@@ -1,5 +1,6 @@
 #include "rest/query.hpp"
 
+#include <algorithm>
 #include <cctype>
 
 #include "util/api_error.hpp"
@@ -121,6 +122,16 @@ std::string SelectItem::output_name() const {
 }
 
 std::vector<SelectItem> parse_select(const std::string& text) {
+  // Every level of embedding is one more subquery per row: a bounded list keeps a request cheap.
+  if (text.size() > SELECT_LENGTH_MAX)
+    bad("select list too long", "at most " + std::to_string(SELECT_LENGTH_MAX) + " characters");
+  size_t depth = 0, deepest = 0;
+  for (char c : text) {
+    if (c == '(') deepest = std::max(deepest, ++depth);
+    if (c == ')' && depth > 0) --depth;
+  }
+  if (deepest > EMBED_DEPTH_MAX)
+    bad("embedding nested too deep", "at most " + std::to_string(EMBED_DEPTH_MAX) + " levels of embedded tables");
   std::vector<SelectItem> out;
   if (trim(text).empty()) return out;
   for (const auto& part : split_top(text)) out.push_back(parse_item(part, text));
