@@ -13,6 +13,7 @@ struct Request {
   std::string query;  // raw, without '?'
   std::map<std::string, std::string> headers;  // lower-case names
   std::string body;
+  std::string remote;  // the peer's address as the connection gives it, never a header
 
   std::string header(const std::string& name) const {
     auto it = headers.find(name);

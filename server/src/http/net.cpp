@@ -311,6 +311,9 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
     r.query = q == std::string::npos ? "" : target.substr(q + 1);
     for (const auto& field : req) r.headers[to_lower(std::string(field.name_string()))] = std::string(field.value());
     r.body = std::move(req.body());
+    beast::error_code peer_error;
+    auto peer = stream_.socket().remote_endpoint(peer_error);
+    if (!peer_error) r.remote = peer.address().to_string();
     Response out;
     {
       std::lock_guard guard(core_.lock);

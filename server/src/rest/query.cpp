@@ -106,6 +106,8 @@ SelectItem parse_item(const std::string& raw, const std::string& whole) {
 std::vector<std::string> parse_list(const std::string& text) {
   if (text.size() < 2 || text.front() != '(' || text.back() != ')') bad("in filter needs a list in parentheses", text);
   std::vector<std::string> out;
+  // `in.()` is the empty list, which matches nothing.
+  if (text.size() == 2) return out;
   for (auto part : split_top(text.substr(1, text.size() - 2))) {
     if (part.size() >= 2 && part.front() == '"' && part.back() == '"') part = part.substr(1, part.size() - 2);
     out.push_back(part);
