@@ -140,6 +140,16 @@ TEST_F(RulesTest, UpsertsMatchOnlyTheKeyAndHiddenRowsAnswerLikeARefusal) {
             "42501");
 }
 
+TEST_F(RulesTest, ADuplicateKeyIsReportedOnlyToWhomMayWriteTheRow) {
+  run(gm, "POST", "campaign_secrets", {}, R"({"campaign":"c1","state":{}})");
+  const std::string again = R"({"campaign":"c1","state":{"v":2}})";
+  EXPECT_EQ(refused_code([&] { run(p, "POST", "campaign_secrets", {}, again); }), "42501");
+  EXPECT_EQ(refused_code([&] { run(o, "POST", "campaign_secrets", {}, again); }), "42501");
+  EXPECT_EQ(refused_code([&] { run(gm, "POST", "campaign_secrets", {}, again); }), "23505");
+  EXPECT_EQ(refused_code([&] { run(gm, "POST", "campaign_secrets", {}, R"({"campaign":"nowhere","state":{}})"); }),
+            "42501");
+}
+
 TEST_F(RulesTest, TimestampsFromTheClientAreCheckedAndNormalised) {
   auto made = run(gm, "PATCH", "campaigns", {{"id", "eq.c1"}}, R"({"updated_at":"2026-12-17T05:00:00+02:00"})");
   EXPECT_EQ(json::parse(made.body)[0]["updated_at"], "2026-12-17T03:00:00.000Z");

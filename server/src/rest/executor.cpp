@@ -236,8 +236,9 @@ std::optional<RestExecutor::Written> RestExecutor::write_row(const Caller& calle
     try {
       prepare(caller, insert_row(table, fresh.values))->step();
     } catch (const ApiError& e) {
-      // A row pointing at a campaign that does not exist cannot belong to one of the caller's.
-      if (e.code == "23503") refused(table);
+      // A row the caller may not write is refused before any constraint speaks: a duplicate key must
+      // not reveal a row the caller cannot read, nor a missing campaign that it does not exist.
+      if (!prepare(caller, proposed_row_check(table, fresh.values, table.insert_check))->step()) refused(table);
       throw;
     }
     int64_t rowid = db_.last_rowid();

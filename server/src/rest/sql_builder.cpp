@@ -210,6 +210,19 @@ SqlStatement update_row(const TableRules& table, const RowValues& values) {
   return st;
 }
 
+SqlStatement proposed_row_check(const TableRules& table, const RowValues& values, const std::string& rule) {
+  SqlStatement st;
+  std::vector<std::string> columns;
+  for (const auto& col : table.columns) {
+    std::string value = "NULL";
+    for (const auto& [name, v] : values)
+      if (name == col.name && v) value = st.params.add(*v);
+    columns.push_back(value + " AS " + col.name);
+  }
+  st.text = "SELECT 1 FROM (SELECT " + join_list(columns) + ") AS " + table.name + " WHERE (" + rule + ")";
+  return st;
+}
+
 SqlStatement record_by_rowid(const TableRules& table) {
   SqlStatement st;
   st.text = "SELECT json_object(" + object_sql(table, {SelectItem{SelectItem::Kind::Star}}, st.params) + ") FROM " +

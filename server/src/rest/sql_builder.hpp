@@ -45,6 +45,9 @@ SqlStatement matching_rowids(const TableRules& table, const std::vector<Filter>&
 SqlStatement find_by_key(const TableRules& table, const RowValues& key);
 SqlStatement insert_row(const TableRules& table, const RowValues& values);
 SqlStatement update_row(const TableRules& table, const RowValues& values);
+// Whether `rule` holds for a row not yet written: the values stand in for the table (NULL for the
+// columns they lack), so that the rule reads them under the table's name.
+SqlStatement proposed_row_check(const TableRules& table, const RowValues& values, const std::string& rule);
 // The whole row :rid past the rules.
 SqlStatement record_by_rowid(const TableRules& table);
 // One row by rowid, when `rule` holds for it.
