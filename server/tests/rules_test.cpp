@@ -16,7 +16,7 @@ using json = nlohmann::json;
 class RulesTest : public ::testing::Test {
  protected:
   Database db{":memory:"};
-  RestExecutor rest{db, nullptr};
+  RestExecutor rest{db, nullptr, 3000};
   Caller gm{"gm"}, p{"p"}, o{"o"}, anon{};
 
   void SetUp() override {
@@ -174,6 +174,16 @@ TEST_F(RulesTest, FailedInvitationCodesAreCountedPerAccountAndPerAddress) {
   for (int i = 0; i < 30; ++i) EXPECT_EQ(join("u" + std::to_string(i / 10), "bad" + std::to_string(i), "10.0.0.1"), "null");
   EXPECT_EQ(join("fresh", "abc234", "10.0.0.1"), "429");
   EXPECT_EQ(join("fresh", "abc234", "10.0.0.2"), "\"c1\"");
+}
+
+TEST_F(RulesTest, EveryRelationEmbedsAsDeepAsTheLimitAllows) {
+  for (const auto& r : relations()) {
+    // from → to → from → … , EMBED_DEPTH_MAX tables deep below the root.
+    std::string select = "*";
+    for (size_t level = EMBED_DEPTH_MAX; level >= 1; --level)
+      select = (level % 2 == 1 ? r.to_table : r.from_table) + "(" + select + ")";
+    EXPECT_NO_THROW(run(gm, "GET", r.from_table, {{"select", "*," + select}})) << select;
+  }
 }
 
 TEST_F(RulesTest, EmbedsFollowTheEmbeddedTablesRules) {

@@ -96,7 +96,7 @@ TEST(SqlBuilder, EmbedsCarryTheEmbeddedTablesRule) {
 
 TEST(SelectLimits, BoundsEmbedDepthAndListLength) {
   std::string deep = "id";
-  for (int i = 0; i < 8; ++i) deep = "members(" + deep + ")";
+  for (size_t i = 0; i < EMBED_DEPTH_MAX; ++i) deep = "members(" + deep + ")";
   EXPECT_NO_THROW(parse_select(deep));
   EXPECT_THROW(parse_select("campaigns(" + deep + ")"), ApiError);
   std::string nested_3000;

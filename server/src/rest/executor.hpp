@@ -37,9 +37,7 @@ struct RestResult {
 class RestExecutor {
  public:
   // A request still running after `time_limit_ms` is stopped and answers a timeout error.
-  static constexpr int64_t TIME_LIMIT_MS = 3000;
-
-  RestExecutor(Database& db, ChangeSink* sink, int64_t time_limit_ms = TIME_LIMIT_MS)
+  RestExecutor(Database& db, ChangeSink* sink, int64_t time_limit_ms)
       : db_(db), sink_(sink), time_limit_ms_(time_limit_ms) {}
   RestResult run(const Caller& caller, const RestRequest& request);
 

@@ -62,11 +62,13 @@ std::string embed_sql(const TableRules& table, const SelectItem& item, SqlParams
   auto inner_items = item.children.empty() ? std::vector<SelectItem>{SelectItem{SelectItem::Kind::Star}} : item.children;
   std::string obj = "json_object(" + object_sql(*inner, inner_items, params) + ")";
   std::string rule = " AND (" + inner->select_using + ")";
+  // As few nested calls as possible per level: SQLite's parser has a fixed stack, and each level of
+  // embedding nests its own subquery. An aggregate over no rows is already '[]'.
   if (link.to_one)
     return "json((SELECT " + obj + " FROM " + inner->name + " WHERE " + inner->name + "." + r.to_column + " = " +
            table.name + "." + r.from_column + rule + "))";
-  return "json(COALESCE((SELECT json_group_array(json(" + obj + ")) FROM " + inner->name + " WHERE " + inner->name +
-         "." + r.from_column + " = " + table.name + "." + r.to_column + rule + "), '[]'))";
+  return "json((SELECT json_group_array(" + obj + ") FROM " + inner->name + " WHERE " + inner->name + "." +
+         r.from_column + " = " + table.name + "." + r.to_column + rule + "))";
 }
 
 std::string filter_sql(const TableRules& table, const Filter& f, SqlParams& params) {
