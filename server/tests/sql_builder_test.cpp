@@ -1,7 +1,8 @@
+#include "rest/sql_builder.hpp"
+
 #include <gtest/gtest.h>
 
 #include "db/schema.hpp"
-#include "rest/sql_builder.hpp"
 #include "util/api_error.hpp"
 #include "util/clock.hpp"
 
@@ -29,24 +30,36 @@ TEST(SqlBuilder, BuildsEachStatementWithItsParameters) {
     std::vector<std::string> params;
   };
   const Case cases[] = {
-      {"select with filters, order and paging", select_rows(tokens, paged),
+      {"select with filters, order and paging",
+       select_rows(tokens, paged),
        "SELECT json_object('token_id', player_tokens.token_id, 'hp', (json(player_tokens.data) ->> '$.\"hp\"')) "
        "FROM player_tokens WHERE 1 AND (player_tokens.campaign = :p0) AND (player_tokens.token_id IN (:p1, :p2)) "
-       "AND (" + tokens.select_using + ") ORDER BY player_tokens.token_id DESC NULLS FIRST LIMIT 5 OFFSET 10",
+       "AND (" +
+           tokens.select_using + ") ORDER BY player_tokens.token_id DESC NULLS FIRST LIMIT 5 OFFSET 10",
        {"c1", "1", "2"}},
-      {"count", count_rows(tokens, {filter("campaign", "not.eq.c1")}),
-       "SELECT count(*) FROM player_tokens WHERE 1 AND NOT (player_tokens.campaign = :p0) AND (" +
-           tokens.select_using + ")",
+      {"count",
+       count_rows(tokens, {filter("campaign", "not.eq.c1")}),
+       "SELECT count(*) FROM player_tokens WHERE 1 AND NOT (player_tokens.campaign = :p0) AND (" + tokens.select_using +
+           ")",
        {"c1"}},
-      {"an empty in list matches nothing", matching_rowids(tokens, {filter("token_id", "in.()")}, "R"),
-       "SELECT rowid FROM player_tokens WHERE 1 AND (0) AND (R)", {}},
-      {"insert with a NULL", insert_row(tokens, {{"campaign", "c1"}, {"token_id", "4"}, {"data", std::nullopt}}),
-       "INSERT INTO player_tokens (campaign, token_id, data) VALUES (:p0, :p1, NULL)", {"c1", "4"}},
-      {"update of one row", update_row(tokens, {{"data", "{}"}, {"updated_at", std::nullopt}}),
-       "UPDATE player_tokens SET data = :p0, updated_at = NULL WHERE rowid = :rid", {"{}"}},
-      {"find by key", find_by_key(tokens, {{"campaign", "c1"}, {"token_id", "4"}}),
-       "SELECT rowid FROM player_tokens WHERE campaign = :p0 AND token_id = :p1", {"c1", "4"}},
-      {"rows by rowid", rows_by_rowid(table("library"), parse_select("id"), {3, 7}),
+      {"an empty in list matches nothing",
+       matching_rowids(tokens, {filter("token_id", "in.()")}, "R"),
+       "SELECT rowid FROM player_tokens WHERE 1 AND (0) AND (R)",
+       {}},
+      {"insert with a NULL",
+       insert_row(tokens, {{"campaign", "c1"}, {"token_id", "4"}, {"data", std::nullopt}}),
+       "INSERT INTO player_tokens (campaign, token_id, data) VALUES (:p0, :p1, NULL)",
+       {"c1", "4"}},
+      {"update of one row",
+       update_row(tokens, {{"data", "{}"}, {"updated_at", std::nullopt}}),
+       "UPDATE player_tokens SET data = :p0, updated_at = NULL WHERE rowid = :rid",
+       {"{}"}},
+      {"find by key",
+       find_by_key(tokens, {{"campaign", "c1"}, {"token_id", "4"}}),
+       "SELECT rowid FROM player_tokens WHERE campaign = :p0 AND token_id = :p1",
+       {"c1", "4"}},
+      {"rows by rowid",
+       rows_by_rowid(table("library"), parse_select("id"), {3, 7}),
        "SELECT json_object('id', library.id) FROM library WHERE library.rowid IN (3,7) AND (library.owner = :uid) "
        "ORDER BY library.rowid",
        {}},
@@ -88,9 +101,9 @@ TEST(SqlBuilder, EmbedsCarryTheEmbeddedTablesRule) {
   q.select = parse_select("role,campaigns(name)");
   q.has_select = true;
   auto text = select_rows(table("members"), q).text;
-  EXPECT_NE(text.find("FROM campaigns WHERE campaigns.id = members.campaign AND (" +
-                      table("campaigns").select_using + ")"),
-            std::string::npos)
+  EXPECT_NE(
+      text.find("FROM campaigns WHERE campaigns.id = members.campaign AND (" + table("campaigns").select_using + ")"),
+      std::string::npos)
       << text;
 }
 

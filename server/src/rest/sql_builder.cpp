@@ -19,8 +19,10 @@ const Column& column_of(const TableRules& table, const std::string& name) {
 std::string quote_literal(const std::string& text) {
   std::string out = "'";
   for (char c : text) {
-    if (c == '\'') out += "''";
-    else out.push_back(c);
+    if (c == '\'')
+      out += "''";
+    else
+      out.push_back(c);
   }
   return out + "'";
 }
@@ -54,12 +56,13 @@ Link find_link(const std::string& from, const std::string& embedded) {
 std::string embed_sql(const TableRules& table, const SelectItem& item, SqlParams& params) {
   const TableRules* inner = find_table(item.column);
   if (!inner)
-    throw ApiError(400, "PGRST200",
-                   "Could not find a relationship between '" + table.name + "' and '" + item.column +
-                       "' in the schema cache");
+    throw ApiError(
+        400, "PGRST200",
+        "Could not find a relationship between '" + table.name + "' and '" + item.column + "' in the schema cache");
   Link link = find_link(table.name, inner->name);
   const auto& r = *link.relation;
-  auto inner_items = item.children.empty() ? std::vector<SelectItem>{SelectItem{SelectItem::Kind::Star}} : item.children;
+  auto inner_items =
+      item.children.empty() ? std::vector<SelectItem>{SelectItem{SelectItem::Kind::Star}} : item.children;
   std::string obj = "json_object(" + object_sql(*inner, inner_items, params) + ")";
   std::string rule = " AND (" + inner->select_using + ")";
   // As few nested calls as possible per level: SQLite's parser has a fixed stack, and each level of
@@ -79,8 +82,8 @@ std::string filter_sql(const TableRules& table, const Filter& f, SqlParams& para
     for (const auto& v : f.values) list.push_back(params.add(v));
     return list.empty() ? "0" : lhs + " IN (" + join_list(list) + ")";
   }
-  static const std::vector<std::pair<std::string, std::string>> OPS = {
-      {"eq", "="}, {"neq", "<>"}, {"lt", "<"}, {"lte", "<="}, {"gt", ">"}, {"gte", ">="}};
+  static const std::vector<std::pair<std::string, std::string>> OPS = {{"eq", "="},   {"neq", "<>"}, {"lt", "<"},
+                                                                       {"lte", "<="}, {"gt", ">"},   {"gte", ">="}};
   std::string sql_op;
   for (const auto& [name, op] : OPS)
     if (name == f.op) sql_op = op;
@@ -114,7 +117,9 @@ std::vector<SelectItem> items_or_star(const Query& q) {
 
 std::string object_sql(const TableRules& table, const std::vector<SelectItem>& items, SqlParams& params) {
   std::vector<std::string> pairs;
-  auto add = [&](const std::string& key, const std::string& expr) { pairs.push_back(quote_literal(key) + ", " + expr); };
+  auto add = [&](const std::string& key, const std::string& expr) {
+    pairs.push_back(quote_literal(key) + ", " + expr);
+  };
   for (const auto& item : items) {
     switch (item.kind) {
       case SelectItem::Kind::Star:
@@ -185,7 +190,8 @@ SqlStatement rows_by_rowid(const TableRules& table, const std::vector<SelectItem
 
 SqlStatement matching_rowids(const TableRules& table, const std::vector<Filter>& filters, const std::string& rule) {
   SqlStatement st;
-  st.text = "SELECT rowid FROM " + table.name + " WHERE " + where_sql(table, filters, st.params) + " AND (" + rule + ")";
+  st.text =
+      "SELECT rowid FROM " + table.name + " WHERE " + where_sql(table, filters, st.params) + " AND (" + rule + ")";
   return st;
 }
 
