@@ -25,7 +25,13 @@ std::string iso_from_ms(int64_t ms) {
 
 std::string iso_now() { return iso_from_ms(now_ms()); }
 
-std::optional<std::string> normalize_iso(const std::string& text) {
+namespace {
+// The fields of an ISO-8601 date and time as written, not yet checked against the calendar.
+struct IsoFields {
+  int year, month, day, hour, minute, second, ms = 0, offset_minutes = 0;
+};
+
+std::optional<IsoFields> read_iso(const std::string& text) {
   size_t i = 0;
   // Reads exactly `n` digits.
   auto digits = [&](size_t n, int& out) {
@@ -40,53 +46,53 @@ std::optional<std::string> normalize_iso(const std::string& text) {
     return true;
   };
   auto expect = [&](char c) { return i < text.size() && text[i++] == c; };
-  int year, month, day, hour, minute, second;
-  if (!digits(4, year) || !expect('-') || !digits(2, month) || !expect('-') || !digits(2, day)) return std::nullopt;
-  if (i >= text.size() || (text[i] != 'T' && text[i] != ' ')) return std::nullopt;
+  IsoFields f;
+  if (!digits(4, f.year) || !expect('-') || !digits(2, f.month) || !expect('-') || !digits(2, f.day)) return {};
+  if (i >= text.size() || (text[i] != 'T' && text[i] != ' ')) return {};
   ++i;
-  if (!digits(2, hour) || !expect(':') || !digits(2, minute) || !expect(':') || !digits(2, second)) return std::nullopt;
-  int ms = 0;
+  if (!digits(2, f.hour) || !expect(':') || !digits(2, f.minute) || !expect(':') || !digits(2, f.second)) return {};
   if (i < text.size() && text[i] == '.') {
+    size_t start = ++i;
+    // Digits past the millisecond are dropped.
+    for (int scale = 100; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i, scale /= 10)
+      f.ms += (text[i] - '0') * scale;
+    if (i == start) return {};
+  }
+  if (i < text.size() && text[i] == 'Z') {
     ++i;
-    size_t start = i;
-    int scale = 100;
-    while (i < text.size() && text[i] >= '0' && text[i] <= '9') {
-      ms += (text[i] - '0') * scale;
-      scale /= 10;
-      ++i;
-    }
-    if (i == start) return std::nullopt;
+  } else if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
+    int sign = text[i++] == '-' ? -1 : 1, hours = 0, minutes = 0;
+    if (!digits(2, hours)) return {};
+    if (i < text.size() && text[i] == ':') ++i;
+    if (i < text.size() && !digits(2, minutes)) return {};
+    if (hours > 23 || minutes > 59) return {};
+    f.offset_minutes = sign * (hours * 60 + minutes);
   }
-  int offset_minutes = 0;
-  if (i < text.size()) {
-    if (text[i] == 'Z') {
-      ++i;
-    } else if (text[i] == '+' || text[i] == '-') {
-      int sign = text[i++] == '-' ? -1 : 1, oh = 0, om = 0;
-      if (!digits(2, oh)) return std::nullopt;
-      if (i < text.size() && text[i] == ':') ++i;
-      if (i < text.size() && !digits(2, om)) return std::nullopt;
-      if (oh > 23 || om > 59) return std::nullopt;
-      offset_minutes = sign * (oh * 60 + om);
-    }
-  }
-  if (i != text.size()) return std::nullopt;
+  if (i != text.size()) return {};
+  return f;
+}
+}  // namespace
+
+std::optional<std::string> normalize_iso(const std::string& text) {
+  auto f = read_iso(text);
+  if (!f) return std::nullopt;
   static const int DAYS[] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-  bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
-  if (month < 1 || month > 12 || day < 1 || day > DAYS[month - 1] || (month == 2 && day == 29 && !leap))
+  bool leap = (f->year % 4 == 0 && f->year % 100 != 0) || f->year % 400 == 0;
+  if (f->month < 1 || f->month > 12 || f->day < 1 || f->day > DAYS[f->month - 1] ||
+      (f->month == 2 && f->day == 29 && !leap))
     return std::nullopt;
-  if (hour > 23 || minute > 59 || second > 59) return std::nullopt;
+  if (f->hour > 23 || f->minute > 59 || f->second > 59) return std::nullopt;
   std::tm tm{};
-  tm.tm_year = year - 1900;
-  tm.tm_mon = month - 1;
-  tm.tm_mday = day;
-  tm.tm_hour = hour;
-  tm.tm_min = minute;
-  tm.tm_sec = second;
-  int64_t seconds = static_cast<int64_t>(timegm(&tm)) - offset_minutes * 60;
+  tm.tm_year = f->year - 1900;
+  tm.tm_mon = f->month - 1;
+  tm.tm_mday = f->day;
+  tm.tm_hour = f->hour;
+  tm.tm_min = f->minute;
+  tm.tm_sec = f->second;
+  int64_t seconds = static_cast<int64_t>(timegm(&tm)) - f->offset_minutes * 60;
   // Before 1970 or past 9999 the fixed format would no longer sort as text.
   if (seconds < 0 || seconds >= 253402300800LL) return std::nullopt;
-  return iso_from_ms(seconds * 1000 + ms);
+  return iso_from_ms(seconds * 1000 + f->ms);
 }
 
 }  // namespace tb
