@@ -5,6 +5,8 @@
 namespace tb {
 
 namespace {
+const char* TIMEOUT_MESSAGE = "canceling statement due to statement timeout";
+
 [[noreturn]] void fail(sqlite3* db, int rc) {
   int ext = sqlite3_extended_errcode(db);
   std::string msg = sqlite3_errmsg(db);
@@ -17,7 +19,7 @@ namespace {
   if (ext == SQLITE_CONSTRAINT_FOREIGNKEY)
     throw ApiError(409, "23503", "insert or update violates foreign key constraint", msg);
   if (rc == SQLITE_CONSTRAINT) throw ApiError(400, "23514", "constraint violated", msg);
-  if (rc == SQLITE_INTERRUPT) throw ApiError(500, "57014", "canceling statement due to statement timeout");
+  if (rc == SQLITE_INTERRUPT) throw ApiError(500, "57014", TIMEOUT_MESSAGE);
   throw ApiError(500, "XX000", "database error", msg);
 }
 }  // namespace
@@ -98,9 +100,11 @@ std::unique_ptr<Statement> Database::prepare(std::string_view sql) {
 void Database::exec(const std::string& sql) {
   check_lock();
   char* err = nullptr;
-  if (sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, &err) != SQLITE_OK) {
+  int rc = sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, &err);
+  if (rc != SQLITE_OK) {
     std::string msg = err ? err : "unknown";
     sqlite3_free(err);
+    if (rc == SQLITE_INTERRUPT) throw ApiError(500, "57014", TIMEOUT_MESSAGE);
     throw ApiError(500, "XX000", "database error", msg);
   }
 }
