@@ -68,14 +68,15 @@ describe('upserts', () => {
 });
 
 describe('timestamps from the client', () => {
-  it('are stored in the fixed form, and anything else is refused with 22007', async () => {
+  it('are stored in the fixed form; other text is refused with 22007, impossible dates with 22008', async () => {
     const ok = await t.gm.client.from('campaigns').update({ updated_at: '2026-12-17T05:24:02.5+02:00' })
       .eq('id', t.campaign).select('updated_at').single();
     expect(ok.data?.updated_at).toBe('2026-12-17T03:24:02.500Z');
-    for (const updated_at of ['demain', '2026-02-30T00:00:00Z', 12, '2026-12-17T03:24:02Z; DROP']) {
+    for (const [updated_at, code] of [['demain', '22007'], [12, '22007'], ['2026-12-17T03:24:02Z; DROP', '22007'],
+      ['2026-02-30T00:00:00Z', '22008']]) {
       const bad = await t.gm.client.from('campaigns').update({ updated_at }).eq('id', t.campaign);
       expect(bad.status).toBe(400);
-      expect(bad.error?.code).toBe('22007');
+      expect(bad.error?.code).toBe(code);
     }
     const token = await t.player.client.from('player_tokens')
       .upsert({ campaign: t.campaign, token_id: 302, data: {}, updated_at: 'hier' });

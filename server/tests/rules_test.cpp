@@ -153,8 +153,12 @@ TEST_F(RulesTest, ADuplicateKeyIsReportedOnlyToWhomMayWriteTheRow) {
 TEST_F(RulesTest, TimestampsFromTheClientAreCheckedAndNormalised) {
   auto made = run(gm, "PATCH", "campaigns", {{"id", "eq.c1"}}, R"({"updated_at":"2026-12-17T05:00:00+02:00"})");
   EXPECT_EQ(json::parse(made.body)[0]["updated_at"], "2026-12-17T03:00:00.000Z");
-  for (const char* bad : {R"({"updated_at":"soon"})", R"({"updated_at":12})", R"({"updated_at":"2026-02-30T00:00:00Z"})"})
-    EXPECT_EQ(refused_code([&] { run(gm, "PATCH", "campaigns", {{"id", "eq.c1"}}, bad); }), "22007") << bad;
+  const std::pair<const char*, const char*> bad[] = {{R"({"updated_at":"soon"})", "22007"},
+                                                     {R"({"updated_at":12})", "22007"},
+                                                     {R"({"updated_at":"2026-02-30T00:00:00Z"})", "22008"},
+                                                     {R"({"updated_at":"2026-12-17T24:00:01Z"})", "22008"}};
+  for (const auto& [body, code] : bad)
+    EXPECT_EQ(refused_code([&] { run(gm, "PATCH", "campaigns", {{"id", "eq.c1"}}, body); }), code) << body;
   EXPECT_EQ(refused_code([&] {
               run(p, "POST", "player_tokens", {}, R"({"campaign":"c1","token_id":9,"data":{},"updated_at":"x"})");
             }),

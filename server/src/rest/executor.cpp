@@ -49,10 +49,11 @@ std::optional<std::string> column_value(const TableRules& table, const Column& c
     case ColumnType::Timestamp: {
       // Stored in the one fixed form, so that text order stays time order.
       auto stamp = v.is_string() ? normalize_iso(v.get<std::string>()) : std::nullopt;
-      if (!stamp)
-        throw ApiError(400, "22007", "invalid input syntax for type timestamp with time zone in column " +
-                                         table.name + "." + col.name);
-      return stamp;
+      if (stamp) return stamp;
+      if (v.is_string() && has_iso_form(v.get<std::string>()))
+        throw ApiError(400, "22008", "date/time field value out of range in column " + table.name + "." + col.name);
+      throw ApiError(400, "22007",
+                     "invalid input syntax for type timestamp with time zone in column " + table.name + "." + col.name);
     }
     case ColumnType::Text:
       if (v.is_string()) return v.get<std::string>();

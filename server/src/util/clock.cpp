@@ -73,6 +73,8 @@ std::optional<IsoFields> read_iso(const std::string& text) {
 }
 }  // namespace
 
+bool has_iso_form(const std::string& text) { return read_iso(text).has_value(); }
+
 std::optional<std::string> normalize_iso(const std::string& text) {
   auto f = read_iso(text);
   if (!f) return std::nullopt;
@@ -81,7 +83,9 @@ std::optional<std::string> normalize_iso(const std::string& text) {
   if (f->month < 1 || f->month > 12 || f->day < 1 || f->day > DAYS[f->month - 1] ||
       (f->month == 2 && f->day == 29 && !leap))
     return std::nullopt;
-  if (f->hour > 23 || f->minute > 59 || f->second > 59) return std::nullopt;
+  // 24:00:00 is the end of a day, which is the start of the next.
+  bool end_of_day = f->hour == 24 && f->minute == 0 && f->second == 0 && f->ms == 0;
+  if ((f->hour > 23 && !end_of_day) || f->minute > 59 || f->second > 59) return std::nullopt;
   std::tm tm{};
   tm.tm_year = f->year - 1900;
   tm.tm_mon = f->month - 1;
