@@ -198,6 +198,8 @@ TEST_F(RulesTest, EmbedsFollowTheEmbeddedTablesRules) {
   EXPECT_EQ(mine[0]["profiles"]["name"], "Maître");
   auto nested = json::parse(run(gm, "GET", "campaigns", {{"select", "name,members(user_id)"}}).body);
   EXPECT_EQ(nested[0]["members"].size(), 2u);
+  auto none = json::parse(run(p, "GET", "campaigns", {{"select", "name,campaign_backups(id)"}}).body);
+  EXPECT_EQ(none[0]["campaign_backups"], json::array());
 }
 
 }  // namespace
