@@ -7,8 +7,9 @@ export const url = () => inject('backendUrl');
 
 let counter = 0;
 
-export function newClient(): SupabaseClient {
-  return createClient(url(), KEY, {
+// A client of the shared test server, or of the server at `base`.
+export function newClient(base = url()): SupabaseClient {
+  return createClient(base, KEY, {
     auth: { persistSession: false, autoRefreshToken: false, detectSessionInUrl: false },
     // Node 20 has no WebSocket of its own.
     realtime: { transport: WebSocket as never },
@@ -22,8 +23,8 @@ export interface User {
   token: string;
 }
 
-export async function newUser(name = 'Joueur'): Promise<User> {
-  const client = newClient();
+export async function newUser(name = 'Joueur', base = url()): Promise<User> {
+  const client = newClient(base);
   const email = `u${Date.now()}-${process.pid}-${++counter}@example.test`;
   const { data, error } = await client.auth.signUp({ email, password: 'secret12', options: { data: { name } } });
   if (error || !data.session) throw new Error(`sign-up failed: ${error?.message}`);

@@ -16,7 +16,7 @@ int main(int argc, char** argv) {
     settings = parse_settings(argc, argv);
   } catch (const std::exception& e) {
     std::cerr << e.what() << "\nOptions: --host --port --data --dist --publishable-key --site-url "
-                 "--redirect-allow --upload-max --io-threads (or TB_HOST, TB_PORT, ...)\n";
+                 "--redirect-allow --upload-max --query-time-limit --io-threads (or TB_HOST, TB_PORT, ...)\n";
     return 2;
   }
   if (sodium_init() < 0) return 1;
@@ -27,12 +27,15 @@ int main(int argc, char** argv) {
     apply_schema(db);
     Accounts accounts(db, load_or_create_secret(settings.data_dir + "/signing-secret"), settings.site_url + "/auth/v1");
     Hub hub(db, accounts, settings);
-    RestExecutor rest(db, &hub);
+    RestExecutor rest(db, &hub, settings.query_time_limit_ms);
     Procedures procedures(db);
     Bucket bucket(db, settings.data_dir + "/bucket", settings.upload_max);
     AuthApi auth(settings, accounts);
     Router router(settings, accounts, auth, rest, procedures, bucket, hub);
-    run_server(settings, router, hub);
+    // From here on the io threads share the connection.
+    CoreLock lock;
+    db.require(lock);
+    run_server(settings, router, hub, lock);
   } catch (const std::exception& e) {
     std::cerr << "cannot start: " << e.what() << "\n";
     return 1;

@@ -4,6 +4,7 @@
 
 #include "db/schema.hpp"
 #include "rest/executor.hpp"
+#include "rest/procedures.hpp"
 #include "util/api_error.hpp"
 
 namespace tb {
@@ -15,7 +16,7 @@ using json = nlohmann::json;
 class RulesTest : public ::testing::Test {
  protected:
   Database db{":memory:"};
-  RestExecutor rest{db, nullptr};
+  RestExecutor rest{db, nullptr, 3000};
   Caller gm{"gm"}, p{"p"}, o{"o"}, anon{};
 
   void SetUp() override {
@@ -110,6 +111,85 @@ TEST_F(RulesTest, UpsertChecksTheExistingRowsOwner) {
   EXPECT_EQ(rows(run(o, "GET", "player_tokens", {})), 0u);
 }
 
+TEST_F(RulesTest, UpsertsMatchOnlyTheKeyAndHiddenRowsAnswerLikeARefusal) {
+  run(p, "POST", "player_tokens", {}, R"({"campaign":"c1","token_id":7,"data":{}})");
+  const std::string row = R"({"campaign":"c1","token_id":7,"data":{"x":1}})";
+  struct Case {
+    const char* name;
+    const Caller& who;
+    std::vector<std::pair<std::string, std::string>> params;
+    std::string resolution;
+    std::string code;
+  };
+  const Case cases[] = {
+      {"a non-key target", gm, {{"on_conflict", "owner"}}, "merge-duplicates", "42P10"},
+      {"part of the key", p, {{"on_conflict", "campaign"}}, "merge-duplicates", "42P10"},
+      {"the key in another order", p, {{"on_conflict", "token_id,campaign"}}, "merge-duplicates", ""},
+      {"an outsider ignoring duplicates", o, {}, "ignore-duplicates", "42501"},
+      {"an outsider merging", o, {}, "merge-duplicates", "42501"},
+      {"anon ignoring duplicates", anon, {}, "ignore-duplicates", "42501"},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(refused_code([&] { run(c.who, "POST", "player_tokens", c.params, row, false, c.resolution); }), c.code)
+        << c.name;
+  // The outsider's answer is the same whether or not the row exists.
+  EXPECT_EQ(refused_code([&] {
+              run(o, "POST", "player_tokens", {}, R"({"campaign":"c1","token_id":8,"data":{}})", false,
+                  "ignore-duplicates");
+            }),
+            "42501");
+}
+
+TEST_F(RulesTest, ADuplicateKeyIsReportedOnlyToWhomMayWriteTheRow) {
+  run(gm, "POST", "campaign_secrets", {}, R"({"campaign":"c1","state":{}})");
+  const std::string again = R"({"campaign":"c1","state":{"v":2}})";
+  EXPECT_EQ(refused_code([&] { run(p, "POST", "campaign_secrets", {}, again); }), "42501");
+  EXPECT_EQ(refused_code([&] { run(o, "POST", "campaign_secrets", {}, again); }), "42501");
+  EXPECT_EQ(refused_code([&] { run(gm, "POST", "campaign_secrets", {}, again); }), "23505");
+  EXPECT_EQ(refused_code([&] { run(gm, "POST", "campaign_secrets", {}, R"({"campaign":"nowhere","state":{}})"); }),
+            "42501");
+}
+
+TEST_F(RulesTest, TimestampsFromTheClientAreCheckedAndNormalised) {
+  auto made = run(gm, "PATCH", "campaigns", {{"id", "eq.c1"}}, R"({"updated_at":"2026-12-17T05:00:00+02:00"})");
+  EXPECT_EQ(json::parse(made.body)[0]["updated_at"], "2026-12-17T03:00:00.000Z");
+  const std::pair<const char*, const char*> bad[] = {{R"({"updated_at":"soon"})", "22007"},
+                                                     {R"({"updated_at":12})", "22007"},
+                                                     {R"({"updated_at":"2026-02-30T00:00:00Z"})", "22008"},
+                                                     {R"({"updated_at":"2026-12-17T24:00:01Z"})", "22008"}};
+  for (const auto& [body, code] : bad)
+    EXPECT_EQ(refused_code([&] { run(gm, "PATCH", "campaigns", {{"id", "eq.c1"}}, body); }), code) << body;
+  EXPECT_EQ(refused_code([&] {
+              run(p, "POST", "player_tokens", {}, R"({"campaign":"c1","token_id":9,"data":{},"updated_at":"x"})");
+            }),
+            "22007");
+}
+
+TEST_F(RulesTest, FailedInvitationCodesAreCountedPerAccountAndPerAddress) {
+  Procedures procedures(db);
+  auto join = [&](const std::string& uid, const std::string& code, const std::string& address) {
+    try {
+      return procedures.call(Caller{uid}, "join_campaign", json{{"code", code}}.dump(), address);
+    } catch (const ApiError& e) {
+      return std::to_string(e.status);
+    }
+  };
+  // Three accounts of one address spend its allowance between them.
+  for (int i = 0; i < 30; ++i) EXPECT_EQ(join("u" + std::to_string(i / 10), "bad" + std::to_string(i), "10.0.0.1"), "null");
+  EXPECT_EQ(join("fresh", "abc234", "10.0.0.1"), "429");
+  EXPECT_EQ(join("fresh", "abc234", "10.0.0.2"), "\"c1\"");
+}
+
+TEST_F(RulesTest, EveryRelationEmbedsAsDeepAsTheLimitAllows) {
+  for (const auto& r : relations()) {
+    // from → to → from → … , EMBED_DEPTH_MAX tables deep below the root.
+    std::string select = "*";
+    for (size_t level = EMBED_DEPTH_MAX; level >= 1; --level)
+      select = (level % 2 == 1 ? r.to_table : r.from_table) + "(" + select + ")";
+    EXPECT_NO_THROW(run(gm, "GET", r.from_table, {{"select", "*," + select}})) << select;
+  }
+}
+
 TEST_F(RulesTest, EmbedsFollowTheEmbeddedTablesRules) {
   auto list = json::parse(run(o, "GET", "members", {{"select", "role,campaigns(name),profiles(name)"}}).body);
   EXPECT_TRUE(list.empty());
@@ -118,6 +198,8 @@ TEST_F(RulesTest, EmbedsFollowTheEmbeddedTablesRules) {
   EXPECT_EQ(mine[0]["profiles"]["name"], "Maître");
   auto nested = json::parse(run(gm, "GET", "campaigns", {{"select", "name,members(user_id)"}}).body);
   EXPECT_EQ(nested[0]["members"].size(), 2u);
+  auto none = json::parse(run(p, "GET", "campaigns", {{"select", "name,campaign_backups(id)"}}).body);
+  EXPECT_EQ(none[0]["campaign_backups"], json::array());
 }
 
 }  // namespace

@@ -43,9 +43,9 @@ if out="$(sql <"$HERE/platform-stub.sql" 2>&1)"; then report ok "platform stand-
 else report fail "platform stand-in loads" "$out"; fi
 
 apply_scripts() { # round name
-  for n in 1 2 3 4 5 6 7 8; do
-    script="migration-00$n.sql"
-    if out="$(sql <"$SCRIPTS/$script" 2>&1)"; then
+  for path in "$SCRIPTS"/migration-*.sql; do
+    script="$(basename "$path")"
+    if out="$(sql <"$path" 2>&1)"; then
       report ok "$1 applies $script"
     else
       report fail "$1 applies $script" "$out"
@@ -56,14 +56,20 @@ apply_scripts() { # round name
 apply_scripts "round 1"
 apply_scripts "round 2"
 
-while IFS= read -r line; do
-  case "$line" in
-    "ok "*) report ok "${line#ok }" ;;
-    "FAIL "*) report fail "${line#FAIL }" ;;
-    "") ;;
-    *) report fail "matrix: $line" ;;
-  esac
-done < <(sql -At <"$HERE/matrix.sql" 2>&1)
+checks() { # name, then psql arguments
+  local name="$1"; shift
+  while IFS= read -r line; do
+    case "$line" in
+      "ok "*) report ok "${line#ok }" ;;
+      "FAIL "*) report fail "${line#FAIL }" ;;
+      "") ;;
+      *) report fail "$name: $line" ;;
+    esac
+  done < <(sql -At -f "$HERE/helpers.sql" "$@" 2>&1)
+}
+checks matrix -f "$HERE/matrix.sql"
+# The row-rule cases shared with the self-hosted server's conformance tests.
+checks "row rules" -v cases="$(cat "$HERE/row-rules.json")" -f "$HERE/row-rules.sql"
 
 # A deployment that already holds rows runs the scripts again too.
 apply_scripts "round 3, over the rows the checks left"

@@ -111,7 +111,7 @@ Response AuthApi::token(const Request& request) {
   std::string grant = query_value(request, "grant_type");
   if (grant == "password") {
     std::string email = trim_email(text_field(body, "email")), password = text_field(body, "password");
-    std::string peer = request.peer;
+    std::string peer = request.remote;
     check_signin_limit(peer, email, now_ms());
     auto stored = accounts_.stored_password(email);
     auto refuse = [this, peer, email]() -> Response {

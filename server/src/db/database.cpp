@@ -5,6 +5,8 @@
 namespace tb {
 
 namespace {
+const char* TIMEOUT_MESSAGE = "canceling statement due to statement timeout";
+
 [[noreturn]] void fail(sqlite3* db, int rc) {
   int ext = sqlite3_extended_errcode(db);
   std::string msg = sqlite3_errmsg(db);
@@ -17,6 +19,7 @@ namespace {
   if (ext == SQLITE_CONSTRAINT_FOREIGNKEY)
     throw ApiError(409, "23503", "insert or update violates foreign key constraint", msg);
   if (rc == SQLITE_CONSTRAINT) throw ApiError(400, "23514", "constraint violated", msg);
+  if (rc == SQLITE_INTERRUPT) throw ApiError(500, "57014", TIMEOUT_MESSAGE);
   throw ApiError(500, "XX000", "database error", msg);
 }
 }  // namespace
@@ -82,7 +85,12 @@ Database::Database(const std::string& path) {
 
 Database::~Database() { sqlite3_close(db_); }
 
+void Database::check_lock() const {
+  if (lock_ && !lock_->held_by_this_thread()) throw std::logic_error("database used without holding the core lock");
+}
+
 std::unique_ptr<Statement> Database::prepare(std::string_view sql) {
+  check_lock();
   sqlite3_stmt* stmt = nullptr;
   int rc = sqlite3_prepare_v2(db_, sql.data(), static_cast<int>(sql.size()), &stmt, nullptr);
   if (rc != SQLITE_OK) fail(db_, rc);
@@ -90,17 +98,38 @@ std::unique_ptr<Statement> Database::prepare(std::string_view sql) {
 }
 
 void Database::exec(const std::string& sql) {
+  check_lock();
   char* err = nullptr;
-  if (sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, &err) != SQLITE_OK) {
+  int rc = sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, &err);
+  if (rc != SQLITE_OK) {
     std::string msg = err ? err : "unknown";
     sqlite3_free(err);
+    if (rc == SQLITE_INTERRUPT) throw ApiError(500, "57014", TIMEOUT_MESSAGE);
     throw ApiError(500, "XX000", "database error", msg);
   }
 }
 
+namespace {
+// Checked every this many virtual machine steps: about a few microseconds of work.
+constexpr int PROGRESS_STEPS = 1000;
+
+int past_deadline(void* deadline) {
+  return std::chrono::steady_clock::now() > *static_cast<std::chrono::steady_clock::time_point*>(deadline);
+}
+}  // namespace
+
+TimeLimit::TimeLimit(Database& db, int64_t ms)
+    : db_(db), deadline_(std::chrono::steady_clock::now() + std::chrono::milliseconds(ms)) {
+  sqlite3_progress_handler(db_.handle(), PROGRESS_STEPS, past_deadline, &deadline_);
+}
+TimeLimit::~TimeLimit() { sqlite3_progress_handler(db_.handle(), 0, nullptr, nullptr); }
+
 Transaction::Transaction(Database& db) : db_(db) { db_.exec("BEGIN IMMEDIATE"); }
 Transaction::~Transaction() {
-  if (!done_) sqlite3_exec(db_.handle(), "ROLLBACK", nullptr, nullptr, nullptr);
+  if (done_) return;
+  // A rollback must run to its end, time limit or not.
+  sqlite3_progress_handler(db_.handle(), 0, nullptr, nullptr);
+  sqlite3_exec(db_.handle(), "ROLLBACK", nullptr, nullptr, nullptr);
 }
 void Transaction::commit() {
   db_.exec("COMMIT");

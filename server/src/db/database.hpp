@@ -1,12 +1,15 @@
 #pragma once
 #include <sqlite3.h>
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
+
+#include "db/core_lock.hpp"
 
 namespace tb {
 
@@ -40,12 +43,15 @@ class Statement {
   sqlite3_stmt* stmt_;
 };
 
-// One SQLite connection in WAL mode. The server is single-threaded, so one connection serves all.
+// One SQLite connection in WAL mode, shared by the server's io threads: each use holds the core lock,
+// which the connection checks once it is given one (tests that use a single thread give none).
 class Database {
  public:
   explicit Database(const std::string& path);
   ~Database();
   Database(const Database&) = delete;
+
+  void require(const CoreLock& lock) { lock_ = &lock; }
 
   std::unique_ptr<Statement> prepare(std::string_view sql);
   void exec(const std::string& sql);
@@ -54,7 +60,23 @@ class Database {
   sqlite3* handle() { return db_; }
 
  private:
+  void check_lock() const;
+
   sqlite3* db_ = nullptr;
+  const CoreLock* lock_ = nullptr;
+};
+
+// While it lives, statements of the connection stop once `ms` have passed since its start and fail
+// with a timeout error, so that no request holds the core lock for long.
+class TimeLimit {
+ public:
+  TimeLimit(Database& db, int64_t ms);
+  ~TimeLimit();
+  TimeLimit(const TimeLimit&) = delete;
+
+ private:
+  Database& db_;
+  std::chrono::steady_clock::time_point deadline_;
 };
 
 // Rolls back unless committed; writes are all-or-nothing.

@@ -13,9 +13,9 @@ struct Request {
   std::string method;
   std::string path;   // still percent-encoded
   std::string query;  // raw, without '?'
-  std::string peer;   // the client's address, for per-address limits
   std::map<std::string, std::string> headers;  // lower-case names
   std::string body;
+  std::string remote;  // the peer's address as the connection gives it, never a header
 
   std::string header(const std::string& name) const {
     auto it = headers.find(name);

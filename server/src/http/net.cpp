@@ -47,7 +47,7 @@ struct Core {
   const Settings& settings;
   Router& router;
   Hub& hub;
-  std::mutex lock;
+  CoreLock& lock;
   WorkPool slow{SLOW_THREADS, SLOW_QUEUE_MAX};
 };
 
@@ -335,8 +335,9 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
     r.query = q == std::string::npos ? "" : target.substr(q + 1);
     for (const auto& field : req) r.headers[to_lower(std::string(field.name_string()))] = std::string(field.value());
     r.body = std::move(req.body());
-    beast::error_code ec;
-    r.peer = stream_.socket().remote_endpoint(ec).address().to_string();
+    beast::error_code peer_error;
+    auto peer = stream_.socket().remote_endpoint(peer_error);
+    if (!peer_error) r.remote = peer.address().to_string();
     bool keep_alive = req.keep_alive();
     Response out = under_lock([&] { return core_.router.handle(r); });
     if (out.deferred) return defer(std::move(r), out.deferred, keep_alive);
@@ -460,11 +461,11 @@ void sweep_loop(asio::steady_timer& timer, Core& core) {
 
 }  // namespace
 
-void run_server(const Settings& settings, Router& router, Hub& hub) {
+void run_server(const Settings& settings, Router& router, Hub& hub, CoreLock& lock) {
   std::vector<std::unique_ptr<asio::io_context>> contexts;
   for (int i = 0; i < settings.io_threads; ++i) contexts.push_back(std::make_unique<asio::io_context>(1));
   asio::io_context& ioc = *contexts[0];
-  Core core{settings, router, hub, {}};
+  Core core{settings, router, hub, lock};
   tcp::endpoint endpoint{asio::ip::make_address(settings.host), static_cast<unsigned short>(settings.port)};
   tcp::acceptor acceptor{ioc};
   acceptor.open(endpoint.protocol());

@@ -167,7 +167,7 @@ Response Router::rest(const Request& request, const std::string& sub) {
   std::string name = url_decode(sub.substr(1), false);
   if (starts_with(name, "rpc/")) {
     if (request.method != "POST") throw ApiError(405, "PGRST117", "Unsupported HTTP method: " + request.method);
-    return Response::json(200, procedures_.call(caller, name.substr(4), request.body));
+    return Response::json(200, procedures_.call(caller, name.substr(4), request.body, request.remote));
   }
   RestRequest r;
   r.method = request.method;

@@ -40,6 +40,11 @@ const Option OPTIONS[] = {
          if (!entry.empty()) s.redirect_allow.push_back(entry);
      }},
     {"--upload-max", "TB_UPLOAD_MAX", [](Settings& s, const std::string& v) { s.upload_max = to_size(v); }},
+    {"--query-time-limit", "TB_QUERY_TIME_LIMIT",
+     [](Settings& s, const std::string& v) {
+       s.query_time_limit_ms = to_size(v);
+       if (s.query_time_limit_ms < 1) throw std::invalid_argument("bad query time limit: " + v);
+     }},
     {"--io-threads", "TB_IO_THREADS",
      [](Settings& s, const std::string& v) {
        auto n = to_size(v);

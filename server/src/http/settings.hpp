@@ -20,6 +20,8 @@ struct Settings {
   int64_t upload_max = 50LL * 1024 * 1024;
   int64_t body_max = 16LL * 1024 * 1024;
   int64_t frame_max = 16LL * 1024 * 1024;
+  // A table request still running after this many milliseconds is stopped with a timeout error.
+  int64_t query_time_limit_ms = 3000;
   // Threads doing socket work; database and channel logic stay serialized whatever the count.
   int io_threads = 4;
 };

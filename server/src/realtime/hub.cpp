@@ -27,6 +27,7 @@ std::string column_type_name(ColumnType t) {
     case ColumnType::Json: return "jsonb";
     case ColumnType::TextList: return "_text";
     case ColumnType::Text: return "text";
+    case ColumnType::Timestamp: return "timestamptz";
   }
   return "text";
 }

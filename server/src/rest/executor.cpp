@@ -1,5 +1,6 @@
 #include "rest/executor.hpp"
 
+#include <algorithm>
 #include <nlohmann/json.hpp>
 
 #include "util/api_error.hpp"
@@ -13,53 +14,12 @@ using json = nlohmann::json;
 
 namespace {
 
-[[noreturn]] void no_column(const TableRules& table, const std::string& col) {
-  throw ApiError(400, "42703", "column " + table.name + "." + col + " does not exist");
-}
-
 [[noreturn]] void refused(const TableRules& table) {
   throw ApiError(403, "42501", "new row violates row-level security policy for table \"" + table.name + "\"");
 }
 
-std::string quote_literal(const std::string& text) {
-  std::string out = "'";
-  for (char c : text) {
-    if (c == '\'') out += "''";
-    else out.push_back(c);
-  }
-  return out + "'";
-}
-
-std::string json_path(const std::vector<std::string>& keys) {
-  std::string path = "$";
-  for (const auto& k : keys) path += ".\"" + k + "\"";
-  return quote_literal(path);
-}
-
-std::string value_sql(const TableRules& table, const Column& col) {
-  auto read = table.read_sql(col);
-  if (col.type == ColumnType::Json || col.type == ColumnType::TextList) return "json(" + read + ")";
-  return read;
-}
-
-struct Link {
-  const Relation* relation;
-  bool to_one;  // the embedded table is the "one" side
-};
-
-Link find_link(const std::string& from, const std::string& embedded) {
-  for (const auto& r : relations()) {
-    if (r.from_table == from && r.to_table == embedded) return {&r, true};
-    if (r.from_table == embedded && r.to_table == from) return {&r, false};
-  }
-  throw ApiError(400, "PGRST200",
-                 "Could not find a relationship between '" + from + "' and '" + embedded + "' in the schema cache");
-}
-
-std::string list_sql(const std::vector<int64_t>& rowids) {
-  std::string out;
-  for (auto id : rowids) out += (out.empty() ? "" : ",") + std::to_string(id);
-  return out;
+[[noreturn]] void unknown_column(const TableRules& table, const std::string& col) {
+  throw ApiError(400, "PGRST204", "Could not find the '" + col + "' column of '" + table.name + "' in the schema cache");
 }
 
 // Converts one JSON value of a request body into the text stored in the column (nullopt = NULL).
@@ -87,6 +47,15 @@ std::optional<std::string> column_value(const TableRules& table, const Column& c
         return s;
       }
       throw invalid();
+    case ColumnType::Timestamp: {
+      // Stored in the one fixed form, so that text order stays time order.
+      auto stamp = v.is_string() ? normalize_iso(v.get<std::string>()) : std::nullopt;
+      if (stamp) return stamp;
+      if (v.is_string() && has_iso_form(v.get<std::string>()))
+        throw ApiError(400, "22008", "date/time field value out of range in column " + table.name + "." + col.name);
+      throw ApiError(400, "22007",
+                     "invalid input syntax for type timestamp with time zone in column " + table.name + "." + col.name);
+    }
     case ColumnType::Text:
       if (v.is_string()) return v.get<std::string>();
       if (v.is_object() || v.is_array()) throw invalid();
@@ -102,18 +71,6 @@ json parse_body(const std::string& body) {
   return *parsed;
 }
 
-void bind_all(Statement& st, const Caller& caller, const SqlParams& params) {
-  st.bind(":uid", caller.uid);
-  for (const auto& [name, value] : params.values) st.bind(name.c_str(), value);
-}
-
-bool rule_holds(Database& db, const Caller& caller, const TableRules& table, const std::string& rule, int64_t rowid) {
-  auto st = db.prepare("SELECT 1 FROM " + table.name + " WHERE " + table.name + ".rowid = :rid AND (" + rule + ")");
-  st->bind(":uid", caller.uid);
-  st->bind(":rid", std::to_string(rowid));
-  return st->step();
-}
-
 std::string campaign_of(const std::string& record) {
   auto parsed = json::parse(record, nullptr, false);
   if (parsed.is_object() && parsed.contains("campaign") && parsed["campaign"].is_string())
@@ -121,83 +78,94 @@ std::string campaign_of(const std::string& record) {
   return {};
 }
 
+// The values of a new row, server-set columns included, and the client columns it sent.
+struct NewRow {
+  RowValues values;
+  std::vector<std::string> sent;
+
+  const std::optional<std::string>* value_of(const std::string& name) const {
+    for (const auto& [n, v] : values)
+      if (n == name) return &v;
+    return nullptr;
+  }
+};
+
+NewRow new_row(const TableRules& table, const Caller& caller, const json& row, const std::string& now) {
+  if (!row.is_object()) throw ApiError(400, "PGRST102", "Empty or invalid json");
+  for (auto it = row.begin(); it != row.end(); ++it)
+    if (!table.column(it.key())) unknown_column(table, it.key());
+  NewRow out;
+  for (const auto& col : table.columns) {
+    bool has = row.contains(col.name);
+    switch (col.fill) {
+      case Fill::Uuid: out.values.emplace_back(col.name, random_uuid()); break;
+      case Fill::Identity: break;
+      case Fill::Caller: out.values.emplace_back(col.name, caller.uid); break;
+      case Fill::Now: out.values.emplace_back(col.name, now); break;
+      case Fill::Invite: out.values.emplace_back(col.name, random_invite()); break;
+      case Fill::NowIfMissing:
+        out.values.emplace_back(col.name, has ? column_value(table, col, row[col.name]) : now);
+        if (has) out.sent.push_back(col.name);
+        break;
+      case Fill::Client:
+        if (has) {
+          out.values.emplace_back(col.name, column_value(table, col, row[col.name]));
+          out.sent.push_back(col.name);
+        }
+        break;
+    }
+  }
+  return out;
+}
+
+// An upsert may only name the table's key: matching on another column would let a caller probe rows
+// it cannot read.
+std::vector<std::string> conflict_target(const TableRules& table, const Query& q) {
+  if (q.on_conflict.empty()) return table.primary_key;
+  auto sorted = [](std::vector<std::string> v) {
+    std::sort(v.begin(), v.end());
+    return v;
+  };
+  if (sorted(q.on_conflict) != sorted(table.primary_key))
+    throw ApiError(400, "42P10", "there is no unique or exclusion constraint matching the ON CONFLICT specification",
+                   "on_conflict must name the key of " + table.name + ": " + join_list(table.primary_key, ","));
+  return table.primary_key;
+}
+
 }  // namespace
 
-std::string SqlParams::add(std::string value) {
-  std::string name = ":p" + std::to_string(values.size());
-  values.emplace_back(name, std::move(value));
-  return name;
+std::unique_ptr<Statement> RestExecutor::prepare(const Caller& caller, const SqlStatement& statement) {
+  auto st = db_.prepare(statement.text);
+  st->bind(":uid", caller.uid);
+  for (const auto& [name, value] : statement.params.values) st->bind(name.c_str(), value);
+  return st;
 }
 
-std::string object_sql(const TableRules& table, const std::vector<SelectItem>& items, SqlParams& params) {
-  std::string out;
-  auto add = [&](const std::string& key, const std::string& expr) {
-    out += (out.empty() ? "" : ", ") + quote_literal(key) + ", " + expr;
-  };
-  for (const auto& item : items) {
-    switch (item.kind) {
-      case SelectItem::Kind::Star:
-        for (const auto& col : table.columns) add(col.name, value_sql(table, col));
-        break;
-      case SelectItem::Kind::Column: {
-        const Column* col = table.column(item.column);
-        if (!col) no_column(table, item.column);
-        if (item.path.empty()) {
-          add(item.output_name(), value_sql(table, *col));
-        } else {
-          if (col->type != ColumnType::Json) no_column(table, item.column + "->" + item.path.front());
-          add(item.output_name(),
-              "(json(" + table.read_sql(*col) + ") " + (item.path_as_text ? "->> " : "-> ") + json_path(item.path) + ")");
-        }
-        break;
-      }
-      case SelectItem::Kind::Embed: {
-        const TableRules* inner = find_table(item.column);
-        if (!inner) throw ApiError(400, "PGRST200", "Could not find a relationship between '" + table.name + "' and '" + item.column + "' in the schema cache");
-        Link link = find_link(table.name, inner->name);
-        const auto& r = *link.relation;
-        auto inner_items = item.children.empty() ? std::vector<SelectItem>{SelectItem{SelectItem::Kind::Star}} : item.children;
-        std::string obj = "json_object(" + object_sql(*inner, inner_items, params) + ")";
-        std::string rule = " AND (" + inner->select_using + ")";
-        if (link.to_one) {
-          add(item.output_name(), "json((SELECT " + obj + " FROM " + inner->name + " WHERE " + inner->name + "." +
-                                      r.to_column + " = " + table.name + "." + r.from_column + rule + "))");
-        } else {
-          add(item.output_name(), "json(COALESCE((SELECT json_group_array(json(" + obj + ")) FROM " + inner->name +
-                                      " WHERE " + inner->name + "." + r.from_column + " = " + table.name + "." +
-                                      r.to_column + rule + "), '[]'))");
-        }
-        break;
-      }
-    }
-  }
+std::vector<std::string> RestExecutor::texts(const Caller& caller, const SqlStatement& statement) {
+  auto st = prepare(caller, statement);
+  std::vector<std::string> out;
+  while (st->step()) out.push_back(st->text(0));
   return out;
 }
 
-std::string where_sql(const TableRules& table, const std::vector<Filter>& filters, SqlParams& params) {
-  std::string out = "1";
-  for (const auto& f : filters) {
-    const Column* col = table.column(f.column);
-    if (!col) no_column(table, f.column);
-    std::string lhs = table.read_sql(*col);
-    std::string cond;
-    if (f.op == "is") {
-      cond = lhs + (f.values[0] == "null" ? " IS NULL" : f.values[0] == "true" ? " = 1" : " = 0");
-    } else if (f.op == "in") {
-      std::string list;
-      for (const auto& v : f.values) list += (list.empty() ? "" : ", ") + params.add(v);
-      cond = list.empty() ? "0" : lhs + " IN (" + list + ")";
-    } else {
-      static const std::vector<std::pair<std::string, std::string>> OPS = {
-          {"eq", "="}, {"neq", "<>"}, {"lt", "<"}, {"lte", "<="}, {"gt", ">"}, {"gte", ">="}};
-      std::string sql_op;
-      for (const auto& [name, op] : OPS)
-        if (name == f.op) sql_op = op;
-      cond = lhs + " " + sql_op + " " + params.add(f.values[0]);
-    }
-    out += " AND " + (f.negated ? "NOT (" + cond + ")" : "(" + cond + ")");
-  }
+std::vector<int64_t> RestExecutor::rowids(const Caller& caller, const SqlStatement& statement) {
+  auto st = prepare(caller, statement);
+  std::vector<int64_t> out;
+  while (st->step()) out.push_back(st->integer(0));
   return out;
+}
+
+bool RestExecutor::rule_holds(const Caller& caller, const TableRules& table, const std::string& rule, int64_t rowid) {
+  auto st = prepare(caller, rule_check(table, rule));
+  st->bind(":rid", rowid);
+  return st->step();
+}
+
+// The whole row past the rules, for the change feeds (which pick their readers afterwards).
+std::string RestExecutor::full_record(const TableRules& table, int64_t rowid) {
+  auto st = prepare(Caller{}, record_by_rowid(table));
+  st->bind(":rid", rowid);
+  return st->step() ? st->text(0) : "{}";
 }
 
 RestResult RestExecutor::run(const Caller& caller, const RestRequest& request) {
@@ -205,6 +173,7 @@ RestResult RestExecutor::run(const Caller& caller, const RestRequest& request) {
   if (!table)
     throw ApiError(404, "PGRST205", "Could not find the table 'public." + request.table + "' in the schema cache");
   Query q = parse_query(request.params);
+  TimeLimit limit(db_, time_limit_ms_);
   if (request.method == "GET" || request.method == "HEAD") return select(caller, *table, request, q);
   if (request.method == "POST") return insert(caller, *table, request, q);
   if (request.method == "PATCH") return update(caller, *table, request, q);
@@ -222,78 +191,26 @@ RestResult RestExecutor::shape(const RestRequest& request, int status, const std
     result.body = rows[0];
     return result;
   }
-  std::string body = "[";
-  for (size_t i = 0; i < rows.size(); ++i) body += (i ? "," : "") + rows[i];
-  result.body = body + "]";
+  result.body = "[" + join_list(rows, ",") + "]";
   return result;
 }
 
 RestResult RestExecutor::select(const Caller& caller, const TableRules& table, const RestRequest& request,
                                 const Query& q) {
-  SqlParams params;
-  auto items = q.has_select && !q.select.empty() ? q.select : std::vector<SelectItem>{SelectItem{SelectItem::Kind::Star}};
-  std::string obj = object_sql(table, items, params);
-  std::string where = where_sql(table, q.filters, params) + " AND (" + table.select_using + ")";
-  std::string sql = "SELECT json_object(" + obj + ") FROM " + table.name + " WHERE " + where;
-  if (!q.order.empty()) {
-    std::string order;
-    for (const auto& o : q.order) {
-      const Column* col = table.column(o.column);
-      if (!col) no_column(table, o.column);
-      bool nulls_first = o.nulls_first.value_or(o.descending);
-      order += (order.empty() ? "" : ", ") + table.read_sql(*col) + (o.descending ? " DESC" : " ASC") +
-               (nulls_first ? " NULLS FIRST" : " NULLS LAST");
-    }
-    sql += " ORDER BY " + order;
-  }
-  if (q.limit || q.offset) sql += " LIMIT " + std::to_string(q.limit.value_or(-1));
-  if (q.offset) sql += " OFFSET " + std::to_string(*q.offset);
-  auto st = db_.prepare(sql);
-  bind_all(*st, caller, params);
-  std::vector<std::string> rows;
-  while (st->step()) rows.push_back(st->text(0));
-
+  auto rows = texts(caller, select_rows(table, q));
   RestResult result = shape(request, 200, rows);
   long long first = q.offset.value_or(0);
   std::string total = "*";
   if (request.count_exact) {
-    SqlParams count_params;
-    auto cst = db_.prepare("SELECT count(*) FROM " + table.name + " WHERE " + where_sql(table, q.filters, count_params) +
-                           " AND (" + table.select_using + ")");
-    bind_all(*cst, caller, count_params);
-    cst->step();
-    total = std::to_string(cst->integer(0));
+    auto st = prepare(caller, count_rows(table, q.filters));
+    st->step();
+    total = std::to_string(st->integer(0));
   }
   result.content_range = rows.empty() ? "*/" + total
                                       : std::to_string(first) + "-" + std::to_string(first + rows.size() - 1) + "/" + total;
   if (request.method == "HEAD") result.body.clear();
   return result;
 }
-
-std::vector<std::string> RestExecutor::rows_by_rowid(const Caller& caller, const TableRules& table, const Query& q,
-                                                     const std::vector<int64_t>& rowids) {
-  if (rowids.empty()) return {};
-  SqlParams params;
-  auto items = q.has_select && !q.select.empty() ? q.select : std::vector<SelectItem>{SelectItem{SelectItem::Kind::Star}};
-  auto st = db_.prepare("SELECT json_object(" + object_sql(table, items, params) + ") FROM " + table.name +
-                        " WHERE " + table.name + ".rowid IN (" + list_sql(rowids) + ") AND (" + table.select_using +
-                        ") ORDER BY " + table.name + ".rowid");
-  bind_all(*st, caller, params);
-  std::vector<std::string> rows;
-  while (st->step()) rows.push_back(st->text(0));
-  return rows;
-}
-
-namespace {
-std::string full_record(Database& db, const TableRules& table, int64_t rowid) {
-  SqlParams params;
-  auto st = db.prepare("SELECT json_object(" + object_sql(table, {SelectItem{SelectItem::Kind::Star}}, params) +
-                       ") FROM " + table.name + " WHERE rowid = :rid");
-  st->bind(":rid", std::to_string(rowid));
-  st->bind(":uid", std::optional<std::string>());
-  return st->step() ? st->text(0) : "{}";
-}
-}  // namespace
 
 void RestExecutor::publish_after_commit(std::vector<RowChange>& changes) {
   if (!sink_) return;
@@ -303,6 +220,57 @@ void RestExecutor::publish_after_commit(std::vector<RowChange>& changes) {
   }
 }
 
+std::optional<RestExecutor::Written> RestExecutor::write_row(const Caller& caller, const TableRules& table,
+                                               const RestRequest& request, const std::vector<std::string>& conflict,
+                                               const json& row, const std::string& now) {
+  NewRow fresh = new_row(table, caller, row, now);
+  std::optional<int64_t> existing;
+  if (!request.resolution.empty()) {
+    RowValues key;
+    for (const auto& c : conflict)
+      if (auto v = fresh.value_of(c); v && *v) key.emplace_back(c, **v);
+    if (key.size() == conflict.size()) {
+      auto found = rowids(caller, find_by_key(table, key));
+      if (!found.empty()) existing = found.front();
+    }
+  }
+  if (!existing) {
+    try {
+      prepare(caller, insert_row(table, fresh.values))->step();
+    } catch (const ApiError& e) {
+      // A row the caller may not write is refused before any constraint speaks: a duplicate key must
+      // not reveal a row the caller cannot read, nor a missing campaign that it does not exist.
+      if (!prepare(caller, proposed_row_check(table, fresh.values, table.insert_check))->step()) refused(table);
+      throw;
+    }
+    int64_t rowid = db_.last_rowid();
+    if (!rule_holds(caller, table, table.insert_check, rowid)) refused(table);
+    if (table.name == "campaigns") {
+      // The creator becomes the campaign's game-master member in the same write.
+      auto m = db_.prepare("INSERT INTO members (campaign, user_id, role, joined_at) VALUES (:c, :u, 'gm', :t)");
+      m->bind(":c", **fresh.value_of("id")).bind(":u", caller.uid).bind(":t", now);
+      m->step();
+    }
+    return Written{rowid, false};
+  }
+  // A row the caller cannot read answers exactly like a refused insert, whatever the resolution.
+  if (!rule_holds(caller, table, table.select_using, *existing)) refused(table);
+  if (request.resolution == "ignore-duplicates") return std::nullopt;
+  if (!rule_holds(caller, table, table.update_using, *existing)) refused(table);
+  RowValues set;
+  for (const auto& [n, v] : fresh.values) {
+    bool sent = std::find(fresh.sent.begin(), fresh.sent.end(), n) != fresh.sent.end();
+    if (sent || table.column(n)->fill == Fill::NowIfMissing) set.emplace_back(n, v);
+  }
+  if (!set.empty()) {
+    auto st = prepare(caller, update_row(table, set));
+    st->bind(":rid", *existing);
+    st->step();
+  }
+  if (!rule_holds(caller, table, table.update_check, *existing)) refused(table);
+  return Written{*existing, true};
+}
+
 RestResult RestExecutor::insert(const Caller& caller, const TableRules& table, const RestRequest& request,
                                 const Query& q) {
   json body = parse_body(request.body);
@@ -310,14 +278,10 @@ RestResult RestExecutor::insert(const Caller& caller, const TableRules& table, c
   if (body.is_array()) rows.assign(body.begin(), body.end());
   else if (body.is_object()) rows.push_back(body);
   else throw ApiError(400, "PGRST102", "Empty or invalid json");
-
   // Rows owned by their writer cannot be written by nobody: refused like any rule failure.
   for (const auto& col : table.columns)
     if (col.fill == Fill::Caller && !caller.signed_in()) refused(table);
-  bool upsert = !request.resolution.empty();
-  std::vector<std::string> conflict = q.on_conflict.empty() ? table.primary_key : q.on_conflict;
-  for (const auto& c : conflict)
-    if (!table.column(c)) no_column(table, c);
+  auto conflict = conflict_target(table, q);
   bool feed = sink_ && sink_->has_feed(table.name);
 
   Transaction tx(db_);
@@ -325,108 +289,15 @@ RestResult RestExecutor::insert(const Caller& caller, const TableRules& table, c
   std::vector<RowChange> changes;
   std::string now = iso_now();
   for (const auto& row : rows) {
-    if (!row.is_object()) throw ApiError(400, "PGRST102", "Empty or invalid json");
-    for (auto it = row.begin(); it != row.end(); ++it)
-      if (!table.column(it.key()))
-        throw ApiError(400, "PGRST204",
-                       "Could not find the '" + it.key() + "' column of '" + table.name + "' in the schema cache");
-    // Values of the new row, server-set columns included.
-    std::vector<std::pair<std::string, std::optional<std::string>>> values;
-    std::vector<std::string> sent;  // columns the client may set and did send
-    for (const auto& col : table.columns) {
-      bool has = row.contains(col.name);
-      switch (col.fill) {
-        case Fill::Uuid: values.emplace_back(col.name, random_uuid()); break;
-        case Fill::Identity: break;
-        case Fill::Caller: values.emplace_back(col.name, caller.uid); break;
-        case Fill::Now: values.emplace_back(col.name, now); break;
-        case Fill::Invite: values.emplace_back(col.name, random_invite()); break;
-        case Fill::NowIfMissing:
-          values.emplace_back(col.name, has ? column_value(table, col, row[col.name]) : now);
-          if (has) sent.push_back(col.name);
-          break;
-        case Fill::Client:
-          if (has) {
-            values.emplace_back(col.name, column_value(table, col, row[col.name]));
-            sent.push_back(col.name);
-          }
-          break;
-      }
-    }
-    auto value_of = [&](const std::string& name) -> const std::optional<std::string>* {
-      for (const auto& [n, v] : values)
-        if (n == name) return &v;
-      return nullptr;
-    };
-
-    std::optional<int64_t> existing;
-    if (upsert) {
-      std::string where;
-      SqlParams params;
-      bool complete = true;
-      for (const auto& c : conflict) {
-        auto v = value_of(c);
-        if (!v || !*v) complete = false;
-        else where += (where.empty() ? "" : " AND ") + c + " = " + params.add(**v);
-      }
-      if (complete) {
-        auto st = db_.prepare("SELECT rowid FROM " + table.name + " WHERE " + where);
-        for (const auto& [n, v] : params.values) st->bind(n.c_str(), v);
-        if (st->step()) existing = st->integer(0);
-      }
-    }
-
-    if (existing) {
-      if (request.resolution == "ignore-duplicates") continue;
-      if (!rule_holds(db_, caller, table, table.update_using, *existing)) refused(table);
-      std::string set;
-      SqlParams params;
-      for (const auto& [n, v] : values) {
-        bool client_col = std::find(sent.begin(), sent.end(), n) != sent.end();
-        bool stamp = table.column(n)->fill == Fill::NowIfMissing;
-        if (!client_col && !stamp) continue;
-        set += (set.empty() ? "" : ", ") + n + " = " + (v ? params.add(*v) : std::string("NULL"));
-      }
-      if (!set.empty()) {
-        auto st = db_.prepare("UPDATE " + table.name + " SET " + set + " WHERE rowid = :rid");
-        for (const auto& [n, v] : params.values) st->bind(n.c_str(), v);
-        st->bind(":rid", std::to_string(*existing));
-        st->step();
-      }
-      if (!rule_holds(db_, caller, table, table.update_check, *existing)) refused(table);
-      written.push_back(*existing);
-      if (feed) changes.push_back({table.name, "UPDATE", "", *existing, "", "{}", {}});
-    } else {
-      std::string cols, vals;
-      SqlParams params;
-      for (const auto& [n, v] : values) {
-        cols += (cols.empty() ? "" : ", ") + n;
-        vals += (vals.empty() ? "" : ", ") + (v ? params.add(*v) : std::string("NULL"));
-      }
-      auto st = db_.prepare("INSERT INTO " + table.name + " (" + cols + ") VALUES (" + vals + ")");
-      for (const auto& [n, v] : params.values) st->bind(n.c_str(), v);
-      try {
-        st->step();
-      } catch (const ApiError& e) {
-        // A row pointing at a campaign that does not exist cannot belong to one of the caller's.
-        if (e.code == "23503") refused(table);
-        throw;
-      }
-      int64_t rowid = db_.last_rowid();
-      if (!rule_holds(db_, caller, table, table.insert_check, rowid)) refused(table);
-      if (table.name == "campaigns") {
-        // The creator becomes the campaign's game-master member in the same write.
-        auto m = db_.prepare("INSERT INTO members (campaign, user_id, role, joined_at) VALUES (:c, :u, 'gm', :t)");
-        m->bind(":c", **value_of("id")).bind(":u", caller.uid).bind(":t", now);
-        m->step();
-      }
-      written.push_back(rowid);
-      if (feed) changes.push_back({table.name, "INSERT", "", rowid, "", "{}", {}});
-    }
+    auto w = write_row(caller, table, request, conflict, row, now);
+    if (!w) continue;
+    written.push_back(w->rowid);
+    if (feed) changes.push_back({table.name, w->updated ? "UPDATE" : "INSERT", "", w->rowid, "", "{}", {}});
   }
-  auto out = request.return_representation ? rows_by_rowid(caller, table, q, written) : std::vector<std::string>{};
+  auto out = request.return_representation ? texts(caller, rows_by_rowid(table, items_or_star(q), written))
+                                           : std::vector<std::string>{};
   for (auto& c : changes) {
-    c.record = full_record(db_, table, c.rowid);
+    c.record = full_record(table, c.rowid);
     c.campaign = campaign_of(c.record);
   }
   tx.commit();
@@ -439,48 +310,38 @@ RestResult RestExecutor::update(const Caller& caller, const TableRules& table, c
                                 const Query& q) {
   json body = parse_body(request.body);
   if (!body.is_object()) throw ApiError(400, "PGRST102", "Empty or invalid json");
-  SqlParams set_params;
-  std::string set;
+  RowValues set;
   for (auto it = body.begin(); it != body.end(); ++it) {
     const Column* col = table.column(it.key());
-    if (!col)
-      throw ApiError(400, "PGRST204",
-                     "Could not find the '" + it.key() + "' column of '" + table.name + "' in the schema cache");
-    if (is_server_set(col->fill)) continue;
-    auto v = column_value(table, *col, it.value());
-    set += (set.empty() ? "" : ", ") + col->name + " = " + (v ? set_params.add(*v) : std::string("NULL"));
+    if (!col) unknown_column(table, it.key());
+    if (!is_server_set(col->fill)) set.emplace_back(col->name, column_value(table, *col, it.value()));
   }
   for (const auto& col : table.columns)
-    if (col.fill == Fill::NowIfMissing && !body.contains(col.name))
-      set += (set.empty() ? "" : ", ") + col.name + " = " + set_params.add(iso_now());
+    if (col.fill == Fill::NowIfMissing && !body.contains(col.name)) set.emplace_back(col.name, iso_now());
 
   Transaction tx(db_);
-  SqlParams params;
-  auto st = db_.prepare("SELECT rowid FROM " + table.name + " WHERE " + where_sql(table, q.filters, params) +
-                        " AND (" + table.update_using + ")");
-  bind_all(*st, caller, params);
-  std::vector<int64_t> rowids;
-  while (st->step()) rowids.push_back(st->integer(0));
+  auto ids = rowids(caller, matching_rowids(table, q.filters, table.update_using));
   bool feed = sink_ && sink_->has_feed(table.name);
   std::vector<RowChange> changes;
   if (!set.empty()) {
-    for (auto rowid : rowids) {
-      std::string old = feed ? full_record(db_, table, rowid) : "{}";
-      auto up = db_.prepare("UPDATE " + table.name + " SET " + set + " WHERE rowid = :rid");
-      for (const auto& [n, v] : set_params.values) up->bind(n.c_str(), v);
-      up->bind(":rid", std::to_string(rowid));
-      up->step();
-      if (!rule_holds(db_, caller, table, table.update_check, rowid)) refused(table);
+    SqlStatement statement = update_row(table, set);
+    for (auto rowid : ids) {
+      std::string old = feed ? full_record(table, rowid) : "{}";
+      auto st = prepare(caller, statement);
+      st->bind(":rid", rowid);
+      st->step();
+      if (!rule_holds(caller, table, table.update_check, rowid)) refused(table);
       if (feed) {
-        auto rec = full_record(db_, table, rowid);
+        auto rec = full_record(table, rowid);
         changes.push_back({table.name, "UPDATE", campaign_of(rec), rowid, rec, old, {}});
       }
     }
   }
-  auto out = request.return_representation ? rows_by_rowid(caller, table, q, rowids) : std::vector<std::string>{};
+  auto out = request.return_representation ? texts(caller, rows_by_rowid(table, items_or_star(q), ids))
+                                           : std::vector<std::string>{};
   std::vector<std::string> rekeyed;
   if (sink_ && table.name == "campaigns" && body.contains("watch_key"))
-    for (auto rowid : rowids) rekeyed.push_back(json::parse(full_record(db_, table, rowid))["id"]);
+    for (auto rowid : ids) rekeyed.push_back(json::parse(full_record(table, rowid))["id"]);
   tx.commit();
   publish_after_commit(changes);
   for (const auto& c : rekeyed) sink_->watch_key_changed(c);
@@ -491,21 +352,16 @@ RestResult RestExecutor::update(const Caller& caller, const TableRules& table, c
 RestResult RestExecutor::remove(const Caller& caller, const TableRules& table, const RestRequest& request,
                                 const Query& q) {
   Transaction tx(db_);
-  SqlParams params;
-  auto st = db_.prepare("SELECT rowid FROM " + table.name + " WHERE " + where_sql(table, q.filters, params) +
-                        " AND (" + table.delete_using + ")");
-  bind_all(*st, caller, params);
-  std::vector<int64_t> rowids;
-  while (st->step()) rowids.push_back(st->integer(0));
-  auto out = request.return_representation ? rows_by_rowid(caller, table, q, rowids) : std::vector<std::string>{};
-
+  auto ids = rowids(caller, matching_rowids(table, q.filters, table.delete_using));
+  auto out = request.return_representation ? texts(caller, rows_by_rowid(table, items_or_star(q), ids))
+                                           : std::vector<std::string>{};
   bool feed = sink_ && sink_->has_feed(table.name);
   std::vector<RowChange> changes;
   std::vector<std::pair<std::string, std::string>> removed_members;
   std::vector<std::string> removed_campaigns;
-  for (auto rowid : rowids) {
+  for (auto rowid : ids) {
     if (feed) {
-      auto rec = full_record(db_, table, rowid);
+      auto rec = full_record(table, rowid);
       RowChange c{table.name, "DELETE", campaign_of(rec), rowid, "{}", "{}", {}};
       // The old record carries only the key, as feeds of deletions do.
       auto full = json::parse(rec);
@@ -516,12 +372,12 @@ RestResult RestExecutor::remove(const Caller& caller, const TableRules& table, c
       changes.push_back(std::move(c));
     }
     if (table.name == "members" || table.name == "campaigns") {
-      auto rec = json::parse(full_record(db_, table, rowid));
+      auto rec = json::parse(full_record(table, rowid));
       if (table.name == "members") removed_members.emplace_back(rec["campaign"], rec["user_id"]);
       else removed_campaigns.push_back(rec["id"]);
     }
     auto del = db_.prepare("DELETE FROM " + table.name + " WHERE rowid = :rid");
-    del->bind(":rid", std::to_string(rowid));
+    del->bind(":rid", rowid);
     del->step();
   }
   tx.commit();

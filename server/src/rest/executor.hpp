@@ -1,4 +1,6 @@
 #pragma once
+#include <memory>
+#include <nlohmann/json_fwd.hpp>
 #include <optional>
 #include <string>
 #include <utility>
@@ -8,6 +10,7 @@
 #include "db/database.hpp"
 #include "rest/change_sink.hpp"
 #include "rest/query.hpp"
+#include "rest/sql_builder.hpp"
 #include "rules/catalogue.hpp"
 
 namespace tb {
@@ -29,11 +32,13 @@ struct RestResult {
   std::optional<std::string> content_range;
 };
 
-// Builds the SQL of one table request and runs it under the table's row rules:
-// authenticate (done by the caller) → parse → check rules → execute → shape the response.
+// Runs one table request under the table's row rules: authenticate (done by the caller) → parse →
+// build the statements (rest/sql_builder) → run them, checking the rules → shape the response.
 class RestExecutor {
  public:
-  RestExecutor(Database& db, ChangeSink* sink) : db_(db), sink_(sink) {}
+  // A request still running after `time_limit_ms` is stopped and answers a timeout error.
+  RestExecutor(Database& db, ChangeSink* sink, int64_t time_limit_ms)
+      : db_(db), sink_(sink), time_limit_ms_(time_limit_ms) {}
   RestResult run(const Caller& caller, const RestRequest& request);
 
  private:
@@ -41,21 +46,25 @@ class RestExecutor {
   RestResult insert(const Caller& caller, const TableRules& table, const RestRequest& request, const Query& q);
   RestResult update(const Caller& caller, const TableRules& table, const RestRequest& request, const Query& q);
   RestResult remove(const Caller& caller, const TableRules& table, const RestRequest& request, const Query& q);
-  std::vector<std::string> rows_by_rowid(const Caller& caller, const TableRules& table, const Query& q,
-                                         const std::vector<int64_t>& rowids);
+  std::unique_ptr<Statement> prepare(const Caller& caller, const SqlStatement& statement);
+  std::vector<std::string> texts(const Caller& caller, const SqlStatement& statement);
+  std::vector<int64_t> rowids(const Caller& caller, const SqlStatement& statement);
+  bool rule_holds(const Caller& caller, const TableRules& table, const std::string& rule, int64_t rowid);
+  std::string full_record(const TableRules& table, int64_t rowid);
+  struct Written {
+    int64_t rowid;
+    bool updated;  // an upsert that met an existing row
+  };
+  // Writes one row of an insert or upsert; nullopt when a duplicate is ignored.
+  std::optional<Written> write_row(const Caller& caller, const TableRules& table, const RestRequest& request,
+                                   const std::vector<std::string>& conflict, const nlohmann::json& row,
+                                   const std::string& now);
   RestResult shape(const RestRequest& request, int status, const std::vector<std::string>& rows);
   void publish_after_commit(std::vector<RowChange>& changes);
 
   Database& db_;
   ChangeSink* sink_;
+  int64_t time_limit_ms_;
 };
-
-// Exposed for the unit tests: the SQL expression producing one JSON object per row.
-struct SqlParams {
-  std::vector<std::pair<std::string, std::string>> values;
-  std::string add(std::string value);
-};
-std::string object_sql(const TableRules& table, const std::vector<SelectItem>& items, SqlParams& params);
-std::string where_sql(const TableRules& table, const std::vector<Filter>& filters, SqlParams& params);
 
 }  // namespace tb

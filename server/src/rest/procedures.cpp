@@ -32,24 +32,27 @@ std::string cut_utf8(const std::string& text, size_t max) {
 }
 }  // namespace
 
-std::string Procedures::call(const Caller& caller, const std::string& name, const std::string& body) {
+std::string Procedures::call(const Caller& caller, const std::string& name, const std::string& body,
+                             const std::string& remote) {
   json args = body.empty() ? json::object() : parse_json_input(body).value_or(json());
   if (!args.is_object()) throw ApiError(400, "PGRST102", "Empty or invalid json");
-  if (name == "join_campaign") return join_campaign(caller, text_arg(args, "code"));
+  if (name == "join_campaign") return join_campaign(caller, text_arg(args, "code"), remote);
   if (name == "spectate") return spectate(text_arg(args, "k"));
   if (name == "spectate_messages") return spectate_messages(text_arg(args, "k"));
   throw ApiError(404, "PGRST202", "Could not find the function public." + name + " in the schema cache");
 }
 
-std::string Procedures::join_campaign(const Caller& caller, const std::string& code) {
+std::string Procedures::join_campaign(const Caller& caller, const std::string& code, const std::string& remote) {
   if (!caller.signed_in()) throw ApiError(401, "42501", "permission denied for function join_campaign");
   int64_t now = now_ms();
-  if (failed_joins_.wait_ms(*caller.uid, now) > 0)
+  if (failed_joins_.wait_ms(*caller.uid, now) > 0 ||
+      (!remote.empty() && failed_joins_by_address_.wait_ms(remote, now) > 0))
     throw ApiError(429, "P0001", "Too many invitation attempts, try again later");
   auto find = db_.prepare("SELECT id FROM campaigns WHERE lower(invite) = lower(:code)");
   find->bind(":code", code);
   if (code.empty() || !find->step()) {
     failed_joins_.record(*caller.uid, now);
+    if (!remote.empty()) failed_joins_by_address_.record(remote, now);
     return "null";
   }
   std::string campaign = find->text(0);

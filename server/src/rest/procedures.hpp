@@ -11,15 +11,19 @@ namespace tb {
 class Procedures {
  public:
   explicit Procedures(Database& db) : db_(db) {}
-  std::string call(const Caller& caller, const std::string& name, const std::string& body);
+  // `remote` is the caller's network address, which failed invitation codes are also counted by.
+  std::string call(const Caller& caller, const std::string& name, const std::string& body,
+                   const std::string& remote = {});
 
  private:
-  std::string join_campaign(const Caller& caller, const std::string& code);
+  std::string join_campaign(const Caller& caller, const std::string& code, const std::string& remote);
   std::string spectate(const std::string& key);
   std::string spectate_messages(const std::string& key);
 
   Database& db_;
   RateLimiter failed_joins_{10, 10 * 60 * 1000};
+  // Several accounts may share an address (a household, a school), hence a wider allowance.
+  RateLimiter failed_joins_by_address_{30, 10 * 60 * 1000};
 };
 
 }  // namespace tb

@@ -1,5 +1,6 @@
 #include "rest/query.hpp"
 
+#include <algorithm>
 #include <cctype>
 
 #include "util/api_error.hpp"
@@ -105,6 +106,8 @@ SelectItem parse_item(const std::string& raw, const std::string& whole) {
 std::vector<std::string> parse_list(const std::string& text) {
   if (text.size() < 2 || text.front() != '(' || text.back() != ')') bad("in filter needs a list in parentheses", text);
   std::vector<std::string> out;
+  // `in.()` is the empty list, which matches nothing.
+  if (text.size() == 2) return out;
   for (auto part : split_top(text.substr(1, text.size() - 2))) {
     if (part.size() >= 2 && part.front() == '"' && part.back() == '"') part = part.substr(1, part.size() - 2);
     out.push_back(part);
@@ -121,6 +124,16 @@ std::string SelectItem::output_name() const {
 }
 
 std::vector<SelectItem> parse_select(const std::string& text) {
+  // Every level of embedding is one more subquery per row: a bounded list keeps a request cheap.
+  if (text.size() > SELECT_LENGTH_MAX)
+    bad("select list too long", "at most " + std::to_string(SELECT_LENGTH_MAX) + " characters");
+  size_t depth = 0, deepest = 0;
+  for (char c : text) {
+    if (c == '(') deepest = std::max(deepest, ++depth);
+    if (c == ')' && depth > 0) --depth;
+  }
+  if (deepest > EMBED_DEPTH_MAX)
+    bad("embedding nested too deep", "at most " + std::to_string(EMBED_DEPTH_MAX) + " levels of embedded tables");
   std::vector<SelectItem> out;
   if (trim(text).empty()) return out;
   for (const auto& part : split_top(text)) out.push_back(parse_item(part, text));

@@ -41,6 +41,11 @@ struct Query {
   std::vector<std::string> on_conflict;
 };
 
+// SQLite's parser has a fixed stack: with the rules' subqueries, five embedded levels are the most
+// that it reads along every relation. The client embeds one.
+constexpr size_t EMBED_DEPTH_MAX = 4;
+constexpr size_t SELECT_LENGTH_MAX = 4096;
+
 // Parsers of the REST dialect; they throw ApiError (400, PGRST100) on malformed input.
 std::vector<SelectItem> parse_select(const std::string& text);
 Filter parse_filter(const std::string& column, const std::string& text);

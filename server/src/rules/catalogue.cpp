@@ -19,147 +19,156 @@ std::map<std::string, TableRules> build() {
   using CT = ColumnType;
 
   t["profiles"] = {
-      "profiles",
-      {{"id", CT::Text}, {"name", CT::Text}},
-      {"id"},
-      "(profiles.id = :uid OR EXISTS (SELECT 1 FROM members pa JOIN members pb ON pa.campaign = pb.campaign"
-      " WHERE pa.user_id = :uid AND pb.user_id = profiles.id))",
-      "profiles.id = :uid",
-      "profiles.id = :uid",
-      "profiles.id = :uid",
-      NOBODY,
+      .name = "profiles",
+      .columns = {{.name = "id", .type = CT::Text}, {.name = "name", .type = CT::Text}},
+      .primary_key = {"id"},
+      .select_using =
+          "(profiles.id = :uid OR EXISTS (SELECT 1 FROM members pa JOIN members pb ON pa.campaign = pb.campaign"
+          " WHERE pa.user_id = :uid AND pb.user_id = profiles.id))",
+      .insert_check = "profiles.id = :uid",
+      .update_using = "profiles.id = :uid",
+      .update_check = "profiles.id = :uid",
+      .delete_using = NOBODY,
   };
 
   t["campaigns"] = {
-      "campaigns",
-      {{"id", CT::Text, Fill::Uuid},
-       {"name", CT::Text},
-       {"gm", CT::Text, Fill::Caller},
-       {"invite", CT::Text, Fill::Invite},
-       {"state", CT::Json},
-       {"created_at", CT::Text, Fill::Now},
-       {"updated_at", CT::Text, Fill::NowIfMissing},
-       // Only the game master sees the watch key; a player reading it gets null.
-       {"watch_key", CT::Text, Fill::Client, "CASE WHEN campaigns.gm = :uid THEN campaigns.watch_key END"}},
-      {"id"},
-      "(campaigns.gm = :uid OR " + is_member("campaigns.id") + ")",
-      ":uid IS NOT NULL AND campaigns.gm = :uid",
-      "campaigns.gm = :uid",
-      "campaigns.gm = :uid",
-      "campaigns.gm = :uid",
+      .name = "campaigns",
+      .columns = {{.name = "id", .type = CT::Text, .fill = Fill::Uuid},
+                  {.name = "name", .type = CT::Text},
+                  {.name = "gm", .type = CT::Text, .fill = Fill::Caller},
+                  {.name = "invite", .type = CT::Text, .fill = Fill::Invite},
+                  {.name = "state", .type = CT::Json},
+                  {.name = "created_at", .type = CT::Timestamp, .fill = Fill::Now},
+                  {.name = "updated_at", .type = CT::Timestamp, .fill = Fill::NowIfMissing},
+                  // Only the game master sees the watch key; a player reading it gets null.
+                  {.name = "watch_key",
+                   .type = CT::Text,
+                   .read_expr = "CASE WHEN campaigns.gm = :uid THEN campaigns.watch_key END"}},
+      .primary_key = {"id"},
+      .select_using = "(campaigns.gm = :uid OR " + is_member("campaigns.id") + ")",
+      .insert_check = ":uid IS NOT NULL AND campaigns.gm = :uid",
+      .update_using = "campaigns.gm = :uid",
+      .update_check = "campaigns.gm = :uid",
+      .delete_using = "campaigns.gm = :uid",
   };
 
   t["campaign_secrets"] = {
-      "campaign_secrets",
-      {{"campaign", CT::Text}, {"state", CT::Json}, {"updated_at", CT::Text, Fill::NowIfMissing}},
-      {"campaign"},
-      is_gm("campaign_secrets.campaign"),
-      is_gm("campaign_secrets.campaign"),
-      is_gm("campaign_secrets.campaign"),
-      is_gm("campaign_secrets.campaign"),
-      is_gm("campaign_secrets.campaign"),
+      .name = "campaign_secrets",
+      .columns = {{.name = "campaign", .type = CT::Text},
+                  {.name = "state", .type = CT::Json},
+                  {.name = "updated_at", .type = CT::Timestamp, .fill = Fill::NowIfMissing}},
+      .primary_key = {"campaign"},
+      .select_using = is_gm("campaign_secrets.campaign"),
+      .insert_check = is_gm("campaign_secrets.campaign"),
+      .update_using = is_gm("campaign_secrets.campaign"),
+      .update_check = is_gm("campaign_secrets.campaign"),
+      .delete_using = is_gm("campaign_secrets.campaign"),
   };
 
   t["members"] = {
-      "members",
-      {{"campaign", CT::Text}, {"user_id", CT::Text}, {"role", CT::Text}, {"joined_at", CT::Text, Fill::Now}},
-      {"campaign", "user_id"},
-      "(members.user_id = :uid OR " + is_member("members.campaign") + ")",
-      NOBODY,  // rows come only from campaign creation and join_campaign
-      NOBODY,
-      NOBODY,
-      "(members.role <> 'gm' AND " + is_gm("members.campaign") + ")",
+      .name = "members",
+      .columns = {{.name = "campaign", .type = CT::Text},
+                  {.name = "user_id", .type = CT::Text},
+                  {.name = "role", .type = CT::Text},
+                  {.name = "joined_at", .type = CT::Timestamp, .fill = Fill::Now}},
+      .primary_key = {"campaign", "user_id"},
+      .select_using = "(members.user_id = :uid OR " + is_member("members.campaign") + ")",
+      // Rows come only from campaign creation and join_campaign.
+      .insert_check = NOBODY,
+      .update_using = NOBODY,
+      .update_check = NOBODY,
+      .delete_using = "(members.role <> 'gm' AND " + is_gm("members.campaign") + ")",
   };
 
   t["player_tokens"] = {
-      "player_tokens",
-      {{"campaign", CT::Text},
-       {"token_id", CT::Integer},
-       {"owner", CT::Text, Fill::Caller},
-       {"data", CT::Json},
-       {"updated_at", CT::Text, Fill::NowIfMissing}},
-      {"campaign", "token_id"},
-      "(" + is_gm("player_tokens.campaign") + " OR (player_tokens.owner = :uid AND " +
-          is_member("player_tokens.campaign") + "))",
-      "(player_tokens.owner = :uid AND " + is_member("player_tokens.campaign") + ")",
-      "(player_tokens.owner = :uid AND " + is_member("player_tokens.campaign") + ")",
-      "(player_tokens.owner = :uid AND " + is_member("player_tokens.campaign") + ")",
-      is_gm("player_tokens.campaign"),
+      .name = "player_tokens",
+      .columns = {{.name = "campaign", .type = CT::Text},
+                  {.name = "token_id", .type = CT::Integer},
+                  {.name = "owner", .type = CT::Text, .fill = Fill::Caller},
+                  {.name = "data", .type = CT::Json},
+                  {.name = "updated_at", .type = CT::Timestamp, .fill = Fill::NowIfMissing}},
+      .primary_key = {"campaign", "token_id"},
+      .select_using = "(" + is_gm("player_tokens.campaign") + " OR (player_tokens.owner = :uid AND " +
+                      is_member("player_tokens.campaign") + "))",
+      .insert_check = "(player_tokens.owner = :uid AND " + is_member("player_tokens.campaign") + ")",
+      .update_using = "(player_tokens.owner = :uid AND " + is_member("player_tokens.campaign") + ")",
+      .update_check = "(player_tokens.owner = :uid AND " + is_member("player_tokens.campaign") + ")",
+      .delete_using = is_gm("player_tokens.campaign"),
   };
 
   t["messages"] = {
-      "messages",
-      {{"id", CT::Integer, Fill::Identity},
-       {"campaign", CT::Text},
-       {"author", CT::Text, Fill::Caller},
-       {"data", CT::Json},
-       {"to_users", CT::TextList},
-       {"created_at", CT::Text, Fill::Now}},
-      {"id"},
-      "(" + is_member("messages.campaign") +
-          " AND (messages.to_users IS NULL OR messages.author = :uid"
-          " OR EXISTS (SELECT 1 FROM json_each(messages.to_users) tu WHERE tu.value = :uid)))",
-      "(messages.author = :uid AND " + is_member("messages.campaign") + ")",
-      NOBODY,
-      NOBODY,
-      "(" + is_gm("messages.campaign") + " OR (messages.author = :uid AND " + is_member("messages.campaign") +
-          "))",
+      .name = "messages",
+      .columns = {{.name = "id", .type = CT::Integer, .fill = Fill::Identity},
+                  {.name = "campaign", .type = CT::Text},
+                  {.name = "author", .type = CT::Text, .fill = Fill::Caller},
+                  {.name = "data", .type = CT::Json},
+                  {.name = "to_users", .type = CT::TextList},
+                  {.name = "created_at", .type = CT::Timestamp, .fill = Fill::Now}},
+      .primary_key = {"id"},
+      .select_using = "(" + is_member("messages.campaign") +
+                      " AND (messages.to_users IS NULL OR messages.author = :uid"
+                      " OR EXISTS (SELECT 1 FROM json_each(messages.to_users) tu WHERE tu.value = :uid)))",
+      .insert_check = "(messages.author = :uid AND " + is_member("messages.campaign") + ")",
+      .update_using = NOBODY,
+      .update_check = NOBODY,
+      .delete_using =
+          "(" + is_gm("messages.campaign") + " OR (messages.author = :uid AND " + is_member("messages.campaign") + "))",
   };
 
   const std::string journal_visible =
       "(" + is_member("journal.campaign") +
       " AND (journal.visibility = 'all' OR journal.author = :uid OR (journal.visibility = 'gm' AND " +
       is_gm("journal.campaign") + ")))";
-  const std::string journal_editable =
-      "(" + is_member("journal.campaign") + " AND (journal.author = :uid OR (journal.visibility IN ('all', 'gm') AND " +
-      is_gm("journal.campaign") + ")))";
+  const std::string journal_editable = "(" + is_member("journal.campaign") +
+                                       " AND (journal.author = :uid OR (journal.visibility IN ('all', 'gm') AND " +
+                                       is_gm("journal.campaign") + ")))";
   t["journal"] = {
-      "journal",
-      {{"id", CT::Text, Fill::Uuid},
-       {"campaign", CT::Text},
-       {"author", CT::Text, Fill::Caller},
-       {"title", CT::Text},
-       {"body", CT::Text},
-       {"visibility", CT::Text},
-       {"created_at", CT::Text, Fill::Now},
-       {"updated_at", CT::Text, Fill::NowIfMissing}},
-      {"id"},
-      journal_visible,
-      "(journal.author = :uid AND " + is_member("journal.campaign") + ")",
-      journal_editable,
-      is_member("journal.campaign"),
-      journal_editable,
+      .name = "journal",
+      .columns = {{.name = "id", .type = CT::Text, .fill = Fill::Uuid},
+                  {.name = "campaign", .type = CT::Text},
+                  {.name = "author", .type = CT::Text, .fill = Fill::Caller},
+                  {.name = "title", .type = CT::Text},
+                  {.name = "body", .type = CT::Text},
+                  {.name = "visibility", .type = CT::Text},
+                  {.name = "created_at", .type = CT::Timestamp, .fill = Fill::Now},
+                  {.name = "updated_at", .type = CT::Timestamp, .fill = Fill::NowIfMissing}},
+      .primary_key = {"id"},
+      .select_using = journal_visible,
+      .insert_check = "(journal.author = :uid AND " + is_member("journal.campaign") + ")",
+      .update_using = journal_editable,
+      .update_check = is_member("journal.campaign"),
+      .delete_using = journal_editable,
   };
 
   t["campaign_backups"] = {
-      "campaign_backups",
-      {{"id", CT::Integer, Fill::Identity},
-       {"campaign", CT::Text},
-       {"state", CT::Json},
-       {"label", CT::Text},
-       {"created_at", CT::Text, Fill::Now}},
-      {"id"},
-      is_gm("campaign_backups.campaign"),
-      is_gm("campaign_backups.campaign"),
-      is_gm("campaign_backups.campaign"),
-      is_gm("campaign_backups.campaign"),
-      is_gm("campaign_backups.campaign"),
+      .name = "campaign_backups",
+      .columns = {{.name = "id", .type = CT::Integer, .fill = Fill::Identity},
+                  {.name = "campaign", .type = CT::Text},
+                  {.name = "state", .type = CT::Json},
+                  {.name = "label", .type = CT::Text},
+                  {.name = "created_at", .type = CT::Timestamp, .fill = Fill::Now}},
+      .primary_key = {"id"},
+      .select_using = is_gm("campaign_backups.campaign"),
+      .insert_check = is_gm("campaign_backups.campaign"),
+      .update_using = is_gm("campaign_backups.campaign"),
+      .update_check = is_gm("campaign_backups.campaign"),
+      .delete_using = is_gm("campaign_backups.campaign"),
   };
 
   t["library"] = {
-      "library",
-      {{"id", CT::Text, Fill::Uuid},
-       {"owner", CT::Text, Fill::Caller},
-       {"kind", CT::Text},
-       {"name", CT::Text},
-       {"data", CT::Json},
-       {"created_at", CT::Text, Fill::Now}},
-      {"id"},
-      "library.owner = :uid",
-      ":uid IS NOT NULL AND library.owner = :uid",
-      "library.owner = :uid",
-      "library.owner = :uid",
-      "library.owner = :uid",
+      .name = "library",
+      .columns = {{.name = "id", .type = CT::Text, .fill = Fill::Uuid},
+                  {.name = "owner", .type = CT::Text, .fill = Fill::Caller},
+                  {.name = "kind", .type = CT::Text},
+                  {.name = "name", .type = CT::Text},
+                  {.name = "data", .type = CT::Json},
+                  {.name = "created_at", .type = CT::Timestamp, .fill = Fill::Now}},
+      .primary_key = {"id"},
+      .select_using = "library.owner = :uid",
+      .insert_check = ":uid IS NOT NULL AND library.owner = :uid",
+      .update_using = "library.owner = :uid",
+      .update_check = "library.owner = :uid",
+      .delete_using = "library.owner = :uid",
   };
   return t;
 }

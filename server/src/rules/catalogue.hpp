@@ -4,7 +4,8 @@
 
 namespace tb {
 
-enum class ColumnType { Text, Integer, Json, TextList };
+// Timestamps are text in the one fixed ISO-8601 UTC form with milliseconds, so that text order is time order.
+enum class ColumnType { Text, Integer, Json, TextList, Timestamp };
 
 // How a column gets its value when a row is written. Server-set columns ignore what the client sent.
 enum class Fill {
