@@ -159,6 +159,7 @@ int main(int argc, char** argv) {
   if (port < 0) return fail(-1, "cannot listen on 127.0.0.1");
   const std::string proxy = "http://127.0.0.1:" + std::to_string(port);
   const char* shotsFolder = std::getenv("TESSARINE_SMOKE_SHOTS");
+  if (shotsFolder && !*shotsFolder) shotsFolder = nullptr;
   auto started = Clock::now();
   pid_t child = fork();
   if (child == 0) {
