@@ -1,11 +1,15 @@
 // Starts the real program on the X display of xvfb-run (black root window, no window manager)
 // and watches the screen: window `main` must appear with its title and be painted, first in
-// the window's background colour, then (when the page draws anything of its own) with the
-// page. Prints how long each step took from the start of the process.
+// the window's background colour, then with the page's boot screen in its own colours. Prints
+// how long each step took from the start of the process. With TESSARINE_SMOKE_SHOTS naming a
+// folder, it also saves what the window showed at each step and every half second, as PNG.
 #include <filesystem>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <arpa/inet.h>
+#include <netinet/in.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <stdlib.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -13,19 +17,27 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <functional>
 #include <optional>
 #include <string>
 #include <thread>
+#include <vector>
+
+#include <zlib.h>
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
 constexpr unsigned long WINDOW_BACKGROUND = 0x07060c;
+// The centre of the boot screen's radial gradient; near it the screen is this colour.
+constexpr unsigned long BOOT_CENTRE = 0x1a1030;
+constexpr int BOOT_TOLERANCE = 3;  // per channel: the gradient's neighbours of the centre
 constexpr auto WINDOW_DEADLINE = std::chrono::seconds(60);
-// A page that paints nothing but the background colour shows nothing more; how long to look.
-constexpr auto CONTENT_GRACE = std::chrono::seconds(4);
-
+// How long the page's boot screen may take to show; beyond the live site's probe (4 s), which
+// is the longest the window may show nothing of the page.
+constexpr auto BOOT_GRACE = std::chrono::seconds(6);
+constexpr auto SHOT_INTERVAL = std::chrono::milliseconds(500);
 std::optional<Window> findTitledWindow(Display* display, Window window, const char* title) {
   char* name = nullptr;
   if (XFetchName(display, window, &name) && name) {
@@ -42,18 +54,80 @@ std::optional<Window> findTitledWindow(Display* display, Window window, const ch
   return found;
 }
 
-// Whether some pixel of the window's rectangle on screen matches.
-bool anyPixel(Display* display, Window window, const std::function<bool(unsigned long)>& match) {
-  XWindowAttributes attributes;
-  if (!XGetWindowAttributes(display, window, &attributes) || attributes.map_state != IsViewable) return false;
-  XImage* image = XGetImage(display, window, 0, 0, attributes.width, attributes.height, AllPlanes, ZPixmap);
-  if (!image) return false;
-  bool found = false;
-  for (int y = 0; y < attributes.height && !found; y += 2) {
-    for (int x = 0; x < attributes.width && !found; x += 2) found = match(XGetPixel(image, x, y) & 0xffffff);
+// What the window shows on screen; nothing while it is not viewable.
+struct Screenshot {
+  XImage* image = nullptr;
+  Screenshot(Display* display, Window window) {
+    XWindowAttributes attributes;
+    if (XGetWindowAttributes(display, window, &attributes) && attributes.map_state == IsViewable) {
+      image = XGetImage(display, window, 0, 0, attributes.width, attributes.height, AllPlanes, ZPixmap);
+    }
   }
-  XDestroyImage(image);
-  return found;
+  ~Screenshot() {
+    if (image) XDestroyImage(image);
+  }
+  Screenshot(const Screenshot&) = delete;
+  Screenshot& operator=(const Screenshot&) = delete;
+
+  // Whether some pixel (of every other row and column) matches.
+  bool any(const std::function<bool(unsigned long)>& match) const {
+    if (!image) return false;
+    for (int y = 0; y < image->height; y += 2) {
+      for (int x = 0; x < image->width; x += 2) {
+        if (match(XGetPixel(image, x, y) & 0xffffff)) return true;
+      }
+    }
+    return false;
+  }
+
+  void savePng(const std::filesystem::path& path) const {
+    if (!image) return;
+    std::string raw;
+    for (int y = 0; y < image->height; ++y) {
+      raw += '\0';  // no filter
+      for (int x = 0; x < image->width; ++x) {
+        unsigned long p = XGetPixel(image, x, y);
+        raw += {char(p >> 16), char(p >> 8), char(p)};
+      }
+    }
+    uLongf packedSize = compressBound(uLong(raw.size()));
+    std::string packed(packedSize, '\0');
+    compress2(reinterpret_cast<Bytef*>(packed.data()), &packedSize, reinterpret_cast<const Bytef*>(raw.data()),
+              uLong(raw.size()), 1);
+    packed.resize(packedSize);
+    auto be32 = [](std::uint32_t v) { return std::string{char(v >> 24), char(v >> 16), char(v >> 8), char(v)}; };
+    auto chunk = [&](const char* type, const std::string& data) {
+      std::string typed = type + data;
+      auto crc = crc32(0, reinterpret_cast<const Bytef*>(typed.data()), uInt(typed.size()));
+      return be32(std::uint32_t(data.size())) + typed + be32(std::uint32_t(crc));
+    };
+    std::string header = be32(std::uint32_t(image->width)) + be32(std::uint32_t(image->height)) +
+                         std::string("\x08\x02\0\0\0", 5);  // 8-bit RGB
+    std::ofstream(path, std::ios::binary) << "\x89PNG\r\n\x1a\n" << chunk("IHDR", header) << chunk("IDAT", packed)
+                                          << chunk("IEND", "");
+  }
+};
+
+bool near(unsigned long pixel, unsigned long target, int tolerance) {
+  for (int shift : {0, 8, 16}) {
+    if (std::abs(int((pixel >> shift) & 0xff) - int((target >> shift) & 0xff)) > tolerance) return false;
+  }
+  return true;
+}
+
+// A listener that accepts connections and never answers: the network of a machine whose
+// connections hang, the case where the page's probe of the live site waits longest.
+int silentListener() {
+  int listener = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t length = sizeof address;
+  if (listener < 0 || bind(listener, reinterpret_cast<sockaddr*>(&address), length) != 0 ||
+      listen(listener, 64) != 0 || getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+    return -1;
+  }
+  return ntohs(address.sin_port);
 }
 
 long long msSince(Clock::time_point start) {
@@ -81,47 +155,74 @@ int main(int argc, char** argv) {
 
   char home[] = "/tmp/tessarine-smoke-XXXXXX";
   if (!mkdtemp(home)) return fail(-1, "no temporary folder");
+  int port = silentListener();
+  if (port < 0) return fail(-1, "cannot listen on 127.0.0.1");
+  const std::string proxy = "http://127.0.0.1:" + std::to_string(port);
+  const char* shotsFolder = std::getenv("TESSARINE_SMOKE_SHOTS");
+  if (shotsFolder && !*shotsFolder) shotsFolder = nullptr;
   auto started = Clock::now();
   pid_t child = fork();
   if (child == 0) {
-    // Browser storage goes to a throw-away folder, and the update check cannot leave the machine.
+    // Browser storage goes to a throw-away folder, and no request leaves the machine: the page's
+    // probe and the update check go to a proxy that never answers.
     setenv("XDG_DATA_HOME", home, 1);
     setenv("XDG_CACHE_HOME", home, 1);
-    setenv("https_proxy", "http://127.0.0.1:9", 1);
-    setenv("HTTPS_PROXY", "http://127.0.0.1:9", 1);
+    for (const char* name : {"https_proxy", "HTTPS_PROXY", "http_proxy", "HTTP_PROXY"}) setenv(name, proxy.c_str(), 1);
+    unsetenv("no_proxy");
+    unsetenv("NO_PROXY");
     execl(argv[1], argv[1], static_cast<char*>(nullptr));
     _exit(127);
   }
 
   auto alive = [&] { return waitpid(child, nullptr, WNOHANG) == 0; };
+  auto save = [&](const Screenshot& shot, const std::string& name) {
+    if (shotsFolder) shot.savePng(std::filesystem::path(shotsFolder) / (name + ".png"));
+  };
   std::optional<Window> window;
   long long backgroundAt = -1;
   while (backgroundAt < 0) {
     if (!alive()) return fail(-1, "the program ended before painting");
     if (Clock::now() - started > WINDOW_DEADLINE) return fail(child, "no painted window titled Mirecrest in time");
     if (!window) window = findTitledWindow(display, DefaultRootWindow(display), "Mirecrest");
-    if (window && anyPixel(display, *window, [](unsigned long p) { return p == WINDOW_BACKGROUND; })) {
+    if (!window) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      continue;
+    }
+    Screenshot shot(display, *window);
+    if (shot.any([](unsigned long p) { return p == WINDOW_BACKGROUND; })) {
       backgroundAt = msSince(started);
+      save(shot, "background");
     } else {
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
   }
   std::printf("window painted in its background colour after %lld ms\n", backgroundAt);
 
-  auto contentDeadline = Clock::now() + CONTENT_GRACE;
-  long long contentAt = -1;
-  while (contentAt < 0 && Clock::now() < contentDeadline) {
-    if (anyPixel(display, *window, [](unsigned long p) { return p != WINDOW_BACKGROUND && p != 0; })) {
+  auto bootDeadline = Clock::now() + BOOT_GRACE;
+  auto nextShot = started + SHOT_INTERVAL;
+  long long contentAt = -1, bootAt = -1;
+  while (bootAt < 0 && Clock::now() < bootDeadline) {
+    Screenshot shot(display, *window);
+    if (contentAt < 0 && shot.any([](unsigned long p) { return p != WINDOW_BACKGROUND && p != 0; })) {
       contentAt = msSince(started);
-    } else {
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
+    if (shot.any([](unsigned long p) { return near(p, BOOT_CENTRE, BOOT_TOLERANCE); })) {
+      bootAt = msSince(started);
+      save(shot, "boot-screen");
+    }
+    if (Clock::now() >= nextShot) {
+      save(shot, "at-" + std::to_string(msSince(started) / 100 * 100) + "ms");
+      nextShot += SHOT_INTERVAL;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
   if (contentAt >= 0) {
     std::printf("first paint of the page's own content after %lld ms\n", contentAt);
   } else {
     std::printf("the page painted nothing but the background colour\n");
   }
+  if (bootAt < 0) return fail(child, "the boot screen never showed in its own colours");
+  std::printf("boot screen shown in its own colours after %lld ms\n", bootAt);
   if (!alive()) return fail(-1, "the program ended while showing the page");
 
   kill(child, SIGTERM);

@@ -30,6 +30,8 @@ class FakeLauncher final : public Launcher {
 };
 
 const std::string INSTALLER = std::string("MZ\x90\x00", 4) + "an NSIS installer for 0.2.0";
+// The trusted comment that the release tooling writes: when, and which file.
+const std::string RELEASE_COMMENT = "timestamp:1762108200\tfile:TessarineBox_0.2.0_x64-setup.exe";
 
 class UpdateCheck : public testing::Test {
  protected:
@@ -54,6 +56,12 @@ class UpdateCheck : public testing::Test {
     CurlHttpClient http("tessarine-box-updater/0.1.6", TestCertificates::get().caFile.string());
     UpdateEnvironment environment{http, launcher, {"windows", "x86_64", std::nullopt}, tempDir, R"(C:\Windows)"};
     return runUpdateCheck(settings, *parseSemVer("0.1.6"), environment);
+  }
+
+  // Forgets what earlier checks installed, so that a later check's leftovers show.
+  void forgetInstalls() {
+    launcher.launched.clear();
+    for (const auto& entry : std::filesystem::directory_iterator(tempDir)) std::filesystem::remove(entry.path());
   }
 
   static std::vector<std::string> paths(const HttpsServer& server) {
@@ -81,7 +89,7 @@ TEST_F(UpdateCheck, NoContentFromTheLiveSiteStopsTheCheck) {
 
 TEST_F(UpdateCheck, ServerErrorFallsBackToTheEarlierSiteAndInstallsItsNewerRelease) {
   live.respond("/telechargement/latest.json", {500, "panne"});
-  earlier.respond("/telechargement/latest.json", {200, manifest("0.2.0", signer.sign(INSTALLER))});
+  earlier.respond("/telechargement/latest.json", {200, manifest("0.2.0", signer.sign(INSTALLER, true, RELEASE_COMMENT))});
   earlier.respond("/telechargement/setup.exe", {200, INSTALLER});
   auto result = check();
   ASSERT_FALSE(failureOf(result)) << failureOf(result)->message;
@@ -139,7 +147,7 @@ TEST_F(UpdateCheck, BadSignaturesInstallNothing) {
 }
 
 TEST_F(UpdateCheck, MalformedPublicationDateFailsTheCheck) {
-  live.respond("/telechargement/latest.json", {200, manifest("0.2.0", signer.sign(INSTALLER), "hier soir")});
+  live.respond("/telechargement/latest.json", {200, manifest("0.2.0", signer.sign(INSTALLER, true, RELEASE_COMMENT), "hier soir")});
   earlier.respond("/telechargement/latest.json", {204, ""});
   auto result = check();
   ASSERT_FALSE(failureOf(result));  // the earlier site still answers: no update
@@ -152,7 +160,7 @@ TEST_F(UpdateCheck, MalformedPublicationDateFailsTheCheck) {
 }
 
 TEST_F(UpdateCheck, FailuresOfTheDownloadOrTheLauncherInstallNothing) {
-  live.respond("/telechargement/latest.json", {200, manifest("0.2.0", signer.sign(INSTALLER))});
+  live.respond("/telechargement/latest.json", {200, manifest("0.2.0", signer.sign(INSTALLER, true, RELEASE_COMMENT))});
   earlier.respond("/telechargement/setup.exe", {404, ""});
   auto result = check();
   ASSERT_TRUE(failureOf(result));
@@ -163,6 +171,68 @@ TEST_F(UpdateCheck, FailuresOfTheDownloadOrTheLauncherInstallNothing) {
   EXPECT_TRUE(failureOf(check()));
   EXPECT_EQ(launcher.launched.size(), 1u);
   EXPECT_FALSE(launcher.exitStatus);
+  // The installer that did not start is not left behind.
+  EXPECT_FALSE(std::filesystem::exists(launcher.launched[0].file));
+  EXPECT_TRUE(std::filesystem::is_empty(tempDir));
+}
+
+TEST_F(UpdateCheck, InstallsOnlyTheReleaseThatTheSignatureNames) {
+  struct Case {
+    const char* trustedComment;
+    bool installs;
+  };
+  const Case cases[] = {
+      {"timestamp:1762108200\tfile:TessarineBox_0.2.0_x64-setup.exe", true},
+      {"timestamp:1762108200\tversion:0.2.0", true},
+      {"timestamp:1762108200\tfile:C:\\releases\\TessarineBox_0.2.0_x64-setup.exe\thashed", true},
+      // An older signed installer passed off as the new release: no downgrade.
+      {"timestamp:1700000000\tfile:TessarineBox_0.1.5_x64-setup.exe", false},
+      {"timestamp:1700000000\tfile:TessarineBox_0.1.6_x64-setup.exe", false},
+      {"timestamp:1762108200\tversion:0.2.0-rc.1", false},
+      {"timestamp:1762108200\tfile:TessarineBox_0.3.0_x64-setup.exe", false},
+      {"timestamp:1762108200\tversion:0.2.0\tfile:TessarineBox_0.1.5_x64-setup.exe", false},
+      {"timestamp:1762108200\tfile:setup.exe", false},
+      {"timestamp:1762108200", false},
+  };
+  earlier.respond("/telechargement/setup.exe", {200, INSTALLER});
+  for (const Case& c : cases) {
+    live.respond("/telechargement/latest.json", {200, manifest("0.2.0", signer.sign(INSTALLER, true, c.trustedComment))});
+    forgetInstalls();
+    auto result = check();
+    EXPECT_EQ(!failureOf(result), c.installs) << c.trustedComment;
+    EXPECT_EQ(launcher.launched.size(), c.installs ? 1u : 0u) << c.trustedComment;
+    if (!c.installs) EXPECT_TRUE(std::filesystem::is_empty(tempDir)) << c.trustedComment;
+  }
+}
+
+TEST_F(UpdateCheck, RedirectsStayOnHttps) {
+  HttpsServer clear(HttpsServer::Transport::Plain);
+  clear.respond("/latest.json", {200, manifest("0.2.0", signer.sign(INSTALLER, true, RELEASE_COMMENT))});
+  clear.respond("/setup.exe", {200, INSTALLER});
+  earlier.respond("/telechargement/setup.exe", {200, INSTALLER});
+
+  // To another HTTPS address: followed.
+  HttpsServer moved;
+  moved.respond("/latest.json", {200, manifest("0.2.0", signer.sign(INSTALLER, true, RELEASE_COMMENT))});
+  live.respond("/telechargement/latest.json", {301, "", moved.url("/latest.json")});
+  auto result = check();
+  ASSERT_FALSE(failureOf(result)) << failureOf(result)->message;
+  EXPECT_EQ(launcher.launched.size(), 1u);
+
+  // To plain HTTP, for the manifest or the download, or a plain address to begin with: refused
+  // before anything is sent.
+  forgetInstalls();
+  settings.endpoints = {live.url("/telechargement/latest.json")};
+  live.respond("/telechargement/latest.json", {302, "", clear.url("/latest.json")});
+  EXPECT_TRUE(failureOf(check()));
+  live.respond("/telechargement/latest.json", {200, manifest("0.2.0", signer.sign(INSTALLER, true, RELEASE_COMMENT))});
+  earlier.respond("/telechargement/setup.exe", {307, "", clear.url("/setup.exe")});
+  EXPECT_TRUE(failureOf(check()));
+  settings.endpoints = {clear.url("/latest.json")};
+  EXPECT_TRUE(failureOf(check()));
+  EXPECT_TRUE(clear.requests().empty());
+  EXPECT_TRUE(launcher.launched.empty());
+  EXPECT_TRUE(std::filesystem::is_empty(tempDir));
 }
 
 TEST_F(UpdateCheck, UnreachableEndpointsOrNoKeyEndQuietly) {

@@ -7,6 +7,7 @@
 #include "update/manifest.h"
 #include "update/minisign.h"
 #include "update/rfc3339.h"
+#include "update/signed_version.h"
 
 namespace tessarine {
 namespace {
@@ -124,11 +125,42 @@ TEST(Minisign, AcceptsOnlyTheReleaseKeysUntouchedSignature) {
       {"empty", data, "", false},
   };
   for (const Case& c : cases) {
-    auto failure = verifyMinisign(bytes(c.data), c.signature, std::get<MinisignPublicKey>(key));
+    auto verified = verifyMinisign(bytes(c.data), c.signature, std::get<MinisignPublicKey>(key));
+    const Failure* failure = failureOf(verified);
     EXPECT_EQ(!failure, c.valid) << c.what << (failure ? ": " + failure->message : "");
+    if (!failure) EXPECT_EQ(std::get<std::string>(verified), "timestamp:1") << c.what;
   }
   EXPECT_TRUE(failureOf(parseMinisignPublicKey("")));
   EXPECT_TRUE(failureOf(parseMinisignPublicKey(testing_support::toBase64("untrusted comment: x\nRWQ=\n"))));
+}
+
+TEST(SignedReleaseVersion, ReadsTheVersionFieldOrTheSignedFilesName) {
+  struct Case {
+    const char* comment;
+    const char* version;  // nullptr: none
+  };
+  const Case cases[] = {
+      {"version:0.2.0", "0.2.0"},
+      {"timestamp:1\tfile:TessarineBox_0.2.0_x64-setup.exe\thashed", "0.2.0"},
+      {"timestamp:1\tfile:Tessarine Box_1.0.0-rc.2_x64_en-US.msi.zip", "1.0.0-rc.2"},
+      {"timestamp:1\tfile:/build/out/tessarine-box_0.3.1_amd64.zip", "0.3.1"},
+      {"timestamp:1\tversion:0.2.0\tfile:TessarineBox_0.2.0_x64-setup.exe", "0.2.0"},
+      {"timestamp:1\tversion:0.2.0\tfile:TessarineBox_0.1.0_x64-setup.exe", nullptr},
+      {"timestamp:1\tfile:TessarineBox_0.2.0_0.1.0-setup.exe", nullptr},
+      {"timestamp:1\tversion:deux", nullptr},
+      {"timestamp:1\tfile:setup-0.2.0.exe", nullptr},
+      {"timestamp:1 version:0.2.0", nullptr},
+      {"", nullptr},
+  };
+  for (const Case& c : cases) {
+    auto version = signedReleaseVersion(c.comment);
+    if (!c.version) {
+      EXPECT_FALSE(version) << c.comment;
+    } else {
+      ASSERT_TRUE(version) << c.comment;
+      EXPECT_EQ(*version, *parseSemVer(c.version)) << c.comment;
+    }
+  }
 }
 
 // A zip archive in the layout archivers write: local headers, then the directory.

@@ -235,7 +235,7 @@ describe('stacking and the toast', () => {
     ['#groupPop', '6'], ['#turnNote', '6'], ['#poolBox', '6'], ['#macroPop', '7'], ['#sheetWin', '7'],
     ['#sheetDock', '7'], ['#tokMenu', '8'], ['#helpModal', '40'], ['#cropWrap', '40'], ['#lobbyScreen', '50'],
     ['#authScreen', '50'], ['#gmSet', '70'], ['#handout', '80'], ['#confirmBox', '90'], ['#sceneTrans', '90'],
-    ['#screenExit', '90'], ['#appBoot', '999'],
+    ['#screenExit', '90'], ['#appBoot', '2147483647'],
   ])('%s stands at level %s', async (selector, level) => {
     expect(await page.evaluate((s) => getComputedStyle(document.querySelector(s) as Element).zIndex, selector)).toBe(level);
   });

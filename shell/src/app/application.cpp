@@ -11,6 +11,7 @@
 #include "bridge/commands.h"
 #include "bridge/page_scripts.h"
 #include "context/origin.h"
+#include "platform/graphics.h"
 
 namespace tessarine {
 namespace {
@@ -45,6 +46,10 @@ class GtkApplication final : public Application {
     GdkRGBA background{config.background.red / 255.0, config.background.green / 255.0,
                        config.background.blue / 255.0, config.background.alpha / 255.0};
     webkit_web_view_set_background_color(view_, &background);
+    if (!hasHardwareRenderer()) {
+      webkit_settings_set_hardware_acceleration_policy(webkit_web_view_get_settings(view_),
+                                                       WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+    }
     g_signal_connect(view_, "decide-policy", G_CALLBACK(decidePolicy), nullptr);
     gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_));
     shellWindow_ = std::make_unique<GtkShellWindow>(window_, view_);

@@ -50,7 +50,7 @@ Result<MinisignPublicKey> parseMinisignPublicKey(std::string_view encoded) {
   return publicKey;
 }
 
-std::optional<Failure> verifyMinisign(std::span<const unsigned char> data, std::string_view encodedSignature,
+Result<std::string> verifyMinisign(std::span<const unsigned char> data, std::string_view encodedSignature,
                                       const MinisignPublicKey& publicKey) {
   if (sodium_init() < 0) return Failure{"the signature library did not start"};
   auto file = fromBase64(encodedSignature);
@@ -89,7 +89,7 @@ std::optional<Failure> verifyMinisign(std::span<const unsigned char> data, std::
                                   publicKey.key.data()) != 0) {
     return Failure{"the trusted comment was altered"};
   }
-  return std::nullopt;
+  return std::string(comment);
 }
 
 }  // namespace tessarine

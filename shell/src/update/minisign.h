@@ -19,8 +19,9 @@ struct MinisignPublicKey {
 Result<MinisignPublicKey> parseMinisignPublicKey(std::string_view encoded);
 
 // `encodedSignature`: Base64 of a signature file. Checks the signature of `data` (prehashed "ED"
-// or legacy "Ed"), the key id, and the global signature over the signature and trusted comment.
-std::optional<Failure> verifyMinisign(std::span<const unsigned char> data, std::string_view encodedSignature,
+// or legacy "Ed"), the key id, and the global signature over the signature and trusted comment;
+// the trusted comment, now known to come from the key's holder.
+Result<std::string> verifyMinisign(std::span<const unsigned char> data, std::string_view encodedSignature,
                                       const MinisignPublicKey& publicKey);
 
 }  // namespace tessarine

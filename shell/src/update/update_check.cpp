@@ -9,6 +9,7 @@
 
 #include "update/installer.h"
 #include "update/minisign.h"
+#include "update/signed_version.h"
 
 namespace tessarine {
 namespace {
@@ -112,8 +113,14 @@ Result<UpdateStep> runUpdateCheck(const UpdaterSettings& settings, const SemVer&
     return Failure{"Download request failed with status: " + std::to_string(body.status)};
   }
   auto bytes = std::span(reinterpret_cast<const unsigned char*>(body.body.data()), body.body.size());
-  if (auto failure = verifyMinisign(bytes, release->signature, std::get<MinisignPublicKey>(publicKey))) {
-    return *failure;
+  auto trustedComment = verifyMinisign(bytes, release->signature, std::get<MinisignPublicKey>(publicKey));
+  if (auto* failure = failureOf(trustedComment)) return *failure;
+  // The manifest's version is newer than the running one; the signed file must be that very
+  // release, or an old signed installer could be passed off as an update.
+  auto signedVersion = signedReleaseVersion(std::get<std::string>(trustedComment));
+  if (!signedVersion) return Failure{"the signature names no release version"};
+  if (*signedVersion != manifest->version || signedVersion->build != manifest->version.build) {
+    return Failure{"the signed release is " + versionText(*signedVersion) + ", not " + versionText(manifest->version)};
   }
 
   auto installer = recognizeInstaller(std::move(body.body));
@@ -121,9 +128,12 @@ Result<UpdateStep> runUpdateCheck(const UpdaterSettings& settings, const SemVer&
   const Installer& found = std::get<Installer>(installer);
   auto path = writeTemporary(environment.tempDir, installerFileEnding(found.kind), found.bytes);
   if (auto* failure = failureOf(path)) return *failure;
-  InstallerCommand command = installerCommand(found.kind, std::get<std::filesystem::path>(path).string(),
-                                              environment.systemRoot);
+  const std::filesystem::path& installerPath = std::get<std::filesystem::path>(path);
+  InstallerCommand command = installerCommand(found.kind, installerPath.string(), environment.systemRoot);
   if (auto error = environment.launcher.launch({"open", command.program, command.parameters, SHOW_NORMAL})) {
+    // Nothing will ever run it; an installer left in the temporary folder is only clutter.
+    std::error_code ignored;
+    std::filesystem::remove(installerPath, ignored);
     return Failure{*error};
   }
   environment.launcher.exitProcess(0);

@@ -50,12 +50,14 @@ const TestCertificates& TestCertificates::get() {
   return certificates;
 }
 
-HttpsServer::HttpsServer() {
-  const TestCertificates& certificates = TestCertificates::get();
-  tls_ = SSL_CTX_new(TLS_server_method());
-  if (!tls_ || SSL_CTX_use_certificate_file(tls_, certificates.certificateFile.c_str(), SSL_FILETYPE_PEM) != 1 ||
-      SSL_CTX_use_PrivateKey_file(tls_, certificates.keyFile.c_str(), SSL_FILETYPE_PEM) != 1) {
-    throw std::runtime_error("cannot set up TLS");
+HttpsServer::HttpsServer(Transport transport) {
+  if (transport == Transport::Tls) {
+    const TestCertificates& certificates = TestCertificates::get();
+    tls_ = SSL_CTX_new(TLS_server_method());
+    if (!tls_ || SSL_CTX_use_certificate_file(tls_, certificates.certificateFile.c_str(), SSL_FILETYPE_PEM) != 1 ||
+        SSL_CTX_use_PrivateKey_file(tls_, certificates.keyFile.c_str(), SSL_FILETYPE_PEM) != 1) {
+      throw std::runtime_error("cannot set up TLS");
+    }
   }
   listener_ = socket(AF_INET, SOCK_STREAM, 0);
   sockaddr_in address{};
@@ -74,7 +76,7 @@ HttpsServer::~HttpsServer() {
   stopping_ = true;
   thread_.join();
   close(listener_);
-  SSL_CTX_free(tls_);
+  if (tls_) SSL_CTX_free(tls_);
 }
 
 void HttpsServer::respond(const std::string& path, CannedResponse response) {
@@ -83,7 +85,7 @@ void HttpsServer::respond(const std::string& path, CannedResponse response) {
 }
 
 std::string HttpsServer::url(const std::string& path) const {
-  return "https://127.0.0.1:" + std::to_string(port_) + path;
+  return std::string(tls_ ? "https" : "http") + "://127.0.0.1:" + std::to_string(port_) + path;
 }
 
 std::vector<SeenRequest> HttpsServer::requests() const {
@@ -102,37 +104,52 @@ void HttpsServer::serve() {
   }
 }
 
-void HttpsServer::answer(int client) {
-  SSL* ssl = SSL_new(tls_);
-  SSL_set_fd(ssl, client);
-  if (SSL_accept(ssl) == 1) {
-    std::string head;
-    char buffer[4096];
-    while (head.find("\r\n\r\n") == std::string::npos) {
-      int got = SSL_read(ssl, buffer, sizeof buffer);
-      if (got <= 0) break;
-      head.append(buffer, std::size_t(got));
-    }
-    auto pathStart = head.find(' ') + 1;
-    std::string path = head.substr(pathStart, head.find(' ', pathStart) - pathStart);
-    CannedResponse response{404, "not found"};
-    {
-      std::lock_guard lock(mutex_);
-      requests_.push_back({path, headerValue(head, "accept"), headerValue(head, "user-agent")});
-      if (auto found = responses_.find(path); found != responses_.end()) response = found->second;
-    }
-    std::string reply = "HTTP/1.1 " + std::to_string(response.status) + " Canned\r\nConnection: close\r\n";
-    if (response.status != 204) reply += "Content-Length: " + std::to_string(response.body.size()) + "\r\n";
-    reply += "\r\n";
-    if (response.status != 204) reply += response.body;
-    for (std::size_t sent = 0; sent < reply.size();) {
-      int step = SSL_write(ssl, reply.data() + sent, int(reply.size() - sent));
-      if (step <= 0) break;
-      sent += std::size_t(step);
-    }
-    SSL_shutdown(ssl);
+std::string HttpsServer::reply(const std::string& head) {
+  auto pathStart = head.find(' ') + 1;
+  std::string path = head.substr(pathStart, head.find(' ', pathStart) - pathStart);
+  CannedResponse response{404, "not found"};
+  {
+    std::lock_guard lock(mutex_);
+    requests_.push_back({path, headerValue(head, "accept"), headerValue(head, "user-agent")});
+    if (auto found = responses_.find(path); found != responses_.end()) response = found->second;
   }
-  SSL_free(ssl);
+  std::string reply = "HTTP/1.1 " + std::to_string(response.status) + " Canned\r\nConnection: close\r\n";
+  if (!response.location.empty()) reply += "Location: " + response.location + "\r\n";
+  if (response.status != 204) reply += "Content-Length: " + std::to_string(response.body.size()) + "\r\n";
+  reply += "\r\n";
+  if (response.status != 204) reply += response.body;
+  return reply;
+}
+
+void HttpsServer::answer(int client) {
+  SSL* ssl = nullptr;
+  if (tls_) {
+    ssl = SSL_new(tls_);
+    SSL_set_fd(ssl, client);
+    if (SSL_accept(ssl) != 1) {
+      SSL_free(ssl);
+      return;
+    }
+  }
+  auto receive = [&](char* buffer, int size) { return ssl ? SSL_read(ssl, buffer, size) : int(read(client, buffer, size)); };
+  auto send = [&](const char* data, int size) { return ssl ? SSL_write(ssl, data, size) : int(write(client, data, size)); };
+  std::string head;
+  char buffer[4096];
+  while (head.find("\r\n\r\n") == std::string::npos) {
+    int got = receive(buffer, sizeof buffer);
+    if (got <= 0) break;
+    head.append(buffer, std::size_t(got));
+  }
+  std::string answer = reply(head);
+  for (std::size_t sent = 0; sent < answer.size();) {
+    int step = send(answer.data() + sent, int(answer.size() - sent));
+    if (step <= 0) break;
+    sent += std::size_t(step);
+  }
+  if (ssl) {
+    SSL_shutdown(ssl);
+    SSL_free(ssl);
+  }
 }
 
 }  // namespace tessarine::testing_support

@@ -1,5 +1,6 @@
 #pragma once
-// A small HTTPS server on 127.0.0.1 for the tests, with a certificate from a test authority.
+// A small HTTPS server on 127.0.0.1 for the tests, with a certificate from a test authority; the
+// same server in plain HTTP stands for a site that a request must never reach.
 #include <openssl/ssl.h>
 
 #include <atomic>
@@ -22,6 +23,7 @@ struct TestCertificates {
 struct CannedResponse {
   int status = 200;
   std::string body;
+  std::string location;  // sent as "Location" when not empty
 };
 
 struct SeenRequest {
@@ -32,7 +34,9 @@ struct SeenRequest {
 
 class HttpsServer {
  public:
-  HttpsServer();
+  enum class Transport { Tls, Plain };
+
+  explicit HttpsServer(Transport transport = Transport::Tls);
   ~HttpsServer();
 
   void respond(const std::string& path, CannedResponse response);
@@ -42,6 +46,7 @@ class HttpsServer {
  private:
   void serve();
   void answer(int client);
+  std::string reply(const std::string& head);
 
   SSL_CTX* tls_ = nullptr;
   int listener_ = -1;
