@@ -7,11 +7,19 @@
 
 namespace tb {
 
+namespace {
+// The best setting costs about 2 s per MB for a gain of a few percent over the next: above this size, a
+// start-up that waits for it is not worth it.
+constexpr size_t BEST_QUALITY_MAX_BYTES = 512 * 1024;
+constexpr int LARGE_FILE_QUALITY = 9;
+}  // namespace
+
 std::string brotli_compress(std::string_view bytes) {
   size_t size = BrotliEncoderMaxCompressedSize(bytes.size());
   if (size == 0) throw std::runtime_error("brotli: input too large");
   std::string out(size, '\0');
-  if (!BrotliEncoderCompress(BROTLI_MAX_QUALITY, BROTLI_DEFAULT_WINDOW, BROTLI_MODE_GENERIC, bytes.size(),
+  int quality = bytes.size() <= BEST_QUALITY_MAX_BYTES ? BROTLI_MAX_QUALITY : LARGE_FILE_QUALITY;
+  if (!BrotliEncoderCompress(quality, BROTLI_MAX_WINDOW_BITS, BROTLI_MODE_GENERIC, bytes.size(),
                              reinterpret_cast<const uint8_t*>(bytes.data()), &size,
                              reinterpret_cast<uint8_t*>(out.data())))
     throw std::runtime_error("brotli: compression failed");
