@@ -1,4 +1,4 @@
-import { mkdtempSync, mkdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { existsSync, mkdtempSync, mkdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { connect, type Socket } from 'node:net';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
@@ -10,9 +10,10 @@ let server: RunningServer | undefined;
 let folder = '';
 let sockets: Socket[] = [];
 
-async function start(extra: string[], wrapper: string[] = []) {
+async function start(extra: string[], wrapper: string[] = [], before = () => {}) {
   folder = mkdtempSync(join(tmpdir(), 'tb-limits-'));
   mkdirSync(join(folder, 'dist'));
+  before();
   writeFileSync(join(folder, 'dist', 'index.html'), 'ok');
   server = await startServer(await freePort(), join(folder, 'data'), join(folder, 'dist'), extra, wrapper);
   return server.url;
@@ -45,6 +46,19 @@ function cpuSeconds(pid: number): number {
   const fields = readFileSync(`/proc/${pid}/stat`, 'utf8').split(') ')[1].split(' ');
   return (Number(fields[11]) + Number(fields[12])) / 100;
 }
+
+describe('start-up', () => {
+  it('removes what uploads cut short by a stop left in the bucket', async () => {
+    const campaign = () => join(folder, 'data', 'bucket', 'assets', 'c0ffee');
+    await start([], [], () => {
+      mkdirSync(campaign(), { recursive: true });
+      writeFileSync(join(campaign(), '.upload-stale'), 'half a file');
+      writeFileSync(join(campaign(), 'kept.png'), 'whole');
+    });
+    expect(existsSync(join(campaign(), '.upload-stale'))).toBe(false);
+    expect(existsSync(join(campaign(), 'kept.png'))).toBe(true);
+  });
+});
 
 describe('connection limits', () => {
   it('closes connections beyond the cap and takes new ones once others leave', async () => {
