@@ -157,7 +157,7 @@ std::unique_ptr<Upload> Bucket::begin_upload(const Caller& caller, const std::st
   fs::create_directories(upload->target_.parent_path(), ec);
   // Beside the target, so that the final rename is atomic: a reader never sees half a file.
   upload->temp_ = upload->target_.parent_path() / (TEMP_PREFIX + random_token(8));
-  upload->fd_ = ::open(upload->temp_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+  upload->fd_ = ::open(upload->temp_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
   if (upload->fd_ < 0) {
     upload->temp_.clear();
     throw not_stored();
