@@ -4,6 +4,7 @@
 //   node server/bench/contention.mjs --url http://127.0.0.1:8080 [--seconds 10] [--signins 16]
 //     [--downloads 4] [--size-mb 40]
 // The server must accept uploads of that size (--upload-max, 50 MB by default).
+import { Worker, isMainThread, parentPort, workerData } from 'node:worker_threads';
 import WebSocket from 'ws';
 
 const PROBE_EVERY_MS = 50;
@@ -27,6 +28,22 @@ const percentile = (values, p) => {
 };
 const summary = (values) => `n=${values.length} p50=${percentile(values, 50).toFixed(1)} ms p99=${percentile(values, 99).toFixed(1)} ms max=${Math.max(...values).toFixed(1)} ms`;
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+
+// The downloads run on their own thread: read at full speed, they would otherwise delay this tool's own
+// probes and show up as server latency.
+function runDownloads() {
+  const { url, count } = workerData;
+  let running = true;
+  let bytes = 0;
+  parentPort.on('message', () => { running = false; });
+  const loop = async () => {
+    while (running) {
+      const res = await fetch(url);
+      for await (const chunk of res.body) bytes += chunk.length;
+    }
+  };
+  Promise.all(Array.from({ length: count }, loop)).then(() => parentPort.postMessage(bytes));
+}
 
 async function main() {
   const args = parseArgs(process.argv.slice(2));
@@ -111,7 +128,6 @@ async function main() {
   let running = true;
   const signinTimes = [];
   let signinRefused = 0;
-  let downloaded = 0;
   const signinLoop = async ({ email }) => {
     while (running) {
       const t0 = performance.now();
@@ -126,19 +142,19 @@ async function main() {
       }
     }
   };
-  const downloadLoop = async () => {
-    while (running) {
-      const res = await fetch(`${BASE}/storage/v1/object/public/assets/${campaign.id}/big.bin`);
-      for await (const chunk of res.body) downloaded += chunk.length;
-    }
-  };
-  const load = [...players.map(signinLoop), ...Array.from({ length: DOWNLOADS }, downloadLoop)];
+  const downloads = new Worker(new URL(import.meta.url), {
+    workerData: { url: `${BASE}/storage/v1/object/public/assets/${campaign.id}/big.bin`, count: DOWNLOADS },
+  });
+  const downloaded = new Promise((resolve) => downloads.once('message', resolve));
+  const signins = players.map(signinLoop);
   await sleep(500);
   const t0 = performance.now();
   const busy = await probe(SECONDS * 1000);
   const loadSeconds = (performance.now() - t0) / 1000;
   running = false;
-  await Promise.all(load);
+  downloads.postMessage('stop');
+  const [bytes] = await Promise.all([downloaded, ...signins]);
+  await downloads.terminate();
   ws.close();
 
   console.log(`contention: ${SIGNINS} sign-in loops, ${DOWNLOADS} download loops of ${(SIZE / 1048576).toFixed(0)} MB, ${SECONDS} s`);
@@ -147,10 +163,14 @@ async function main() {
   console.log(`loaded small GET   ${summary(busy.gets)}`);
   console.log(`loaded channel join ${summary(busy.joins)}`);
   console.log(`loaded sign-in     ${signinTimes.length ? summary(signinTimes) : 'none'}${signinRefused ? `, ${signinRefused} throttled (429)` : ''}`);
-  console.log(`loaded downloads   ${(downloaded / 1048576 / loadSeconds).toFixed(0)} MB/s`);
+  console.log(`loaded downloads   ${(bytes / 1048576 / loadSeconds).toFixed(0)} MB/s`);
 }
 
-main().catch((e) => {
-  console.error(e);
-  process.exit(1);
-});
+if (isMainThread) {
+  main().catch((e) => {
+    console.error(e);
+    process.exit(1);
+  });
+} else {
+  runDownloads();
+}
