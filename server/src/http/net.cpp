@@ -330,7 +330,13 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
       self->head_ = request_head(self->parser_->get());
       if (self->core_.router.is_upload(self->head_)) return self->begin_upload();
       auto limit = static_cast<uint64_t>(self->core_.router.body_limit(self->head_.path));
-      if (self->parser_->content_length().value_or(0) > limit) return self->too_large();
+      auto length = self->parser_->content_length().value_or(0);
+      if (length > limit) return self->too_large();
+      // The body's buffer is allocated at its announced length from the first byte read: counted now.
+      if (length > 0) {
+        if (!self->core_.reserve(static_cast<int64_t>(length))) return self->busy();
+        self->reserved_ = static_cast<int64_t>(length);
+      }
       self->parser_->body_limit(limit);
       self->read_body();
     });
