@@ -227,7 +227,7 @@ describe('hostile input', () => {
 
   // Path resolution inside the served folders is mended on the branch that reworks static files and
   // bucket reads; until that merge, `//etc/passwd` is still served here.
-  it.skip('never serves a file outside its folders (needs the path-resolution fix)', async () => {
+  it('never serves a file outside its folders', async () => {
     const targets = ['//etc/passwd', '/%2fetc/passwd', '/..%2f..%2foutside.txt', '/../outside.txt', '/%2e%2e/outside.txt',
       '/assets/..%2f..%2foutside.txt', `//${root}/outside.txt`, `/%2F${root.slice(1)}/outside.txt`,
       `/storage/v1/object/public/assets/..%2f..%2f..%2f..%2foutside.txt`, '/storage/v1/object/public/assets/%2e%2e/%2e%2e/data/signing-secret'];

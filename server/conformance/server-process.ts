@@ -20,11 +20,13 @@ export interface RunningServer {
   url: string;
 }
 
-// Starts the built server on a loopback port and resolves once it listens.
-export async function startServer(port: number, dataDir: string, dist: string, extra: string[] = []): Promise<RunningServer> {
+// Starts the built server on a loopback port and resolves once it listens; `wrapper` runs it under another
+// command (prlimit, say).
+export async function startServer(port: number, dataDir: string, dist: string, extra: string[] = [],
+  wrapper: string[] = []): Promise<RunningServer> {
   if (!existsSync(SERVER)) throw new Error(`${SERVER} is missing: build it with cmake first`);
-  const child = spawn(SERVER, ['--port', String(port), '--data', dataDir, '--dist', dist, ...extra],
-    { stdio: ['ignore', 'pipe', 'inherit'] });
+  const args = [...wrapper.slice(1), SERVER, '--port', String(port), '--data', dataDir, '--dist', dist, ...extra];
+  const child = spawn(wrapper[0] ?? SERVER, wrapper.length ? args : args.slice(1), { stdio: ['ignore', 'pipe', 'inherit'] });
   await new Promise<void>((resolve, reject) => {
     const early = (code: number | null) => reject(new Error(`server exited with ${code}`));
     child.once('exit', early);

@@ -16,7 +16,8 @@ int main(int argc, char** argv) {
     settings = parse_settings(argc, argv);
   } catch (const std::exception& e) {
     std::cerr << e.what() << "\nOptions: --host --port --data --dist --publishable-key --site-url "
-                 "--redirect-allow --upload-max --query-time-limit --io-threads (or TB_HOST, TB_PORT, ...)\n";
+                 "--redirect-allow --upload-max --query-time-limit --max-connections --buffer-max --io-threads\n"
+                 "(or TB_HOST, TB_PORT, ...)\n";
     return 2;
   }
   if (sodium_init() < 0) return 1;
@@ -31,7 +32,9 @@ int main(int argc, char** argv) {
     Procedures procedures(db);
     Bucket bucket(db, settings.data_dir + "/bucket", settings.upload_max);
     AuthApi auth(settings, accounts);
-    Router router(settings, accounts, auth, rest, procedures, bucket, hub);
+    StaticFiles dist(settings.dist_dir);
+    dist.warm();
+    Router router(settings, accounts, auth, rest, procedures, bucket, hub, dist);
     // From here on the io threads share the connection.
     CoreLock lock;
     db.require(lock);

@@ -1,8 +1,12 @@
 #pragma once
+#include <unistd.h>
+
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -34,15 +38,37 @@ struct Deferred {
   std::function<Response()> busy;
 };
 
+// An open file descriptor, closed with its last owner.
+struct OpenFile {
+  explicit OpenFile(int fd_) : fd(fd_) {}
+  OpenFile(const OpenFile&) = delete;
+  OpenFile& operator=(const OpenFile&) = delete;
+  ~OpenFile() { ::close(fd); }
+  const int fd;
+};
+
 struct Response {
   int status = 200;
   std::vector<std::pair<std::string, std::string>> headers;
   std::string body;
   std::shared_ptr<Deferred> deferred;  // set instead of the fields above
+  // When set, the body is `length` bytes of this file from `offset`: the network layer reads them outside
+  // the core lock, so a large download never holds it.
+  std::shared_ptr<const OpenFile> file;
+  uint64_t offset = 0;
+  uint64_t length = 0;
 
   static Response json(int status, std::string body) {
     return Response{status, {{"Content-Type", "application/json; charset=utf-8"}}, std::move(body)};
   }
+  uint64_t body_size() const { return file ? length : body.size(); }
 };
+
+// A header value that cannot end its line early or smuggle another header: no control characters but tab.
+inline bool header_value_ok(std::string_view value) {
+  for (unsigned char c : value)
+    if ((c < 0x20 && c != '\t') || c == 0x7f) return false;
+  return true;
+}
 
 }  // namespace tb

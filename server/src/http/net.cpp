@@ -5,6 +5,7 @@
 #include <boost/beast.hpp>
 #include <boost/beast/websocket.hpp>
 #include <array>
+#include <atomic>
 #include <deque>
 #include <mutex>
 #include <thread>
@@ -12,6 +13,7 @@
 #include <iostream>
 #include <optional>
 #include <sys/socket.h>
+#include <unistd.h>
 
 #include "realtime/ws_codec.hpp"
 #include "util/clock.hpp"
@@ -29,6 +31,14 @@ using tcp = asio::ip::tcp;
 namespace {
 
 constexpr auto SWEEP_EVERY = std::chrono::seconds(5);
+// A transfer that moves no byte for this long is dropped; a slow one that still moves is not.
+constexpr auto IDLE_TIMEOUT = std::chrono::seconds(60);
+// A whole request head must arrive within this.
+constexpr auto HEAD_TIMEOUT = std::chrono::seconds(60);
+// Out of descriptors or memory, the listener waits this long before accepting again.
+constexpr auto ACCEPT_RETRY = std::chrono::milliseconds(200);
+// Body bytes moved per socket operation: small enough that each one renews the idle timer often.
+constexpr size_t BODY_CHUNK = 128 * 1024;
 constexpr size_t SEND_QUEUE_MAX_BYTES = 64 * 1024 * 1024;
 // One gathered write takes at most this much of a socket's queue.
 constexpr size_t WRITE_BATCH_FRAMES = 512;
@@ -49,6 +59,25 @@ struct Core {
   Hub& hub;
   CoreLock& lock;
   WorkPool slow{SLOW_THREADS, SLOW_QUEUE_MAX};
+  std::atomic<int> connections{0};
+  std::atomic<int64_t> buffered{0};  // request bodies and unsent frames, all sockets together
+
+  // Counts `bytes` against the shared cap; false (and nothing counted) when they do not fit.
+  bool reserve(int64_t bytes) {
+    if (buffered.fetch_add(bytes, std::memory_order_relaxed) + bytes <= settings.buffer_max) return true;
+    buffered.fetch_sub(bytes, std::memory_order_relaxed);
+    return false;
+  }
+  void release(int64_t bytes) { buffered.fetch_sub(bytes, std::memory_order_relaxed); }
+};
+
+// One counted connection, handed from the HTTP session to the websocket session it may become.
+struct ConnectionSlot {
+  explicit ConnectionSlot(Core& core_) : core(core_) {}
+  ConnectionSlot(const ConnectionSlot&) = delete;
+  ConnectionSlot& operator=(const ConnectionSlot&) = delete;
+  ~ConnectionSlot() { core.connections.fetch_sub(1, std::memory_order_relaxed); }
+  Core& core;
 };
 
 class WsSession;
@@ -59,9 +88,10 @@ void wake_pending();
 
 class WsSession : public Connection, public std::enable_shared_from_this<WsSession> {
  public:
-  WsSession(beast::tcp_stream&& stream, Core& core)
-      : ws_(std::move(stream)), core_(core), reader_(static_cast<size_t>(core.settings.frame_max)),
+  WsSession(beast::tcp_stream&& stream, Core& core, std::unique_ptr<ConnectionSlot> slot)
+      : ws_(std::move(stream)), core_(core), slot_(std::move(slot)), reader_(static_cast<size_t>(core.settings.frame_max)),
         fd_(socket().native_handle()) {}
+  ~WsSession() override { core_.release(static_cast<int64_t>(queued_bytes_)); }
 
   // Beast answers the handshake; from then on this session frames the socket's bytes itself.
   void start(http::request<http::string_body> req) {
@@ -97,16 +127,13 @@ class WsSession : public Connection, public std::enable_shared_from_this<WsSessi
   void queue(std::shared_ptr<const std::string> frame, uint8_t opcode) {
     std::lock_guard guard(queue_lock_);
     if (closed_ || closing_) return;
-    queued_bytes_ += frame->size();
-    if (queued_bytes_ > SEND_QUEUE_MAX_BYTES) {
-      // A reader this far behind would only grow memory; it reconnects and rejoins.
+    if (!writing_ && opcode != WS_CLOSE && send_now(*frame, opcode)) return;
+    if (queued_bytes_ + frame->size() > SEND_QUEUE_MAX_BYTES || !core_.reserve(static_cast<int64_t>(frame->size()))) {
+      // A reader this far behind (or this many of them) would only grow memory; it reconnects and rejoins.
       close_locked();
       return;
     }
-    if (!writing_ && opcode != WS_CLOSE && send_now(*frame, opcode)) {
-      queued_bytes_ -= frame->size();
-      return;
-    }
+    queued_bytes_ += frame->size();
     queue_.emplace_back(std::move(frame), opcode);
     if (opcode == WS_CLOSE) closing_ = true;
     if (writing_) return;
@@ -132,6 +159,8 @@ class WsSession : public Connection, public std::enable_shared_from_this<WsSessi
     if (done < head.size() + frame.size()) {
       auto tail = std::make_shared<const std::string>(done < head.size() ? head.substr(done) + frame
                                                                           : frame.substr(done - head.size()));
+      // A frame's tail must go out whatever the shared cap says: the socket would be left mid-frame.
+      core_.buffered.fetch_add(static_cast<int64_t>(tail->size()), std::memory_order_relaxed);
       queued_bytes_ += tail->size();
       queue_.emplace_back(std::move(tail), TAIL);
       writing_ = true;
@@ -144,6 +173,8 @@ class WsSession : public Connection, public std::enable_shared_from_this<WsSessi
     if (closed_) return;
     closed_ = true;
     queue_.clear();
+    core_.release(static_cast<int64_t>(queued_bytes_));
+    queued_bytes_ = 0;
     asio::post(ws_.get_executor(), [self = shared_from_this()] {
       beast::error_code ec;
       self->socket().shutdown(tcp::socket::shutdown_both, ec);
@@ -240,6 +271,7 @@ class WsSession : public Connection, public std::enable_shared_from_this<WsSessi
         queue_.pop_front();
       }
       queued_bytes_ -= bytes;
+      core_.release(static_cast<int64_t>(bytes));
     }
     std::vector<asio::const_buffer> buffers;
     buffers.reserve(batch->size() * 2);
@@ -269,6 +301,7 @@ class WsSession : public Connection, public std::enable_shared_from_this<WsSessi
 
   websocket::stream<beast::tcp_stream> ws_;
   Core& core_;
+  std::unique_ptr<ConnectionSlot> slot_;
   WsReader reader_;
   std::array<char, 16 * 1024> chunk_;
   uint64_t id_ = 0;
@@ -287,9 +320,25 @@ void wake_pending() {
   for (auto& session : wakes) session->wake();
 }
 
+// The request line and headers, without the body, as the router sees them.
+Request request_head(const http::request_header<>& header) {
+  std::string target(header.target());
+  auto q = target.find('?');
+  Request r;
+  r.method = std::string(header.method_string());
+  r.path = target.substr(0, q);
+  r.query = q == std::string::npos ? "" : target.substr(q + 1);
+  for (const auto& field : header) r.headers[to_lower(std::string(field.name_string()))] = std::string(field.value());
+  return r;
+}
+
+const std::string CONTINUE = "HTTP/1.1 100 Continue\r\n\r\n";
+
 class HttpSession : public std::enable_shared_from_this<HttpSession> {
  public:
-  HttpSession(tcp::socket&& socket, Core& core) : stream_(std::move(socket)), core_(core) {}
+  HttpSession(tcp::socket&& socket, Core& core, std::unique_ptr<ConnectionSlot> slot)
+      : stream_(std::move(socket)), core_(core), slot_(std::move(slot)) {}
+  ~HttpSession() { core_.release(reserved_); }
 
   void start() { read(); }
 
@@ -299,57 +348,74 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
     parser_->header_limit(64 * 1024);
     // The real limit depends on the path; it is set once the header is in.
     parser_->body_limit(std::numeric_limits<uint64_t>::max());
-    stream_.expires_after(std::chrono::seconds(60));
+    stream_.expires_after(HEAD_TIMEOUT);
     http::async_read_header(stream_, buffer_, *parser_, [self = shared_from_this()](beast::error_code ec, size_t) {
       if (ec) return self->shutdown();
-      std::string target(self->parser_->get().target());
-      auto limit = static_cast<uint64_t>(self->core_.router.body_limit(target.substr(0, target.find('?'))));
-      if (self->parser_->content_length().value_or(0) > limit) return self->too_large();
+      self->head_ = request_head(self->parser_->get());
+      if (self->core_.router.is_upload(self->head_)) return self->begin_upload();
+      auto limit = static_cast<uint64_t>(self->core_.router.body_limit(self->head_.path));
+      auto length = self->parser_->content_length().value_or(0);
+      if (length > limit) return self->too_large();
+      // The body's buffer is allocated at its announced length from the first byte read: counted now.
+      if (length > 0) {
+        if (!self->core_.reserve(static_cast<int64_t>(length))) return self->busy();
+        self->reserved_ = static_cast<int64_t>(length);
+      }
       self->parser_->body_limit(limit);
-      http::async_read(self->stream_, self->buffer_, *self->parser_, [self](beast::error_code ec, size_t) {
-        if (ec == http::error::body_limit) return self->too_large();
-        if (ec) return self->shutdown();
-        self->handle();
-      });
+      self->read_body();
+    });
+  }
+
+  // Read piece by piece, each piece renewing the idle timer and counted against the shared buffer cap.
+  void read_body() {
+    if (parser_->is_done()) return handle();
+    stream_.expires_after(IDLE_TIMEOUT);
+    http::async_read_some(stream_, buffer_, *parser_, [self = shared_from_this()](beast::error_code ec, size_t) {
+      if (ec == http::error::body_limit) return self->too_large();
+      if (ec) return self->shutdown();
+      auto held = static_cast<int64_t>(self->parser_->get().body().size());
+      if (held > self->reserved_) {
+        if (!self->core_.reserve(held - self->reserved_)) return self->busy();
+        self->reserved_ = held;
+      }
+      self->read_body();
     });
   }
 
   void handle() {
     auto req = parser_->release();
-    std::string target(req.target());
-    auto q = target.find('?');
-    std::string path = target.substr(0, q);
     if (websocket::is_upgrade(req)) {
       std::string key;
-      for (const auto& [k, v] : parse_query(q == std::string::npos ? "" : target.substr(q + 1)))
+      for (const auto& [k, v] : parse_query(head_.query))
         if (k == "apikey") key = v;
-      if (path == WEBSOCKET_PATH && core_.router.apikey_ok(key)) {
-        std::make_shared<WsSession>(std::move(stream_), core_)->start(std::move(req));
+      if (head_.path == WEBSOCKET_PATH && core_.router.apikey_ok(key)) {
+        std::make_shared<WsSession>(std::move(stream_), core_, std::move(slot_))->start(std::move(req));
         return;
       }
       return respond(Response::json(401, R"({"message":"Invalid API key or channel path"})"), false);
     }
-    Request r;
-    r.method = std::string(req.method_string());
-    r.path = path;
-    r.query = q == std::string::npos ? "" : target.substr(q + 1);
-    for (const auto& field : req) r.headers[to_lower(std::string(field.name_string()))] = std::string(field.value());
+    Request& r = head_;
     r.body = std::move(req.body());
     beast::error_code peer_error;
     auto peer = stream_.socket().remote_endpoint(peer_error);
     if (!peer_error) r.remote = peer.address().to_string();
     bool keep_alive = req.keep_alive();
-    Response out = under_lock([&] { return core_.router.handle(r); });
+    Response out = under_lock([&] { return core_.router.handle(r); }, core_.router.needs_core_lock(r.path));
     if (out.deferred) return defer(std::move(r), out.deferred, keep_alive);
     finish(r, std::move(out), keep_alive);
   }
 
+  // Runs `answer` under the core lock unless told it touches neither the database nor the hub.
   template <class F>
-  Response under_lock(F&& answer) {
+  Response under_lock(F&& answer, bool needs_lock = true) {
     Response out;
     try {
-      std::lock_guard guard(core_.lock);
-      out = answer();
+      if (needs_lock) {
+        std::lock_guard guard(core_.lock);
+        out = answer();
+      } else {
+        out = answer();
+      }
     } catch (const std::exception& e) {
       // The router shapes every error; this is the last guard that keeps the server up.
       std::cerr << "request failed: " << e.what() << "\n";
@@ -380,32 +446,137 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
     if (!queued) finish(*request, under_lock([&] { return job->busy(); }), keep_alive);
   }
 
-  void finish(const Request& r, Response out, bool keep_alive) {
-    // Only the method and path are logged: queries and bodies may hold tokens or passwords.
-    std::cout << r.method << " " << valid_utf8(r.path) << " " << out.status << "\n";
+  void finish(Request& r, Response out, bool keep_alive) {
+    r.body = std::string();
+    core_.release(reserved_);
+    reserved_ = 0;
+    log(r.method, r.path, out.status);
     respond(std::move(out), keep_alive);
   }
 
+  // Only the method and path are logged: queries and bodies may hold tokens or passwords.
+  static void log(const std::string& method, const std::string& path, int status) {
+    std::cout << (method + " " + valid_utf8(path) + " " + std::to_string(status) + "\n");
+  }
+
+  // An upload is refused or admitted on its headers alone; an admitted body goes to disk as it arrives.
+  void begin_upload() {
+    Response refusal;
+    {
+      std::lock_guard guard(core_.lock);
+      upload_ = core_.router.begin_upload(head_, refusal);
+    }
+    if (!upload_) {
+      log(head_.method, head_.path, refusal.status);
+      draining_ = true;
+      return respond(std::move(refusal), false);
+    }
+    upload_parser_.emplace(std::move(*parser_));
+    upload_parser_->body_limit(static_cast<uint64_t>(core_.router.body_limit(head_.path)));
+    chunk_.resize(BODY_CHUNK);
+    // A client that waits for leave to send (curl does, for large bodies) gets it only now.
+    if (to_lower(head_.header("expect")) != "100-continue") return read_upload();
+    stream_.expires_after(IDLE_TIMEOUT);
+    asio::async_write(stream_, asio::buffer(CONTINUE), [self = shared_from_this()](beast::error_code ec, size_t) {
+      if (ec) return self->shutdown();
+      self->read_upload();
+    });
+  }
+
+  void read_upload() {
+    auto& body = upload_parser_->get().body();
+    body.data = chunk_.data();
+    body.size = chunk_.size();
+    stream_.expires_after(IDLE_TIMEOUT);
+    http::async_read_some(stream_, buffer_, *upload_parser_, [self = shared_from_this()](beast::error_code ec, size_t) {
+      if (ec == http::error::need_buffer) ec = {};
+      if (ec == http::error::body_limit) return self->too_large();
+      if (ec) return self->shutdown();  // the upload's temporary file goes with it
+      size_t got = self->chunk_.size() - self->upload_parser_->get().body().size;
+      bool refused = got > 0 && !self->upload_->write(std::string_view(self->chunk_.data(), got));
+      if (!refused && !self->upload_parser_->is_done()) return self->read_upload();
+      Response out;
+      {
+        std::lock_guard guard(self->core_.lock);
+        out = self->core_.router.finish_upload(self->head_, *self->upload_);
+      }
+      wake_pending();
+      self->upload_.reset();
+      self->log(self->head_.method, self->head_.path, out.status);
+      if (refused) self->draining_ = true;
+      self->respond(std::move(out), !refused && self->upload_parser_->keep_alive());
+    });
+  }
+
   void too_large() {
+    log(head_.method, head_.path, 413);
     draining_ = true;
     respond(Response::json(413, R"({"code":"413","statusCode":"413","error":"Payload too large",)"
                                 R"("message":"The request body is larger than this server accepts"})"),
             false);
   }
 
+  void busy() {
+    log(head_.method, head_.path, 503);
+    draining_ = true;
+    respond(Response{503, {{"Content-Type", "application/json; charset=utf-8"}, {"Retry-After", "5"}},
+                     R"({"message":"The server is busy, try again shortly"})"},
+            false);
+  }
+
+  // The head goes out first; then the body, piece by piece, read from its file outside any lock when it
+  // is one. Each piece renews the idle timer, so a slow download that still moves is never cut.
   void respond(Response out, bool keep_alive) {
-    auto res = std::make_shared<http::response<http::string_body>>();
+    for (const auto& [name, value] : out.headers)
+      if (!header_value_ok(value) || !header_value_ok(name)) {
+        std::cerr << "refused a header with a control character on " << head_.path << "\n";
+        out = Response::json(500, R"({"message":"Internal server error"})");
+        break;
+      }
+    auto res = std::make_shared<http::response<http::empty_body>>();
     res->version(11);
     res->result(static_cast<http::status>(out.status));
     for (auto& [k, v] : out.headers) res->set(k, v);
-    res->body() = std::move(out.body);
     res->keep_alive(keep_alive);
-    res->prepare_payload();
-    http::async_write(stream_, *res, [self = shared_from_this(), res, keep_alive](beast::error_code ec, size_t) {
-      if (self->draining_) return self->drain();
-      if (ec || !keep_alive) return self->shutdown();
-      self->read();
+    bool bodyless = out.status == 204 || out.status == 304 || out.status < 200;
+    if (!bodyless) res->content_length(out.body_size());
+    bool send_body = !bodyless && head_.method != "HEAD" && out.body_size() > 0;
+    auto serializer = std::make_shared<http::response_serializer<http::empty_body>>(*res);
+    auto body = std::make_shared<Response>(std::move(out));
+    stream_.expires_after(IDLE_TIMEOUT);
+    http::async_write_header(stream_, *serializer, [self = shared_from_this(), res, serializer, body, keep_alive,
+                                                    send_body](beast::error_code ec, size_t) {
+      if (ec) return self->shutdown();
+      if (send_body) return self->write_body(body, 0, keep_alive);
+      self->written(keep_alive);
     });
+  }
+
+  void write_body(std::shared_ptr<Response> out, uint64_t sent, bool keep_alive) {
+    uint64_t total = out->body_size();
+    if (sent >= total) return written(keep_alive);
+    size_t n = static_cast<size_t>(std::min<uint64_t>(BODY_CHUNK, total - sent));
+    asio::const_buffer piece;
+    if (out->file) {
+      chunk_.resize(BODY_CHUNK);
+      ssize_t got = ::pread(out->file->fd, chunk_.data(), n, static_cast<off_t>(out->offset + sent));
+      // A file cut short under us: the promised length cannot be kept, so the connection ends.
+      if (got <= 0) return shutdown();
+      piece = asio::buffer(chunk_.data(), static_cast<size_t>(got));
+    } else {
+      piece = asio::buffer(out->body.data() + sent, n);
+    }
+    stream_.expires_after(IDLE_TIMEOUT);
+    asio::async_write(stream_, piece, [self = shared_from_this(), out, sent, keep_alive](beast::error_code ec, size_t n) {
+      if (ec) return self->shutdown();
+      self->write_body(out, sent + n, keep_alive);
+    });
+  }
+
+  void written(bool keep_alive) {
+    if (draining_) return drain();
+    if (!keep_alive) return shutdown();
+    read();
   }
 
   // After refusing a body, read and drop the rest so that the client sees the answer, not a reset.
@@ -428,23 +599,61 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
   beast::tcp_stream stream_;
   beast::flat_buffer buffer_;
   std::optional<http::request_parser<http::string_body>> parser_;
+  std::optional<http::request_parser<http::buffer_body>> upload_parser_;
+  std::unique_ptr<Upload> upload_;
+  Request head_;
+  std::vector<char> chunk_;
   Core& core_;
+  std::unique_ptr<ConnectionSlot> slot_;
+  int64_t reserved_ = 0;  // body bytes counted against the shared cap
   bool draining_ = false;
 };
 
-// One io_context per thread, each socket bound to one of them: a socket's handlers never run
-// concurrently, without the cost of a strand.
-void accept_loop(tcp::acceptor& acceptor, std::vector<std::unique_ptr<asio::io_context>>& contexts, size_t next,
-                 Core& core) {
-  acceptor.async_accept(*contexts[next % contexts.size()], [&, next](beast::error_code ec, tcp::socket socket) {
-    if (!ec) {
-      // Frames are small and latency-bound: waiting to coalesce them with Nagle's algorithm costs tens of ms.
-      socket.set_option(tcp::no_delay(true), ec);
-      std::make_shared<HttpSession>(std::move(socket), core)->start();
+// Owns the listening socket. One io_context per thread, each socket bound to one of them: a socket's
+// handlers never run concurrently, without the cost of a strand.
+class Listener {
+ public:
+  Listener(tcp::acceptor& acceptor, std::vector<std::unique_ptr<asio::io_context>>& contexts, Core& core)
+      : acceptor_(acceptor), contexts_(contexts), core_(core), retry_(acceptor.get_executor()) {}
+
+  void accept() {
+    acceptor_.async_accept(*contexts_[next_++ % contexts_.size()], [this](beast::error_code ec, tcp::socket socket) {
+      if (ec == asio::error::operation_aborted) return;
+      if (ec == asio::error::no_descriptors || ec == asio::error::no_memory || ec == asio::error::no_buffer_space ||
+          ec.value() == ENFILE) {
+        // Accepting again at once would fail again at once, spinning a core: wait for descriptors to free up.
+        retry_.expires_after(ACCEPT_RETRY);
+        retry_.async_wait([this](beast::error_code wait_ec) {
+          if (!wait_ec) accept();
+        });
+        return;
+      }
+      if (!ec) start(std::move(socket));
+      accept();
+    });
+  }
+
+ private:
+  void start(tcp::socket socket) {
+    if (core_.connections.fetch_add(1, std::memory_order_relaxed) >= core_.settings.max_connections) {
+      core_.connections.fetch_sub(1, std::memory_order_relaxed);
+      beast::error_code ignored;
+      socket.close(ignored);
+      return;
     }
-    accept_loop(acceptor, contexts, next + 1, core);
-  });
-}
+    auto slot = std::make_unique<ConnectionSlot>(core_);
+    // Frames are small and latency-bound: waiting to coalesce them with Nagle's algorithm costs tens of ms.
+    beast::error_code ignored;
+    socket.set_option(tcp::no_delay(true), ignored);
+    std::make_shared<HttpSession>(std::move(socket), core_, std::move(slot))->start();
+  }
+
+  tcp::acceptor& acceptor_;
+  std::vector<std::unique_ptr<asio::io_context>>& contexts_;
+  Core& core_;
+  asio::steady_timer retry_;
+  size_t next_ = 0;
+};
 
 void sweep_loop(asio::steady_timer& timer, Core& core) {
   timer.expires_after(SWEEP_EVERY);
@@ -474,7 +683,8 @@ void run_server(const Settings& settings, Router& router, Hub& hub, CoreLock& lo
   acceptor.listen(asio::socket_base::max_listen_connections);
   auto bound = acceptor.local_endpoint();
   std::cout << "Tessarine Box server on http://" << settings.host << ":" << bound.port() << std::endl;
-  accept_loop(acceptor, contexts, 0, core);
+  Listener listener(acceptor, contexts, core);
+  listener.accept();
   asio::steady_timer timer{ioc};
   sweep_loop(timer, core);
   asio::signal_set signals{ioc, SIGINT, SIGTERM};

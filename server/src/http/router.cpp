@@ -1,10 +1,8 @@
 #include "http/router.hpp"
 
-#include <filesystem>
-#include <fstream>
+#include <functional>
 #include <iostream>
 #include <nlohmann/json.hpp>
-#include <sstream>
 
 #include "util/api_error.hpp"
 #include "util/json_input.hpp"
@@ -22,6 +20,7 @@ const char* ALLOW_HEADERS =
     "content-profile, prefer, x-retry-count, x-upsert, cache-control, x-metadata, content-encoding";
 const char* ALLOW_METHODS = "GET, HEAD, POST, PUT, PATCH, DELETE, OPTIONS";
 const std::string SEND_PREFIX = "/realtime/v1/api/broadcast/";
+const std::string UPLOAD_PREFIX = "/storage/v1/object/" + std::string(Bucket::NAME) + "/";
 const char* EXPOSE_HEADERS = "Content-Range, X-Supabase-Api-Version, Retry-After";
 
 Family family_of(const std::string& path) {
@@ -30,6 +29,8 @@ Family family_of(const std::string& path) {
   if (starts_with(path, "/storage/v1/")) return Family::Storage;
   return Family::Other;
 }
+
+bool is_api(const std::string& path) { return family_of(path) != Family::Other || starts_with(path, "/realtime/"); }
 
 Response error_response(Family family, const ApiError& e) {
   // Messages quote what the request said, which may be any bytes; the client reads JSON text.
@@ -54,23 +55,13 @@ Response error_response(Family family, const ApiError& e) {
   return r;
 }
 
-std::string content_type_for(const std::string& ext) {
-  static const std::map<std::string, std::string> TYPES = {
-      {".html", "text/html; charset=utf-8"}, {".js", "text/javascript; charset=utf-8"},
-      {".mjs", "text/javascript; charset=utf-8"}, {".css", "text/css; charset=utf-8"},
-      {".json", "application/json"}, {".svg", "image/svg+xml"}, {".png", "image/png"},
-      {".jpg", "image/jpeg"}, {".jpeg", "image/jpeg"}, {".webp", "image/webp"}, {".gif", "image/gif"},
-      {".ico", "image/x-icon"}, {".woff2", "font/woff2"}, {".woff", "font/woff"}, {".mp3", "audio/mpeg"},
-      {".ogg", "audio/ogg"}, {".wav", "audio/wav"}, {".webm", "video/webm"}, {".mp4", "video/mp4"},
-      {".txt", "text/plain; charset=utf-8"}, {".wasm", "application/wasm"}, {".map", "application/json"}};
-  auto it = TYPES.find(to_lower(ext));
-  return it == TYPES.end() ? "application/octet-stream" : it->second;
-}
 }  // namespace
 
 int64_t Router::body_limit(const std::string& path) const {
   return starts_with(path, "/storage/v1/object/") ? settings_.upload_max + 64 * 1024 : settings_.body_max;
 }
+
+bool Router::needs_core_lock(const std::string& path) const { return is_api(path); }
 
 Response Router::handle(const Request& request) {
   Response r = shaped(request.method, request.path, [&] { return route(request); });
@@ -80,6 +71,24 @@ Response Router::handle(const Request& request) {
       *step = [this, method = request.method, path = request.path, f = std::move(*step)] { return shaped(method, path, f); };
   }
   return r;
+}
+
+bool Router::is_upload(const Request& head) const {
+  return (head.method == "POST" || head.method == "PUT") && starts_with(head.path, UPLOAD_PREFIX);
+}
+
+std::unique_ptr<Upload> Router::begin_upload(const Request& head, Response& refusal) {
+  std::unique_ptr<Upload> upload;
+  refusal = shaped(head.method, head.path, [&] {
+    check_apikey(head);
+    upload = bucket_.begin_upload(caller_of(head), url_decode(head.path.substr(UPLOAD_PREFIX.size()), false), head);
+    return Response{};
+  });
+  return upload;
+}
+
+Response Router::finish_upload(const Request& head, Upload& upload) {
+  return shaped(head.method, head.path, [&] { return bucket_.finish_upload(upload); });
 }
 
 Response Router::shaped(const std::string& method, const std::string& path, const std::function<Response()>& answer) {
@@ -93,11 +102,19 @@ Response Router::shaped(const std::string& method, const std::string& path, cons
     std::cerr << "error on " << method << " " << valid_utf8(path) << ": " << e.what() << "\n";
     r = error_response(family, ApiError(500, "XX000", "Internal server error"));
   }
-  if (!r.deferred && (family != Family::Other || starts_with(path, "/realtime/"))) {
+  if (!r.deferred && is_api(path)) {
     r.headers.emplace_back("Access-Control-Allow-Origin", "*");
     r.headers.emplace_back("Access-Control-Expose-Headers", EXPOSE_HEADERS);
   }
   return r;
+}
+
+void Router::check_apikey(const Request& request) const {
+  std::string key = request.header("apikey");
+  if (key.empty())
+    for (const auto& [k, v] : parse_query(request.query))
+      if (k == "apikey") key = v;
+  if (!apikey_ok(key)) throw ApiError(401, "invalid_api_key", "Invalid API key");
 }
 
 Caller Router::caller_of(const Request& request) {
@@ -112,7 +129,7 @@ Caller Router::caller_of(const Request& request) {
 
 Response Router::route(const Request& request) {
   const std::string& path = request.path;
-  bool api = family_of(path) != Family::Other || starts_with(path, "/realtime/");
+  bool api = is_api(path);
   if (request.method == "OPTIONS" && api) {
     return Response{204,
                     {{"Access-Control-Allow-Headers", ALLOW_HEADERS},
@@ -121,15 +138,11 @@ Response Router::route(const Request& request) {
                     ""};
   }
   if (starts_with(path, "/storage/v1/object/public/")) return storage(request, path.substr(11));
-  if (!api) return static_file(request);
+  if (!api) return static_files_.serve(request);
 
   // Links opened from a mail or a provider page carry no API key.
   bool navigation = path == "/auth/v1/verify" || path == "/auth/v1/authorize";
-  std::string key = request.header("apikey");
-  if (key.empty())
-    for (const auto& [k, v] : parse_query(request.query))
-      if (k == "apikey") key = v;
-  if (!navigation && !apikey_ok(key)) throw ApiError(401, "invalid_api_key", "Invalid API key");
+  if (!navigation) check_apikey(request);
 
   if (starts_with(path, "/auth/v1/")) return auth_.handle(request, path.substr(8));
   if (starts_with(path, "/rest/v1/")) return rest(request, path.substr(8));
@@ -192,35 +205,12 @@ Response Router::rest(const Request& request, const std::string& sub) {
 
 Response Router::storage(const Request& request, const std::string& sub) {
   const std::string PUBLIC = "/object/public/" + std::string(Bucket::NAME) + "/";
-  const std::string UPLOAD = "/object/" + std::string(Bucket::NAME) + "/";
   if (starts_with(sub, PUBLIC) && (request.method == "GET" || request.method == "HEAD")) {
-    auto r = bucket_.read(url_decode(sub.substr(PUBLIC.size()), false), request.method == "HEAD");
+    auto r = bucket_.read(url_decode(sub.substr(PUBLIC.size()), false), request);
     r.headers.emplace_back("Access-Control-Allow-Origin", "*");
     return r;
   }
-  if (starts_with(sub, UPLOAD) && (request.method == "POST" || request.method == "PUT"))
-    return bucket_.upload(caller_of(request), url_decode(sub.substr(UPLOAD.size()), false), request);
   throw ApiError(404, "not_found", "Object not found");
-}
-
-Response Router::static_file(const Request& request) {
-  if (request.method != "GET" && request.method != "HEAD") return Response{405, {{"Allow", "GET, HEAD"}}, ""};
-  std::string path = url_decode(request.path, false);
-  for (const auto& segment : split(path, '/'))
-    if (segment == "..") return Response{404, {{"Content-Type", "text/plain"}}, "Not found"};
-  if (path.empty() || path.back() == '/') path += "index.html";
-  namespace fs = std::filesystem;
-  fs::path file = fs::path(settings_.dist_dir) / path.substr(1);
-  std::error_code ec;
-  if (!fs::is_regular_file(file, ec)) return Response{404, {{"Content-Type", "text/plain"}}, "Not found"};
-  std::ifstream in(file, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  Response r{200, {{"Content-Type", content_type_for(file.extension().string())}}, ""};
-  // Hashed build files never change; the page itself must be re-read to pick up a new build.
-  r.headers.emplace_back("Cache-Control", starts_with(path, "/assets/") ? "max-age=31536000, immutable" : "no-cache");
-  if (request.method == "GET") r.body = ss.str();
-  return r;
 }
 
 }  // namespace tb

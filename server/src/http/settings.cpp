@@ -45,6 +45,13 @@ const Option OPTIONS[] = {
        s.query_time_limit_ms = to_size(v);
        if (s.query_time_limit_ms < 1) throw std::invalid_argument("bad query time limit: " + v);
      }},
+    {"--max-connections", "TB_MAX_CONNECTIONS",
+     [](Settings& s, const std::string& v) {
+       auto n = to_size(v);
+       if (n < 1 || n > 1'000'000) throw std::invalid_argument("bad connection count: " + v);
+       s.max_connections = static_cast<int>(n);
+     }},
+    {"--buffer-max", "TB_BUFFER_MAX", [](Settings& s, const std::string& v) { s.buffer_max = to_size(v); }},
     {"--io-threads", "TB_IO_THREADS",
      [](Settings& s, const std::string& v) {
        auto n = to_size(v);
@@ -80,6 +87,10 @@ Settings parse_settings(int argc, char** argv) {
 }
 
 bool redirect_allowed(const Settings& settings, const std::string& url) {
+  // Visible ASCII only: a space, a control character or a backslash would let the address end early, carry
+  // a header, or be read as another host by a browser.
+  for (unsigned char c : url)
+    if (c <= 0x20 || c >= 0x7f || c == '\\') return false;
   for (const auto& allowed : settings.redirect_allow) {
     if (!starts_with(url, allowed)) continue;
     // The allowed entry must end at a boundary, so that http://a.b does not admit http://a.b.evil.

@@ -22,6 +22,10 @@ struct Settings {
   int64_t frame_max = 16LL * 1024 * 1024;
   // A table request still running after this many milliseconds is stopped with a timeout error.
   int64_t query_time_limit_ms = 3000;
+  // Open sockets beyond this are closed as soon as accepted.
+  int max_connections = 16384;
+  // Bytes held for all sockets together: request bodies being read and websocket frames not yet sent.
+  int64_t buffer_max = 1LL << 30;
   // Threads doing socket work; database and channel logic stay serialized whatever the count.
   int io_threads = 4;
 };
