@@ -10,6 +10,8 @@ export const KEEP_ONLINE = 30;
 export const BACKUPS_KEY = 'tb-backups';
 export const VERSION_RECORD_PREFIX = 'bk:';
 const BACKUPS_TABLE = 'campaign_backups';
+/** The backend's code for a row its rules refuse. */
+const RIGHTS_REFUSED = '42501';
 
 export interface VersionEntry {
   /** Local: the creation time in ms; online: the row's increasing id. */
@@ -98,7 +100,8 @@ export async function readLocalVersion(id: number): Promise<unknown> {
 /** Stores a version of the campaign, then drops its rows older than the newest KEEP_ONLINE. */
 export async function storeOnlineVersion(client: SupabaseClient, campaign: string, text: string, label: string): Promise<StoreOutcome> {
   const { error } = await client.from(BACKUPS_TABLE).insert({ campaign, state: JSON.parse(text), label });
-  if (error) return error.message.includes(BACKUPS_TABLE) ? 'no-table' : 'failed';
+  // A refused write names the table too: only a table that is missing asks for the migration.
+  if (error) return error.message.includes(BACKUPS_TABLE) && error.code !== RIGHTS_REFUSED ? 'no-table' : 'failed';
   const { data } = await client
     .from(BACKUPS_TABLE)
     .select('id')
