@@ -1,4 +1,4 @@
-import { createClient, type SupabaseClient } from '@supabase/supabase-js';
+import { createClient, type Session, type SupabaseClient } from '@supabase/supabase-js';
 import { inject } from 'vitest';
 import WebSocket from 'ws';
 
@@ -7,8 +7,8 @@ export const url = () => inject('backendUrl');
 
 let counter = 0;
 
-export function newClient(): SupabaseClient {
-  return createClient(url(), KEY, {
+export function newClient(base: string = url()): SupabaseClient {
+  return createClient(base, KEY, {
     auth: { persistSession: false, autoRefreshToken: false, detectSessionInUrl: false },
     // Node 20 has no WebSocket of its own.
     realtime: { transport: WebSocket as never },
@@ -20,15 +20,17 @@ export interface User {
   id: string;
   email: string;
   token: string;
+  /** The signed-in session as the client stores it, for a page to start signed in. */
+  session: Session;
 }
 
-export async function newUser(name = 'Joueur'): Promise<User> {
-  const client = newClient();
+export async function newUser(name = 'Joueur', base: string = url()): Promise<User> {
+  const client = newClient(base);
   const email = `u${Date.now()}-${process.pid}-${++counter}@example.test`;
   const { data, error } = await client.auth.signUp({ email, password: 'secret12', options: { data: { name } } });
   if (error || !data.session) throw new Error(`sign-up failed: ${error?.message}`);
   await client.realtime.setAuth(data.session.access_token);
-  return { client, id: data.user!.id, email, token: data.session.access_token };
+  return { client, id: data.user!.id, email, token: data.session.access_token, session: data.session };
 }
 
 export interface Table {

@@ -22,7 +22,7 @@ import {
   type SaveJournalEntry,
 } from './saveFile';
 import { VERSION_RECORD_PREFIX } from './versionStore';
-import { keepBeforeReplacing } from './versions';
+import { keepBeforeReplacing, refreshVersionList } from './versions';
 
 /** The download's object address is freed this long after the click. */
 const DOWNLOAD_URL_LIFE_MS = 5000;
@@ -166,6 +166,7 @@ export async function importSaveFile(): Promise<void> {
     resetUndoHistory();
     const campaign = backendClient ? session.campaignId : null;
     if (campaign !== null && file.journal) await importJournal(campaign, file.journal);
+    await refreshVersionList();
     setBackupMessage(`Sauvegarde « ${file.name} » importée.`);
     routines.showSystemLine(`La sauvegarde <b>${escapeHtml(file.name)}</b> a été importée.`);
   } catch (error) {
