@@ -14,17 +14,18 @@ echo "== unit tests"
 npx vitest run
 echo "== build"
 npx vite build
+# The browser tests run against our own server too, so it is built before them; the desktop
+# shell embeds the front end, so the server build comes after the front end's.
+echo "== C++ build"
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+cmake --build build
 echo "== browser tests"
 npx vitest run --config vitest.browser.config.ts
 
-if grep -q '^add_subdirectory' CMakeLists.txt; then
-  echo "== C++ build and tests"
-  cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
-  cmake --build build
-  ctest --test-dir build --output-on-failure -j "$(nproc)"
-  echo "== server conformance"
-  npx vitest run --config vitest.server.config.ts
-fi
+echo "== C++ tests"
+ctest --test-dir build --output-on-failure -j "$(nproc)"
+echo "== server conformance"
+npx vitest run --config vitest.server.config.ts
 
 echo "== hosted server scripts on PostgreSQL"
 bash supabase/test/run.sh

@@ -1,4 +1,4 @@
-import { createClient, type SupabaseClient } from '@supabase/supabase-js';
+import { createClient, type Session, type SupabaseClient } from '@supabase/supabase-js';
 import { inject } from 'vitest';
 import WebSocket from 'ws';
 
@@ -21,6 +21,8 @@ export interface User {
   id: string;
   email: string;
   token: string;
+  /** The signed-in session as the client stores it, for a page to start signed in. */
+  session: Session;
 }
 
 export async function newUser(name = 'Joueur', base = url()): Promise<User> {
@@ -29,7 +31,7 @@ export async function newUser(name = 'Joueur', base = url()): Promise<User> {
   const { data, error } = await client.auth.signUp({ email, password: 'secret12', options: { data: { name } } });
   if (error || !data.session) throw new Error(`sign-up failed: ${error?.message}`);
   await client.realtime.setAuth(data.session.access_token);
-  return { client, id: data.user!.id, email, token: data.session.access_token };
+  return { client, id: data.user!.id, email, token: data.session.access_token, session: data.session };
 }
 
 export interface Table {

@@ -262,6 +262,7 @@ function bindResizeHandle(handleId: string, column: Column): void {
 function enterTable(): void {
   applyTheme(state.theme);
   resetUndoHistory();
+  routines.takeVersionBaseline();
   if (pageQuery.get('ecran') === '1') setTimeout(() => setScreenMode(true), SCREEN_ON_ENTRY_MS);
 }
 

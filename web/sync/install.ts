@@ -4,10 +4,21 @@ import { provideRoutine } from '../core/routines';
 import { canControl } from './control';
 import { doSave, startLocalMode } from './local-mode';
 import { loadProfile } from './profile';
+import { bindBackupsPanel, showBackups } from './backups';
+import { renderBackups } from './backupsPanel';
+import { loadLocalVersionKeys } from './versionStore';
+import { autoVersion, isAssetKeyHeld, takeVersionBaseline, VERSION_EVERY_MS } from './versions';
 
 export function install(): void {
   provideRoutine('loadProfile', loadProfile);
   provideRoutine('startLocalMode', startLocalMode);
   provideRoutine('doSave', doSave);
   provideRoutine('canControl', canControl);
+  provideRoutine('isAssetKeyHeld', isAssetKeyHeld);
+  provideRoutine('takeVersionBaseline', takeVersionBaseline);
+  provideRoutine('renderBackups', renderBackups);
+  provideRoutine('showBackups', showBackups);
+  bindBackupsPanel();
+  void loadLocalVersionKeys();
+  setInterval(() => void autoVersion(), VERSION_EVERY_MS);
 }

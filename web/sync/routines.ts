@@ -26,6 +26,12 @@ export interface SyncRoutines {
   deleteChatRow(rowId: number): Promise<{ error: string | null; deleted: number }>;
   /** Members of the online campaign, oneself included; empty offline. */
   chatMembers(): { id: string; name: string; role: string }[];
+  /** At table entry: the table as it opens is the last version, so none is kept before a change. */
+  takeVersionBaseline(): void;
+  /** Redraws the backups section while it is shown. */
+  renderBackups(): void;
+  /** Opens the backups section of the settings. */
+  showBackups(): void;
 }
 
 declare module '../core/routines' {
@@ -45,4 +51,7 @@ export const SYNC_FALLBACKS: SyncRoutines = {
   sendChatRow: async () => NO_SERVER_TEXT,
   deleteChatRow: async () => ({ error: NO_SERVER_TEXT, deleted: 0 }),
   chatMembers: () => [],
+  takeVersionBaseline: NOOP,
+  renderBackups: NOOP,
+  showBackups: NOOP,
 };

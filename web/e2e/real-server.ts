@@ -1,0 +1,55 @@
+// Browser tests against our own server: it serves the built front end from a temporary data
+// folder on a free loopback port; users and campaigns are made with the client, and a user's
+// session is handed to the page so that it opens signed in.
+import { mkdtempSync, rmSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join, resolve } from 'node:path';
+import type { BrowserContext } from 'playwright-core';
+import { newUser, type User } from '../../server/conformance/clients';
+import { freePort, startServer, stopServer } from '../../server/conformance/server-process';
+import { newContext } from './fixture';
+
+export interface RealServer {
+  url: string;
+  newUser(name?: string): Promise<User>;
+  /** A campaign of this game master, as the lobby's creation makes it. */
+  newCampaign(gm: User, name?: string): Promise<string>;
+  /** A browser context whose pages of this server open signed in as the user. */
+  contextAs(user: User): Promise<BrowserContext>;
+  stop(): Promise<void>;
+}
+
+/** The key under which the page's client keeps its session. */
+function sessionKey(user: User): string {
+  return (user.client.auth as unknown as { storageKey: string }).storageKey;
+}
+
+async function signedInContext(user: User): Promise<BrowserContext> {
+  const context = await newContext();
+  await context.addInitScript(
+    ([key, session]) => {
+      if (!localStorage.getItem(key)) localStorage.setItem(key, session);
+    },
+    [sessionKey(user), JSON.stringify(user.session)] as const,
+  );
+  return context;
+}
+
+export async function startRealServer(): Promise<RealServer> {
+  const folder = mkdtempSync(join(tmpdir(), 'tb-e2e-'));
+  const server = await startServer(await freePort(), join(folder, 'data'), resolve('dist'));
+  return {
+    url: server.url,
+    newUser: (name = 'Joueur') => newUser(name, server.url),
+    async newCampaign(gm, name = 'Campagne') {
+      const { data, error } = await gm.client.from('campaigns').insert({ name, state: { setup: { theme: 'fantasy' } } }).select('id').single();
+      if (error) throw new Error(error.message);
+      return (data as { id: string }).id;
+    },
+    contextAs: signedInContext,
+    async stop() {
+      await stopServer(server);
+      rmSync(folder, { recursive: true, force: true });
+    },
+  };
+}
