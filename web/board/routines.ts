@@ -24,6 +24,8 @@ export interface BoardRoutines {
   getTargets(): Token[];
   evaluateTargets(total: number, natural: number | null): TargetResult[];
   targetResultsHtml(message: ChatMessage): string;
+  /** Called whenever a turn starts: the movement meter counts from where the combatant stands. */
+  markTurnStart(): void;
 }
 
 declare module '../core/routines' {
@@ -46,4 +48,5 @@ export const BOARD_FALLBACKS: BoardRoutines = {
   getTargets: () => [],
   evaluateTargets: () => [],
   targetResultsHtml: () => '',
+  markTurnStart: NOOP,
 };
