@@ -26,6 +26,8 @@ export interface BoardRoutines {
   targetResultsHtml(message: ChatMessage): string;
   /** Called whenever a turn starts: the movement meter counts from where the combatant stands. */
   markTurnStart(): void;
+  /** The game master's side of a player's "stow" event: the user's own token goes to the reserve. */
+  stowForPlayer(userId: unknown, tokenId: unknown): void;
 }
 
 declare module '../core/routines' {
@@ -49,4 +51,5 @@ export const BOARD_FALLBACKS: BoardRoutines = {
   evaluateTargets: () => [],
   targetResultsHtml: () => '',
   markTurnStart: NOOP,
+  stowForPlayer: NOOP,
 };

@@ -8,6 +8,7 @@ import { clearTargets, drawTargets, evaluateTargets, getTargets } from './target
 import { onApplyClick, targetResultsHtml } from './targetVerdicts';
 import { bindTokenMenu, openTokenMenu } from './tokenMenu';
 import { bindTokenKeys } from './tokenKeys';
+import { stowForPlayer } from './tokenRemoval';
 
 export function installTokenTools(): void {
   registerBoardLayer(BOARD_LAYER_ORDER.movementMeter, drawMovementMeter);
@@ -17,6 +18,7 @@ export function installTokenTools(): void {
   provideRoutine('evaluateTargets', evaluateTargets);
   provideRoutine('targetResultsHtml', targetResultsHtml);
   provideRoutine('markTurnStart', markTurnStart);
+  provideRoutine('stowForPlayer', stowForPlayer);
   bindTokenMenu();
   bindTokenKeys();
   queryElement('#feed')?.addEventListener('click', onApplyClick);
