@@ -3,10 +3,16 @@ import { provideRoutine } from '../core/routines';
 import { fitView, resizeCanvas } from './canvas';
 import { registerFrameLayers } from './frame';
 import { startBoard } from './start';
+import { installTokenTools } from './tokenToolsInstall';
+import { toolPointerDown, toolPointerMove, toolPointerUp } from './toolDispatch';
 
 export function install(): void {
   registerFrameLayers();
   provideRoutine('startBoard', startBoard);
   provideRoutine('resizeCanvas', resizeCanvas);
   provideRoutine('fitView', fitView);
+  provideRoutine('toolPointerDown', (event, point) => toolPointerDown(event, point) === true);
+  provideRoutine('toolPointerMove', toolPointerMove);
+  provideRoutine('toolPointerUp', toolPointerUp);
+  installTokenTools();
 }

@@ -24,6 +24,10 @@ export interface BoardRoutines {
   getTargets(): Token[];
   evaluateTargets(total: number, natural: number | null): TargetResult[];
   targetResultsHtml(message: ChatMessage): string;
+  /** Called whenever a turn starts: the movement meter counts from where the combatant stands. */
+  markTurnStart(): void;
+  /** The game master's side of a player's "stow" event: the user's own token goes to the reserve. */
+  stowForPlayer(userId: unknown, tokenId: unknown): void;
 }
 
 declare module '../core/routines' {
@@ -46,4 +50,6 @@ export const BOARD_FALLBACKS: BoardRoutines = {
   getTargets: () => [],
   evaluateTargets: () => [],
   targetResultsHtml: () => '',
+  markTurnStart: NOOP,
+  stowForPlayer: NOOP,
 };

@@ -3,9 +3,11 @@
 import { provideRoutine, routines } from '../core/routines';
 import { onTableChange } from '../core/table-changes';
 import { normalizeSheet } from './sheets';
+import { setPlayerCharacter } from './playerCharacter';
 
 export function install(): void {
   provideRoutine('normalizeSheet', normalizeSheet);
+  provideRoutine('setPlayerCharacter', setPlayerCharacter);
   onTableChange((change) => {
     if (change.side) routines.renderSide();
   });

@@ -16,6 +16,8 @@ export interface CharactersRoutines {
    */
   canStowTokens(): boolean;
   useAbility(token: Token, index: number): void;
+  /** Makes the token a player character (pj) or a non-player one. */
+  setPlayerCharacter(token: Token, pj: boolean): void;
   drawConditionBadges(ctx: CanvasRenderingContext2D, token: Token, cx: number, cy: number, r: number): void;
 }
 
@@ -32,5 +34,6 @@ export const CHARACTERS_FALLBACKS: CharactersRoutines = {
   stowToken: NOOP,
   canStowTokens: deny,
   useAbility: NOOP,
+  setPlayerCharacter: NOOP,
   drawConditionBadges: NOOP,
 };

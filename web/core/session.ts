@@ -13,11 +13,11 @@ export const session: {
   role: Role;
   /** A spectator is a read-only player holding a watch key. */
   spectator: boolean;
-  /** The open campaign's id; null in local mode. */
-  campaignId: string | null;
+  /** The open campaign; null in local mode. Its id keys what this browser keeps per campaign. */
+  currentCampaign: { id: string; name?: string } | null;
 } = {
   currentUser: null,
   role: 'local',
   spectator: false,
-  campaignId: null,
+  currentCampaign: null,
 };

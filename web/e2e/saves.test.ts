@@ -8,7 +8,7 @@ import { startRealServer, type RealServer } from './real-server';
 
 interface Seam {
   state: { round: number; tokens: { name: string }[]; maps: { key: string; name: string }[] };
-  session: { role: string; campaignId: string | null };
+  session: { role: string; currentCampaign: { id: string } | null };
 }
 
 const seamScript = () => Object.assign(window, { __tbTest: {} });
@@ -138,7 +138,7 @@ describe('versions kept by our server', () => {
     // The campaign's own opening belongs to the table start-up: the page plays its game master.
     await page.evaluate((id) => {
       const seam = (window as unknown as { __tbTest: Seam }).__tbTest;
-      Object.assign(seam.session, { role: 'gm', campaignId: id });
+      Object.assign(seam.session, { role: 'gm', currentCampaign: { id } });
       seam.state.round = 7;
     }, campaign);
     await openBackups(page);

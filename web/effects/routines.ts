@@ -8,6 +8,10 @@ export interface EffectsRoutines {
   drawTokenEffectsUnder(ctx: CanvasRenderingContext2D, token: Token, time: number): void;
   drawTokenEffectsOver(ctx: CanvasRenderingContext2D, token: Token, time: number): void;
   drawTokenFrame(ctx: CanvasRenderingContext2D, token: Token, cx: number, cy: number, r: number): void;
+  /** Switches one of the token's animated effects on or off. */
+  toggleTokenEffect(token: Token, key: string): void;
+  /** Marks the token dead or brings it back. */
+  setDead(token: Token, dead: boolean): void;
 }
 
 declare module '../core/routines' {
@@ -19,4 +23,6 @@ export const EFFECTS_FALLBACKS: EffectsRoutines = {
   drawTokenEffectsUnder: NOOP,
   drawTokenEffectsOver: NOOP,
   drawTokenFrame: NOOP,
+  toggleTokenEffect: NOOP,
+  setDead: NOOP,
 };

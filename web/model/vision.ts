@@ -39,3 +39,15 @@ export interface LightSource {
 
 /** Cells the game master revealed, keyed "column,row" (floor of world px ÷ 64); absent means hidden. */
 export type RevealedCells = Record<string, 1>;
+
+/** One browser's memory of the explored areas of a scene, kept in local storage under "tb-exp:". */
+export interface ExplorationSnapshot {
+  /** When it was written, ms since the epoch; the oldest go first when too many are kept. Absent counts as oldest. */
+  t?: number;
+  /** The world rectangle [X, Y, W, H] that the image covers. */
+  b: [number, number, number, number];
+  /** The table's `expReset` when it was taken. */
+  r: number;
+  /** The explored canvas as a WebP data URL. */
+  img: string;
+}

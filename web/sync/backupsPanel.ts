@@ -63,7 +63,7 @@ function listHtml(list: VersionEntry[] | null): string {
 export function renderBackups(): void {
   const body = queryElement('#backupBody');
   if (!body || !isShown()) return;
-  const online = session.campaignId !== null;
+  const online = session.currentCampaign !== null;
   body.innerHTML = `<h3>Fichier de sauvegarde</h3>
     <p class="legend">Toute la campagne dans un seul fichier : scènes, jetons, fiches, cartes, portraits, sons${online ? ' et journal' : ''}. Garde-le en lieu sûr.</p>
     <div class="bkbtns"><button type="button" id="bkExport">Exporter</button><button type="button" id="bkImport">Importer un fichier…</button></div>

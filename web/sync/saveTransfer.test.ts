@@ -25,7 +25,7 @@ function pendingFile(): void {
 beforeEach(() => {
   localStorage.clear();
   session.role = 'local';
-  session.campaignId = null;
+  session.currentCampaign = null;
   replaceState(normalizeTable(initialTableState()));
   document.body.innerHTML =
     '<main id="app"></main><section id="backupPanel"><div id="backupBody"></div></section><div id="confirmBox" hidden><h2 id="cTitle"></h2><p id="cText"></p><button id="cNo"></button><button id="cYes"></button></div>';

@@ -102,7 +102,7 @@ export async function exportSaveFile(): Promise<void> {
         if (data) token[field] = data;
       }
     }
-    const campaign = backendClient ? session.campaignId : null;
+    const campaign = backendClient ? (session.currentCampaign?.id ?? null) : null;
     const now = new Date();
     const name = campaign !== null ? await campaignName(campaign) : LOCAL_SAVE_NAME;
     const file: SaveFile = { format: SAVE_FORMAT, version: SAVE_FILE_VERSION, exportedAt: now.toISOString(), name, state: table, assets };
@@ -164,7 +164,7 @@ export async function importSaveFile(): Promise<void> {
     }
     applySnapshot(file.state);
     resetUndoHistory();
-    const campaign = backendClient ? session.campaignId : null;
+    const campaign = backendClient ? (session.currentCampaign?.id ?? null) : null;
     if (campaign !== null && file.journal) await importJournal(campaign, file.journal);
     await refreshVersionList();
     setBackupMessage(`Sauvegarde « ${file.name} » importée.`);

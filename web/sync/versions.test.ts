@@ -17,7 +17,7 @@ function tableWithMap(key: string): string {
 beforeEach(() => {
   localStorage.clear();
   session.role = 'local';
-  session.campaignId = null;
+  session.currentCampaign = null;
   replaceState(normalizeTable(initialTableState()));
   document.body.innerHTML = '<main id="app"></main><div id="confirmBox" hidden><h2 id="cTitle"></h2><p id="cText"></p><button id="cNo"></button><button id="cYes"></button></div>';
 });

@@ -26,7 +26,7 @@ export const VERSION_EVERY_MS = 600_000;
 const MIGRATION_HINT = 'Les versions automatiques demandent le script supabase/migration-004.sql.';
 
 function onlineCampaign(): string | null {
-  return backendClient ? session.campaignId : null;
+  return backendClient ? (session.currentCampaign?.id ?? null) : null;
 }
 
 /** Stores the table as a version; false when it could not be kept. Players keep none. */

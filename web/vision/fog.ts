@@ -545,6 +545,16 @@ export function buildFog(rect: WorldRect = worldBounds()): void {
 /** Drops the explored memory; the next build restores it from this browser's stored exploration. */
 export function reloadExplorationMemory(): void {
   fogState.exploredCanvas = null;
+  exploredMemoryRedrawn();
+}
+
+/**
+ * The explored memory changed outside a build (dropped, or filled from storage): the next frame
+ * builds and composes the whole mask, even though nothing of the table's signature changed.
+ */
+export function exploredMemoryRedrawn(): void {
+  composeAll = true;
+  fogState.lastFogSignature = '';
   visionSignals.fogDirty = true;
 }
 

@@ -8,6 +8,10 @@ import { drawDoors } from './doors';
 import { buildFog, updateFog } from './fog';
 import { drawLightIcons, drawLightLayer } from './lights';
 import { fogDirty, invalidateGeometry } from './signals';
+import { registerToolHandler, TOOL_HANDLER_ORDER } from '../board/toolDispatch';
+import { fogBrushTool } from './fogBrushTool';
+import { applyExplorationReset, restoreExplorationSnapshot, saveExplorationSnapshot } from './explorationMemory';
+import { bindFogPanel } from './fogPanel';
 
 export function install(): void {
   registerBoardLayer(BOARD_LAYER_ORDER.doors, drawDoors);
@@ -17,6 +21,11 @@ export function install(): void {
     if (state.fog) updateFog(ctx, time);
   });
   provideRoutine('buildFog', buildFog);
+  provideRoutine('saveExplorationSnapshot', saveExplorationSnapshot);
+  provideRoutine('restoreExplorationSnapshot', restoreExplorationSnapshot);
+  provideRoutine('applyExplorationReset', applyExplorationReset);
+  registerToolHandler(TOOL_HANDLER_ORDER.fogBrush, fogBrushTool);
+  bindFogPanel();
   onTableChange((change) => {
     if (change.geometry) invalidateGeometry();
     else if (change.fog) fogDirty();

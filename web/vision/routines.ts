@@ -7,6 +7,8 @@ export interface VisionRoutines {
   saveExplorationSnapshot(): void;
   /** Called when a new explored canvas of w × h is made over the world rectangle. */
   restoreExplorationSnapshot(rect: { X: number; Y: number; W: number; H: number }, w: number, h: number): void;
+  /** After every received state: a new reset counter drops this browser's explored memory. */
+  applyExplorationReset(): void;
   renderMapEditor(): void;
 }
 
@@ -18,5 +20,6 @@ export const VISION_FALLBACKS: VisionRoutines = {
   buildFog: NOOP,
   saveExplorationSnapshot: NOOP,
   restoreExplorationSnapshot: NOOP,
+  applyExplorationReset: NOOP,
   renderMapEditor: NOOP,
 };

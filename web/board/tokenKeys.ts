@@ -1,0 +1,45 @@
+// The keys that act on tokens: T targets the token under the pointer, Escape lets go of the menu
+// and the targets, Delete and Backspace put away or delete.
+import { state, ui } from '../core/state';
+import { queryElement } from '../core/helpers';
+import { tokenAt } from './geometry';
+import { hitFilter } from './selection';
+import { clearTargets, getTargets, toggleTarget } from './targets';
+import { closeTokenMenu, isTokenMenuOpen } from './tokenMenu';
+import { onDeleteKey } from './tokenRemoval';
+
+function isFormField(target: EventTarget | null): boolean {
+  const el = target as HTMLElement | null;
+  return !!el && (el.tagName === 'INPUT' || el.tagName === 'TEXTAREA' || el.tagName === 'SELECT');
+}
+
+function tableShown(): boolean {
+  return !queryElement('#app')?.hidden;
+}
+
+function onKeyDown(e: KeyboardEvent): void {
+  if (isFormField(e.target) || !tableShown()) return;
+  if (e.key === 'Escape') {
+    if (isTokenMenuOpen()) {
+      closeTokenMenu();
+      return;
+    }
+    if (getTargets().length && !ui.fogBrushMode) clearTargets();
+    return;
+  }
+  if (e.ctrlKey || e.metaKey || e.altKey) return;
+  if (e.key === 't' || e.key === 'T') {
+    const token = ui.hoverPoint ? tokenAt(state.tokens, ui.hoverPoint, hitFilter()) : undefined;
+    if (!token) return;
+    e.preventDefault();
+    toggleTarget(token);
+    return;
+  }
+  if ((e.key === 'Delete' || e.key === 'Backspace') && !ui.editMode && !(e.target as HTMLElement | null)?.isContentEditable) {
+    if (onDeleteKey(e.shiftKey)) e.preventDefault();
+  }
+}
+
+export function bindTokenKeys(): void {
+  window.addEventListener('keydown', onKeyDown);
+}
