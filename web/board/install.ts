@@ -3,10 +3,14 @@ import { provideRoutine } from '../core/routines';
 import { fitView, resizeCanvas } from './canvas';
 import { registerFrameLayers } from './frame';
 import { startBoard } from './start';
+import { restoreViewMemory, showStoredView, startViewMemory } from './viewMemory';
 
 export function install(): void {
   registerFrameLayers();
   provideRoutine('startBoard', startBoard);
   provideRoutine('resizeCanvas', resizeCanvas);
   provideRoutine('fitView', fitView);
+  provideRoutine('restoreViewMemory', restoreViewMemory);
+  provideRoutine('showStoredView', showStoredView);
+  startViewMemory();
 }

@@ -258,11 +258,28 @@ function bindResizeHandle(handleId: string, column: Column): void {
   });
 }
 
-/** A table just shown and filled: its own look, nothing to undo, and screen mode when the address asks. */
+/**
+ * Shows a table just loaded: its own look, the board started and framed (the view this browser
+ * remembers, else the scene's, else the maps fitted), every panel drawn, nothing to undo.
+ */
 function enterTable(): void {
-  applyTheme(state.theme);
-  resetUndoHistory();
   if (pageQuery.get('ecran') === '1') setTimeout(() => setScreenMode(true), SCREEN_ON_ENTRY_MS);
+  applyTheme(state.theme);
+  for (const screen of document.querySelectorAll<HTMLElement>('.screen')) screen.hidden = true;
+  const app = appElement();
+  if (app) app.hidden = false;
+  routines.startBoard();
+  routines.reloadMapImages();
+  routines.resizeCanvas();
+  const shown = state.scenes?.find((scene) => scene.id === state.scene);
+  if (!routines.restoreViewMemory() && !routines.showStoredView(shown?.view)) routines.fitView();
+  routines.renderToolbar();
+  routines.renderMapEditor();
+  routines.renderSide();
+  routines.renderCombatBar();
+  routines.renderFeed();
+  routines.renderScenes();
+  resetUndoHistory();
 }
 
 export function setupLayout(): void {

@@ -13,8 +13,11 @@ export const session: {
   role: Role;
   /** A spectator is a read-only player holding a watch key. */
   spectator: boolean;
+  /** The open campaign's id; null in local mode. */
+  campaignId: string | null;
 } = {
   currentUser: null,
   role: 'local',
   spectator: false,
+  campaignId: null,
 };

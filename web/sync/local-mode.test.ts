@@ -2,7 +2,7 @@ import { beforeAll, beforeEach, expect, it, vi } from 'vitest';
 import type { Token } from '../characters/types';
 import { provideRoutine, routines } from '../core/routines';
 import { initialTableState, mergeIntoState, state } from '../core/state';
-import { STATE_KEY } from './local-mode';
+import { STATE_KEY } from './save-entry';
 import { install } from './install';
 
 const calls: string[] = [];
