@@ -154,6 +154,8 @@ export function deleteScene(id: string, now: number = Date.now()): void {
   if (!arm || arm.id !== id || now - arm.t > SCENE_DELETE_ARM_MS) {
     scenePanel.sceneDeleteArm = { id, t: now };
     routines.renderScenes();
+    // The button reads "Supprimer" again once the delay is over.
+    setTimeout(() => routines.renderScenes(), SCENE_DELETE_ARM_MS + 1);
     return;
   }
   scenePanel.sceneDeleteArm = null;
