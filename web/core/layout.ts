@@ -46,6 +46,7 @@ export let unreadCount = 0;
 export let screenMode = false;
 let playerViewBeforeScreen = false;
 let screenPointerTimer: ReturnType<typeof setTimeout> | undefined;
+let tableEntered = false;
 
 function readStorage(key: string): string | null {
   try {
@@ -268,12 +269,17 @@ function enterTable(): void {
   for (const screen of document.querySelectorAll<HTMLElement>('.screen')) screen.hidden = true;
   const app = appElement();
   if (app) app.hidden = false;
+  if (!tableEntered) {
+    tableEntered = true;
+    void document.fonts?.ready.then(() => routines.renderDiceTray());
+  }
   routines.startBoard();
   routines.reloadMapImages();
   routines.resizeCanvas();
   const shown = state.scenes?.find((scene) => scene.id === state.scene);
   if (!routines.restoreViewMemory() && !routines.showStoredView(shown?.view)) routines.fitView();
   routines.renderToolbar();
+  routines.renderDiceTray();
   routines.renderMapEditor();
   routines.renderSide();
   routines.renderCombatBar();
