@@ -13,7 +13,7 @@ import { bindSceneTransition, playSceneTransition, setTransitionField, transitio
 const SOLO_LEGEND =
   'Envoie un joueur seul dans une autre scène, avec ses jetons : il ne voit plus que celle-là, les autres restent avec le groupe. Remets « Avec le groupe » pour le ramener.';
 /** Panels that share the board's corner with the scene list. */
-const PANELS_CLOSED_BY_SCENES = ['camPanel', 'bkPanel'];
+const PANELS_CLOSED_BY_SCENES = ['camPanel', 'backupPanel'];
 
 function plural(count: number, word: string): string {
   return `${count} ${word}${count > 1 ? 's' : ''}`;

@@ -55,6 +55,7 @@ describe('opening a campaign', () => {
     expect(calls).toEqual(['routeLobby']);
     expect(document.getElementById('lobbyMsg')!.textContent).toBe(UNKNOWN_CAMPAIGN_TEXT);
     expect(session.campaignId).toBeNull();
+    expect(window.location.hash).toBe('#campagnes');
   });
 
   it('starts a new custom campaign empty, opens the rules and saves it at once', async () => {

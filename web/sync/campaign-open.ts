@@ -46,8 +46,10 @@ function setupOf(row: CampaignRow): CampaignSetup | null {
   return isRecord(setup) ? (setup as CampaignSetup) : null;
 }
 
+/** The campaign list, its address no longer naming the campaign, so a reload does not try again. */
 function showUnknownCampaign(): void {
   document.body.classList.remove('intable');
+  history.replaceState(null, '', `${window.location.pathname}#campagnes`);
   routines.routeLobby();
   const message = document.getElementById('lobbyMsg');
   if (message) message.textContent = UNKNOWN_CAMPAIGN_TEXT;
