@@ -81,7 +81,7 @@ export async function openCampaign(campaignId: string): Promise<void> {
     ? await client.from('campaigns').select('id,name,gm,invite,state').eq('id', campaignId).maybeSingle()
     : { data: null, error: null };
   const row = data as CampaignRow | null;
-  if (error || !row || !user) {
+  if (error || !row || typeof row.id !== 'string' || !user) {
     showUnknownCampaign();
     return;
   }
