@@ -1,5 +1,6 @@
 // Opening an online campaign: its row, the role it gives, the stored table (or a new empty one),
 // then the live play's parts, each through the routine that provides it.
+import { SITE_NAME } from '../core/config';
 import { routines } from '../core/routines';
 import { session } from '../core/session';
 import { state, ui } from '../core/state';
@@ -8,10 +9,9 @@ import type { RulesSystem } from '../model/campaign';
 import { chat } from '../dice/feedState';
 import { backendClient } from './backend';
 import { serializeTable } from './save-entry';
-import { loadTableState, resetToEmptyBoard } from './table-load';
+import { holdsTable, loadTableState, resetToEmptyBoard } from './table-load';
 
 export const UNKNOWN_CAMPAIGN_TEXT = 'Cette campagne est introuvable, ou tu n’en fais pas partie.';
-export const SITE_NAME = 'Mirecrest';
 export const CUSTOM_SYSTEM_LINE =
   'Ton système personnalisé démarre avec un exemple : renomme, ajoute ou retire les caractéristiques, compétences et jauges dans <b>Paramètres → Règles et fiches</b> (l’engrenage à droite de la carte).';
 export const NEW_CAMPAIGN_LINE =
@@ -37,9 +37,6 @@ interface CampaignSetup {
   srd?: boolean;
 }
 
-function holdsTable(stored: unknown): stored is Record<string, unknown> {
-  return isRecord(stored) && Array.isArray(stored.tokens);
-}
 
 function setupOf(row: CampaignRow): CampaignSetup | null {
   const setup = isRecord(row.state) ? row.state.setup : undefined;

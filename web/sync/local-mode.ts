@@ -3,24 +3,14 @@ import { routines } from '../core/routines';
 import { session } from '../core/session';
 import { loadLocalChat } from '../dice/chatFeed';
 import { renderSpeakers } from '../dice/speakers';
+import { SITE_NAME } from '../core/config';
 import { postDemoChat } from './demo-chat';
 import { STATE_KEY } from './save-entry';
-import { loadTableState } from './table-load';
+import { holdsTable, loadTableState } from './table-load';
 
 /** Read only while the current key holds nothing usable; never removed, the first save supersedes them. */
 export const LEGACY_STATE_KEY = 'tb-state-v3';
 export const LEGACY_MAP_KEY = 'tb-map-v3';
-export const LOCAL_TITLE = 'Mirecrest';
-
-/** A stored table, or null when absent or unreadable: the demonstration table opens then. */
-function readStoredJson(key: string): unknown {
-  try {
-    const text = localStorage.getItem(key);
-    return text ? JSON.parse(text) : null;
-  } catch {
-    return null;
-  }
-}
 
 function readText(key: string): string | null {
   try {
@@ -30,8 +20,14 @@ function readText(key: string): string | null {
   }
 }
 
-function holdsTable(stored: unknown): boolean {
-  return !!stored && typeof stored === 'object' && Array.isArray((stored as { tokens?: unknown }).tokens);
+/** Unreadable counts as absent: the demonstration table opens then. */
+function readStoredJson(key: string): unknown {
+  const text = readText(key);
+  try {
+    return text ? JSON.parse(text) : null;
+  } catch {
+    return null;
+  }
 }
 
 export function startLocalMode(): void {
@@ -48,7 +44,7 @@ export function startLocalMode(): void {
   const lines = loadLocalChat();
   renderSpeakers();
   const title = document.getElementById('campTitle');
-  if (title) title.textContent = LOCAL_TITLE;
+  if (title) title.textContent = SITE_NAME;
   routines.enterTable();
   if (lines === 0) void postDemoChat();
 }

@@ -39,12 +39,17 @@ function legacyScale(stored: Record<string, unknown> | null): number {
   return typeof scale === 'number' && Number.isFinite(scale) && scale > 0 ? scale : 1;
 }
 
+/** Whether a stored value is a table at all: one with a tokens list. */
+export function holdsTable(stored: unknown): stored is Record<string, unknown> {
+  return isRecord(stored) && Array.isArray(stored.tokens);
+}
+
 /**
  * Merges a stored table (one with a tokens list; anything else counts as none) over the open one
  * and repairs it through the one repair every entry uses.
  */
 export function loadTableState(stored: unknown, options: { legacyMap?: string | null } = {}): void {
-  const usable = isRecord(stored) && Array.isArray(stored.tokens) ? stored : null;
+  const usable = holdsTable(stored) ? stored : null;
   const legacyMap = typeof options.legacyMap === 'string' && options.legacyMap ? options.legacyMap : null;
   const withLegacyMap = !!legacyMap && !Array.isArray(usable?.maps);
   adoptTable(usable);
