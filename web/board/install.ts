@@ -5,6 +5,7 @@ import { registerFrameLayers } from './frame';
 import { startBoard } from './start';
 import { installTokenTools } from './tokenToolsInstall';
 import { toolPointerDown, toolPointerMove, toolPointerUp } from './toolDispatch';
+import { restoreViewMemory, showStoredView, startViewMemory } from './viewMemory';
 
 export function install(): void {
   registerFrameLayers();
@@ -15,4 +16,7 @@ export function install(): void {
   provideRoutine('toolPointerMove', toolPointerMove);
   provideRoutine('toolPointerUp', toolPointerUp);
   installTokenTools();
+  provideRoutine('restoreViewMemory', restoreViewMemory);
+  provideRoutine('showStoredView', showStoredView);
+  startViewMemory();
 }

@@ -8,6 +8,10 @@ export interface BoardRoutines {
   startBoard(): void;
   resizeCanvas(): void;
   fitView(): void;
+  /** The view this browser remembers for the displayed scene; false when there is none usable. */
+  restoreViewMemory(): boolean;
+  /** A scene's stored view, when usable; false leaves the view as it is. */
+  showStoredView(view: unknown): boolean;
   /** Advances the game master's camera move in progress, before a frame draws. */
   stepCamera(time: number): void;
   /** Whether the game master holds the players' camera. */
@@ -38,6 +42,8 @@ export const BOARD_FALLBACKS: BoardRoutines = {
   startBoard: NOOP,
   resizeCanvas: NOOP,
   fitView: NOOP,
+  restoreViewMemory: () => false,
+  showStoredView: () => false,
   stepCamera: NOOP,
   isCameraLocked: () => false,
   toolPointerDown: () => false,

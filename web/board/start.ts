@@ -1,8 +1,10 @@
-// Starts the board once a table is shown: canvas size, framing, frame loop and input, once per page.
+// Starts the board once a table is shown: canvas size, frame loop and input, once per page. The
+// framing is the table entry's to choose: a remembered or stored view wins over fitting the maps.
 import { queryElement } from '../core/helpers';
-import { bindCanvas, fitView, resizeCanvas } from './canvas';
+import { bindCanvas, resizeCanvas } from './canvas';
 import { renderFrame } from './frame';
 import { bindBoardInput } from './input';
+import { markTableEntered } from './viewMemory';
 
 let started = false;
 
@@ -15,7 +17,7 @@ export function startBoard(): void {
     bindBoardInput(canvas);
     new ResizeObserver(() => resizeCanvas()).observe(canvas);
     requestAnimationFrame(renderFrame);
+    markTableEntered();
   }
   resizeCanvas();
-  fitView();
 }

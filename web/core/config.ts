@@ -1,6 +1,9 @@
 // Build settings of the front end, in one place. Their values come from the .env file at the
 // project's root; the environment overrides each at build time through the matching VITE_ variable.
 
+/** The name the page shows in its title and over a local table. */
+export const SITE_NAME = 'Mirecrest';
+
 /** Root address of the live site that the desktop window moves to when it answers. */
 export const LIVE_SITE_URL: string = import.meta.env.VITE_LIVE_SITE_URL ?? '';
 

@@ -46,6 +46,7 @@ export let unreadCount = 0;
 export let screenMode = false;
 let playerViewBeforeScreen = false;
 let screenPointerTimer: ReturnType<typeof setTimeout> | undefined;
+let tableEntered = false;
 
 function readStorage(key: string): string | null {
   try {
@@ -258,12 +259,34 @@ function bindResizeHandle(handleId: string, column: Column): void {
   });
 }
 
-/** A table just shown and filled: its own look, nothing to undo, and screen mode when the address asks. */
+/**
+ * Shows a table just loaded: its own look, the board started and framed (the view this browser
+ * remembers, else the scene's, else the maps fitted), every panel drawn, nothing to undo.
+ */
 function enterTable(): void {
+  if (pageQuery.get('ecran') === '1') setTimeout(() => setScreenMode(true), SCREEN_ON_ENTRY_MS);
   applyTheme(state.theme);
+  for (const screen of document.querySelectorAll<HTMLElement>('.screen')) screen.hidden = true;
+  const app = appElement();
+  if (app) app.hidden = false;
+  if (!tableEntered) {
+    tableEntered = true;
+    void document.fonts?.ready.then(() => routines.renderDiceTray());
+  }
+  routines.startBoard();
+  routines.reloadMapImages();
+  routines.resizeCanvas();
+  const shown = state.scenes?.find((scene) => scene.id === state.scene);
+  if (!routines.restoreViewMemory() && !routines.showStoredView(shown?.view)) routines.fitView();
+  routines.renderToolbar();
+  routines.renderDiceTray();
+  routines.renderMapEditor();
+  routines.renderSide();
+  routines.renderCombatBar();
+  routines.renderFeed();
+  routines.renderScenes();
   resetUndoHistory();
   routines.takeVersionBaseline();
-  if (pageQuery.get('ecran') === '1') setTimeout(() => setScreenMode(true), SCREEN_ON_ENTRY_MS);
 }
 
 export function setupLayout(): void {

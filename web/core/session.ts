@@ -1,4 +1,5 @@
 // Who is at the table on this page: the signed-in user and the role they play.
+import type { CampaignRow } from '../model/campaign';
 
 export type Role = 'local' | 'gm' | 'player';
 
@@ -14,7 +15,7 @@ export const session: {
   /** A spectator is a read-only player holding a watch key. */
   spectator: boolean;
   /** The open campaign; null in local mode. Its id keys what this browser keeps per campaign. */
-  currentCampaign: { id: string; name?: string } | null;
+  currentCampaign: CampaignRow | null;
 } = {
   currentUser: null,
   role: 'local',

@@ -14,6 +14,7 @@ import { renderDiceTray } from './tray';
 
 export function install(): void {
   provideRoutine('renderFeed', renderFeed);
+  provideRoutine('renderDiceTray', renderDiceTray);
   provideRoutine('showSystemLine', showSystemLine);
   provideRoutine('postSystemLine', postSystemLine);
   provideRoutine('rollAttack', rollAttack);

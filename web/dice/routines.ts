@@ -4,6 +4,8 @@ import { NOOP } from '../core/routines';
 
 export interface DiceRoutines {
   renderFeed(): void;
+  /** Redraws the dice buttons, whose faces depend on the page's fonts. */
+  renderDiceTray(): void;
   showSystemLine(html: string): void;
   postSystemLine(html: string): void;
   rollAttack(token: Token, attack: Attack): void;
@@ -22,6 +24,7 @@ declare module '../core/routines' {
 
 export const DICE_FALLBACKS: DiceRoutines = {
   renderFeed: NOOP,
+  renderDiceTray: NOOP,
   showSystemLine: NOOP,
   postSystemLine: NOOP,
   rollAttack: NOOP,

@@ -185,7 +185,11 @@ describe('the speaker', () => {
 
   it('is the token selected on the board', async () => {
     const page = await openPage('/?local=1');
-    await page.addInitScript((table) => localStorage.setItem('tb-state-v4', table), JSON.stringify(TABLE));
+    // The view the first opening left is remembered: this table must open on its own framing.
+    await page.addInitScript((table) => {
+      localStorage.setItem('tb-state-v4', table);
+      localStorage.removeItem('tb-view-local-sc1');
+    }, JSON.stringify(TABLE));
     await page.reload();
     await waitForBoard(page);
     const box = await boardBox(page);
@@ -202,9 +206,11 @@ describe('the speaker', () => {
 describe('the dice throw', () => {
   it('posts the card only once the dice have landed', async () => {
     const page = await openTable();
+    // The opening chat of a first visit already holds a roll.
+    const before = await page.locator('#feed .card.roll').count();
     await send(page, '/r 4d6kh3');
     await page.waitForTimeout(300);
-    expect(await page.locator('#feed .card.roll').count()).toBe(0);
-    await page.waitForSelector('#feed .card.roll', { timeout: 3000 });
+    expect(await page.locator('#feed .card.roll').count()).toBe(before);
+    await page.waitForFunction((n) => document.querySelectorAll('#feed .card.roll').length > n, before, { timeout: 3000 });
   });
 });

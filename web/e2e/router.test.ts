@@ -52,7 +52,8 @@ describe('local mode', () => {
     await page.waitForSelector('#app', { state: 'visible' });
     const seen = await page.evaluate(() => ({
       names: (window.__tbTest!.state as { tokens: { name: string }[] }).tokens.map((t) => t.name),
-      keys: Object.keys(localStorage).sort(),
+      // Besides the opening chat of a first visit and the remembered view.
+      keys: Object.keys(localStorage).filter((key) => key !== 'tb-chat-v1' && !key.startsWith('tb-view-')).sort(),
       fold: localStorage.getItem('tb-fold'),
       state: localStorage.getItem('tb-state-v4'),
       session: Object.keys(sessionStorage).sort(),
@@ -129,7 +130,7 @@ describe('signed in', () => {
   it('reads the session, then the profile, then opens the campaign of the address', async () => {
     const page = await open('/?c=camp-1', { user: USER, sessionDelayMs: 200, profileName: 'Léa', profileDelayMs: 200 });
     await page.waitForFunction(() => document.body.classList.contains('intable'));
-    expect(await calls(page)).toEqual(['getSession', 'from profiles']);
+    await expect.poll(() => calls(page)).toEqual(['getSession', 'from profiles', 'from campaigns']);
     expect(await page.locator('#downbar').count()).toBe(0);
   });
 

@@ -105,6 +105,10 @@ async function fogOpacityAt(points: [number, number][]): Promise<number[]> {
 beforeAll(async () => {
   page = await openPage('/?local=1', { reducedMotion: 'reduce' });
   await page.addInitScript(() => Object.assign(window, { __tbTest: {} }));
+  // Each table here opens on its own framing, not on the view the previous one left.
+  await page.addInitScript(() => {
+    for (const key of Object.keys(localStorage)) if (key.startsWith('tb-view-')) localStorage.removeItem(key);
+  });
 });
 
 describe('light layer', () => {

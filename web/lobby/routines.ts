@@ -2,7 +2,6 @@
 import { NOOP } from '../core/routines';
 
 export interface LobbyRoutines {
-  openCampaign(campaignId: string): void | Promise<void>;
   loadOAuthProviders(): void | Promise<void>;
   renderAccount(): void;
   joinByInvite(codeOrLink: string): void | Promise<void>;
@@ -13,7 +12,6 @@ declare module '../core/routines' {
 }
 
 export const LOBBY_FALLBACKS: LobbyRoutines = {
-  openCampaign: NOOP,
   loadOAuthProviders: NOOP,
   renderAccount: NOOP,
   joinByInvite: NOOP,

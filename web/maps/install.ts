@@ -1,5 +1,5 @@
 // Start-up of the maps: their layers of the board frame, the demonstration crypt, the file
-// inputs, and the reloading of map images and of the map selection after the table changes.
+// inputs, the scene list, and the reloading of map images and of the map selection after the table changes.
 import { BOARD_LAYER_ORDER, registerBoardLayer } from '../core/board-layers';
 import { provideRoutine } from '../core/routines';
 import { state, ui } from '../core/state';
@@ -7,6 +7,9 @@ import { drawBackdrop, drawGrid, drawMaps } from './mapDrawing';
 import { fillDemoCrypt } from './demoTable';
 import { reloadMapImages } from './mapImages';
 import { bindMapInputs } from './mapImport';
+import { bindSceneList, renderScenes } from './sceneList';
+import { movePlayer } from './scenes';
+import { playSceneTransition } from './sceneTransition';
 
 export function install(): void {
   registerBoardLayer(BOARD_LAYER_ORDER.backdrop, drawBackdrop);
@@ -19,5 +22,9 @@ export function install(): void {
   provideRoutine('clearEditorMapSelection', () => {
     ui.selectedMapId = null;
   });
+  provideRoutine('renderScenes', renderScenes);
+  provideRoutine('playSceneTransition', playSceneTransition);
+  provideRoutine('movePlayer', movePlayer);
   bindMapInputs();
+  bindSceneList();
 }

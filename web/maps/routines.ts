@@ -1,4 +1,5 @@
 // What the maps provide to the other features, and what each answers until they install.
+import type { Scene } from '../model/scene';
 import { NOOP } from '../core/routines';
 
 export interface MapsRoutines {
@@ -7,6 +8,10 @@ export interface MapsRoutines {
   reloadMapImages(): void;
   clearEditorMapSelection(): void;
   renderScenes(): void;
+  /** The scene's title card; a preview shows even a scene set to no card. */
+  playSceneTransition(scene: Scene, preview?: boolean): void;
+  /** Sends a player alone to a scene with his tokens, or back to the party's. */
+  movePlayer(userId: string, sceneId?: string): void;
 }
 
 declare module '../core/routines' {
@@ -18,4 +23,6 @@ export const MAPS_FALLBACKS: MapsRoutines = {
   reloadMapImages: NOOP,
   clearEditorMapSelection: NOOP,
   renderScenes: NOOP,
+  playSceneTransition: NOOP,
+  movePlayer: NOOP,
 };

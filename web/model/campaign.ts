@@ -163,3 +163,17 @@ export interface JournalEntry {
   created_at: string;
   updated_at: string;
 }
+
+/** A row of the backend's `campaigns` table as the page reads it when a campaign opens. */
+export interface CampaignRow {
+  /** The campaign's id (a UUID made by the server). */
+  id: string;
+  /** Its name, 1–60 characters. */
+  name: string;
+  /** The game master's user id. */
+  gm: string;
+  /** The invitation code. */
+  invite?: string;
+  /** The stored table, or the creation wizard's setup before the first save. */
+  state?: unknown;
+}

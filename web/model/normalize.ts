@@ -46,7 +46,7 @@ function highestTokenId(table: TableState): number {
  * The displayed scene's entry shares the top level's per-scene values. A table that lost its
  * scenes gets a first one named after the displayed id.
  */
-function linkDisplayedScene(table: TableState): void {
+export function linkDisplayedScene(table: TableState): void {
   if (!table.scenes || table.scenes.length === 0) {
     table.scenes = [{ id: table.scene || FIRST_SCENE_ID, name: 'Scène 1', pjPos: {}, view: null }];
   }

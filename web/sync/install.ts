@@ -1,17 +1,20 @@
 // Start-up of the saving and the online play: the routines the router, the board and the
 // writers call through the registry.
 import { provideRoutine } from '../core/routines';
+import { openCampaign } from './campaign-open';
 import { canControl } from './control';
-import { doSave, startLocalMode } from './local-mode';
+import { startLocalMode } from './local-mode';
 import { loadProfile } from './profile';
 import { bindBackupsPanel, showBackups } from './backups';
 import { renderBackups } from './backupsPanel';
 import { loadLocalVersionKeys } from './versionStore';
 import { autoVersion, isAssetKeyHeld, takeVersionBaseline, VERSION_EVERY_MS } from './versions';
+import { doSave } from './save-entry';
 
 export function install(): void {
   provideRoutine('loadProfile', loadProfile);
   provideRoutine('startLocalMode', startLocalMode);
+  provideRoutine('openCampaign', openCampaign);
   provideRoutine('doSave', doSave);
   provideRoutine('canControl', canControl);
   provideRoutine('isAssetKeyHeld', isAssetKeyHeld);

@@ -1,48 +1,50 @@
 // Local play without an account: the table lives in this browser's storage.
 import { routines } from '../core/routines';
 import { session } from '../core/session';
-import { state, ui } from '../core/state';
-import { adoptTable } from '../core/table-adoption';
 import { loadLocalChat } from '../dice/chatFeed';
 import { renderSpeakers } from '../dice/speakers';
-import { serializeState } from '../model/serialize';
+import { SITE_NAME } from '../core/config';
+import { postDemoChat } from './demo-chat';
+import { STATE_KEY } from './save-entry';
+import { holdsTable, loadTableState } from './table-load';
 
-export const STATE_KEY = 'tb-state-v4';
+/** Read only while the current key holds nothing usable; never removed, the first save supersedes them. */
+export const LEGACY_STATE_KEY = 'tb-state-v3';
+export const LEGACY_MAP_KEY = 'tb-map-v3';
 
-function readStoredState(): unknown {
+function readText(key: string): string | null {
   try {
-    const text = localStorage.getItem(STATE_KEY);
-    const stored: unknown = text ? JSON.parse(text) : null;
-    return stored && typeof stored === 'object' && Array.isArray((stored as { tokens?: unknown }).tokens) ? stored : null;
+    return localStorage.getItem(key);
   } catch {
-    // Unreadable counts as absent: the demonstration table opens.
+    return null;
+  }
+}
+
+/** Unreadable counts as absent: the demonstration table opens then. */
+function readStoredJson(key: string): unknown {
+  const text = readText(key);
+  try {
+    return text ? JSON.parse(text) : null;
+  } catch {
     return null;
   }
 }
 
 export function startLocalMode(): void {
   session.role = 'local';
+  session.currentCampaign = null;
   document.body.classList.add('role-local');
-  for (const screen of document.querySelectorAll<HTMLElement>('.screen')) screen.hidden = true;
-  const table = document.getElementById('app');
-  if (table) table.hidden = false;
-  adoptTable(readStoredState());
-  loadLocalChat();
-  renderSpeakers();
-  routines.fillDemoCrypt();
-  routines.reloadMapImages();
-  routines.enterTable();
-  routines.startBoard();
-}
-
-/** Local mode keeps the whole table under one key; a full storage loses the save silently. */
-export function doSave(): void {
-  if (session.spectator) return;
-  const serialized = serializeState(state, ui.view);
-  routines.recordUndoStep(serialized);
-  try {
-    localStorage.setItem(STATE_KEY, serialized);
-  } catch {
-    // Nothing to tell the user here: the table stays open and the next save tries again.
+  const current = readStoredJson(STATE_KEY);
+  if (holdsTable(current)) {
+    loadTableState(current);
+  } else {
+    const legacy = readStoredJson(LEGACY_STATE_KEY);
+    loadTableState(holdsTable(legacy) ? legacy : null, { legacyMap: holdsTable(legacy) ? readText(LEGACY_MAP_KEY) : null });
   }
+  const lines = loadLocalChat();
+  renderSpeakers();
+  const title = document.getElementById('campTitle');
+  if (title) title.textContent = SITE_NAME;
+  routines.enterTable();
+  if (lines === 0) void postDemoChat();
 }

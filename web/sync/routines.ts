@@ -3,6 +3,7 @@
 import type { Token } from '../model/token';
 import type { ChatMessage } from '../model/chat';
 import type { Door } from '../model/vision';
+import type { RulesSystem } from '../model/campaign';
 import { deny, NOOP } from '../core/routines';
 
 const NO_SERVER_TEXT = 'pas de connexion au serveur';
@@ -32,6 +33,36 @@ export interface SyncRoutines {
   renderBackups(): void;
   /** Opens the backups section of the settings. */
   showBackups(): void;
+  /** Opens a campaign the user belongs to (the router's `c` parameter). */
+  openCampaign(campaignId: string): void | Promise<void>;
+
+  // The live play's part of an online table, called by the save entry and the campaign opening.
+  /** The role's online path for a table just serialized: the game master's publication and saves, a player's writes. */
+  persistOnline(serialized: string): void;
+  /** The game master's table waiting to be published and saved. */
+  setPendingState(serialized: string): void;
+  /** Publishes and saves the game master's table now. */
+  saveCampaignState(): Promise<void>;
+  setSaveStatus(status: 'ok' | 'saving' | 'error'): void;
+  loadMembers(): Promise<void>;
+  /** The campaign's recent chat lines, oldest first. */
+  loadRecentMessages(): Promise<ChatMessage[]>;
+  joinCampaignChannel(): void;
+  /** A player's board shows the scene his party (or he alone) stands in. */
+  followPartyScene(): void;
+  /** A player's own pending token writes, applied over the loaded table. */
+  applyOwnPlayerTokenRows(): Promise<void>;
+  /** Every pending player token write, applied by the game master. */
+  applyPlayerTokenRows(): Promise<void>;
+  /** Whether the member is connected to the campaign's channel now. */
+  isMemberPresent(userId: string): boolean;
+  /** The example custom rules system a new custom campaign starts from. */
+  defaultRulesSystem(): RulesSystem;
+  /** Opens the settings dialog on one of its sections. */
+  openSettings(section: string): void;
+  loadJournal(): void | Promise<void>;
+  /** The discovery guide starts by itself for a user who never saw it. */
+  startGuideIfNew(): void;
 }
 
 declare module '../core/routines' {
@@ -54,4 +85,20 @@ export const SYNC_FALLBACKS: SyncRoutines = {
   takeVersionBaseline: NOOP,
   renderBackups: NOOP,
   showBackups: NOOP,
+  openCampaign: NOOP,
+  persistOnline: NOOP,
+  setPendingState: NOOP,
+  saveCampaignState: async () => undefined,
+  setSaveStatus: NOOP,
+  loadMembers: async () => undefined,
+  loadRecentMessages: async () => [],
+  joinCampaignChannel: NOOP,
+  followPartyScene: NOOP,
+  applyOwnPlayerTokenRows: async () => undefined,
+  applyPlayerTokenRows: async () => undefined,
+  isMemberPresent: () => false,
+  defaultRulesSystem: () => ({ id: 'custom' }),
+  openSettings: NOOP,
+  loadJournal: NOOP,
+  startGuideIfNew: NOOP,
 };

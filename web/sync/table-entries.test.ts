@@ -7,7 +7,7 @@ import { adoptTable } from '../core/table-adoption';
 import { commitChange } from '../core/table-changes';
 import { applySnapshot, redoStep, resetUndoHistory, setupUndo, undoHistory, undoStep } from '../core/undo';
 import { install as installSync } from './install';
-import { STATE_KEY } from './local-mode';
+import { STATE_KEY } from './save-entry';
 
 const DAMAGED_TABLES: [string, unknown][] = [
   ['saved before scenes, with wrong field types', {

@@ -50,7 +50,7 @@ beforeEach(() => {
 describe('snapshot entries', () => {
   it('are keyed by campaign and scene, "local" without a campaign', () => {
     expect(explorationKey()).toBe('tb-exp:local:sc1');
-    session.currentCampaign = { id: 'c42' };
+    session.currentCampaign = { id: 'c42', name: 'Camp', gm: 'u1' };
     state.scene = 'sc7';
     expect(explorationKey()).toBe('tb-exp:c42:sc7');
   });

@@ -1,0 +1,116 @@
+// Opening an online campaign: its row, the role it gives, the stored table (or a new empty one),
+// then the live play's parts, each through the routine that provides it.
+import { SITE_NAME } from '../core/config';
+import { routines } from '../core/routines';
+import { session } from '../core/session';
+import { state, ui } from '../core/state';
+import { isRecord } from '../model/repair';
+import type { CampaignRow, RulesSystem } from '../model/campaign';
+import { chat } from '../dice/feedState';
+import { backendClient } from './backend';
+import { serializeTable } from './save-entry';
+import { holdsTable, loadTableState, resetToEmptyBoard } from './table-load';
+
+export const UNKNOWN_CAMPAIGN_TEXT = 'Cette campagne est introuvable, ou tu n’en fais pas partie.';
+export const CUSTOM_SYSTEM_LINE =
+  'Ton système personnalisé démarre avec un exemple : renomme, ajoute ou retire les caractéristiques, compétences et jauges dans <b>Paramètres → Règles et fiches</b> (l’engrenage à droite de la carte).';
+export const NEW_CAMPAIGN_LINE =
+  'Ta campagne est prête, avec un plateau vide. Ajoute une carte depuis l’atelier (icône de carte à droite), pose tes personnages et tes créatures depuis les onglets Groupe et Bestiaire, puis invite tes joueurs avec le bouton « Inviter ».';
+
+/** What the creation wizard left in a campaign that was never saved. */
+interface CampaignSetup {
+  system?: string;
+  theme?: string;
+  custom?: RulesSystem;
+  edited?: boolean;
+  srd?: boolean;
+}
+
+
+function setupOf(row: CampaignRow): CampaignSetup | null {
+  const setup = isRecord(row.state) ? row.state.setup : undefined;
+  return isRecord(setup) ? (setup as CampaignSetup) : null;
+}
+
+/** The campaign list, its address no longer naming the campaign, so a reload does not try again. */
+function showUnknownCampaign(): void {
+  document.body.classList.remove('intable');
+  history.replaceState(null, '', `${window.location.pathname}#campagnes`);
+  routines.routeLobby();
+  const message = document.getElementById('lobbyMsg');
+  if (message) message.textContent = UNKNOWN_CAMPAIGN_TEXT;
+}
+
+/** The game master's own copy holds what players must not see; it wins over the published one. */
+async function readSecretState(campaignId: string): Promise<Record<string, unknown> | null> {
+  const { data, error } = await backendClient!.from('campaign_secrets').select('state').eq('campaign', campaignId).maybeSingle();
+  if (error) {
+    console.error(error);
+    return null;
+  }
+  const stored = (data as { state?: unknown } | null)?.state;
+  return holdsTable(stored) ? stored : null;
+}
+
+function applySetup(setup: CampaignSetup): void {
+  state.theme = typeof setup.theme === 'string' && setup.theme ? setup.theme : 'fantasy';
+  state.srd = setup.srd !== false;
+  if (setup.system === 'custom') {
+    state.system = { ...routines.defaultRulesSystem(), ...(isRecord(setup.custom) ? setup.custom : {}), id: 'custom' };
+  }
+}
+
+export async function openCampaign(campaignId: string): Promise<void> {
+  const client = backendClient;
+  const user = session.currentUser;
+  const { data, error } = client
+    ? await client.from('campaigns').select('id,name,gm,invite,state').eq('id', campaignId).maybeSingle()
+    : { data: null, error: null };
+  const row = data as CampaignRow | null;
+  if (error || !row || typeof row.id !== 'string' || !user) {
+    showUnknownCampaign();
+    return;
+  }
+  session.currentCampaign = row;
+  session.role = row.gm === user.id ? 'gm' : 'player';
+  const gm = session.role === 'gm';
+  document.body.classList.add(`role-${session.role}`);
+  document.title = `${row.name} · ${SITE_NAME}`;
+  const title = document.getElementById('campTitle');
+  if (title) title.textContent = row.name;
+
+  let stored: Record<string, unknown> | null = holdsTable(row.state) ? row.state : null;
+  if (gm) stored = (await readSecretState(row.id)) ?? stored;
+  if (!gm) ui.playerView = true;
+  const setup = setupOf(row);
+  if (!stored) {
+    resetToEmptyBoard();
+    if (setup) applySetup(setup);
+  }
+  loadTableState(stored);
+  if (!gm) {
+    routines.followPartyScene();
+    await routines.applyOwnPlayerTokenRows();
+  }
+  await routines.loadMembers();
+  chat.splice(0, chat.length, ...(await routines.loadRecentMessages()));
+  routines.enterTable();
+  routines.joinCampaignChannel();
+
+  if (gm) {
+    routines.setPendingState(serializeTable());
+    if (!stored && setup?.system === 'custom' && !setup.edited) {
+      routines.openSettings('regles');
+      routines.showSystemLine(CUSTOM_SYSTEM_LINE);
+    }
+    if (stored) {
+      routines.setSaveStatus('ok');
+    } else {
+      await routines.saveCampaignState();
+      routines.showSystemLine(NEW_CAMPAIGN_LINE);
+    }
+    void routines.applyPlayerTokenRows();
+  }
+  void routines.loadJournal();
+  routines.startGuideIfNew();
+}
