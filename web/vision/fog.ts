@@ -93,6 +93,11 @@ let seenContent: { canvasFor: string; version: number; reveals: DrawnReveal[]; e
 /** The screen canvas, and the view position and margin it was painted for. */
 let screen: { canvas: HTMLCanvasElement; signature: string; time: number; x: number; y: number; margin: number } | null = null;
 let cloudTextures: CanvasImageSource[] | null = null;
+/**
+ * Each cloud layer's texture drawn once at the size its tile takes on the screen canvas, for the
+ * zoom it was made for: sampled near one to one, a pattern costs a fraction of a shrunken one.
+ */
+let cloudTiles: { ks: number; tiles: (HTMLCanvasElement | null)[] } | null = null;
 
 function newCanvas(w: number, h: number): HTMLCanvasElement {
   const canvas = document.createElement('canvas');
@@ -638,17 +643,18 @@ export function drawFog(ctx: CanvasRenderingContext2D, time: number, opacity: nu
   ctx.restore();
 }
 
-/**
- * A canvas as an immutable bitmap: a pattern made of a canvas is sampled several times slower in
- * software than one made of a bitmap, which stays decoded as it is.
- */
-function frozen(canvas: HTMLCanvasElement): CanvasImageSource {
-  if (typeof OffscreenCanvas === 'undefined') return canvas;
-  const copy = new OffscreenCanvas(canvas.width, canvas.height);
-  const ctx = copy.getContext('2d');
-  if (!ctx) return canvas;
-  ctx.drawImage(canvas, 0, 0);
-  return copy.transferToImageBitmap();
+/** A layer's texture as one tile of `side` pixels, wrapped at its edges as the pattern repeats. */
+function cloudTile(texture: CanvasImageSource, side: number): HTMLCanvasElement | null {
+  const tile = newCanvas(side, side);
+  const t = tile.getContext('2d');
+  const pattern = t?.createPattern(texture, 'repeat');
+  if (!t || !pattern) return null;
+  t.imageSmoothingEnabled = true;
+  t.imageSmoothingQuality = 'high';
+  t.scale(side / CLOUD_TEXTURE_SIZE, side / CLOUD_TEXTURE_SIZE);
+  t.fillStyle = pattern;
+  t.fillRect(0, 0, CLOUD_TEXTURE_SIZE, CLOUD_TEXTURE_SIZE);
+  return tile;
 }
 
 /**
@@ -676,7 +682,11 @@ function paintScreen(canvas: HTMLCanvasElement, mask: HTMLCanvasElement, bounds:
   s.fillStyle = slate;
   s.fillRect(0, 0, w, h);
 
-  cloudTextures ??= CLOUD_TEXTURES.map(([seed, rgb, low, high]) => frozen(makeCloudTexture(seed, CLOUD_TEXTURE_SIZE, rgb, low, high)));
+  cloudTextures ??= CLOUD_TEXTURES.map(([seed, rgb, low, high]) => makeCloudTexture(seed, CLOUD_TEXTURE_SIZE, rgb, low, high));
+  const textures = cloudTextures;
+  if (cloudTiles?.ks !== ks) {
+    cloudTiles = { ks, tiles: CLOUD_LAYERS.map((layer) => cloudTile(textures[layer.tex], Math.max(1, Math.round(layer.S * ks)))) };
+  }
   const seconds = reducedMotion ? 0 : time / 1000;
   const q = 0.5 + 0.5 * Math.sin(0.35 * seconds);
   const vx0 = -ox / ks;
@@ -686,10 +696,11 @@ function paintScreen(canvas: HTMLCanvasElement, mask: HTMLCanvasElement, bounds:
   // Over an opaque slate, plain source-over gives the colours that source-atop over the masked
   // slate gave, at a third of the cost in software.
   s.setTransform(ks, 0, 0, ks, ox, oy);
-  for (const layer of CLOUD_LAYERS) {
-    const pattern = s.createPattern(cloudTextures[layer.tex], 'repeat');
-    if (!pattern) continue;
-    const unit = layer.S / CLOUD_TEXTURE_SIZE;
+  CLOUD_LAYERS.forEach((layer, i) => {
+    const tile = cloudTiles?.tiles[i];
+    const pattern = tile && s.createPattern(tile, 'repeat');
+    if (!tile || !pattern) return;
+    const unit = layer.S / tile.width;
     const dx = (layer.vx * seconds) % layer.S;
     const dy = (layer.vy * seconds) % layer.S;
     pattern.setTransform(new DOMMatrix().translate(dx, dy).scale(unit));
@@ -697,7 +708,7 @@ function paintScreen(canvas: HTMLCanvasElement, mask: HTMLCanvasElement, bounds:
     s.fillStyle = pattern;
     const margin = 2 * unit;
     s.fillRect(vx0 - margin, vy0 - margin, vw + 2 * margin, vh + 2 * margin);
-  }
+  });
   s.globalAlpha = 1;
   // Everywhere, the mask included: where it does not reach, the canvas is cleared.
   s.globalCompositeOperation = 'destination-in';
