@@ -81,13 +81,18 @@ describe('bundled fonts', () => {
     const context = await newContext();
     const fresh = await context.newPage();
     const fetched: string[] = [];
+    const images: string[] = [];
     fresh.on('requestfinished', (request) => {
       if (request.url().endsWith('.woff2')) fetched.push(request.url().replace(/.*\/assets\//, '').replace(/-latin.*/, ''));
+      if (request.url().endsWith('.png')) images.push(new URL(request.url()).pathname);
     });
     await fresh.goto(baseURL() + '/?local=1');
     await showTable(fresh);
     await fresh.evaluate(() => document.fonts.ready);
     expect(fetched.sort()).toEqual(['alegreya-sans', 'alegreya-sans', 'alegreya-sans', 'im-fell-english', 'im-fell-english-sc']);
+    // Nor the logos of the hidden boot and landing screens: at most the tab's icon.
+    expect(images.filter((path) => path !== '/logo-64.png')).toEqual([]);
+    expect(images.length).toBeLessThanOrEqual(1);
 
     fetched.length = 0;
     const scifi = await fresh.evaluate(async () => {
