@@ -90,12 +90,12 @@ interface DrawnReveal {
  * the viewers' sight can change when that viewer comes, goes or moves.
  */
 let seenContent: { canvasFor: string; version: number; reveals: DrawnReveal[]; eyes: Map<string, Eye> } | null = null;
-/** The screen canvas, and the view position and margin it was painted for. */
-let screen: { canvas: HTMLCanvasElement; signature: string; time: number; x: number; y: number; margin: number } | null = null;
-let cloudTextures: CanvasImageSource[] | null = null;
+/** The screen canvas, and the view position it was painted for. */
+let screen: { canvas: HTMLCanvasElement; signature: string; time: number; x: number; y: number } | null = null;
+let cloudTextures: HTMLCanvasElement[] | null = null;
 /**
  * Each cloud layer's texture drawn once at the size its tile takes on the screen canvas, for the
- * zoom it was made for: sampled near one to one, a pattern costs a fraction of a shrunken one.
+ * zoom it was made for: sampled near one to one, a pattern costs less than a shrunken one.
  */
 let cloudTiles: { ks: number; tiles: (HTMLCanvasElement | null)[] } | null = null;
 
@@ -613,7 +613,7 @@ export function drawFog(ctx: CanvasRenderingContext2D, time: number, opacity: nu
   const sw = Math.max(1, Math.ceil(SCREEN_SCALE * (cssW + 2 * margin)));
   const sh = Math.max(1, Math.ceil(SCREEN_SCALE * (cssH + 2 * margin)));
   if (!screen || screen.canvas.width !== sw || screen.canvas.height !== sh) {
-    screen = { canvas: screen?.canvas ?? newCanvas(sw, sh), signature: '', time: 0, x: 0, y: 0, margin };
+    screen = { canvas: screen?.canvas ?? newCanvas(sw, sh), signature: '', time: 0, x: 0, y: 0 };
     screen.canvas.width = sw;
     screen.canvas.height = sh;
   }
@@ -628,7 +628,7 @@ export function drawFog(ctx: CanvasRenderingContext2D, time: number, opacity: nu
     (reducedMotion || time - screen.time < SCREEN_REDRAW_MS);
   if (!fresh) {
     paintScreen(screen.canvas, mask, bounds, time, margin * SCREEN_SCALE);
-    Object.assign(screen, { signature, time, x: view.x, y: view.y, margin });
+    Object.assign(screen, { signature, time, x: view.x, y: view.y });
   }
   ctx.save();
   ctx.setTransform(k, 0, 0, k, 0, 0);
@@ -694,7 +694,7 @@ function paintScreen(canvas: HTMLCanvasElement, mask: HTMLCanvasElement, bounds:
   const vw = w / ks;
   const vh = h / ks;
   // Over an opaque slate, plain source-over gives the colours that source-atop over the masked
-  // slate gave, at a third of the cost in software.
+  // slate gave, and blends far faster in software.
   s.setTransform(ks, 0, 0, ks, ox, oy);
   CLOUD_LAYERS.forEach((layer, i) => {
     const tile = cloudTiles?.tiles[i];
