@@ -2,7 +2,7 @@ import { defineConfig, type Plugin } from 'vite';
 
 /**
  * Every browser that runs the page reads WOFF2, so the older WOFF copies of the bundled fonts are
- * dropped; the WOFF2 files are then inlined into the stylesheet (see assetsInlineLimit).
+ * dropped from the stylesheet and from the output.
  */
 function woff2Only(): Plugin {
   return {
@@ -29,8 +29,9 @@ export default defineConfig({
   build: {
     outDir: '../dist',
     emptyOutDir: true,
-    // Fonts travel inside the stylesheet so that nothing but the page's own files is served.
-    assetsInlineLimit: (file) => (file.endsWith('.woff2') ? true : undefined),
+    // Each font stays a file of its own: a browser fetches only the faces the shown theme uses,
+    // where inlining them all made the stylesheet weigh a megabyte.
+    assetsInlineLimit: (file) => (file.endsWith('.woff2') ? false : undefined),
     cssCodeSplit: false,
     rollupOptions: {
       output: {

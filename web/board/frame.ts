@@ -10,13 +10,39 @@ import { hitFilter, isGmView } from './selection';
 import { drawHandles, drawSelectionBox } from './overlays';
 
 /** Darkens the canvas's edges, in canvas pixels. */
-function drawVignette(ctx: CanvasRenderingContext2D): void {
-  const { width, height } = getCanvasRect();
+function paintVignette(ctx: CanvasRenderingContext2D, width: number, height: number): void {
   const g = ctx.createRadialGradient(width / 2, height / 2, Math.min(width, height) * 0.35, width / 2, height / 2, Math.max(width, height) * 0.75);
   g.addColorStop(0, 'rgba(0,0,0,0)');
   g.addColorStop(1, 'rgba(0,0,0,.6)');
   ctx.fillStyle = g;
   ctx.fillRect(0, 0, width, height);
+}
+
+/**
+ * The vignette only changes with the board's size, while shading its gradient over every pixel
+ * cost a software-drawn frame several milliseconds: it is painted once per size and copied.
+ */
+let vignette: { canvas: HTMLCanvasElement; key: string } | null = null;
+
+function drawVignette(ctx: CanvasRenderingContext2D): void {
+  const rect = getCanvasRect();
+  const { width, height } = ctx.canvas;
+  const base = ctx.getTransform();
+  const key = [width, height, rect.width, rect.height, base.a, base.d].join(',');
+  if (vignette?.key !== key) {
+    const canvas = vignette?.canvas ?? document.createElement('canvas');
+    canvas.width = width;
+    canvas.height = height;
+    const own = canvas.getContext('2d');
+    if (!own) return paintVignette(ctx, rect.width, rect.height);
+    own.setTransform(base);
+    paintVignette(own, rect.width, rect.height);
+    vignette = { canvas, key };
+  }
+  ctx.save();
+  ctx.setTransform(1, 0, 0, 1, 0, 0);
+  ctx.drawImage(vignette.canvas, 0, 0);
+  ctx.restore();
 }
 
 function drawLayerTokens(ctx: CanvasRenderingContext2D, layer: 'tok' | 'decor' | 'gm', time: number): void {

@@ -86,6 +86,8 @@ describe('embedded copy', () => {
     expect(await page.textContent('#abStatus')).toBe(OFFLINE_TEXT);
     expect(await page.locator('.ab-acts').isVisible()).toBe(true);
     expect(probes).toEqual([]);
+    // The logo, fetched only once its screen shows, is there with it.
+    await page.waitForFunction(() => (document.querySelector('#appBoot .ab-logo') as HTMLImageElement).naturalWidth > 0);
     // The boot screen covers the page whatever the bundle showed under it.
     const covering = await page.evaluate(() => document.elementFromPoint(720, 450)?.closest('#appBoot') !== null);
     expect(covering).toBe(true);

@@ -1,6 +1,7 @@
+import { readdirSync, readFileSync } from 'node:fs';
 import type { Page } from 'playwright-core';
 import { beforeAll, describe, expect, it } from 'vitest';
-import { openPage } from './fixture';
+import { baseURL, newContext, openPage } from './fixture';
 
 let page: Page;
 
@@ -62,6 +63,46 @@ describe('themes', () => {
     });
     expect(seen).toEqual({ size: '16px', nums: 'lining-nums' });
     await page.evaluate(() => delete document.body.dataset.theme);
+  });
+});
+
+describe('bundled fonts', () => {
+  it('stay out of the stylesheet, each a file of the build', () => {
+    const css = readdirSync('dist/assets').filter((name) => name.endsWith('.css'));
+    expect(css).toHaveLength(1);
+    const text = readFileSync(`dist/assets/${css[0]}`, 'utf8');
+    expect(text).not.toMatch(/data:font|data:application\/font|\.woff\)/);
+    const files = [...text.matchAll(/url\(([^)]*\.woff2)\)/g)].map((m) => m[1].replace(/^["']?\/?/, '').replace(/["']$/, ''));
+    expect(files.length).toBeGreaterThanOrEqual(36);
+    expect(files.filter((file) => !readdirSync('dist/assets').includes(file.replace(/^assets\//, '')))).toEqual([]);
+  });
+
+  it('are fetched only once a theme shows text in them', async () => {
+    const context = await newContext();
+    const fresh = await context.newPage();
+    const fetched: string[] = [];
+    const images: string[] = [];
+    fresh.on('requestfinished', (request) => {
+      if (request.url().endsWith('.woff2')) fetched.push(request.url().replace(/.*\/assets\//, '').replace(/-latin.*/, ''));
+      if (request.url().endsWith('.png')) images.push(new URL(request.url()).pathname);
+    });
+    await fresh.goto(baseURL() + '/?local=1');
+    await showTable(fresh);
+    await fresh.evaluate(() => document.fonts.ready);
+    expect(fetched.sort()).toEqual(['alegreya-sans', 'alegreya-sans', 'alegreya-sans', 'im-fell-english', 'im-fell-english-sc']);
+    // Nor the logos of the hidden boot and landing screens: at most the tab's icon.
+    expect(images.filter((path) => path !== '/logo-64.png')).toEqual([]);
+    expect(images.length).toBeLessThanOrEqual(1);
+
+    fetched.length = 0;
+    const scifi = await fresh.evaluate(async () => {
+      document.body.dataset.theme = 'scifi';
+      await new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done)));
+      await document.fonts.ready;
+      return ['500 16px Orbitron', '500 16px Rajdhani', '16px "Share Tech Mono"'].map((face) => document.fonts.check(face));
+    });
+    expect(scifi).toEqual([true, true, true]);
+    expect(new Set(fetched)).toEqual(new Set(['orbitron', 'rajdhani', 'share-tech-mono']));
   });
 });
 

@@ -14,6 +14,11 @@ const EXPLORED_CLEARING = 0.55;
 const GESTURE_BUILD_INTERVAL_MS = 45;
 const SCREEN_SCALE = 0.4;
 const SCREEN_REDRAW_MS = 33;
+/**
+ * During a pointer gesture the screen canvas is painted this many CSS pixels beyond each side of
+ * the board, so that a pan moves the painted clouds instead of painting them on every frame.
+ */
+const GESTURE_SCREEN_MARGIN = 64;
 const CLOUD_TEXTURE_SIZE = 256;
 /** Fog pixels below which a reveal's opaque core is not worth a pass of its own. */
 const CORE_MIN_AREA = 64 * 64;
@@ -85,8 +90,14 @@ interface DrawnReveal {
  * the viewers' sight can change when that viewer comes, goes or moves.
  */
 let seenContent: { canvasFor: string; version: number; reveals: DrawnReveal[]; eyes: Map<string, Eye> } | null = null;
-let screen: { canvas: HTMLCanvasElement; signature: string; time: number } | null = null;
+/** The screen canvas, and the view position it was painted for. */
+let screen: { canvas: HTMLCanvasElement; signature: string; time: number; x: number; y: number } | null = null;
 let cloudTextures: HTMLCanvasElement[] | null = null;
+/**
+ * Each cloud layer's texture drawn once at the size its tile takes on the screen canvas, for the
+ * zoom it was made for: sampled near one to one, a pattern costs less than a shrunken one.
+ */
+let cloudTiles: { ks: number; tiles: (HTMLCanvasElement | null)[] } | null = null;
 
 function newCanvas(w: number, h: number): HTMLCanvasElement {
   const canvas = document.createElement('canvas');
@@ -608,48 +619,73 @@ export function drawFog(ctx: CanvasRenderingContext2D, time: number, opacity: nu
   const k = cssScale(ctx);
   const cssW = ctx.canvas.width / k;
   const cssH = ctx.canvas.height / k;
-  const sw = Math.max(1, Math.ceil(SCREEN_SCALE * cssW));
-  const sh = Math.max(1, Math.ceil(SCREEN_SCALE * cssH));
+  const margin = visionSignals.pointerGesture ? GESTURE_SCREEN_MARGIN : 0;
+  const sw = Math.max(1, Math.ceil(SCREEN_SCALE * (cssW + 2 * margin)));
+  const sh = Math.max(1, Math.ceil(SCREEN_SCALE * (cssH + 2 * margin)));
   if (!screen || screen.canvas.width !== sw || screen.canvas.height !== sh) {
-    screen = { canvas: screen?.canvas ?? newCanvas(sw, sh), signature: '', time: 0 };
+    screen = { canvas: screen?.canvas ?? newCanvas(sw, sh), signature: '', time: 0, x: 0, y: 0 };
     screen.canvas.width = sw;
     screen.canvas.height = sh;
   }
   const { view } = ui;
-  const signature = [view.x, view.y, view.s, fogState.lastFogBuildTime].join(',');
-  const fresh = signature === screen.signature && (reducedMotion || time - screen.time < SCREEN_REDRAW_MS);
+  const signature = [view.s, fogState.lastFogBuildTime, margin].join(',');
+  const dx = view.x - screen.x;
+  const dy = view.y - screen.y;
+  const fresh =
+    signature === screen.signature &&
+    Math.abs(dx) <= margin &&
+    Math.abs(dy) <= margin &&
+    (reducedMotion || time - screen.time < SCREEN_REDRAW_MS);
   if (!fresh) {
-    paintScreen(screen.canvas, mask, bounds, time);
-    screen.signature = signature;
-    screen.time = time;
+    paintScreen(screen.canvas, mask, bounds, time, margin * SCREEN_SCALE);
+    Object.assign(screen, { signature, time, x: view.x, y: view.y });
   }
   ctx.save();
   ctx.setTransform(k, 0, 0, k, 0, 0);
   ctx.globalCompositeOperation = 'source-over';
   ctx.globalAlpha = opacity;
   ctx.imageSmoothingEnabled = true;
-  ctx.imageSmoothingQuality = 'high';
-  ctx.drawImage(screen.canvas, 0, 0, cssW, cssH);
+  // Bilinear: the clouds are soft, and a cubic filter over the whole board cost a software-drawn
+  // frame about as much as everything else on it.
+  ctx.imageSmoothingQuality = 'low';
+  if (margin) ctx.drawImage(screen.canvas, dx - margin, dy - margin, sw / SCREEN_SCALE, sh / SCREEN_SCALE);
+  else ctx.drawImage(screen.canvas, 0, 0, cssW, cssH);
   ctx.restore();
 }
 
-function paintScreen(canvas: HTMLCanvasElement, mask: HTMLCanvasElement, bounds: WorldRect, time: number): void {
+/** A layer's texture as one tile of `side` pixels, wrapped at its edges as the pattern repeats. */
+function cloudTile(texture: CanvasImageSource, side: number): HTMLCanvasElement | null {
+  const tile = newCanvas(side, side);
+  const t = tile.getContext('2d');
+  const pattern = t?.createPattern(texture, 'repeat');
+  if (!t || !pattern) return null;
+  t.imageSmoothingEnabled = true;
+  t.imageSmoothingQuality = 'high';
+  t.scale(side / CLOUD_TEXTURE_SIZE, side / CLOUD_TEXTURE_SIZE);
+  t.fillStyle = pattern;
+  t.fillRect(0, 0, CLOUD_TEXTURE_SIZE, CLOUD_TEXTURE_SIZE);
+  return tile;
+}
+
+/**
+ * Paints the fog's screen canvas: the slate and its drifting clouds, laid opaque, then cut to the
+ * mask's alpha. The board's corner is `inset` screen pixels in from the canvas's own.
+ */
+function paintScreen(canvas: HTMLCanvasElement, mask: HTMLCanvasElement, bounds: WorldRect, time: number, inset: number): void {
   const s = context(canvas);
   const { view } = ui;
   const w = canvas.width;
   const h = canvas.height;
   const ks = view.s * SCREEN_SCALE;
+  const ox = view.x * SCREEN_SCALE + inset;
+  const oy = view.y * SCREEN_SCALE + inset;
   s.save();
   s.setTransform(1, 0, 0, 1, 0, 0);
   s.globalCompositeOperation = 'source-over';
-  s.clearRect(0, 0, w, h);
+  // Bilinear: cubic sampling of the mask and of four cloud layers doubled the paint.
   s.imageSmoothingEnabled = true;
-  s.imageSmoothingQuality = 'high';
-  s.setTransform(ks, 0, 0, ks, view.x * SCREEN_SCALE, view.y * SCREEN_SCALE);
-  s.drawImage(mask, bounds.X, bounds.Y, bounds.W, bounds.H);
-  s.setTransform(1, 0, 0, 1, 0, 0);
-  s.globalCompositeOperation = 'source-in';
-  const slate = s.createLinearGradient(0, 0, w, h);
+  s.imageSmoothingQuality = 'low';
+  const slate = s.createLinearGradient(inset, inset, w - inset, h - inset);
   slate.addColorStop(0, '#2c333b');
   slate.addColorStop(0.5, '#363d46');
   slate.addColorStop(1, '#272d34');
@@ -657,25 +693,35 @@ function paintScreen(canvas: HTMLCanvasElement, mask: HTMLCanvasElement, bounds:
   s.fillRect(0, 0, w, h);
 
   cloudTextures ??= CLOUD_TEXTURES.map(([seed, rgb, low, high]) => makeCloudTexture(seed, CLOUD_TEXTURE_SIZE, rgb, low, high));
+  const textures = cloudTextures;
+  if (cloudTiles?.ks !== ks) {
+    cloudTiles = { ks, tiles: CLOUD_LAYERS.map((layer) => cloudTile(textures[layer.tex], Math.max(1, Math.round(layer.S * ks)))) };
+  }
   const seconds = reducedMotion ? 0 : time / 1000;
   const q = 0.5 + 0.5 * Math.sin(0.35 * seconds);
-  const vx0 = -view.x / view.s;
-  const vy0 = -view.y / view.s;
+  const vx0 = -ox / ks;
+  const vy0 = -oy / ks;
   const vw = w / ks;
   const vh = h / ks;
-  s.globalCompositeOperation = 'source-atop';
-  s.setTransform(ks, 0, 0, ks, view.x * SCREEN_SCALE, view.y * SCREEN_SCALE);
-  for (const layer of CLOUD_LAYERS) {
-    const pattern = s.createPattern(cloudTextures[layer.tex], 'repeat');
-    if (!pattern) continue;
-    const unit = layer.S / CLOUD_TEXTURE_SIZE;
-    const ox = (layer.vx * seconds) % layer.S;
-    const oy = (layer.vy * seconds) % layer.S;
-    pattern.setTransform(new DOMMatrix().translate(ox, oy).scale(unit));
+  // Over an opaque slate, plain source-over gives the colours that source-atop over the masked
+  // slate gave, and blends far faster in software.
+  s.setTransform(ks, 0, 0, ks, ox, oy);
+  CLOUD_LAYERS.forEach((layer, i) => {
+    const tile = cloudTiles?.tiles[i];
+    const pattern = tile && s.createPattern(tile, 'repeat');
+    if (!tile || !pattern) return;
+    const unit = layer.S / tile.width;
+    const dx = (layer.vx * seconds) % layer.S;
+    const dy = (layer.vy * seconds) % layer.S;
+    pattern.setTransform(new DOMMatrix().translate(dx, dy).scale(unit));
     s.globalAlpha = layer.alpha(q);
     s.fillStyle = pattern;
     const margin = 2 * unit;
     s.fillRect(vx0 - margin, vy0 - margin, vw + 2 * margin, vh + 2 * margin);
-  }
+  });
+  s.globalAlpha = 1;
+  // Everywhere, the mask included: where it does not reach, the canvas is cleared.
+  s.globalCompositeOperation = 'destination-in';
+  s.drawImage(mask, bounds.X, bounds.Y, bounds.W, bounds.H);
   s.restore();
 }

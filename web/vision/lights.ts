@@ -43,14 +43,18 @@ export function drawLightLayer(ctx: CanvasRenderingContext2D, time: number): voi
     const m = reducedMotion ? STEADY_FLICKER : lightFlicker(light, i, time);
     const R = CELL_SIZE * lightRadiusCells(light) * m;
     ctx.save();
-    traceVisibilityPolygon(ctx, visibilityPolygon(light.x, light.y));
+    // The glow is transparent beyond R: filling the line of sight inside the glow's square gives
+    // what clipping to the line of sight and filling the square gave, without a path clip.
+    ctx.beginPath();
+    ctx.rect(light.x - R, light.y - R, 2 * R, 2 * R);
     ctx.clip();
     const glow = ctx.createRadialGradient(light.x, light.y, 0, light.x, light.y, R);
     glow.addColorStop(0, `rgba(${cr},${cg},${cb},${0.45 * m})`);
     glow.addColorStop(0.35, `rgba(${Math.trunc(cr * 0.85)},${Math.trunc(cg * 0.7)},${Math.trunc(cb * 0.6)},${0.22 * m})`);
     glow.addColorStop(1, 'rgba(0,0,0,0)');
     ctx.fillStyle = glow;
-    ctx.fillRect(light.x - R, light.y - R, 2 * R, 2 * R);
+    traceVisibilityPolygon(ctx, visibilityPolygon(light.x, light.y));
+    ctx.fill();
     ctx.restore();
   });
   ctx.restore();

@@ -1,0 +1,113 @@
+// What a first visit costs: the real server serves the built page, Chromium loads `/?local=1`
+// with an empty cache (cold), then reloads it (warm). Reports the bytes that crossed the wire
+// (the sum of the network events' encodedDataLength, headers included), each request, and the
+// time from navigation until the board has drawn.
+// Run after `npx vite build` (and the server's cmake build): node bench/first-load.mjs
+import { spawn } from 'node:child_process';
+import { existsSync, mkdtempSync, rmSync } from 'node:fs';
+import { createServer } from 'node:net';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import { chromium } from 'playwright-core';
+
+const SERVER = 'build/server/tessarine-server';
+const CHROMIUM = process.env.CHROMIUM_PATH ?? '/usr/bin/chromium';
+const COLD_GOAL = 250 * 1024;
+const WARM_GOAL = 5 * 1024;
+
+function freePort() {
+  return new Promise((resolve, reject) => {
+    const probe = createServer();
+    probe.once('error', reject);
+    probe.listen(0, '127.0.0.1', () => {
+      const { port } = probe.address();
+      probe.close(() => resolve(port));
+    });
+  });
+}
+
+async function startServer(dataDir) {
+  if (!existsSync(SERVER)) {
+    await run('cmake', ['-S', '.', '-B', 'build', '-G', 'Ninja', '-DCMAKE_BUILD_TYPE=RelWithDebInfo']);
+    await run('cmake', ['--build', 'build', '-j3', '--target', 'tessarine-server']);
+  }
+  const port = await freePort();
+  const child = spawn(SERVER, ['--port', String(port), '--data', dataDir, '--dist', 'dist'], { stdio: ['ignore', 'pipe', 'inherit'] });
+  await new Promise((resolve, reject) => {
+    const early = (code) => reject(new Error(`server exited with ${code}`));
+    child.once('exit', early);
+    child.stdout.on('data', (chunk) => {
+      if (!chunk.toString().includes('server on http')) return;
+      child.off('exit', early);
+      resolve();
+    });
+  });
+  child.stdout.resume();
+  return { child, url: `http://127.0.0.1:${port}` };
+}
+
+function run(command, args) {
+  return new Promise((resolve, reject) => {
+    spawn(command, args, { stdio: 'inherit' }).once('exit', (code) => (code === 0 ? resolve() : reject(new Error(`${command} exited with ${code}`))));
+  });
+}
+
+/** Loads the page once through `navigate` and returns what crossed the wire and when the board showed. */
+async function measure(page, cdp, navigate) {
+  const requests = new Map();
+  const onResponse = ({ requestId, response }) => {
+    const entry = requests.get(requestId) ?? { bytes: 0 };
+    Object.assign(entry, { url: response.url, status: response.status, encoding: response.headers['content-encoding'] ?? response.headers['Content-Encoding'] ?? '' });
+    requests.set(requestId, entry);
+  };
+  const onFinished = ({ requestId, encodedDataLength }) => {
+    const entry = requests.get(requestId) ?? { bytes: 0 };
+    entry.bytes = encodedDataLength;
+    requests.set(requestId, entry);
+  };
+  cdp.on('Network.responseReceived', onResponse);
+  cdp.on('Network.loadingFinished', onFinished);
+  const start = Date.now();
+  await navigate();
+  await page.waitForFunction(() => {
+    const cv = document.querySelector('#cv');
+    return !!cv && !document.querySelector('#app')?.hidden && cv.getBoundingClientRect().width > 0 && cv.width !== 300;
+  }, undefined, { polling: 'raf' });
+  await page.evaluate(() => new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done))));
+  const boardMs = Date.now() - start;
+  // Fonts and late images settle after the first frame; they count too.
+  await page.waitForLoadState('networkidle');
+  cdp.off('Network.responseReceived', onResponse);
+  cdp.off('Network.loadingFinished', onFinished);
+  const list = [...requests.values()].filter((r) => r.url && !r.url.startsWith('data:'));
+  return { boardMs, bytes: list.reduce((sum, r) => sum + r.bytes, 0), list };
+}
+
+function print(label, result, goal) {
+  const kb = (n) => (n / 1024).toFixed(1) + ' KB';
+  console.log(`${label}: ${result.bytes} bytes (${kb(result.bytes)}, goal ≤ ${kb(goal)}) in ${result.list.length} requests; board drawn after ${result.boardMs} ms`);
+  for (const r of result.list) {
+    const path = new URL(r.url).pathname + new URL(r.url).search;
+    console.log(`  ${String(r.status).padStart(3)} ${String(r.bytes).padStart(9)}  ${r.encoding.padEnd(3)} ${path}`);
+  }
+}
+
+const dataDir = mkdtempSync(join(tmpdir(), 'tb-first-load-'));
+const server = await startServer(dataDir);
+const browser = await chromium.launch({ executablePath: CHROMIUM, args: ['--headless', '--no-sandbox', '--disable-gpu', '--disable-background-networking', '--disable-component-update', '--no-first-run'] });
+try {
+  const context = await browser.newContext({ viewport: { width: 1440, height: 900 } });
+  const page = await context.newPage();
+  page.on('pageerror', (err) => console.error('[page error]', err.message));
+  const cdp = await context.newCDPSession(page);
+  await cdp.send('Network.enable');
+  await cdp.send('Network.clearBrowserCache');
+  const cold = await measure(page, cdp, () => page.goto(`${server.url}/?local=1`));
+  const warm = await measure(page, cdp, () => page.reload());
+  print('cold load', cold, COLD_GOAL);
+  print('warm reload', warm, WARM_GOAL);
+} finally {
+  await browser.close();
+  server.child.kill('SIGTERM');
+  rmSync(dataDir, { recursive: true, force: true });
+}

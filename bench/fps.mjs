@@ -1,0 +1,94 @@
+// Frames the page really shows on the local table: the demonstration crypt at 1440 × 900 with its
+// eight torches lit and the fog on, one player character. Counts requestAnimationFrame callbacks
+// over 10 s twice: the board left alone, then panned by the middle button back and forth.
+// Run after `npx vite build`: node bench/fps.mjs (BENCH_SECONDS=n to change the span,
+// BENCH_SHOT=file.png also saves a screenshot of the idle board, BENCH_FOG=0 for the fog off,
+// BENCH_CSS='…' adds a style rule, e.g. to weigh an effect by turning it off, BENCH_DIST=dir serves
+// another build, e.g. one made before a change)
+import { chromium } from 'playwright-core';
+import { startStaticServer } from '../scripts/static-server.mjs';
+
+const SECONDS = Number(process.env.BENCH_SECONDS ?? 10);
+const CHROMIUM = process.env.CHROMIUM_PATH ?? '/usr/bin/chromium';
+const IDLE_GOAL = 55;
+const PAN_GOAL = 45;
+
+const table = {
+  tokens: [{ id: 1, name: 'Aldric', color: '#2f5aa8', x: 5, y: 6, size: 1, hp: 5, max: 5, init: 0, vision: 9, hidden: false, pj: true }],
+  nextId: 2,
+  // Null vision lists are filled with the demonstration crypt, torches included.
+  maps: null,
+  walls: null,
+  doors: null,
+  sources: null,
+  lights: true,
+  fog: process.env.BENCH_FOG !== '0',
+};
+
+/** Counts the frames the page gets while `act` runs until `SECONDS` have passed, and the longest gap. */
+async function countFrames(page, act) {
+  await page.evaluate(() => {
+    const seen = { frames: 0, longest: 0, last: 0, on: true };
+    window.__fps = seen;
+    const tick = (time) => {
+      if (!seen.on) return;
+      if (seen.last) seen.longest = Math.max(seen.longest, time - seen.last);
+      seen.last = time;
+      seen.frames++;
+      requestAnimationFrame(tick);
+    };
+    requestAnimationFrame(tick);
+  });
+  const start = Date.now();
+  await act(start + SECONDS * 1000);
+  const seen = await page.evaluate(() => {
+    window.__fps.on = false;
+    return window.__fps;
+  });
+  const seconds = (Date.now() - start) / 1000;
+  return { fps: seen.frames / seconds, longest: seen.longest };
+}
+
+const server = await startStaticServer({ root: process.env.BENCH_DIST ?? 'dist' });
+const browser = await chromium.launch({ executablePath: CHROMIUM, args: ['--headless', '--no-sandbox', '--disable-gpu', '--no-first-run'] });
+try {
+  const page = await browser.newPage({ viewport: { width: 1440, height: 900 } });
+  page.on('pageerror', (err) => console.error('[page error]', err.message));
+  await page.addInitScript((t) => localStorage.setItem('tb-state-v4', t), JSON.stringify(table));
+  await page.goto(`http://127.0.0.1:${server.address().port}/?local=1`);
+  await page.waitForFunction(() => {
+    const cv = document.querySelector('#cv');
+    return !!cv && !document.querySelector('#app')?.hidden && cv.width !== 300;
+  });
+  await page.evaluate(() => document.fonts.ready);
+  if (process.env.BENCH_CSS) await page.addStyleTag({ content: process.env.BENCH_CSS });
+  await page.waitForTimeout(1000);
+  if (process.env.BENCH_SHOT) await page.screenshot({ path: process.env.BENCH_SHOT });
+
+  const idle = await countFrames(page, (end) => page.waitForTimeout(end - Date.now()));
+
+  const box = await page.locator('#cv').boundingBox();
+  const cx = box.x + box.width / 2;
+  const cy = box.y + box.height / 2;
+  const pan = await countFrames(page, async (end) => {
+    await page.mouse.move(cx, cy);
+    await page.mouse.down({ button: 'middle' });
+    // A slow sweep, 200 px each way, one small step every few milliseconds as a hand would.
+    for (let step = 0; Date.now() < end; step++) {
+      const phase = (step % 100) / 50;
+      const dx = (phase < 1 ? phase : 2 - phase) * 200 - 100;
+      await page.mouse.move(cx + dx, cy + dx / 3);
+      await page.waitForTimeout(8);
+    }
+    await page.mouse.up({ button: 'middle' });
+  });
+
+  const line = (label, r, goal) =>
+    `${label}: ${r.fps.toFixed(1)} frames/s (goal ≥ ${goal}), longest gap ${r.longest.toFixed(0)} ms`;
+  console.log(`local table, crypt, 8 torches, fog ${table.fog ? 'on' : 'off'}, 1440 × 900, ${SECONDS} s each:`);
+  console.log('  ' + line('idle', idle, IDLE_GOAL));
+  console.log('  ' + line('panning', pan, PAN_GOAL));
+} finally {
+  await browser.close();
+  server.close();
+}
