@@ -7,6 +7,9 @@ import { drawBackdrop, drawGrid, drawMaps } from './mapDrawing';
 import { fillDemoCrypt } from './demoTable';
 import { reloadMapImages } from './mapImages';
 import { bindMapInputs } from './mapImport';
+import { registerToolHandler, TOOL_HANDLER_ORDER } from '../board/toolDispatch';
+import { drawMapToolOverlay, mapToolHandler, pointerKeys } from './mapTool';
+import { bindMapPanel, renderMapPanel } from './mapPanel';
 
 export function install(): void {
   registerBoardLayer(BOARD_LAYER_ORDER.backdrop, drawBackdrop);
@@ -20,4 +23,9 @@ export function install(): void {
     ui.selectedMapId = null;
   });
   bindMapInputs();
+  registerToolHandler(TOOL_HANDLER_ORDER.mapTool, mapToolHandler);
+  registerBoardLayer(BOARD_LAYER_ORDER.editorOverlays, drawMapToolOverlay);
+  provideRoutine('renderMapPanel', renderMapPanel);
+  bindMapPanel();
+  window.addEventListener('pointermove', (e) => (pointerKeys.shiftHeld = e.shiftKey), true);
 }
