@@ -138,6 +138,6 @@ export function renderEditorTools(): void {
   column.innerHTML = EDITOR_TOOLS.map(
     ({ key, label }) =>
       `<button type="button" class="ltool" data-tool="${key}" aria-pressed="${key === ui.editorTool}">` +
-      `<img src="${escapeHtml(drawEditorToolIcon(key))}" alt="" width="36" height="36"><span>${escapeHtml(label)}</span></button>`,
+      `<img src="${escapeHtml(drawEditorToolIcon(key))}" alt="" width="28" height="28"><span>${escapeHtml(label)}</span></button>`,
   ).join('');
 }
