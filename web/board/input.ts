@@ -22,7 +22,7 @@ const TOOLBAR_BUTTONS = '#ptools button, #rtools button, #diceBar button';
 
 let canvas: HTMLCanvasElement;
 
-function isTyping(target: EventTarget | null): boolean {
+export function isTyping(target: EventTarget | null): boolean {
   const el = target as HTMLElement | null;
   return !!el && (el.tagName === 'INPUT' || el.tagName === 'TEXTAREA' || el.tagName === 'SELECT' || el.isContentEditable);
 }

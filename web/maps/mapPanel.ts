@@ -31,7 +31,8 @@ function setText(selector: string, text: string): void {
   if (el) el.textContent = text;
 }
 
-function setValueUnlessFocused(selector: string, value: string): void {
+/** A field the user is typing in or dragging keeps what the user gave it. */
+export function setValueUnlessFocused(selector: string, value: string): void {
   const input = queryElement<HTMLInputElement>(selector);
   if (input && document.activeElement !== input) input.value = value;
 }

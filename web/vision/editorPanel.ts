@@ -5,20 +5,14 @@ import { CELL_SIZE, state, ui, type EditorTool } from '../core/state';
 import { routines } from '../core/routines';
 import { commitChange } from '../core/table-changes';
 import { isPlayer } from '../board/selection';
+import { isTyping } from '../board/input';
+import { findMap } from '../maps/mapTool';
+import { setValueUnlessFocused } from '../maps/mapPanel';
 import { placeDemoCrypt } from '../maps/demoTable';
 import { formatMetres } from '../maps/units';
 import { deleteLight, endWallChain, selectedLight } from './editorGestures';
 import { EDITOR_TOOLS } from './editorTools';
 import { lightKindOf } from './lightKinds';
-
-function findSelectedMap() {
-  return ui.selectedMapId === null ? undefined : (state.maps ?? []).find((m) => m.id === ui.selectedMapId);
-}
-
-function setValueUnlessFocused(selector: string, value: string): void {
-  const input = queryElement<HTMLInputElement>(selector);
-  if (input && document.activeElement !== input) input.value = value;
-}
 
 export function renderEditorPanel(): void {
   const open = ui.editMode;
@@ -60,7 +54,7 @@ function chooseTool(tool: EditorTool): void {
 function setDarkness(value: number): void {
   if (!Number.isFinite(value)) return;
   const d = Math.min(0.95, Math.max(0, value / 100));
-  const map = findSelectedMap();
+  const map = findMap(ui.selectedMapId);
   if (map) map.ambient = d;
   else {
     state.ambient = d;
@@ -83,11 +77,6 @@ function clearWalls(): void {
   state.doors = [];
   commitChange({ geometry: true });
   routines.showSystemLine('Les murs de la carte ont été effacés.');
-}
-
-function isTyping(target: EventTarget | null): boolean {
-  const el = target as HTMLElement | null;
-  return !!el && (el.tagName === 'INPUT' || el.tagName === 'TEXTAREA' || el.tagName === 'SELECT' || el.isContentEditable);
 }
 
 function onKeyDown(e: KeyboardEvent): void {
