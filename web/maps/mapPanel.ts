@@ -107,7 +107,7 @@ function clearBoard(): void {
 
 /** A first click arms the button for 3 s; a second one within that time empties the board. */
 function onClearBoard(button: HTMLElement): void {
-  const now = performance.now();
+  const now = Date.now();
   if (clearBoardArmedAt && now - clearBoardArmedAt <= CLEAR_ARM_MS) {
     clearBoardArmedAt = 0;
     button.textContent = CLEAR_LABEL;
