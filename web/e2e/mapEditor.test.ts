@@ -206,14 +206,91 @@ const BIG_GIF = `async () => {
   return [new Uint8Array(head), new Uint8Array([0x21, 0xfe]), ...blocks, new Uint8Array([0]), new Uint8Array(frame), new Uint8Array(frame), new Uint8Array([0x3b])];
 }`;
 
+/**
+ * A 64 × 64 GIF of two frames, all red then all blue, 150 ms each. Its codes are written without
+ * compression: a clear code before every two pixels keeps them three bits wide.
+ */
+const RED_BLUE_GIF = `async () => {
+  const bytes = [];
+  const frameData = (index) => {
+    const codes = [];
+    for (let i = 0; i < 64 * 64; i += 2) codes.push(4, index, index);
+    codes.push(5);
+    let acc = 0, bits = 0; const out = [];
+    for (const c of codes) { acc |= c << bits; bits += 3; while (bits >= 8) { out.push(acc & 255); acc >>= 8; bits -= 8; } }
+    if (bits) out.push(acc & 255);
+    const blocks = [2];
+    for (let i = 0; i < out.length; i += 255) { const part = out.slice(i, i + 255); blocks.push(part.length, ...part); }
+    blocks.push(0);
+    return [0x21,0xf9,4,0,15,0,0,0, 0x2c,0,0,0,0,64,0,64,0,0, ...blocks];
+  };
+  bytes.push(0x47,0x49,0x46,0x38,0x39,0x61, 64,0, 64,0, 0xf1,0,0, 255,0,0, 0,0,255, 0,0,0, 0,0,0);
+  bytes.push(0x21,0xff,11,...'NETSCAPE2.0'.split('').map((c) => c.charCodeAt(0)),3,1,0,0,0);
+  bytes.push(...frameData(0), ...frameData(1), 0x3b);
+  return [new Uint8Array(bytes)];
+}`;
+
+/** The board's colour at the middle of the map at this index. */
+function colourAtMapCentre(index: number): Promise<number[]> {
+  return page.evaluate((index) => {
+    const seam = (window as unknown as { __tbTest: Seam }).__tbTest;
+    const map = seam.state.maps[index];
+    const cv = document.querySelector<HTMLCanvasElement>('#cv')!;
+    const k = cv.width / cv.getBoundingClientRect().width;
+    const { view } = seam.ui;
+    const x = Math.round(k * (view.x + (map.x + (map.w * map.scale) / 2 + 10) * view.s));
+    const y = Math.round(k * (view.y + (map.y + (map.h * map.scale) / 2 + 10) * view.s));
+    return [...cv.getContext('2d')!.getImageData(x, y, 1, 1).data.slice(0, 3)];
+  }, index);
+}
+
 describe('map files', () => {
+  // Chromium draws only the first frame of an image element on a canvas: without a decoder the
+  // page-held image shows that frame, and the map at least never stays a placeholder.
+  it.each([
+    ['its decoder', false, ['blue', 'red']],
+    ['an image held in the page, without a decoder', true, ['red']],
+  ])('an animated GIF plays on the board through %s', async (_way, withoutDecoder, colours) => {
+    await openTable({ maps: [], walls: [], doors: [], sources: [], grid: false });
+    if (withoutDecoder) await page.evaluate(() => delete (window as unknown as { ImageDecoder?: unknown }).ImageDecoder);
+    expect(await page.evaluate(() => 'ImageDecoder' in window)).toBe(!withoutDecoder);
+    await chooseFile('#mapfile', RED_BLUE_GIF, 'rouge-bleu.gif', 'image/gif');
+    await page.waitForFunction(() => (window as unknown as { __tbTest: Seam }).__tbTest.state.maps.length === 1);
+    await page.keyboard.press('Escape');
+    const seen = await page.evaluate(async () => {
+      const seam = (window as unknown as { __tbTest: Seam }).__tbTest;
+      const map = seam.state.maps[0];
+      const cv = document.querySelector<HTMLCanvasElement>('#cv')!;
+      const k = cv.width / cv.getBoundingClientRect().width;
+      const { view } = seam.ui;
+      const x = Math.round(k * (view.x + (map.x + 32) * view.s));
+      const y = Math.round(k * (view.y + (map.y + 32) * view.s));
+      const colours = new Set<string>();
+      const start = performance.now();
+      while (performance.now() - start < 1500) {
+        await new Promise((done) => requestAnimationFrame(done));
+        const [r, , b] = cv.getContext('2d')!.getImageData(x, y, 1, 1).data;
+        if (r > 150 && b < 80) colours.add('red');
+        if (b > 150 && r < 80) colours.add('blue');
+      }
+      return [...colours].sort();
+    });
+    expect(seen).toEqual(colours);
+    expect(await page.locator('body > img').count()).toBe(withoutDecoder ? 1 : 0);
+  });
+
+
   it('a map import shows the editor on the map tool, and Escape leaves it', async () => {
-    await openTable({});
+    await openTable({ lights: false });
     await chooseFile('#mapfile', PNG, 'crypte_du-nord.png', 'image/png');
     await page.waitForFunction(() => (window as unknown as { __tbTest: Seam }).__tbTest.state.maps.length === 2);
     expect(await page.isVisible('#mapEditor')).toBe(true);
     expect(await read((s) => [s.ui.editorTool, s.state.maps[1].name])).toEqual(['map', 'crypte du nord']);
     expect(await page.getAttribute('#mapList .mi[aria-pressed="true"]', 'data-map')).toBe(await read((s) => s.ui.selectedMapId));
+    // The picture itself is drawn, not the loading placeholder.
+    await nextFrames(page);
+    const [r, g, b] = await colourAtMapCentre(1);
+    expect([r, g, b].map((c, i) => Math.abs(c - [0x55, 0x55, 0x33][i]) < 24)).toEqual([true, true, true]);
     await page.keyboard.press('Escape');
     expect(await page.isVisible('#mapEditor')).toBe(false);
   });

@@ -17,7 +17,8 @@ export const backdropState: { element: MapImage | null } = { element: null };
 export const LEGACY_BACKDROP_KEY = 'backdrop';
 
 export function isImageReady(entry: MapImageEntry | null | undefined): entry is MapImage {
-  if (!entry || 'loading' in entry) return false;
+  // Not `'loading' in entry`: every image element has a `loading` property of its own.
+  if (!(entry instanceof HTMLElement)) return false;
   if (entry instanceof HTMLVideoElement) return entry.videoWidth > 0;
   if (entry instanceof HTMLImageElement) return entry.naturalWidth > 0;
   return entry.width > 0;
