@@ -24,7 +24,8 @@ export function install(): void {
   });
   bindMapInputs();
   registerToolHandler(TOOL_HANDLER_ORDER.mapTool, mapToolHandler);
-  registerBoardLayer(BOARD_LAYER_ORDER.editorOverlays, drawMapToolOverlay);
+  // Just above the editor's overlays, so that no map's label hides the knob.
+  registerBoardLayer(BOARD_LAYER_ORDER.editorOverlays + 1, drawMapToolOverlay);
   provideRoutine('renderMapPanel', renderMapPanel);
   bindMapPanel();
   window.addEventListener('pointermove', (e) => (pointerKeys.shiftHeld = e.shiftKey), true);
