@@ -13,7 +13,17 @@ const STATE_KEY = 'tb-state-v4';
 const CELL = 64;
 
 interface Seam {
-  state: { maps: MapTile[]; walls: Wall[]; doors: Door[]; sources: LightSource[]; marks: Mark[]; tokens: Token[]; grid: boolean };
+  state: {
+    maps: MapTile[];
+    walls: Wall[];
+    doors: Door[];
+    sources: LightSource[];
+    marks: Mark[];
+    tokens: Token[];
+    grid: boolean;
+    backdrop: string | boolean;
+    backdropAnim?: string;
+  };
   ui: { view: ViewTransform; editMode: boolean; editorTool: string; selectedMapId: string | null; selectedLightId: string | null };
 }
 
@@ -293,6 +303,17 @@ describe('map files', () => {
     expect([r, g, b].map((c, i) => Math.abs(c - [0x55, 0x55, 0x33][i]) < 24)).toEqual([true, true, true]);
     await page.keyboard.press('Escape');
     expect(await page.isVisible('#mapEditor')).toBe(false);
+  });
+
+  it('an animated backdrop, then a still one, leaves no stale animation kind', async () => {
+    await openTable({});
+    const backdrop = () => read((s) => [typeof s.state.backdrop, s.state.backdropAnim ?? null]);
+    await chooseFile('#backfile', RED_BLUE_GIF, 'fond.gif', 'image/gif');
+    await page.waitForFunction(() => document.querySelector('#feed')?.textContent?.includes('Un fond de table animé est installé.'));
+    expect(await backdrop()).toEqual(['string', 'gif']);
+    await chooseFile('#backfile', PNG, 'fond.png', 'image/png');
+    await page.waitForFunction(() => document.querySelector('#feed')?.textContent?.includes('Un nouveau fond de table est installé.'));
+    expect(await backdrop()).toEqual(['string', null]);
   });
 
   it('a file that is no image leaves the board as it was and says so', async () => {
