@@ -10,6 +10,9 @@ import { bindMapInputs } from './mapImport';
 import { bindSceneList, renderScenes } from './sceneList';
 import { movePlayer } from './scenes';
 import { playSceneTransition } from './sceneTransition';
+import { registerToolHandler, TOOL_HANDLER_ORDER } from '../board/toolDispatch';
+import { drawMapToolOverlay, mapToolHandler, pointerKeys } from './mapTool';
+import { bindMapPanel, renderMapPanel } from './mapPanel';
 
 export function install(): void {
   registerBoardLayer(BOARD_LAYER_ORDER.backdrop, drawBackdrop);
@@ -27,4 +30,10 @@ export function install(): void {
   provideRoutine('movePlayer', movePlayer);
   bindMapInputs();
   bindSceneList();
+  registerToolHandler(TOOL_HANDLER_ORDER.mapTool, mapToolHandler);
+  // Just above the editor's overlays, so that no map's label hides the knob.
+  registerBoardLayer(BOARD_LAYER_ORDER.editorOverlays + 1, drawMapToolOverlay);
+  provideRoutine('renderMapPanel', renderMapPanel);
+  bindMapPanel();
+  window.addEventListener('pointermove', (e) => (pointerKeys.shiftHeld = e.shiftKey), true);
 }

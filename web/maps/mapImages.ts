@@ -3,6 +3,8 @@ import { escapeHtml } from '../core/helpers';
 import { routines } from '../core/routines';
 import { state } from '../core/state';
 import { imageStore } from './imageStore';
+import { startAnimatedImage } from './animatedPlayback';
+import { isAssetKeyUsed } from './mapImport';
 import type { MapTile } from './types';
 
 export type MapImage = HTMLImageElement | HTMLCanvasElement | HTMLVideoElement;
@@ -15,7 +17,8 @@ export const backdropState: { element: MapImage | null } = { element: null };
 export const LEGACY_BACKDROP_KEY = 'backdrop';
 
 export function isImageReady(entry: MapImageEntry | null | undefined): entry is MapImage {
-  if (!entry || 'loading' in entry) return false;
+  // Not `'loading' in entry`: every image element has a `loading` property of its own.
+  if (!(entry instanceof HTMLElement)) return false;
   if (entry instanceof HTMLVideoElement) return entry.videoWidth > 0;
   if (entry instanceof HTMLImageElement) return entry.naturalWidth > 0;
   return entry.width > 0;
@@ -47,6 +50,27 @@ export function loadMapImage(map: MapTile): void {
       routines.showSystemLine(`L’image de la carte <b>${escapeHtml(map.name)}</b> n’a pas été retrouvée dans ce navigateur.`);
       return;
     }
+    if (map.anim) {
+      if (typeof data !== 'string' && !(data instanceof Blob)) return;
+      // Playback ends once no scene places this file any more; its stopped player leaves the
+      // cache too, so that a map brought back by undo starts a new one.
+      let player: MapImage | null = null;
+      await startAnimatedImage(
+        data,
+        map.anim,
+        (el) => {
+          fullShown = true;
+          player = el;
+          if (mapImageCache.has(key)) mapImageCache.set(key, el);
+        },
+        () => {
+          if (isAssetKeyUsed(key)) return false;
+          if (player && mapImageCache.get(key) === player) mapImageCache.delete(key);
+          return true;
+        },
+      );
+      return;
+    }
     const img = await decode(data);
     if (img) {
       fullShown = true;
@@ -65,7 +89,20 @@ export function loadBackdrop(): void {
   backdropState.element = null;
   const key = backdropKey();
   if (!key) return;
-  void imageStore.get(key).then(decode).then((img) => {
+  const kind = state.backdropAnim;
+  void imageStore.get(key).then(async (data) => {
+    if (kind && (typeof data === 'string' || data instanceof Blob)) {
+      await startAnimatedImage(
+        data,
+        kind,
+        (el) => {
+          if (backdropKey() === key) backdropState.element = el;
+        },
+        () => backdropKey() !== key,
+      );
+      return;
+    }
+    const img = await decode(data);
     if (img && backdropKey() === key) backdropState.element = img;
   });
 }

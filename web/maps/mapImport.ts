@@ -8,7 +8,10 @@ import { reloadExplorationMemory } from '../vision/fog';
 import { fitView } from '../board/canvas';
 import { makeId } from './assetKeys';
 import { imageStore } from './imageStore';
-import { backdropKey, backdropState, LEGACY_BACKDROP_KEY, mapImageCache } from './mapImages';
+import { backdropKey, backdropState, LEGACY_BACKDROP_KEY, loadBackdrop, loadMapImage, mapImageCache } from './mapImages';
+import { animatedKind, importAnimatedMap, oversizeText } from './animatedImport';
+import type { AnimatedKind } from './animatedPlayback';
+import { showToast } from '../core/toast';
 import type { MapTile } from './types';
 
 export const MAP_MAX_SIDE = 3200;
@@ -18,6 +21,7 @@ export const IMAGE_QUALITY = 0.85;
 export const PREVIEW_QUALITY = 0.7;
 const LARGE_MAP_KIB = 1500;
 const MAP_NAME_MAX = 40;
+const UNREADABLE_TOAST = 'Ce fichier n’a pas pu être lu';
 
 export const webpSupported: boolean = (() => {
   if (typeof document === 'undefined') return false;
@@ -50,11 +54,13 @@ export function downscaleCanvas(canvas: HTMLCanvasElement, longest: number): HTM
   return out;
 }
 
+/** Calls back with the decoded image scaled to fit `longest`; a file that is no image is reported instead. */
 export function readImageFile(file: Blob, longest: number, callback: (canvas: HTMLCanvasElement) => void): void {
   const reader = new FileReader();
   reader.onload = () => {
     const img = new Image();
     img.onload = () => {
+      if (!img.naturalWidth || !img.naturalHeight) return reportUnreadableFile();
       const [w, h] = fittedSize(img.naturalWidth, img.naturalHeight, longest);
       const canvas = document.createElement('canvas');
       canvas.width = w;
@@ -62,9 +68,17 @@ export function readImageFile(file: Blob, longest: number, callback: (canvas: HT
       canvas.getContext('2d')?.drawImage(img, 0, 0, w, h);
       callback(canvas);
     };
+    img.onerror = reportUnreadableFile;
     img.src = String(reader.result);
   };
+  reader.onerror = reportUnreadableFile;
   reader.readAsDataURL(file);
+}
+
+/** A chosen file that is neither an image nor a readable animation: said, and nothing changes. */
+export function reportUnreadableFile(): void {
+  showToast(UNREADABLE_TOAST);
+  routines.showSystemLine('Ce fichier n’a pas pu être lu : choisis une image, un GIF, ou une vidéo MP4 ou WebM.');
 }
 
 /** The file name without its last extension, runs of "_" and "-" as one space, at most 40 characters. */
@@ -85,7 +99,7 @@ export function newMapPosition(canvasWidth: number, canvasHeight: number, w: num
   return { x, y };
 }
 
-function boardSize(): { width: number; height: number } {
+export function boardSize(): { width: number; height: number } {
   const cv = queryElement<HTMLCanvasElement>('#cv');
   const rect = cv?.getBoundingClientRect();
   return { width: rect?.width || window.innerWidth, height: rect?.height || window.innerHeight };
@@ -112,28 +126,38 @@ export function addMapFromFile(file: File): void {
     void imageStore.put(key, data).then((ok) => {
       if (!ok) routines.showSystemLine('Cette carte n’a pas pu être enregistrée dans ce navigateur ; elle disparaîtra au rechargement.');
     });
-    state.maps ??= [];
-    state.maps.push(map);
-    ui.selectedMapId = map.id;
-    if (!ui.editMode) {
-      ui.editMode = true;
-      ui.fogBrushMode = false;
-    }
-    ui.editorTool = 'map';
-    reloadExplorationMemory();
-    // The first map of an empty board is framed; later ones land where the view already is.
-    if (state.maps.length === 1) fitView();
-    routines.renderMapEditor();
-    commitChange({ geometry: true });
-    routines.showSystemLine(
+    placeNewMap(
+      map,
       `La carte <b>${escapeHtml(name)}</b> est posée sur le plateau. Glisse-la pour la placer, et règle sa largeur en cases et son obscurité.`,
     );
   });
 }
 
+/** A new map joins the board chosen, with the editor's map tool on to place it; the first is framed. */
+export function placeNewMap(map: MapTile, line: string): void {
+  state.maps ??= [];
+  state.maps.push(map);
+  if (map.anim) loadMapImage(map);
+  ui.selectedMapId = map.id;
+  if (!ui.editMode) {
+    ui.editMode = true;
+    ui.fogBrushMode = false;
+  }
+  ui.editorTool = 'map';
+  ui.wallStart = null;
+  reloadExplorationMemory();
+  // The first map of an empty board is framed; later ones land where the view already is.
+  if (state.maps.length === 1) fitView();
+  routines.renderMapEditor();
+  commitChange({ geometry: true });
+  routines.showSystemLine(line);
+}
+
 export function setBackdropFromFile(file: File): void {
-  delete state.backdropAnim;
+  const kind = animatedKind(file);
+  if (kind) return void setAnimatedBackdrop(file, kind);
   readImageFile(file, BACKDROP_MAX_SIDE, (canvas) => {
+    delete state.backdropAnim;
     const data = encodeCanvas(canvas, IMAGE_QUALITY);
     const key = makeId('bk');
     void imageStore.put(key, data).then((ok) => {
@@ -145,9 +169,27 @@ export function setBackdropFromFile(file: File): void {
     };
     img.src = data;
     state.backdrop = key;
+    routines.renderMapPanel();
     commitChange();
     routines.showSystemLine('Un nouveau fond de table est installé.');
   });
+}
+
+/** An animated backdrop is stored as it is, after the same size limit as an animated map. */
+async function setAnimatedBackdrop(file: File, kind: AnimatedKind): Promise<void> {
+  const refusal = oversizeText(file.size);
+  if (refusal) return showToast(refusal);
+  const key = makeId('bk');
+  if (!(await imageStore.put(key, file))) {
+    routines.showSystemLine('Ce fond animé n’a pas pu être enregistré.');
+    return;
+  }
+  state.backdrop = key;
+  state.backdropAnim = kind;
+  loadBackdrop();
+  routines.renderMapPanel();
+  commitChange();
+  routines.showSystemLine('Un fond de table animé est installé.');
 }
 
 /** Whether the displayed table or any of its scenes still uses the key as a map or backdrop. */
@@ -190,6 +232,6 @@ export function bindMapInputs(): void {
       if (file) onFile(file);
     });
   };
-  input('#mapfile', addMapFromFile);
+  input('#mapfile', (file) => (animatedKind(file) ? void importAnimatedMap(file) : addMapFromFile(file)));
   input('#backfile', setBackdropFromFile);
 }

@@ -12,6 +12,8 @@ export interface MapsRoutines {
   playSceneTransition(scene: Scene, preview?: boolean): void;
   /** Sends a player alone to a scene with his tokens, or back to the party's. */
   movePlayer(userId: string, sceneId?: string): void;
+  /** Refreshes the map editor's list of placed maps and the selected map's settings. */
+  renderMapPanel(): void;
 }
 
 declare module '../core/routines' {
@@ -25,4 +27,5 @@ export const MAPS_FALLBACKS: MapsRoutines = {
   renderScenes: NOOP,
   playSceneTransition: NOOP,
   movePlayer: NOOP,
+  renderMapPanel: NOOP,
 };

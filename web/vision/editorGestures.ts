@@ -1,0 +1,132 @@
+// Presses on the board while the map editor is open: wall chains, doors, the eraser, lights
+// placed and dragged, and doors toggled without a word in the chat.
+import { state, ui } from '../core/state';
+import { routines } from '../core/routines';
+import { announceChange, commitChange } from '../core/table-changes';
+import { doorAt, lightAt, wallAt } from '../board/geometry';
+import type { BoardPoint, ToolHandler, ToolPress } from '../board/toolDispatch';
+import { makeId } from '../maps/assetKeys';
+import { snapToGrid } from '../maps/units';
+import { isLightTool } from './editorTools';
+import { LIGHT_KINDS } from './lightKinds';
+import type { LightSource } from './types';
+
+/** A second corner this close to the pending one ends the chain instead of drawing a wall. */
+const CHAIN_END_DISTANCE = 4;
+
+/** The light being dragged and the pointer's offset from it; null between drags. */
+let lightDrag: { light: LightSource; ox: number; oy: number } | null = null;
+
+export function selectedLight(): LightSource | undefined {
+  return ui.selectedLightId === null ? undefined : (state.sources ?? []).find((l) => l.id === ui.selectedLightId);
+}
+
+export function deleteLight(light: LightSource): void {
+  state.sources = (state.sources ?? []).filter((l) => l !== light);
+  if (ui.selectedLightId === light.id) ui.selectedLightId = null;
+  routines.renderMapEditor();
+  commitChange({ fog: true });
+}
+
+/** Drops the pending wall corner: another tool, Escape, a double or right click, the editor closing. */
+export function endWallChain(): void {
+  ui.wallStart = null;
+}
+
+function placeCorner(p: BoardPoint): void {
+  const q = snapToGrid(p);
+  const start = ui.wallStart;
+  if (!start) {
+    ui.wallStart = q;
+    return;
+  }
+  if (Math.hypot(q.x - start.x, q.y - start.y) < CHAIN_END_DISTANCE) {
+    ui.wallStart = null;
+    return;
+  }
+  const ends = { x1: start.x, y1: start.y, x2: q.x, y2: q.y };
+  if (ui.editorTool === 'door') {
+    (state.doors ??= []).push({ id: makeId('d'), ...ends, open: false });
+    ui.wallStart = null;
+  } else {
+    (state.walls ??= []).push({ id: makeId('w'), ...ends });
+    ui.wallStart = q;
+  }
+  commitChange({ geometry: true });
+}
+
+/** The eraser takes a light first, then a door, then a wall; over nothing the press pans. */
+function erase(p: BoardPoint): ToolPress {
+  const light = lightAt(state.sources, p);
+  if (light) {
+    deleteLight(light);
+    return true;
+  }
+  const door = doorAt(state.doors, p, ui.view.s);
+  if (door) state.doors = (state.doors ?? []).filter((d) => d !== door);
+  const wall = door ? undefined : wallAt(state.walls, p, ui.view.s);
+  if (wall) state.walls = (state.walls ?? []).filter((w) => w !== wall);
+  if (!door && !wall) return 'pan';
+  commitChange({ geometry: true });
+  return true;
+}
+
+function endLightDrag(): void {
+  if (!lightDrag) return;
+  lightDrag = null;
+  commitChange({ fog: true });
+}
+
+function grabLight(light: LightSource, p: BoardPoint): void {
+  ui.selectedLightId = light.id;
+  lightDrag = { light, ox: p.x - light.x, oy: p.y - light.y };
+  routines.renderMapEditor();
+}
+
+export function editorPointerDown(_event: PointerEvent, p: BoardPoint): ToolPress {
+  const tool = ui.editorTool;
+  if (tool === 'wall' || tool === 'door') {
+    placeCorner(p);
+    return true;
+  }
+  if (tool === 'erase') return erase(p);
+  const light = lightAt(state.sources, p);
+  if (light) {
+    grabLight(light, p);
+    return true;
+  }
+  if (tool === 'select') {
+    const door = doorAt(state.doors, p, ui.view.s);
+    if (door) {
+      door.open = !door.open;
+      commitChange({ geometry: true });
+      return true;
+    }
+    ui.selectedLightId = null;
+    routines.renderMapEditor();
+    return 'pan';
+  }
+  if (!isLightTool(tool)) return false;
+  const placed: LightSource = { id: makeId('s'), type: tool, x: p.x, y: p.y, r: LIGHT_KINDS[tool].r };
+  (state.sources ??= []).push(placed);
+  grabLight(placed, p);
+  commitChange({ fog: true });
+  return true;
+}
+
+/** The editor's handler in the board's dispatcher; the map tool has its own, next in line. */
+export const editorToolHandler: ToolHandler = {
+  down(event, p) {
+    if (!ui.editMode || ui.editorTool === 'map') return false;
+    return editorPointerDown(event, p);
+  },
+  move(_event, p) {
+    if (!lightDrag) return;
+    lightDrag.light.x = p.x - lightDrag.ox;
+    lightDrag.light.y = p.y - lightDrag.oy;
+    announceChange({ fog: true });
+  },
+  up: endLightDrag,
+  // A right press keeps the light where it was dragged to: nothing half-made is left to drop.
+  cancel: endLightDrag,
+};

@@ -1,0 +1,17 @@
+// Start-up of the map editor: its panel and keys, its board overlay and its place among the
+// board's tool handlers (before the map tool, the fog brush and the marks).
+import { BOARD_LAYER_ORDER, registerBoardLayer } from '../core/board-layers';
+import { provideRoutine } from '../core/routines';
+import { registerToolHandler, TOOL_HANDLER_ORDER } from '../board/toolDispatch';
+import { drawEditorOverlays } from './editorOverlays';
+import { editorToolHandler } from './editorGestures';
+import { bindEditorPanel, renderEditorPanel } from './editorPanel';
+import { renderEditorTools } from './editorTools';
+
+export function install(): void {
+  registerToolHandler(TOOL_HANDLER_ORDER.editor, editorToolHandler);
+  registerBoardLayer(BOARD_LAYER_ORDER.editorOverlays, drawEditorOverlays);
+  provideRoutine('renderMapEditor', renderEditorPanel);
+  renderEditorTools();
+  bindEditorPanel();
+}

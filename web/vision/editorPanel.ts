@@ -1,0 +1,126 @@
+// The map editor's floating panel ("Atelier du cartographe"): opening and closing it, its tool
+// column, darkness, the selected light, and its keys on the board.
+import { queryElement } from '../core/helpers';
+import { CELL_SIZE, state, ui, type EditorTool } from '../core/state';
+import { routines } from '../core/routines';
+import { commitChange } from '../core/table-changes';
+import { isPlayer } from '../board/selection';
+import { isTyping } from '../board/input';
+import { findMap } from '../maps/mapTool';
+import { setValueUnlessFocused } from '../maps/mapPanel';
+import { placeDemoCrypt } from '../maps/demoTable';
+import { formatMetres } from '../maps/units';
+import { deleteLight, endWallChain, selectedLight } from './editorGestures';
+import { EDITOR_TOOLS } from './editorTools';
+import { lightKindOf } from './lightKinds';
+
+export function renderEditorPanel(): void {
+  const open = ui.editMode;
+  const panel = queryElement('#mapEditor');
+  if (panel) panel.hidden = !open;
+  queryElement('#ptools')?.classList.toggle('undereditor', open);
+  document.querySelectorAll<HTMLElement>('#ltools [data-tool]').forEach((b) => b.setAttribute('aria-pressed', String(b.dataset.tool === ui.editorTool)));
+  const light = selectedLight();
+  const props = queryElement('#srcProps');
+  if (props) props.hidden = !light;
+  if (light) {
+    const name = queryElement('#srcName');
+    if (name) name.textContent = `${lightKindOf(light).name} · rayon`;
+    setValueUnlessFocused('#srcRadius', String(light.r));
+    const value = queryElement('#srcRadiusV');
+    if (value) value.textContent = `${formatMetres(light.r * CELL_SIZE)} m`;
+  }
+  routines.renderMapPanel();
+  routines.renderToolbar();
+}
+
+/** Opens or closes the editor; a player never has it. */
+export function toggleEditMode(): void {
+  if (!ui.editMode && isPlayer()) return;
+  ui.editMode = !ui.editMode;
+  if (ui.editMode) ui.fogBrushMode = false;
+  ui.selectedLightId = null;
+  endWallChain();
+  renderEditorPanel();
+}
+
+function chooseTool(tool: EditorTool): void {
+  ui.editorTool = tool;
+  endWallChain();
+  renderEditorPanel();
+}
+
+/** Darkness of the selected map, or of the table and every map when none is selected. */
+function setDarkness(value: number): void {
+  if (!Number.isFinite(value)) return;
+  const d = Math.min(0.95, Math.max(0, value / 100));
+  const map = findMap(ui.selectedMapId);
+  if (map) map.ambient = d;
+  else {
+    state.ambient = d;
+    for (const m of state.maps ?? []) m.ambient = d;
+  }
+  routines.renderMapPanel();
+  commitChange();
+}
+
+function setLightRadius(value: number): void {
+  const light = selectedLight();
+  if (!light || !Number.isFinite(value) || value <= 0) return;
+  light.r = value;
+  renderEditorPanel();
+  commitChange({ fog: true });
+}
+
+function clearWalls(): void {
+  state.walls = [];
+  state.doors = [];
+  commitChange({ geometry: true });
+  routines.showSystemLine('Les murs de la carte ont été effacés.');
+}
+
+function onKeyDown(e: KeyboardEvent): void {
+  if (isTyping(e.target)) return;
+  if (e.key === 'Escape') {
+    // A pending corner goes first; with none, Escape leaves the editor, as the edit button does.
+    if (ui.editMode && !ui.wallStart) toggleEditMode();
+    else endWallChain();
+    return;
+  }
+  if ((e.key === 'Delete' || e.key === 'Backspace') && ui.editMode) {
+    const light = selectedLight();
+    if (!light) return;
+    e.preventDefault();
+    deleteLight(light);
+  }
+}
+
+function onNumber(selector: string, event: 'input' | 'change', apply: (value: number) => void): void {
+  const input = queryElement<HTMLInputElement>(selector);
+  input?.addEventListener(event, () => apply(Number(input.value)));
+}
+
+export function bindEditorPanel(): void {
+  queryElement('#editBtn')?.addEventListener('click', toggleEditMode);
+  queryElement('#editDone')?.addEventListener('click', toggleEditMode);
+  queryElement('#ltools')?.addEventListener('click', (e) => {
+    const tool = (e.target as Element).closest<HTMLElement>('[data-tool]')?.dataset.tool;
+    if (tool && EDITOR_TOOLS.some((t) => t.key === tool)) chooseTool(tool as EditorTool);
+  });
+  onNumber('#ambient', 'input', setDarkness);
+  onNumber('#srcRadius', 'input', setLightRadius);
+  queryElement('#srcDel')?.addEventListener('click', () => {
+    const light = selectedLight();
+    if (light) deleteLight(light);
+  });
+  queryElement('#clearWalls')?.addEventListener('click', clearWalls);
+  queryElement('#demoMap')?.addEventListener('click', placeDemoCrypt);
+  const canvas = queryElement('#cv');
+  canvas?.addEventListener('dblclick', () => {
+    if (ui.editMode) endWallChain();
+  });
+  canvas?.addEventListener('contextmenu', () => {
+    if (ui.editMode) endWallChain();
+  });
+  window.addEventListener('keydown', onKeyDown);
+}
