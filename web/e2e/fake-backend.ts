@@ -37,7 +37,11 @@ export async function installFakeBackend(context: BrowserContext, options: FakeB
           const query = {
             select: () => query,
             eq: () => query,
-            maybeSingle: () => later(o.profileDelayMs ?? 0, { data: o.profileName ? { name: o.profileName } : null, error: null }),
+            // A campaign row names its game master, the signed-in user: the table opens for him.
+            maybeSingle: () =>
+              table === 'campaigns'
+                ? later(0, { data: o.user ? { id: 'camp-1', name: 'La Crypte', gm: o.user.id, state: null } : null, error: null })
+                : later(o.profileDelayMs ?? 0, { data: o.profileName ? { name: o.profileName } : null, error: null }),
             upsert: () => Promise.resolve({ error: null }),
           };
           return query;

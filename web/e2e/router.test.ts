@@ -129,8 +129,8 @@ describe('signed out', () => {
 describe('signed in', () => {
   it('reads the session, then the profile, then opens the campaign of the address', async () => {
     const page = await open('/?c=camp-1', { user: USER, sessionDelayMs: 200, profileName: 'Léa', profileDelayMs: 200 });
-    await page.waitForFunction(() => document.body.classList.contains('intable'));
-    await expect.poll(() => calls(page)).toEqual(['getSession', 'from profiles', 'from campaigns']);
+    await page.waitForFunction(() => document.body.classList.contains('intable') && !document.getElementById('app')!.hidden);
+    expect((await calls(page)).slice(0, 3)).toEqual(['getSession', 'from profiles', 'from campaigns']);
     expect(await page.locator('#downbar').count()).toBe(0);
   });
 
