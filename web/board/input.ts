@@ -97,7 +97,9 @@ function onPointerDown(e: PointerEvent): void {
   }
   if (e.button !== 0) return;
   const p = pointerToWorld(e);
-  if (routines.toolPointerDown(e, p)) {
+  const press = routines.toolPointerDown(e, p);
+  if (press === 'pan') return startPan(e, 0);
+  if (press) {
     board.dragState = { kind: 'tool' };
     return;
   }
@@ -129,8 +131,12 @@ function isOverSidePanel(e: PointerEvent): boolean {
 
 /** A second button pressed during a gesture arrives as a move whose `button` names it. */
 function onChordedRightPress(): void {
-  if (board.dragState?.kind === 'tok') cancelTokenDrag();
-  else board.lastRightPanAt = performance.now();
+  if (board.dragState?.kind === 'tok') return cancelTokenDrag();
+  if (board.dragState?.kind === 'tool') {
+    routines.toolPointerCancel();
+    endGesture();
+  }
+  board.lastRightPanAt = performance.now();
 }
 
 function onPointerMove(e: PointerEvent): void {

@@ -2,6 +2,7 @@
 import type { Token } from '../model/token';
 import type { ChatMessage, TargetResult } from '../model/chat';
 import { NOOP } from '../core/routines';
+import type { ToolPress } from './toolDispatch';
 
 export interface BoardRoutines {
   /** Starts the board's frame loop and input once a table is shown. */
@@ -12,10 +13,12 @@ export interface BoardRoutines {
   stepCamera(time: number): void;
   /** Whether the game master holds the players' camera. */
   isCameraLocked(): boolean;
-  /** A press that the editor, the fog brush or a board tool takes; true when it was taken. */
-  toolPointerDown(event: PointerEvent, point: { x: number; y: number }): boolean;
+  /** A press that the camera pick, the editor, the map tool, the fog brush or a board tool takes. */
+  toolPointerDown(event: PointerEvent, point: { x: number; y: number }): ToolPress;
   toolPointerMove(event: PointerEvent, point: { x: number; y: number }): void;
   toolPointerUp(event: PointerEvent): void;
+  /** A right press during a tool's gesture: what it was drawing is dropped. */
+  toolPointerCancel(): void;
   renderToolbar(): void;
   openTokenMenu(token: Token, event: MouseEvent): void;
   sendPing(point: { x: number; y: number }, centre: boolean): void;
@@ -39,6 +42,7 @@ export const BOARD_FALLBACKS: BoardRoutines = {
   toolPointerDown: () => false,
   toolPointerMove: NOOP,
   toolPointerUp: NOOP,
+  toolPointerCancel: NOOP,
   renderToolbar: NOOP,
   openTokenMenu: NOOP,
   sendPing: NOOP,
