@@ -13,6 +13,7 @@ import { doorAt, dragCell, handleAt, hundredths, isPickable, rotationFromPointer
 import { getHandleToken } from './overlays';
 import { getSelectionTokens, hitFilter, isPlayer, selectToken, setActiveLayer } from './selection';
 import { duplicateTokens } from './copies';
+import { closeNoteEditor } from './noteEditor';
 import { escapeHtml } from '../core/helpers';
 import { showToast } from '../core/toast';
 
@@ -315,6 +316,7 @@ function onKeyDown(e: KeyboardEvent): void {
   }
   if (e.key === 'Escape') {
     if (!isPlayer() && !ui.editMode) board.selectedTokenIds.clear();
+    closeNoteEditor(false);
     return;
   }
   if ((e.ctrlKey || e.metaKey) && e.key.toLowerCase() === 'd') {

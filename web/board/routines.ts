@@ -22,6 +22,12 @@ export interface BoardRoutines {
   renderToolbar(): void;
   openTokenMenu(token: Token, event: MouseEvent): void;
   sendPing(point: { x: number; y: number }, centre: boolean): void;
+  /** A "ping" event from a peer, as received. */
+  receivePing(payload: unknown): void;
+  /** A "cam" event from the game master, as received: a player's view flies there. */
+  followGmCamera(payload: unknown): void;
+  /** Brings the cinema bars and the players' view in line with the table's `camLock`. */
+  applyCameraLock(): void;
   /** A parchment label centred on (x, y), in the current transform's units. */
   drawLabelBox(ctx: CanvasRenderingContext2D, text: string, x: number, y: number): void;
   getTargets(): Token[];
@@ -46,6 +52,9 @@ export const BOARD_FALLBACKS: BoardRoutines = {
   renderToolbar: NOOP,
   openTokenMenu: NOOP,
   sendPing: NOOP,
+  receivePing: NOOP,
+  followGmCamera: NOOP,
+  applyCameraLock: NOOP,
   drawLabelBox: NOOP,
   getTargets: () => [],
   evaluateTargets: () => [],

@@ -3,6 +3,7 @@ import { queryElement } from '../core/helpers';
 import { bindCanvas, fitView, resizeCanvas } from './canvas';
 import { renderFrame } from './frame';
 import { bindBoardInput } from './input';
+import { renderToolbar } from './toolbar';
 
 let started = false;
 
@@ -18,4 +19,5 @@ export function startBoard(): void {
   }
   resizeCanvas();
   fitView();
+  renderToolbar();
 }

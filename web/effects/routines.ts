@@ -1,5 +1,6 @@
 // What the visual effects provide to the board, and what each answers until they install.
 import type { Token } from '../model/token';
+import type { Mark } from '../model/board';
 import { NOOP } from '../core/routines';
 
 export interface EffectsRoutines {
@@ -8,6 +9,8 @@ export interface EffectsRoutines {
   drawTokenEffectsUnder(ctx: CanvasRenderingContext2D, token: Token, time: number): void;
   drawTokenEffectsOver(ctx: CanvasRenderingContext2D, token: Token, time: number): void;
   drawTokenFrame(ctx: CanvasRenderingContext2D, token: Token, cx: number, cy: number, r: number): void;
+  /** Whether a lasting effect zone covers the world point (the eraser and `markAt`). */
+  vfxHitTest(mark: Mark, point: { x: number; y: number }): boolean;
 }
 
 declare module '../core/routines' {
@@ -19,4 +22,5 @@ export const EFFECTS_FALLBACKS: EffectsRoutines = {
   drawTokenEffectsUnder: NOOP,
   drawTokenEffectsOver: NOOP,
   drawTokenFrame: NOOP,
+  vfxHitTest: () => false,
 };

@@ -7,6 +7,8 @@ export interface MapsRoutines {
   reloadMapImages(): void;
   clearEditorMapSelection(): void;
   renderScenes(): void;
+  /** Refreshes the map editor's list of placed maps and the selected map's settings. */
+  renderMapPanel(): void;
 }
 
 declare module '../core/routines' {
@@ -18,4 +20,5 @@ export const MAPS_FALLBACKS: MapsRoutines = {
   reloadMapImages: NOOP,
   clearEditorMapSelection: NOOP,
   renderScenes: NOOP,
+  renderMapPanel: NOOP,
 };
