@@ -1,7 +1,7 @@
 // Drawing of the marks in world pixels: templates, strokes, notes, the ruler and the parchment label.
 import type { Mark } from '../model/board';
 import { CELL_SIZE } from '../core/state';
-import { hexToRgba, rulerText, templateCellRange, templateContains, templateLabel, templateVector, type Point, type WorldRect } from './markGeometry';
+import { coord, hexToRgba, rulerText, templateCellRange, templateContains, templateLabel, templateVector, type Point, type WorldRect } from './markGeometry';
 
 const LABEL_FONT = "600 15px 'EB Garamond', Georgia, serif";
 const NOTE_FONT = "italic 15px 'EB Garamond', Georgia, serif";
@@ -38,8 +38,8 @@ export function drawLabelBox(ctx: CanvasRenderingContext2D, text: string, x: num
 
 export function traceTemplate(ctx: CanvasRenderingContext2D, mark: Mark): void {
   const { len, ux, uy } = templateVector(mark);
-  const x = Number(mark.x) || 0;
-  const y = Number(mark.y) || 0;
+  const x = coord(mark.x);
+  const y = coord(mark.y);
   const nx = -uy;
   const ny = ux;
   ctx.beginPath();
@@ -92,10 +92,10 @@ export function drawTemplate(ctx: CanvasRenderingContext2D, mark: Mark, inProgre
   ctx.stroke();
   ctx.setLineDash([]);
   ctx.beginPath();
-  ctx.arc(Number(mark.x) || 0, Number(mark.y) || 0, 4, 0, Math.PI * 2);
+  ctx.arc(coord(mark.x), coord(mark.y), 4, 0, Math.PI * 2);
   ctx.fillStyle = hexToRgba(mark.color, 1);
   ctx.fill();
-  if (inProgress) drawLabelBox(ctx, templateLabel(mark), Number(mark.ex) || 0, (Number(mark.ey) || 0) - 22);
+  if (inProgress) drawLabelBox(ctx, templateLabel(mark), coord(mark.ex), coord(mark.ey) - 22);
   ctx.restore();
 }
 
@@ -118,7 +118,7 @@ export function drawStroke(ctx: CanvasRenderingContext2D, mark: Mark): void {
 
 export function drawNote(ctx: CanvasRenderingContext2D, mark: Mark, s: number): void {
   ctx.save();
-  ctx.translate(Number(mark.x) || 0, Number(mark.y) || 0);
+  ctx.translate(coord(mark.x), coord(mark.y));
   const k = 1 / Math.max(0.6, s);
   ctx.scale(k, k);
   ctx.fillStyle = 'rgba(0,0,0,.5)';

@@ -25,13 +25,19 @@ const LINE_HALF_WIDTH = CELL_SIZE / 2;
 const TEMPLATE_LABELS: Record<string, string> = { circle: 'rayon ', cone: 'cône ', line: 'ligne ' };
 const HEX_COLOR = /^#[0-9a-f]{6}$/i;
 
+/** A coordinate read from a mark that any peer or file may have written; anything not finite is 0. */
+export function coord(value: unknown): number {
+  const n = Number(value);
+  return Number.isFinite(n) ? n : 0;
+}
+
 export function isTemplate(mark: Mark): boolean {
   return (TEMPLATE_KINDS as readonly string[]).includes(mark.kind);
 }
 
 export function templateVector(mark: Mark): { len: number; ux: number; uy: number } {
-  const dx = (Number(mark.ex) || 0) - (Number(mark.x) || 0);
-  const dy = (Number(mark.ey) || 0) - (Number(mark.y) || 0);
+  const dx = coord(mark.ex) - coord(mark.x);
+  const dy = coord(mark.ey) - coord(mark.y);
   const len = Math.hypot(dx, dy);
   return len > 0 ? { len, ux: dx / len, uy: dy / len } : { len: 0, ux: 1, uy: 0 };
 }
@@ -39,8 +45,8 @@ export function templateVector(mark: Mark): { len: number; ux: number; uy: numbe
 export function templateContains(mark: Mark, px: number, py: number): boolean {
   const { len, ux, uy } = templateVector(mark);
   if (!(len >= 1)) return false;
-  const rx = px - (Number(mark.x) || 0);
-  const ry = py - (Number(mark.y) || 0);
+  const rx = px - coord(mark.x);
+  const ry = py - coord(mark.y);
   const along = rx * ux + ry * uy;
   const across = Math.abs(rx * uy - ry * ux);
   switch (mark.kind) {
@@ -103,10 +109,10 @@ export function hexToRgba(hex: unknown, alpha: number): string {
  */
 export function templateCellRange(mark: Mark, view: WorldRect): { c0: number; c1: number; r0: number; r1: number } {
   const { len } = templateVector(mark);
-  const x = Number(mark.x) || 0;
-  const y = Number(mark.y) || 0;
-  const ex = Number(mark.ex) || 0;
-  const ey = Number(mark.ey) || 0;
+  const x = coord(mark.x);
+  const y = coord(mark.y);
+  const ex = coord(mark.ex);
+  const ey = coord(mark.ey);
   return {
     c0: Math.max(Math.floor((Math.min(x, ex) - len) / CELL_SIZE), Math.floor(view.x0 / CELL_SIZE)),
     c1: Math.min(Math.ceil((Math.max(x, ex) + len) / CELL_SIZE), Math.ceil(view.x1 / CELL_SIZE)),
@@ -138,7 +144,7 @@ export function markAt(marks: readonly Mark[], p: Point, hit: MarkHitContext): M
     const m = marks[i];
     if (!m || typeof m !== 'object') continue;
     if (m.kind === 'note') {
-      if (!hit.playerView && Math.hypot(p.x - (Number(m.x) || 0), p.y - (Number(m.y) || 0)) <= 16 / Math.max(0.6, hit.s)) return m;
+      if (!hit.playerView && Math.hypot(p.x - coord(m.x), p.y - coord(m.y)) <= 16 / Math.max(0.6, hit.s)) return m;
     } else if (m.kind === 'draw') {
       if (strokeNear(m, p, Math.max(10, 12 / hit.s))) return m;
     } else if (m.kind === 'vfx') {
