@@ -1,0 +1,17 @@
+import { chromium } from 'playwright-core';
+import { startStaticServer } from '/work/wt/B1/scripts/static-server.mjs';
+const server = await startStaticServer({ root: '/work/wt/B1/dist' });
+const browser = await chromium.launch({ executablePath: '/usr/bin/chromium', args: ['--headless', '--no-sandbox', '--disable-gpu'] });
+const page = await browser.newPage({ viewport: { width: 1440, height: 900 } });
+await page.addInitScript(() => { window.__tbTest = {}; });
+page.on('pageerror', (e) => console.log('PAGEERR', e.message));
+await page.goto(`http://127.0.0.1:${server.address().port}/?local=1`);
+await page.waitForFunction(() => !document.querySelector('#app')?.hidden);
+await page.waitForTimeout(600);
+await page.click('[data-pt="erase"]');
+const v0 = await page.evaluate(() => JSON.stringify(window.__tbTest.ui.view));
+await page.mouse.move(450, 250); await page.mouse.down(); await page.mouse.move(500, 300, { steps: 6 });
+console.log(await page.evaluate(() => JSON.stringify([window.__tbTest.ui.view, document.querySelector('#cv').className])));
+await page.mouse.up();
+console.log(v0, await page.evaluate(() => JSON.stringify(window.__tbTest.ui.view)));
+await browser.close(); server.close();
