@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import type { Mark } from '../model/board';
-import { hexToRgba, markAt, rulerText, templateCellRange, templateContains, templateEnd, templateLabel, templateOrigin } from './markGeometry';
+import { hexToRgba, markAt, marksSignature, rulerText, templateCellRange, templateContains, templateEnd, templateLabel, templateOrigin } from './markGeometry';
 
 const C = 64;
 const tpl = (kind: string, x: number, y: number, ex: number, ey: number): Mark => ({ id: 'm1', kind, x, y, ex, ey });
@@ -134,5 +134,34 @@ describe('markAt', () => {
 
   it('nothing under the point, and broken entries are skipped', () => {
     expect(markAt([null as unknown as Mark, circle], { x: 900, y: 900 }, hit)).toBeUndefined();
+  });
+});
+
+describe('marksSignature', () => {
+  const base = (): Mark[] => [
+    { id: 'a', kind: 'cone', x: 0, y: 0, ex: 192, ey: 0, color: '#c4524a' },
+    { id: 'b', kind: 'draw', pts: [0, 0, 10, 10, 20, 5], color: '#6a9be0' },
+  ];
+  const sig = marksSignature(base());
+
+  it.each([
+    ['an end point moved', (m: Mark[]) => (m[0].ex = 193)],
+    ['a stroke point moved', (m: Mark[]) => (m[1].pts![3] = 11)],
+    ['a stroke point added', (m: Mark[]) => m[1].pts!.push(30, 5)],
+    ['a colour changed', (m: Mark[]) => (m[1].color = '#e7c77c')],
+    ['a layer given', (m: Mark[]) => (m[0].layer = 'gm')],
+    ['a kind changed', (m: Mark[]) => (m[0].kind = 'circle')],
+    ['the order changed', (m: Mark[]) => m.reverse()],
+    ['a mark removed', (m: Mark[]) => m.pop()],
+  ])('changes when %s', (_name, change) => {
+    const marks = base();
+    change(marks);
+    expect(marksSignature(marks)).not.toBe(sig);
+  });
+
+  it('stays for the same marks in another array, and for an id change that draws nothing new', () => {
+    const marks = base();
+    marks[0].id = 'z';
+    expect(marksSignature(marks)).toBe(sig);
   });
 });

@@ -121,6 +121,31 @@ export function templateCellRange(mark: Mark, view: WorldRect): { c0: number; c1
   };
 }
 
+/** Stroke and template outlines, their dots, shadows and labels stay within this of the shape. */
+const MARK_BOUNDS_PAD = 48;
+
+/** The world rectangle that drawing these marks may touch. */
+export function marksBounds(marks: readonly Mark[]): WorldRect {
+  const box = { x0: Infinity, y0: Infinity, x1: -Infinity, y1: -Infinity };
+  const add = (x: number, y: number, r: number) => {
+    box.x0 = Math.min(box.x0, x - r);
+    box.y0 = Math.min(box.y0, y - r);
+    box.x1 = Math.max(box.x1, x + r);
+    box.y1 = Math.max(box.y1, y + r);
+  };
+  for (const m of marks) {
+    if (m.kind === 'draw') {
+      const pts = Array.isArray(m.pts) ? m.pts : [];
+      for (let i = 0; i + 1 < pts.length; i += 2) add(coord(pts[i]), coord(pts[i + 1]), MARK_BOUNDS_PAD);
+    } else {
+      const { len } = templateVector(m);
+      // A cell whose centre lies in the template reaches half a cell beyond it.
+      add(coord(m.x), coord(m.y), len + CELL_SIZE + MARK_BOUNDS_PAD);
+    }
+  }
+  return box;
+}
+
 function strokeNear(mark: Mark, p: Point, reach: number): boolean {
   const pts = Array.isArray(mark.pts) ? mark.pts : [];
   for (let i = 0; i + 3 < pts.length; i += 2) {
@@ -154,4 +179,28 @@ export function markAt(marks: readonly Mark[], p: Point, hit: MarkHitContext): M
     }
   }
   return undefined;
+}
+
+function mixText(h: number, text: unknown): number {
+  const t = typeof text === 'string' ? text : '';
+  for (let i = 0; i < t.length; i++) h = Math.imul(h ^ t.charCodeAt(i), 16777619);
+  return Math.imul(h ^ t.length, 16777619);
+}
+
+/**
+ * What the kept marks look like, as a hash over every field that drawing reads: any change of a
+ * mark in place (a map carrying its marks, an undo, a received table) changes it, so a bitmap of
+ * the marks is never shown stale. Coordinates count to 1/256 of a pixel, finer changes drawing
+ * the same pixels; anything not a finite number counts as 0, as drawing reads it.
+ */
+export function marksSignature(marks: readonly Mark[]): string {
+  let h = 2166136261;
+  for (const m of marks) {
+    h = mixText(mixText(mixText(h, m.kind), m.color), m.layer);
+    for (const n of [m.x, m.y, m.ex, m.ey]) h = Math.imul(h ^ ((Number(n) * 256) | 0), 16777619);
+    const pts = Array.isArray(m.pts) ? m.pts : [];
+    h = Math.imul(h ^ pts.length, 16777619);
+    for (let i = 0; i < pts.length; i++) h = Math.imul(h ^ ((pts[i] * 256) | 0), 16777619);
+  }
+  return `${marks.length}:${h >>> 0}`;
 }

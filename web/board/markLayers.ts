@@ -6,7 +6,8 @@ import { getCanvasRect } from './canvas';
 import { isGmView } from './selection';
 import { layerOf } from './geometry';
 import { drawNote, drawRuler, drawStroke, drawTemplate, type MarkScene } from './markDraw';
-import { isTemplate } from './markGeometry';
+import { isTemplate, marksBounds, marksSignature } from './markGeometry';
+import { drawCachedLayer, newLayerCache, releaseLayerCache } from './layerCache';
 import { markDraft } from './markTools';
 
 function markScene(): MarkScene {
@@ -20,15 +21,25 @@ function drawMark(ctx: CanvasRenderingContext2D, mark: Mark, inProgress: boolean
   else if (mark.kind === 'draw') drawStroke(ctx, mark);
 }
 
+const marksCache = newLayerCache();
+
 /** Templates and strokes; those of the game master's layer in the game master's view only. */
-export function drawMarks(ctx: CanvasRenderingContext2D): void {
-  if (!Array.isArray(state.marks) || !state.marks.length) return;
-  const scene = markScene();
+function keptMarks(): Mark[] {
+  if (!Array.isArray(state.marks)) return [];
   const gmView = isGmView();
-  for (const mark of state.marks) {
-    if (!mark || typeof mark !== 'object' || (layerOf(mark) === 'gm' && !gmView)) continue;
-    drawMark(ctx, mark, false, scene);
-  }
+  return state.marks.filter((m) => !!m && typeof m === 'object' && (isTemplate(m) || m.kind === 'draw') && (gmView || layerOf(m) !== 'gm'));
+}
+
+export function drawMarks(ctx: CanvasRenderingContext2D): void {
+  const marks = keptMarks();
+  if (!marks.length) return releaseLayerCache(marksCache);
+  const grid = !!state.grid;
+  const s = ui.view.s;
+  drawCachedLayer(ctx, marksCache, `${marksSignature(marks)}|${grid}|${s}`, (target, view) => {
+    const scene = { s, grid, view };
+    for (const mark of marks) drawMark(target, mark, false, scene);
+    return marksBounds(marks);
+  });
 }
 
 export function drawMarkInProgress(ctx: CanvasRenderingContext2D): void {
