@@ -1,4 +1,5 @@
 // Pings: short bursts of rings at a spot of the board, sent to the whole table.
+import type { Ping } from '../model/board';
 import { state, ui } from '../core/state';
 import { session } from '../core/session';
 import { routines } from '../core/routines';
@@ -6,16 +7,6 @@ import { ownsToken } from '../core/helpers';
 import { parseColor, safeHexColor } from '../core/color';
 import { getCanvasRect } from './canvas';
 import { isPlayer } from './selection';
-
-export interface Ping {
-  x: number;
-  y: number;
-  /** "#rrggbb". */
-  color: string;
-  name: string;
-  /** Arrival on the page clock, ms. */
-  t: number;
-}
 
 export const PING_LIMIT = 20;
 export const PING_LIFE_MS = 2600;
