@@ -133,10 +133,7 @@ function isOverSidePanel(e: PointerEvent): boolean {
 /** A second button pressed during a gesture arrives as a move whose `button` names it. */
 function onChordedRightPress(): void {
   if (board.dragState?.kind === 'tok') return cancelTokenDrag();
-  if (board.dragState?.kind === 'tool') {
-    routines.toolPointerCancel();
-    endGesture();
-  }
+  if (board.dragState?.kind === 'tool' && routines.toolPointerCancel()) endGesture();
   board.lastRightPanAt = performance.now();
 }
 

@@ -17,8 +17,8 @@ export interface BoardRoutines {
   toolPointerDown(event: PointerEvent, point: { x: number; y: number }): ToolPress;
   toolPointerMove(event: PointerEvent, point: { x: number; y: number }): void;
   toolPointerUp(event: PointerEvent): void;
-  /** A right press during a tool's gesture: what it was drawing is dropped. */
-  toolPointerCancel(): void;
+  /** A right press during a tool's gesture: true when what it was drawing is dropped and the gesture ends. */
+  toolPointerCancel(): boolean;
   renderToolbar(): void;
   openTokenMenu(token: Token, event: MouseEvent): void;
   sendPing(point: { x: number; y: number }, centre: boolean): void;
@@ -48,7 +48,7 @@ export const BOARD_FALLBACKS: BoardRoutines = {
   toolPointerDown: () => false,
   toolPointerMove: NOOP,
   toolPointerUp: NOOP,
-  toolPointerCancel: NOOP,
+  toolPointerCancel: () => false,
   renderToolbar: NOOP,
   openTokenMenu: NOOP,
   sendPing: NOOP,
