@@ -1,7 +1,8 @@
 // Times the marks' layers (`drawMarks` then `drawNotes`) in headless Chromium at 1920×1080 with
 // the grid on, the view framing the demonstration crypt, 120 templates covering 1 to 12 cells,
-// 40 freehand strokes of 200 points and 10 notes. Each frame reads back one pixel so that it pays for its
-// own rasterising. Reports the mean and 95th percentile over 600 frames (goal p95 ≤ 4 ms).
+// 40 freehand strokes of 200 points and 10 notes. Each frame reads back one pixel so that it
+// pays for its own rasterising. Reports the mean and 95th percentile over 600 frames (goal
+// p95 ≤ 4 ms). ONLY=t, s or n (or several) keeps only templates, strokes or notes.
 // Run: node bench/marks-render.mjs
 import { chromium } from 'playwright-core';
 import { bundle } from './bundle.mjs';
