@@ -5,6 +5,7 @@ import { DEFAULT_FRAME, fitViewTransform, zoomedView } from './geometry';
 import { MAX_PIXEL_RATIO, countFrame, newFrameTiming } from './resolution';
 import { getPanelInsets } from '../core/layout';
 import { allMapsBounds } from '../vision/mapGeometry';
+import { cancelCameraMove } from './camera';
 
 const RECT_MAX_AGE_MS = 400;
 
@@ -72,6 +73,7 @@ export function zoomAtPointer(event: WheelEvent): void {
   if (routines.isCameraLocked() || !boardCanvas) return;
   const rect = readRect();
   const next = zoomedView(ui.view, event.clientX - rect.left, event.clientY - rect.top, event.deltaY);
+  cancelCameraMove();
   if (next) Object.assign(ui.view, next);
 }
 

@@ -13,6 +13,7 @@ import { doorAt, dragCell, handleAt, hundredths, isPickable, rotationFromPointer
 import { getHandleToken } from './overlays';
 import { getSelectionTokens, hitFilter, isPlayer, selectToken, setActiveLayer } from './selection';
 import { duplicateTokens } from './copies';
+import { closeNoteEditor } from './noteEditor';
 import { escapeHtml } from '../core/helpers';
 import { showToast } from '../core/toast';
 
@@ -132,10 +133,7 @@ function isOverSidePanel(e: PointerEvent): boolean {
 /** A second button pressed during a gesture arrives as a move whose `button` names it. */
 function onChordedRightPress(): void {
   if (board.dragState?.kind === 'tok') return cancelTokenDrag();
-  if (board.dragState?.kind === 'tool') {
-    routines.toolPointerCancel();
-    endGesture();
-  }
+  if (board.dragState?.kind === 'tool' && routines.toolPointerCancel()) endGesture();
   board.lastRightPanAt = performance.now();
 }
 
@@ -315,6 +313,7 @@ function onKeyDown(e: KeyboardEvent): void {
   }
   if (e.key === 'Escape') {
     if (!isPlayer() && !ui.editMode) board.selectedTokenIds.clear();
+    closeNoteEditor(false);
     return;
   }
   if ((e.ctrlKey || e.metaKey) && e.key.toLowerCase() === 'd') {

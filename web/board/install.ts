@@ -1,14 +1,26 @@
-// Start-up of the board: its own layers of the frame and the routines that show it.
+// Start-up of the board: its own layers of the frame, its tools and the routines that show it.
+import { BOARD_LAYER_ORDER, registerBoardLayer } from '../core/board-layers';
 import { provideRoutine } from '../core/routines';
 import { fitView, resizeCanvas } from './canvas';
 import { registerFrameLayers } from './frame';
 import { startBoard } from './start';
 import { installTokenTools } from './tokenToolsInstall';
 import { restoreViewMemory, showStoredView, startViewMemory } from './viewMemory';
-import { toolPointerCancel, toolPointerDown, toolPointerMove, toolPointerUp } from './toolDispatch';
+import { registerToolHandler, TOOL_HANDLER_ORDER, toolPointerCancel, toolPointerDown, toolPointerMove, toolPointerUp } from './toolDispatch';
+import { drawLabelBox } from './markDraw';
+import { registerMarkLayers } from './markLayers';
+import { bindMarkButtons, markToolHandler } from './markTools';
+import { bindNoteEditor } from './noteEditor';
+import { bindToolbar, renderToolbar } from './toolbar';
+import { drawPings, receivePing, sendPing } from './pings';
+import { applyCameraLock, bindCameraPanel, cameraPickHandler, followGmCamera, isCameraLocked, stepCamera } from './camera';
 
 export function install(): void {
   registerFrameLayers();
+  registerMarkLayers();
+  registerBoardLayer(BOARD_LAYER_ORDER.pings, drawPings);
+  registerToolHandler(TOOL_HANDLER_ORDER.cameraPick, cameraPickHandler);
+  registerToolHandler(TOOL_HANDLER_ORDER.marks, markToolHandler);
   provideRoutine('startBoard', startBoard);
   provideRoutine('resizeCanvas', resizeCanvas);
   provideRoutine('fitView', fitView);
@@ -20,4 +32,16 @@ export function install(): void {
   provideRoutine('toolPointerMove', toolPointerMove);
   provideRoutine('toolPointerUp', toolPointerUp);
   provideRoutine('toolPointerCancel', toolPointerCancel);
+  provideRoutine('renderToolbar', renderToolbar);
+  provideRoutine('drawLabelBox', drawLabelBox);
+  provideRoutine('sendPing', sendPing);
+  provideRoutine('receivePing', receivePing);
+  provideRoutine('stepCamera', stepCamera);
+  provideRoutine('isCameraLocked', isCameraLocked);
+  provideRoutine('followGmCamera', followGmCamera);
+  provideRoutine('applyCameraLock', applyCameraLock);
+  bindToolbar();
+  bindMarkButtons();
+  bindNoteEditor();
+  bindCameraPanel();
 }

@@ -21,11 +21,17 @@ export interface BoardRoutines {
   toolPointerDown(event: PointerEvent, point: { x: number; y: number }): ToolPress;
   toolPointerMove(event: PointerEvent, point: { x: number; y: number }): void;
   toolPointerUp(event: PointerEvent): void;
-  /** A right press during a tool's gesture: what it was drawing is dropped. */
-  toolPointerCancel(): void;
+  /** A right press during a tool's gesture: true when what it was drawing is dropped and the gesture ends. */
+  toolPointerCancel(): boolean;
   renderToolbar(): void;
   openTokenMenu(token: Token, event: MouseEvent): void;
   sendPing(point: { x: number; y: number }, centre: boolean): void;
+  /** A "ping" event from a peer, as received. */
+  receivePing(payload: unknown): void;
+  /** A "cam" event from the game master, as received: a player's view flies there. */
+  followGmCamera(payload: unknown): void;
+  /** Brings the cinema bars and the players' view in line with the table's `camLock`. */
+  applyCameraLock(): void;
   /** A parchment label centred on (x, y), in the current transform's units. */
   drawLabelBox(ctx: CanvasRenderingContext2D, text: string, x: number, y: number): void;
   getTargets(): Token[];
@@ -52,10 +58,13 @@ export const BOARD_FALLBACKS: BoardRoutines = {
   toolPointerDown: () => false,
   toolPointerMove: NOOP,
   toolPointerUp: NOOP,
-  toolPointerCancel: NOOP,
+  toolPointerCancel: () => false,
   renderToolbar: NOOP,
   openTokenMenu: NOOP,
   sendPing: NOOP,
+  receivePing: NOOP,
+  followGmCamera: NOOP,
+  applyCameraLock: NOOP,
   drawLabelBox: NOOP,
   getTargets: () => [],
   evaluateTargets: () => [],

@@ -5,6 +5,7 @@ import { bindCanvas, resizeCanvas } from './canvas';
 import { renderFrame } from './frame';
 import { bindBoardInput } from './input';
 import { markTableEntered } from './viewMemory';
+import { renderToolbar } from './toolbar';
 
 let started = false;
 
@@ -20,4 +21,5 @@ export function startBoard(): void {
     markTableEntered();
   }
   resizeCanvas();
+  renderToolbar();
 }

@@ -52,8 +52,18 @@ describe('tool dispatcher', () => {
     calls.length = 0;
     answers.editor = true;
     toolPointerDown(ev, at);
-    toolPointerCancel();
+    expect(toolPointerCancel()).toBe(true);
     toolPointerUp(ev);
     expect(calls).toEqual(['editor.down', 'editor.cancel']);
+  });
+
+  it('a gesture whose handler cannot cancel goes on to its release', () => {
+    registerToolHandler(5, { down: () => true, move: () => void calls.push('brush.move'), up: () => void calls.push('brush.up') });
+    calls.length = 0;
+    toolPointerDown(ev, at);
+    expect(toolPointerCancel()).toBe(false);
+    toolPointerMove(ev, at);
+    toolPointerUp(ev);
+    expect(calls).toEqual(['brush.move', 'brush.up']);
   });
 });

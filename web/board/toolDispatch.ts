@@ -19,7 +19,7 @@ export interface ToolHandler {
   down(event: PointerEvent, point: BoardPoint): ToolPress;
   move(event: PointerEvent, point: BoardPoint): void;
   up(event: PointerEvent): void;
-  /** A right press during the gesture: what it was drawing is dropped. */
+  /** A right press during the gesture drops what it was drawing; without it the gesture goes on. */
   cancel?(): void;
 }
 
@@ -68,9 +68,14 @@ export function toolPointerUp(event: PointerEvent): void {
   handler?.up(event);
 }
 
-/** Ends the gesture in progress without its release; the handler drops what it was making. */
-export function toolPointerCancel(): void {
+/**
+ * A right press during a gesture: a handler that can drop what it was making does so and the
+ * gesture ends (true); any other gesture (a fog stroke, a dragged light) goes on to its release.
+ */
+export function toolPointerCancel(): boolean {
   const handler = active;
+  if (!handler?.cancel) return false;
   active = null;
-  handler?.cancel?.();
+  handler.cancel();
+  return true;
 }

@@ -1,2 +1,2 @@
 // Records of the board live in the table model.
-export type { CameraView, Mark, TurnPosition } from '../model/board';
+export type { CameraView, Mark, Ping, TurnPosition } from '../model/board';

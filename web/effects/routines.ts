@@ -1,5 +1,6 @@
 // What the visual effects provide to the board, and what each answers until they install.
 import type { Token } from '../model/token';
+import type { Mark } from '../model/board';
 import { NOOP } from '../core/routines';
 
 export interface EffectsRoutines {
@@ -12,6 +13,8 @@ export interface EffectsRoutines {
   toggleTokenEffect(token: Token, key: string): void;
   /** Marks the token dead or brings it back. */
   setDead(token: Token, dead: boolean): void;
+  /** Whether a lasting effect zone covers the world point (the eraser and `markAt`). */
+  vfxHitTest(mark: Mark, point: { x: number; y: number }): boolean;
 }
 
 declare module '../core/routines' {
@@ -25,4 +28,5 @@ export const EFFECTS_FALLBACKS: EffectsRoutines = {
   drawTokenFrame: NOOP,
   toggleTokenEffect: NOOP,
   setDead: NOOP,
+  vfxHitTest: () => false,
 };

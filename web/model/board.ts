@@ -55,3 +55,16 @@ export interface CameraView {
   /** Zoom. */
   s: number;
 }
+
+/** A burst of rings at a spot of the board; never saved, it lives 2.6 s. */
+export interface Ping {
+  /** Spot, world px. */
+  x: number;
+  y: number;
+  /** "#rrggbb". */
+  color: string;
+  /** Who pinged; may be empty. */
+  name: string;
+  /** Arrival on the page clock, ms. */
+  t: number;
+}

@@ -1,0 +1,63 @@
+// The small editor of the game master's secret notes, opened by the note tool beside the pointer.
+import type { Mark } from '../model/board';
+import { state } from '../core/state';
+import { queryElement } from '../core/helpers';
+import { commitChange } from '../core/table-changes';
+
+export const NOTE_MAX_LENGTH = 80;
+const EDGE_GAP = 8;
+
+let noteBeingEdited: Mark | null = null;
+
+function editor(): { box: HTMLElement; input: HTMLInputElement } | null {
+  const box = queryElement('#noteEdit');
+  const input = queryElement<HTMLInputElement>('#noteText');
+  return box && input ? { box, input } : null;
+}
+
+export function openNoteEditor(note: Mark, event: { clientX: number; clientY: number }): void {
+  const parts = editor();
+  if (!parts) return;
+  noteBeingEdited = note;
+  const { box, input } = parts;
+  box.hidden = false;
+  const area = (box.offsetParent ?? document.body).getBoundingClientRect();
+  const left = Math.min(area.width - box.offsetWidth - EDGE_GAP, Math.max(EDGE_GAP, event.clientX - area.left + 14));
+  box.style.left = `${left}px`;
+  box.style.top = `${Math.max(EDGE_GAP, event.clientY - area.top - 20)}px`;
+  input.value = typeof note.text === 'string' ? note.text : '';
+  setTimeout(() => input.focus(), 0);
+}
+
+/** With `commit`, an emptied note goes; a new note joins the marks only with some text. */
+export function closeNoteEditor(commit: boolean): void {
+  const parts = editor();
+  if (!parts || parts.box.hidden) return;
+  parts.box.hidden = true;
+  const note = noteBeingEdited;
+  noteBeingEdited = null;
+  if (!commit || !note) return;
+  const text = parts.input.value.trim().slice(0, NOTE_MAX_LENGTH);
+  const at = state.marks.indexOf(note);
+  if (text) {
+    note.text = text;
+    if (at < 0) state.marks.push(note);
+  } else if (at >= 0) {
+    state.marks.splice(at, 1);
+  }
+  commitChange();
+}
+
+export function bindNoteEditor(): void {
+  const parts = editor();
+  if (!parts) return;
+  queryElement('#noteOk')?.addEventListener('click', () => closeNoteEditor(true));
+  parts.input.addEventListener('keydown', (e) => {
+    if (e.key === 'Enter') closeNoteEditor(true);
+    else if (e.key === 'Escape') closeNoteEditor(false);
+    else return;
+    e.preventDefault();
+    // The board's own Escape must not act as well.
+    e.stopPropagation();
+  });
+}
