@@ -16,6 +16,7 @@ import { install as installVision } from './vision/install';
 import { install as installMaps } from './maps/install';
 import { install as installDice } from './dice/install';
 import { install as installSync } from './sync/install';
+import { install as installAmbience } from './ambience/install';
 import { createBackendClient } from './sync/backend';
 
 // First, before anything reads browser storage: the in-window mark, then the legacy keys.
@@ -29,6 +30,7 @@ installVision();
 installMaps();
 installDice();
 installSync();
+installAmbience();
 setupLayout();
 setupUndo();
 if (testSeam) Object.assign(testSeam, { state, ui });
