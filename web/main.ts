@@ -3,6 +3,7 @@
 import './style/main.css';
 import { startPage } from './core/page-start';
 import { state, ui } from './core/state';
+import { session } from './core/session';
 import { installHelpers } from './core/helpers-setup';
 import { setupLayout } from './core/layout';
 import { setupUndo } from './core/undo';
@@ -33,5 +34,5 @@ installSync();
 installAmbience();
 setupLayout();
 setupUndo();
-if (testSeam) Object.assign(testSeam, { state, ui });
+if (testSeam) Object.assign(testSeam, { state, ui, session });
 startRouter(createBackendClient());

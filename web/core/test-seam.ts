@@ -10,6 +10,8 @@ export interface TestSeam {
   state?: unknown;
   /** Receives the interface state (view, modes), for tests that read the board's pixels. */
   ui?: unknown;
+  /** Receives the session (role), for tests that look at a role's view. */
+  session?: unknown;
 }
 
 export const testSeam: TestSeam | undefined = (window as unknown as Record<string, TestSeam | undefined>)[TEST_SEAM_GLOBAL];
