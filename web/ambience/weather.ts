@@ -185,14 +185,18 @@ function wrap(value: number, r: number, size: number): number {
   return value;
 }
 
-/** Fog blobs are large soft discs: drawn at half size and scaled up once, they cost a quarter of the fill. */
+/**
+ * Fog blobs are large soft discs without any detail: drawn on a surface a quarter of the canvas's
+ * width and height and scaled up once, they cost a sixteenth of the fill and look the same.
+ */
+const FOG_SCALE = 4;
 let fogSurface: HTMLCanvasElement | null = null;
 
 function fogContext(W: number, H: number): CanvasRenderingContext2D | null {
   if (typeof document === 'undefined') return null;
   fogSurface ??= document.createElement('canvas');
-  const w = Math.max(1, Math.ceil(W / 2));
-  const h = Math.max(1, Math.ceil(H / 2));
+  const w = Math.max(1, Math.ceil(W / FOG_SCALE));
+  const h = Math.max(1, Math.ceil(H / FOG_SCALE));
   if (fogSurface.width !== w || fogSurface.height !== h) Object.assign(fogSurface, { width: w, height: h });
   const fctx = fogSurface.getContext('2d');
   if (!fctx) return null;
@@ -217,7 +221,11 @@ function drawFog(ctx: CanvasRenderingContext2D, k: number, W: number, H: number,
     target.fillStyle = g;
     target.fillRect(p.x - p.r, p.y - p.r, 2 * p.r, 2 * p.r);
   }
-  if (surface && fogSurface) ctx.drawImage(fogSurface, 0, 0, W, H);
+  if (surface && fogSurface) {
+    // The blobs change by less than a shade across a few pixels: no smoothing is needed to scale them.
+    ctx.imageSmoothingEnabled = false;
+    ctx.drawImage(fogSurface, 0, 0, W, H);
+  }
 }
 
 function drawEmbers(ctx: CanvasRenderingContext2D, k: number, W: number, H: number, now: number, animate: boolean): void {
