@@ -46,13 +46,6 @@ export function toggleAmbience(): void {
   renderAmbience();
 }
 
-/** Sound on for this page, or the reason it cannot be. */
-function turnSoundOn(): boolean {
-  if (soundEngine.on) return true;
-  if (enableSound()) return true;
-  routines.showSystemLine(NO_WEB_AUDIO);
-  return false;
-}
 
 function pickLibraryFile(pending: Parameters<typeof setPendingLibraryImport>[0]): void {
   setPendingLibraryImport(pending);
@@ -100,7 +93,7 @@ function trackAction(button: HTMLElement): boolean {
   const track = sound.tracks.find((t) => t?.id === id);
   if (!track) return true;
   if (tplay !== undefined) {
-    if (!soundEngine.on) turnSoundOn();
+    if (!soundEngine.on) enableSound();
     track.playing = !track.playing;
     const el = soundEngine.els[id];
     if (track.playing && el?.ended) el.currentTime = 0;
@@ -124,7 +117,7 @@ export function onAmbienceClick(event: Event): void {
   if (!button) return;
   const d = button.dataset;
   if (d.act === 'on') {
-    turnSoundOn();
+    if (!enableSound()) routines.showSystemLine(NO_WEB_AUDIO);
     renderAmbience();
     return;
   }
@@ -157,7 +150,7 @@ export function onAmbienceClick(event: Event): void {
     renderAmbience();
     commitChange();
   } else if (d.sfx !== undefined) {
-    if (!soundEngine.on && turnSoundOn()) renderAmbience();
+    if (!soundEngine.on && enableSound()) renderAmbience();
     playSfx(d.sfx);
   } else {
     trackAction(button);
