@@ -92,6 +92,35 @@ describe('the ambience panel', () => {
   });
 });
 
+describe('tracks and library sounds at a local table', () => {
+  it('an imported track plays from the button and, without its loop, ends stopped and saved', async () => {
+    const page = await openTable();
+    await page.click('#soundBtn');
+    await page.setInputFiles('#soundfile', { name: 'Fanfare_courte.wav', mimeType: 'audio/wav', buffer: wavFile() });
+    await page.waitForSelector('#ambBody .trk');
+    expect(await page.locator('#ambBody .trk .tname').textContent()).toBe('Fanfare_courte');
+    await page.click('#ambBody [data-tloop]');
+    await page.click('#ambBody [data-tplay]');
+    expect(await page.getAttribute('#ambBody [data-tplay]', 'title')).toBe('Pause');
+    await page.waitForSelector('#ambBody [data-tplay][title="Lecture"]', { timeout: 5000 });
+    const saved = await page.evaluate(() => JSON.parse(localStorage.getItem('tb-state-v4')!).sound.tracks[0]);
+    expect(saved).toMatchObject({ name: 'Fanfare_courte', loop: false, playing: false });
+  });
+
+  it('a sound added to the library is listed with its "perso" mark', async () => {
+    const page = await openTable();
+    await page.click('#soundBtn');
+    await page.click('#ambBody [data-act="edit"]');
+    const chooser = page.waitForEvent('filechooser');
+    await page.click('#ambBody [data-act="newloop"]');
+    await (await chooser).setFiles({ name: 'vieille__forge-2.wav', mimeType: 'audio/wav', buffer: wavFile() });
+    const row = page.locator('#ambBody [data-loop^="cl"]');
+    await row.waitFor();
+    expect(await row.textContent()).toBe('vieille forge 2 perso');
+    expect(await page.locator('#ambBody [data-libdel]').count()).toBe(1);
+  });
+});
+
 describe('the weather over the board', () => {
   it('rain darkens the board and snow lightens it, by their veils', async () => {
     const page = await openTable({ reducedMotion: 'reduce' });
