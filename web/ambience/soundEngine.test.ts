@@ -140,7 +140,7 @@ describe('tracks', () => {
     expect(el.volume).toBeCloseTo(0.42);
   });
 
-  it('a track that ends without looping stops and the table is saved', async () => {
+  it('a track that ends without looping stops and the table is saved, whatever record it now has', async () => {
     const save = vi.fn();
     const redraw = vi.fn();
     const { doSave, renderAmbience } = routines;
@@ -150,6 +150,8 @@ describe('tracks', () => {
     state.sound.tracks = [track({ loop: false })];
     applySceneSound();
     const el = (await trackElement(state.sound.tracks[0]))!;
+    // A received state brings a new record of the same track meanwhile.
+    state.sound.tracks = [track({ loop: false })];
     el.dispatchEvent(new Event('ended'));
     expect(state.sound.tracks[0].playing).toBe(false);
     expect(save).toHaveBeenCalledTimes(1);

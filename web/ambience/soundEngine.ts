@@ -190,9 +190,12 @@ async function makeTrackElement(track: SoundTrack): Promise<HTMLAudioElement | n
   else return null;
   const el = new Audio(src);
   el.preload = 'auto';
+  const id = track.id;
   el.addEventListener('ended', () => {
-    if (el.loop) return;
-    track.playing = false;
+    // A received state or an undo step may have replaced the track's record since the player was made.
+    const current = sceneTracks().find((t) => t.id === id);
+    if (el.loop || !current) return;
+    current.playing = false;
     routines.renderAmbience();
     commitChange();
   });
