@@ -19,6 +19,7 @@ import { install as installMapEditor } from './vision/editorInstall';
 import { install as installDice } from './dice/install';
 import { install as installSync } from './sync/install';
 import { install as installEffects } from './effects/install';
+import { install as installAmbience } from './ambience/install';
 import { createBackendClient } from './sync/backend';
 
 // First, before anything reads browser storage: the in-window mark, then the legacy keys.
@@ -34,6 +35,7 @@ installMapEditor();
 installDice();
 installSync();
 installEffects();
+installAmbience();
 setupLayout();
 setupUndo();
 if (testSeam) Object.assign(testSeam, { state, ui, session });

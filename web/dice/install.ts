@@ -4,6 +4,8 @@ import '../style/dice.css';
 import { BOARD_LAYER_ORDER, registerBoardLayer } from '../core/board-layers';
 import { queryElement } from '../core/helpers';
 import { provideRoutine } from '../core/routines';
+import { bindCritSounds, critSoundsHtml, playCritSound } from './critSounds';
+import { bindDiceSound, playDiceSound, setDiceSounds } from './diceSound';
 import { postSystemLine, renderFeed, showSystemLine } from './chatFeed';
 import { bindChatMenu } from './chatMenu';
 import { bindComposer, bindDiceBar } from './diceBar';
@@ -18,12 +20,18 @@ export function install(): void {
   provideRoutine('showSystemLine', showSystemLine);
   provideRoutine('postSystemLine', postSystemLine);
   provideRoutine('rollAttack', rollAttack);
+  provideRoutine('playDiceSound', playDiceSound);
+  provideRoutine('playCritSound', playCritSound);
+  provideRoutine('critSoundsHtml', critSoundsHtml);
+  provideRoutine('setDiceSounds', setDiceSounds);
   registerBoardLayer(BOARD_LAYER_ORDER.diceRoll, drawDiceRoll);
 
   bindDiceBar();
   bindComposer();
   const feed = queryElement('#feed');
   if (feed) bindChatMenu(feed);
+  bindDiceSound();
+  bindCritSounds();
   renderDiceTray();
   renderSpeakers();
 }

@@ -15,7 +15,12 @@ export interface DiceRoutines {
   fillImageThumbs(root: Element): void;
   openImageViewer(key: string, title: string): void;
   playDiceSound(count: number): void;
-  playCritSound(kind: 'crit' | 'fumble'): void;
+  /** Plays the table's critical sound; `force` plays it with dice sounds off (a preview). */
+  playCritSound(kind: 'crit' | 'fumble', force?: boolean): void;
+  /** The settings dialog's two rows of critical sounds. */
+  critSoundsHtml(): string;
+  /** Dice sounds on or off for this browser. */
+  setDiceSounds(on: boolean): void;
 }
 
 declare module '../core/routines' {
@@ -35,4 +40,6 @@ export const DICE_FALLBACKS: DiceRoutines = {
   openImageViewer: NOOP,
   playDiceSound: NOOP,
   playCritSound: NOOP,
+  critSoundsHtml: () => '',
+  setDiceSounds: NOOP,
 };

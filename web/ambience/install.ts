@@ -1,0 +1,56 @@
+// Start-up of the ambience: the weather layer, the panel's handlers, and the routines that the
+// scenes, the sync, the undo and the board call through the registry.
+import '../style/ambience.css';
+import { BOARD_LAYER_ORDER, registerBoardLayer } from '../core/board-layers';
+import { queryElement } from '../core/helpers';
+import { guardInnerHtml } from '../core/markup-guard';
+import { provideRoutine, routines } from '../core/routines';
+import { reducedMotion, state } from '../core/state';
+import { getCanvasRect } from '../board/canvas';
+import { hideAmbience, onAmbienceClick, onAmbienceInput, renderAmbience, toggleAmbience } from './panel';
+import { importLibrarySound, importTrack } from './soundFiles';
+import { applySceneSound, playSfx } from './soundEngine';
+import { drawWeather, rebuildWeather, resetWeather } from './weather';
+
+let shownScene: string | undefined;
+
+/** The weather of the displayed scene; a scene just shown waits its 4 s for the first stroke. */
+function drawSceneWeather(ctx: CanvasRenderingContext2D, now: number): void {
+  if (state.scene !== shownScene) {
+    shownScene = state.scene;
+    resetWeather();
+  }
+  drawWeather(ctx, state.weather, now, getCanvasRect(), !reducedMotion);
+}
+
+function bindFileInput(selector: string, onFile: (file: File | undefined) => void): void {
+  const input = queryElement<HTMLInputElement>(selector);
+  input?.addEventListener('change', () => {
+    const file = input.files?.[0];
+    input.value = '';
+    onFile(file);
+  });
+}
+
+export function install(): void {
+  provideRoutine('applySceneSound', applySceneSound);
+  provideRoutine('rebuildWeather', rebuildWeather);
+  provideRoutine('renderAmbience', renderAmbience);
+  provideRoutine('hideAmbience', hideAmbience);
+  provideRoutine('playSfx', playSfx);
+  provideRoutine('drawWeather', drawSceneWeather);
+  // Through the registry, so that the diagnostics can time the weather.
+  registerBoardLayer(BOARD_LAYER_ORDER.weather, (ctx, time) => routines.drawWeather(ctx, time));
+
+  const body = queryElement('#ambBody');
+  guardInnerHtml(body);
+  body?.addEventListener('click', onAmbienceClick);
+  body?.addEventListener('input', onAmbienceInput);
+  queryElement('#soundBtn')?.addEventListener('click', toggleAmbience);
+  queryElement('#ambClose')?.addEventListener('click', hideAmbience);
+  // Seen before the scenes button's own handler: the two panels never show together.
+  queryElement('#scenesBtn')?.addEventListener('click', hideAmbience, { capture: true });
+  bindFileInput('#soundfile', (file) => file && void importTrack(file));
+  bindFileInput('#libfile', (file) => void importLibrarySound(file));
+  renderAmbience();
+}
