@@ -109,8 +109,6 @@ describe('scenes', () => {
     expect(await page.getAttribute('#sceneTrans', 'class')).toBe('strans fx-parchemin');
     expect(await page.textContent('#stTitle')).toBe('Le <b>pont</b>');
     expect(await page.textContent('#stSub')).toBe('Chapitre II');
-    await page.waitForTimeout(1200);
-    await page.screenshot({ path: '/tmp/scenes-title-card.png' });
     await page.click('#sceneTrans');
     expect(await page.isHidden('#sceneTrans')).toBe(true);
 
@@ -123,7 +121,6 @@ describe('scenes', () => {
     const crypt = sceneItems().filter({ hasText: 'La Crypte des Gobelins' });
     expect(await crypt.locator('.scount').textContent()).toBe('1 carte · 3 jetons');
     expect(await page.locator('#sceneList .si.cur [data-sdel]').count()).toBe(0);
-    await page.screenshot({ path: '/tmp/scenes-list.png' });
     // Back to the crypt: the characters stand where they left.
     await crypt.locator('[data-sgo]').click();
     expect(await seam((s) => s.state.tokens.filter((t) => t.pj).map((t) => [t.x, t.y]))).toEqual([[5, 6], [6, 7]]);
