@@ -99,12 +99,12 @@ describe('dice and chat at a local table (reduced motion)', () => {
 
   it('refuses a whisper offline: nothing reaches the feed or the stored chat', async () => {
     const lines = await page.locator('#feed [data-ct]').count();
-    await send(page, '/w Aldric le code est 4512');
+    await send(page, '/w Aldric le code est sésame-secret');
     expect(await page.locator('#feed .sys').last().textContent()).toBe('Les murmures, c’est seulement en ligne : rien n’a été envoyé.');
     expect(await page.locator('#feed [data-ct]').count()).toBe(lines + 1);
-    expect(await page.textContent('#feed')).not.toContain('4512');
-    expect(await page.evaluate(() => localStorage.getItem('tb-chat-v1'))).not.toContain('4512');
-    expect(await page.inputValue('#chatInput')).toBe('/w Aldric le code est 4512');
+    expect(await page.textContent('#feed')).not.toContain('sésame-secret');
+    expect(await page.evaluate(() => localStorage.getItem('tb-chat-v1'))).not.toContain('sésame-secret');
+    expect(await page.inputValue('#chatInput')).toBe('/w Aldric le code est sésame-secret');
     await page.fill('#chatInput', '');
   });
 
