@@ -35,4 +35,4 @@ installEffects();
 setupLayout();
 setupUndo();
 if (testSeam) Object.assign(testSeam, { state, ui, session });
-startRouter(createBackendClient());
+startRouter(createBackendClient);
