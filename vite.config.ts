@@ -20,7 +20,8 @@ function woff2Only(): Plugin {
   };
 }
 
-// One page, one script bundle, one stylesheet, plus the public files: the shell embeds exactly this.
+// One page, its script bundle and one stylesheet, the backend's client library as a file fetched
+// only by the pages that talk to the backend, plus the public files: the shell embeds exactly this.
 export default defineConfig({
   root: 'web',
   publicDir: 'public',
@@ -35,6 +36,7 @@ export default defineConfig({
     cssCodeSplit: false,
     rollupOptions: {
       output: {
+        manualChunks: (id) => (id.includes('/node_modules/@supabase/') ? 'backend-client' : undefined),
         // The stylesheet carries the page's name, like the script.
         assetFileNames: (info) =>
           (info.names ?? []).some((n) => n.endsWith('.css')) ? 'assets/index-[hash][extname]' : 'assets/[name]-[hash][extname]',

@@ -39,4 +39,4 @@ installAmbience();
 setupLayout();
 setupUndo();
 if (testSeam) Object.assign(testSeam, { state, ui, session });
-startRouter(createBackendClient());
+startRouter(createBackendClient);

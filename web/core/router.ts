@@ -62,10 +62,22 @@ function showNotConfigured(): void {
   if (msg) msg.textContent = NOT_CONFIGURED_TEXT;
 }
 
-/** `client` is the backend's, or null when the page has none configured. */
-export async function routeStartup(client: SupabaseClient | null): Promise<void> {
+/** Makes the backend's client, or null when the page has none configured. */
+export type BackendLoader = () => Promise<SupabaseClient | null>;
+
+/** `loadClient` runs only when the address needs the backend, so a local table never fetches it. */
+export async function routeStartup(loadClient: BackendLoader): Promise<void> {
   if (pageQuery.get('local') === '1') {
     await routines.startLocalMode();
+    return;
+  }
+  let client: SupabaseClient | null;
+  try {
+    // A client library that cannot be fetched leaves the backend as unreachable as a silent one.
+    client = await withTimeout(loadClient(), ROUTE_TIMEOUT_MS);
+  } catch (error) {
+    console.error(error);
+    showServerDownBar();
     return;
   }
   if (!client) {
@@ -171,8 +183,8 @@ export function showServerDownBar(): void {
 }
 
 /** Runs the router once; any failure along the way ends on the server-down bar. */
-export function startRouter(client: SupabaseClient | null): void {
-  routeStartup(client).catch((error: unknown) => {
+export function startRouter(loadClient: BackendLoader): void {
+  routeStartup(loadClient).catch((error: unknown) => {
     console.error(error);
     showServerDownBar();
   });

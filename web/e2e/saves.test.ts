@@ -13,16 +13,26 @@ interface Seam {
 
 const seamScript = () => Object.assign(window, { __tbTest: {} });
 
-async function openLocal(context: BrowserContext, origin = baseURL()): Promise<Page> {
+async function openLocal(context: BrowserContext): Promise<Page> {
   await context.addInitScript(seamScript);
   const page = await context.newPage();
   page.on('pageerror', (err) => console.error('[page error]', err.message));
-  await page.goto(origin + '/?local=1');
+  await page.goto(baseURL() + '/?local=1');
   await waitForBoard(page);
   return page;
 }
 
 /** The settings dialog's own opening is not this section's: the test shows the dialog itself. */
+/** The campaign's table as its signed-in game master opens it from its address. */
+async function openCampaign(context: BrowserContext, origin: string, campaign: string): Promise<Page> {
+  await context.addInitScript(seamScript);
+  const page = await context.newPage();
+  page.on('pageerror', (err) => console.error('[page error]', err.message));
+  await page.goto(`${origin}/?c=${campaign}`);
+  await waitForBoard(page);
+  return page;
+}
+
 async function openBackups(page: Page): Promise<void> {
   await page.evaluate(() => {
     document.getElementById('gmSet')!.hidden = false;
@@ -134,13 +144,10 @@ describe('versions kept by our server', () => {
       const { error } = await gm.client.from('campaign_backups').insert({ campaign, state: { tokens: [], round: 100 + i }, label: 'Automatique' });
       expect(error).toBeNull();
     }
-    const page = await openLocal(await server.contextAs(gm), server.url);
-    // The campaign's own opening belongs to the table start-up: the page plays its game master.
-    await page.evaluate((id) => {
-      const seam = (window as unknown as { __tbTest: Seam }).__tbTest;
-      Object.assign(seam.session, { role: 'gm', currentCampaign: { id } });
-      seam.state.round = 7;
-    }, campaign);
+    const page = await openCampaign(await server.contextAs(gm), server.url, campaign);
+    await page.evaluate(() => {
+      (window as unknown as { __tbTest: Seam }).__tbTest.state.round = 7;
+    });
     await openBackups(page);
     expect(await page.locator('#backupBody .legend').first().textContent()).toContain('sons et journal.');
     await expect.poll(() => page.locator('#bkList li').count()).toBe(30);

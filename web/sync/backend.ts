@@ -1,6 +1,6 @@
-// The one client of the hosted backend, created before the router runs; null when the page
-// has no backend configured, in which case only local play is offered.
-import { createClient, type SupabaseClient } from '@supabase/supabase-js';
+// The one client of the hosted backend, made by the router once the address needs it; null when
+// the page has no backend configured (only local play is offered) or plays locally.
+import type { SupabaseClient } from '@supabase/supabase-js';
 import { backendUrl, PUBLISHABLE_KEY } from '../core/config';
 import { testSeam } from '../core/test-seam';
 
@@ -45,17 +45,20 @@ export const sessionStore = {
   },
 };
 
-export function createBackendClient(): SupabaseClient | null {
+/**
+ * The client library is fetched only here, as a file of its own: it weighs twice the rest of the
+ * page, and a local table never talks to the backend.
+ */
+export async function createBackendClient(): Promise<SupabaseClient | null> {
   if (testSeam?.backend) {
     backendClient = testSeam.backend as SupabaseClient;
     return backendClient;
   }
   const url = backendUrl();
-  backendClient =
-    url && PUBLISHABLE_KEY
-      ? createClient(url, PUBLISHABLE_KEY, {
-          auth: { persistSession: true, autoRefreshToken: true, storage: sessionStore },
-        })
-      : null;
+  if (!url || !PUBLISHABLE_KEY) return (backendClient = null);
+  const { createClient } = await import('@supabase/supabase-js');
+  backendClient = createClient(url, PUBLISHABLE_KEY, {
+    auth: { persistSession: true, autoRefreshToken: true, storage: sessionStore },
+  });
   return backendClient;
 }

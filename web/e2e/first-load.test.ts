@@ -1,0 +1,52 @@
+// What the first load of a page fetches: the backend's client library only where the address
+// needs the backend, and on the local table only the font faces its text is drawn with.
+import type { Page } from 'playwright-core';
+import { describe, expect, it } from 'vitest';
+import { baseURL, newContext, waitForBoard } from './fixture';
+
+const BACKEND_CHUNK = /\/assets\/backend-client-[^/]*\.js$/;
+const DOWN_TEXT = 'Le serveur de Mirecrest ne répond pas pour l’instant : connexion et campagnes indisponibles.';
+
+async function openRecording(path: string, refuseBackendChunk = false): Promise<{ page: Page; requested: string[]; errors: string[] }> {
+  const context = await newContext();
+  if (refuseBackendChunk) await context.route(BACKEND_CHUNK, (route) => route.abort());
+  const page = await context.newPage();
+  const requested: string[] = [];
+  const errors: string[] = [];
+  page.on('request', (request) => requested.push(new URL(request.url()).pathname));
+  page.on('pageerror', (err) => errors.push(err.message));
+  await page.goto(baseURL() + path);
+  return { page, requested, errors };
+}
+
+describe('first load', () => {
+  it('of the local table fetches neither the backend client nor a font face its text does not use', async () => {
+    const { page, requested, errors } = await openRecording('/?local=1');
+    await waitForBoard(page);
+    await page.waitForLoadState('networkidle');
+    expect(requested.filter((path) => BACKEND_CHUNK.test(path))).toEqual([]);
+    const faces = requested.filter((path) => path.endsWith('.woff2')).map((path) => path.replace(/^\/assets\/|-[\w-]{8}\.woff2$/g, ''));
+    expect(faces.sort()).toEqual([
+      'alegreya-sans-latin-400-normal',
+      'alegreya-sans-latin-700-normal',
+      'im-fell-english-latin-400-normal',
+      'im-fell-english-sc-latin-400-normal',
+    ]);
+    expect(errors).toEqual([]);
+  });
+
+  it('of the landing page fetches the backend client and reads the session with it', async () => {
+    const { page, requested, errors } = await openRecording('/');
+    await page.waitForSelector('#authScreen', { state: 'visible' });
+    expect(requested.filter((path) => BACKEND_CHUNK.test(path))).toHaveLength(1);
+    expect(await page.locator('#downbar').count()).toBe(0);
+    expect(errors).toEqual([]);
+  });
+
+  it('ends on the server-down bar when the backend client cannot be fetched', async () => {
+    const { page } = await openRecording('/', true);
+    await page.waitForSelector('#downbar', { state: 'visible' });
+    expect(await page.textContent('#downbar span')).toBe(DOWN_TEXT);
+    expect(await page.locator('#downbar').count()).toBe(1);
+  });
+});
