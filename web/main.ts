@@ -18,6 +18,7 @@ import { install as installMaps } from './maps/install';
 import { install as installDice } from './dice/install';
 import { install as installSync } from './sync/install';
 import { install as installEffects } from './effects/install';
+import { install as installCompendium } from './compendium/install';
 import { createBackendClient } from './sync/backend';
 
 // First, before anything reads browser storage: the in-window mark, then the legacy keys.
@@ -32,6 +33,7 @@ installMaps();
 installDice();
 installSync();
 installEffects();
+installCompendium();
 setupLayout();
 setupUndo();
 if (testSeam) Object.assign(testSeam, { state, ui, session });

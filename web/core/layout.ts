@@ -263,6 +263,8 @@ function enterTable(): void {
   applyTheme(state.theme);
   resetUndoHistory();
   routines.takeVersionBaseline();
+  announceChange({ side: true });
+  routines.renderCombatBar();
   if (pageQuery.get('ecran') === '1') setTimeout(() => setScreenMode(true), SCREEN_ON_ENTRY_MS);
 }
 
