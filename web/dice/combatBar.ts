@@ -82,6 +82,8 @@ export function renderCombatBar(): void {
   const bar = queryElement('#combat');
   if (!bar) return;
   bar.hidden = !on;
+  // A combat begun later announces its first combatant again, even the one that ended the last.
+  if (!on || state.turn < 0) lastAnnouncedId = null;
   if (!on) return;
   const waiting = state.turn < 0;
   bar.classList.toggle('waiting', waiting);
