@@ -4,10 +4,9 @@ import type { Token } from './types';
 import { CELL_SIZE, state, ui } from '../core/state';
 import { session } from '../core/session';
 import { routines } from '../core/routines';
-import { escapeHtml, getRoster, isInRoster, ownsToken } from '../core/helpers';
+import { escapeHtml, getRoster, isInRoster, ownsToken, queryElement } from '../core/helpers';
 import { commitChange } from '../core/table-changes';
 import { showToast } from '../core/toast';
-import { getCanvasRect } from '../board/canvas';
 import { applyActiveLayer } from '../board/selection';
 import { cloneToken } from '../board/copies';
 import { removeFromOrder } from '../board/turnOrder';
@@ -18,7 +17,7 @@ const isPlayer = () => session.role === 'player';
 
 /** The cell under the centre of the board canvas. */
 export function viewCentreCell(): [number, number] {
-  const rect = getCanvasRect();
+  const rect = queryElement('#cv')?.getBoundingClientRect() ?? { width: 0, height: 0 };
   const v = ui.view;
   return [Math.floor((rect.width / 2 - v.x) / v.s / CELL_SIZE), Math.floor((rect.height / 2 - v.y) / v.s / CELL_SIZE)];
 }
