@@ -73,7 +73,7 @@ function folderHtml(folder: { id: string; name: string }, members: Token[]): str
   const body = matching.length ? matching.map((t) => tokenCardHtml(t, true)).join('') : '<p class="fempty">Glisse des personnages ici.</p>';
   return (
     `<details class="rfold" data-fzone="${id}"${open ? ' open' : ''}><summary data-ftoggle="${id}">` +
-    `<span class="ficon" aria-hidden="true">🗀</span>${title}<span class="cnt">${members.length}</span>` +
+    `<svg class="ficon i" viewBox="0 0 24 24" aria-hidden="true"><path d="M3 6h6l2 2h10v11H3z"/></svg>${title}<span class="cnt">${members.length}</span>` +
     `<button type="button" class="fbtn" data-fedit="${id}" title="Renommer">✎</button>` +
     `<button type="button" class="fbtn" data-fdel="${id}" title="Supprimer le dossier (les personnages restent dans la réserve)">×</button>` +
     `</summary><div class="fbody">${body}</div></details>`

@@ -118,11 +118,12 @@ function orderToken(event: Event): { button: HTMLElement; token: Token } | null 
 
 export function bindCombatBar(): void {
   guardInnerHtml(queryElement('#initList'));
+  // The stylesheet only takes the pointer away from players; a key press still reaches the buttons.
   queryElement('#modeCombat')?.addEventListener('click', () => {
-    if (!state.order.length) startCombat();
+    if (!isPlayer() && !state.order.length) startCombat();
   });
   queryElement('#modeExplore')?.addEventListener('click', () => {
-    if (state.order.length) void stopCombat();
+    if (!isPlayer() && state.order.length) void stopCombat();
   });
   queryElement('#nextTurn')?.addEventListener('click', () => {
     if (!isPlayer()) nextTurn();
