@@ -42,14 +42,16 @@ export function tokenCardHtml(token: Token, inReserve: boolean): string {
   const ratio = max > 0 ? Math.min(1, Math.max(0, hp) / max) : 0;
   const drag = inReserve && mayDrag(token);
   const name = escapeHtml(token.name);
+  // Ids come from stored and received tables: escaped like any other text.
+  const id = escapeHtml(token.id);
   const initial = safeImageUrl(token.img) ? '' : escapeHtml((token.name || '?').charAt(0).toUpperCase());
   const place =
     drag && isPlayer()
-      ? `<button type="button" class="tplace" data-place="${token.id}" title="Poser ${name} sur la carte, au centre de ta vue (ou glisse-le à l’endroit voulu)">Poser sur la carte</button>`
+      ? `<button type="button" class="tplace" data-place="${id}" title="Poser ${name} sur la carte, au centre de ta vue (ou glisse-le à l’endroit voulu)">Poser sur la carte</button>`
       : '';
   return (
-    `<div class="${classes}" tabindex="0" role="button" title="Double-clic pour ouvrir la fiche" data-pick="${token.id}"` +
-    ` aria-label="${name} : double-clic ou Entrée pour ouvrir la fiche"${drag ? ` draggable="true" data-drag="${token.id}"` : ''}>` +
+    `<div class="${classes}" tabindex="0" role="button" title="Double-clic pour ouvrir la fiche" data-pick="${id}"` +
+    ` aria-label="${name} : double-clic ou Entrée pour ouvrir la fiche"${drag ? ` draggable="true" data-drag="${id}"` : ''}>` +
     (drag ? '<span class="grip" aria-hidden="true">⠿</span>' : '') +
     `<span class="av" style="${escapeHtml(avatarStyle(token))}">${initial}</span>` +
     `<span class="tinfo"><span class="tname">${name}</span><span class="tsub">${cardLine(token)}</span>` +

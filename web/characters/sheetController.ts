@@ -5,6 +5,7 @@ import { CELL_SIZE, state } from '../core/state';
 import { routines } from '../core/routines';
 import { escapeHtml, getRoster, getSheetToken, queryElement } from '../core/helpers';
 import { commitChange } from '../core/table-changes';
+import { safeHexColor } from '../core/color';
 import { hundredths } from '../board/geometry';
 import { changeHitPoints } from '../board/hitPoints';
 import { encodeCanvas } from '../maps/mapImport';
@@ -16,7 +17,6 @@ import { viewCentreCell } from './placement';
 export const NEW_TOKEN_HP = 10;
 export const PORTRAIT_MAX_SIDE = 900;
 export const PORTRAIT_QUALITY = 0.86;
-const HEX_COLOR = /^#[0-9a-f]{6}$/i;
 
 /** Hit points of a new token under custom rules: the first gauge's maximum, when it is a real one. */
 function customStartHp(): number {
@@ -29,7 +29,7 @@ export function newToken(name: string, color: string, pj: boolean, at: [number, 
   const token: Token = {
     id: state.nextId++,
     name: name.trim().slice(0, NEW_NAME_MAX) || 'Inconnu',
-    color: HEX_COLOR.test(color) ? color : NPC_COLOR,
+    color: safeHexColor(color, NPC_COLOR),
     x: at[0],
     y: at[1],
     hp,

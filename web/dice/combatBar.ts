@@ -33,7 +33,7 @@ export function orderButtonHtml(token: Token, v: number | null, current: boolean
   const tail = canRoll ? ' · clique pour lancer son initiative' : v === null ? ' · initiative pas encore lancée' : ` · initiative ${v}`;
   const mark = canRoll ? '🎲' : v === null ? '?' : String(v);
   return (
-    `<button type="button" class="${classes.filter(Boolean).join(' ')}" data-id="${token.id}" style="--k:${Math.min(before, FADE_STEPS)}"` +
+    `<button type="button" class="${classes.filter(Boolean).join(' ')}" data-id="${escapeHtml(token.id)}" style="--k:${Math.min(before, FADE_STEPS)}"` +
     ` title="${escapeHtml(token.name + tail)}"><span class="oav" style="${escapeHtml(avatarStyle(token))}">${initial(token)}</span>` +
     `<span class="onm">${escapeHtml(token.name)}</span><span class="oin">${escapeHtml(mark)}</span></button>`
   );
