@@ -1,4 +1,4 @@
-import { beforeEach, describe, expect, it } from 'vitest';
+import { beforeEach, describe, expect, it, vi } from 'vitest';
 import type { Token } from '../model/token';
 import { initialTableState, mergeIntoState, state, ui } from '../core/state';
 import { session } from '../core/session';
@@ -85,5 +85,30 @@ describe('the combat bar', () => {
     note.hidden = true;
     renderCombatBar();
     expect(note.hidden).toBe(true);
+  });
+
+  it('fades the turn note after 4.2 s and hides it 0.5 s later; a new note restarts the count', () => {
+    vi.useFakeTimers();
+    try {
+      renderCombatBar();
+      state.tokens = [tok(1, { owner: 'u1' }), tok(2, { owner: 'u1' })];
+      state.order = [{ id: 1, v: 20 }, { id: 2, v: 10 }];
+      state.turn = 0;
+      state.round = 1;
+      session.role = 'player';
+      renderCombatBar();
+      const note = document.querySelector<HTMLElement>('#turnNote')!;
+      vi.advanceTimersByTime(4000);
+      state.turn = 1;
+      renderCombatBar();
+      vi.advanceTimersByTime(4199);
+      expect([note.hidden, note.classList.contains('out')]).toEqual([false, false]);
+      vi.advanceTimersByTime(1);
+      expect(note.classList.contains('out')).toBe(true);
+      vi.advanceTimersByTime(500);
+      expect(note.hidden).toBe(true);
+    } finally {
+      vi.useRealTimers();
+    }
   });
 });

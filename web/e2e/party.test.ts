@@ -89,6 +89,30 @@ describe('the Groupe tab', () => {
     expect(await seam((s) => [s.state.roster.map((t) => t.id), s.ui.selectedTokenId])).toEqual([[3], 5]);
   });
 
+  it('a drag with Alt held places a selected copy and keeps the character in the reserve', async () => {
+    await openTable({ tokens: [], roster: [tok({ id: 3, name: 'Garde' })], nextId: 4 });
+    await page.keyboard.down('Alt');
+    await dragCardToCell(3, 3, 3);
+    await page.keyboard.up('Alt');
+    expect(await seam((s) => [s.state.tokens.map((t) => [t.id, t.name]), s.state.roster.map((t) => t.id), s.ui.selectedTokenId])).toEqual([[[4, 'Garde 2']], [3], 4]);
+  });
+
+  it('renames a folder with spaces in its name; Escape leaves the name as it was', async () => {
+    await openTable({ tokens: [], roster: [tok({ id: 3 })], folders: [{ id: 'f1', name: 'Crypte' }], nextId: 4 });
+    await page.click('#side [data-fedit="f1"]');
+    await page.waitForSelector('#side .frename:focus');
+    await page.keyboard.type('Les morts du port');
+    expect(await page.locator('#side .rfold').getAttribute('open')).toBe('');
+    await page.keyboard.press('Enter');
+    expect(await page.textContent('#side .rfold .fname')).toBe('Les morts du port');
+    await page.click('#side [data-fedit="f1"]');
+    await page.waitForSelector('#side .frename:focus');
+    await page.keyboard.type('Autre');
+    await page.keyboard.press('Escape');
+    expect(await seam((s) => s.state.folders?.[0].name)).toBe('Les morts du port');
+    expect(await page.locator('#side .frename').count()).toBe(0);
+  });
+
   it('a drag without copies moves the character to the cell under the pointer, and Delete stows it back', async () => {
     await openTable({ tokens: [], roster: [tok({ id: 3, name: 'Brok' })], nextId: 4 });
     await dragCardToCell(3, 6, 5);
