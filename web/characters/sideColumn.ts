@@ -3,7 +3,6 @@
 import { state, ui } from '../core/state';
 import { routines } from '../core/routines';
 import { getRoster, queryElement } from '../core/helpers';
-import { guardInnerHtml } from '../core/markup-guard';
 import { commitChange } from '../core/table-changes';
 import { selectToken } from '../board/selection';
 import { renderSpeakers } from '../dice/speakers';
@@ -180,7 +179,6 @@ function onDragStart(event: DragEvent): void {
 export function bindSideColumn(): void {
   const side = queryElement('#side');
   if (!side) return;
-  guardInnerHtml(side);
   bindSideScrollMemory(side);
   side.addEventListener('click', onFolderClick, true);
   side.addEventListener('keydown', onRenameKey, true);

@@ -5,7 +5,6 @@ import { state, ui } from '../core/state';
 import { session } from '../core/session';
 import { routines } from '../core/routines';
 import { avatarStyle, escapeHtml, ownsToken, queryElement, safeImageUrl } from '../core/helpers';
-import { guardInnerHtml } from '../core/markup-guard';
 import { selectToken } from '../board/selection';
 import { waitingLabel } from './initiativeOrder';
 import { nextTurn, startCombat, stopCombat } from './initiative';
@@ -117,7 +116,6 @@ function orderToken(event: Event): { button: HTMLElement; token: Token } | null 
 }
 
 export function bindCombatBar(): void {
-  guardInnerHtml(queryElement('#initList'));
   // The stylesheet only takes the pointer away from players; a key press still reaches the buttons.
   queryElement('#modeCombat')?.addEventListener('click', () => {
     if (!isPlayer() && !state.order.length) startCombat();
