@@ -169,6 +169,30 @@ describe('the Groupe tab', () => {
   });
 });
 
+describe('a new portrait', () => {
+  it('is reduced to 900 px, re-encoded and handed to the cropper; a file that is no image changes nothing', async () => {
+    await openTable({ tokens: [tok({ id: 1 })], roster: [], nextId: 2 });
+    const png = await page.evaluate(() => {
+      const canvas = Object.assign(document.createElement('canvas'), { width: 1800, height: 1200 });
+      canvas.getContext('2d')!.fillRect(0, 0, 900, 600);
+      return canvas.toDataURL('image/png').split(',')[1];
+    });
+    await page.evaluate(() => {
+      const seam = (window as unknown as { __tbTest: { ui: { sheetTokenId: number }; routines: Record<string, unknown> } }).__tbTest;
+      seam.ui.sheetTokenId = 1;
+      seam.routines.openCropper = (t: Token, image: HTMLImageElement, source: string, crop: unknown, isNew: boolean) =>
+        Object.assign(window, { cropped: { id: t.id, w: image.naturalWidth, h: image.naturalHeight, kind: source.slice(0, 15), crop, isNew } });
+    });
+    await page.setInputFiles('#portraitFile', { name: 'notes.png', mimeType: 'image/png', buffer: Buffer.from('pas une image') });
+    await page.waitForTimeout(200);
+    expect(await page.evaluate(() => 'cropped' in window)).toBe(false);
+    await page.setInputFiles('#portraitFile', { name: 'mira.png', mimeType: 'image/png', buffer: Buffer.from(png, 'base64') });
+    await page.waitForFunction(() => 'cropped' in window);
+    expect(await page.evaluate(() => (window as unknown as { cropped: unknown }).cropped)).toEqual({ id: 1, w: 900, h: 600, kind: 'data:image/webp', crop: null, isNew: true });
+    expect(await page.inputValue('#portraitFile')).toBe('');
+  });
+});
+
 describe('the initiative tracker', () => {
   it('runs three rounds, skips a fallen combatant, and keeps the turn when the active one is stowed', async () => {
     await openTable({
