@@ -5,7 +5,7 @@ import { state } from '../core/state';
 import { session } from '../core/session';
 import { avatarStyle, escapeHtml, getRoster, hpColor, ownsToken, queryElement, safeImageUrl } from '../core/helpers';
 import { isSelected } from '../board/selection';
-import { layerOf } from '../board/geometry';
+import { isDown, layerOf } from '../board/geometry';
 import { shownBoardTokens, sideTabsHtml } from '../compendium/sideTabs';
 import { sheetSubtitle } from './sheets';
 import { folderOf, getFolders, isFolderOpen, matchesRosterSearch, rosterView } from './folders';
@@ -37,8 +37,7 @@ export function tokenCardHtml(token: Token, inReserve: boolean): string {
   const hp = Number(token.hp) || 0;
   const max = Number(token.max) || 0;
   const thp = Number(token.thp) || 0;
-  const down = hp <= 0 || token.dead === true;
-  const classes = ['tcard', token.hidden && 'hid', down && 'dead', inReserve && 'res', isSelected(token) && 'sel'].filter(Boolean).join(' ');
+  const classes = ['tcard', token.hidden && 'hid', isDown(token) && 'dead', inReserve && 'res', isSelected(token) && 'sel'].filter(Boolean).join(' ');
   const ratio = max > 0 ? Math.min(1, Math.max(0, hp) / max) : 0;
   const drag = inReserve && mayDrag(token);
   const name = escapeHtml(token.name);

@@ -6,6 +6,7 @@ import { session } from '../core/session';
 import { routines } from '../core/routines';
 import { avatarStyle, escapeHtml, ownsToken, queryElement, safeImageUrl } from '../core/helpers';
 import { selectToken } from '../board/selection';
+import { isDown } from '../board/geometry';
 import { waitingLabel } from './initiativeOrder';
 import { nextTurn, startCombat, stopCombat } from './initiative';
 
@@ -26,9 +27,8 @@ function initial(token: Token): string {
 
 /** One button of the order, `before` buttons after the first shown. */
 export function orderButtonHtml(token: Token, v: number | null, current: boolean, before: number): string {
-  const down = !(Number(token.hp) > 0) || token.dead === true;
   const canRoll = v === null && (!isPlayer() || ownsToken(token));
-  const classes = ['ord', current && 'cur', down && 'dead', token.hidden && 'hid', v === null && 'wait', canRoll && 'canroll', token.pj ? 'pj' : 'npc'];
+  const classes = ['ord', current && 'cur', isDown(token) && 'dead', token.hidden && 'hid', v === null && 'wait', canRoll && 'canroll', token.pj ? 'pj' : 'npc'];
   const tail = canRoll ? ' · clique pour lancer son initiative' : v === null ? ' · initiative pas encore lancée' : ` · initiative ${v}`;
   const mark = canRoll ? '🎲' : v === null ? '?' : String(v);
   return (

@@ -1,7 +1,6 @@
 // The initiative tracker's actions: starting and stopping a combat, values arriving, turns and
 // rounds. Only the game master's table (or a local one) changes the order; a player's rolls travel.
-import type { Token } from '../model/token';
-import type { CharacterSheet } from '../model/token';
+import type { CharacterSheet, Token } from '../model/token';
 import { state } from '../core/state';
 import { session } from '../core/session';
 import { routines } from '../core/routines';
@@ -10,7 +9,7 @@ import { commitChange } from '../core/table-changes';
 import { askConfirm } from '../core/confirm';
 import { statModifier } from '../characters/sheetMath';
 import { activeCustomSystem } from '../characters/customRules';
-import { layerOf } from '../board/geometry';
+import { isDown, layerOf } from '../board/geometry';
 import { selectToken } from '../board/selection';
 import { indexOfCombatant, sortOrder, stepTurn } from './initiativeOrder';
 import { isOnline } from './speakers';
@@ -20,8 +19,6 @@ export const COMBAT_START_LINE =
 export const COMBAT_END_LINE = '<strong>Fin du combat.</strong> Retour à l’exploration.';
 
 const boardToken = (id: number): Token | undefined => state.tokens.find((t) => t.id === id);
-
-const isDown = (t: Token | undefined): boolean => !t || !(Number(t.hp) > 0) || t.dead === true;
 
 function order() {
   if (!Array.isArray(state.order)) state.order = [];
@@ -44,7 +41,7 @@ function save(): void {
 }
 
 export function startCombat(): void {
-  const fighters = state.tokens.filter((t) => Number(t.hp) > 0 && !t.dead && layerOf(t) === 'tok');
+  const fighters = state.tokens.filter((t) => !isDown(t) && layerOf(t) === 'tok');
   if (!fighters.length) return;
   state.order = fighters.map((t) => ({ id: t.id, v: null }));
   state.turn = -1;
@@ -123,7 +120,10 @@ export function nextTurn(): void {
     beginFirstRound();
     return;
   }
-  const step = stepTurn(list, state.turn, state.round, (e) => e.v !== null && !isDown(boardToken(e.id)));
+  const step = stepTurn(list, state.turn, state.round, (e) => {
+    const token = boardToken(e.id);
+    return e.v !== null && !!token && !isDown(token);
+  });
   state.turn = step.turn;
   state.round = step.round;
   for (const round of step.newRounds) routines.postSystemLine(`<strong>Round ${round}</strong>`);
