@@ -10,6 +10,7 @@ import { setupUndo } from './core/undo';
 import { installEntryScreens } from './core/entry-screens';
 import { startRouter } from './core/router';
 import { testSeam } from './core/test-seam';
+import { routines } from './core/routines';
 import { declareAllFallbacks } from './fallbacks';
 import { install as installCharacters } from './characters/install';
 import { install as installBoard } from './board/install';
@@ -20,6 +21,7 @@ import { install as installDice } from './dice/install';
 import { install as installSync } from './sync/install';
 import { install as installEffects } from './effects/install';
 import { install as installAmbience } from './ambience/install';
+import { install as installCompendium } from './compendium/install';
 import { createBackendClient } from './sync/backend';
 
 // First, before anything reads browser storage: the in-window mark, then the legacy keys.
@@ -36,7 +38,8 @@ installDice();
 installSync();
 installEffects();
 installAmbience();
+installCompendium();
 setupLayout();
 setupUndo();
-if (testSeam) Object.assign(testSeam, { state, ui, session });
+if (testSeam) Object.assign(testSeam, { state, ui, session, routines });
 startRouter(createBackendClient);

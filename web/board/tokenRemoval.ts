@@ -60,7 +60,8 @@ export function requestStow(token: Token): void {
   closeTokenMenu();
 }
 
-function sceneIdOfUser(userId: string): string | undefined {
+/** The scene a player is in: his solo scene, else the party's, else the displayed one. */
+export function sceneIdOfUser(userId: string): string | undefined {
   return state.solo?.[userId] ?? state.partyScene ?? state.scene;
 }
 

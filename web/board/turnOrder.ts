@@ -14,7 +14,10 @@ export function orderWithout(order: readonly { id: number }[], turn: number, id:
   return { kept, turn: next };
 }
 
-/** Takes the token out of the displayed scene's order, in place (the scene entry shares the list). */
+/**
+ * Takes the token out of the displayed scene's order, in place (the scene entry shares the list);
+ * the combat ends with its last combatant.
+ */
 export function removeFromOrder(id: number): void {
   const order = Array.isArray(state.order) ? state.order : [];
   const { kept, turn } = orderWithout(order, state.turn, id);
@@ -22,4 +25,5 @@ export function removeFromOrder(id: number): void {
   const entries = kept.map((i) => order[i]);
   order.splice(0, order.length, ...entries);
   state.turn = turn;
+  if (!entries.length) state.round = 0;
 }

@@ -1,6 +1,7 @@
 // What the characters provide to the other features, and what each answers until they install.
 import type { Token } from './types';
 import { deny, NOOP } from '../core/routines';
+import { renderTabStandIn } from '../compendium/sideTabs';
 
 export interface CharactersRoutines {
   normalizeSheet(token: Token): void;
@@ -19,6 +20,25 @@ export interface CharactersRoutines {
   /** Makes the token a player character (pj) or a non-player one. */
   setPlayerCharacter(token: Token, pj: boolean): void;
   drawConditionBadges(ctx: CanvasRenderingContext2D, token: Token, cx: number, cy: number, r: number): void;
+
+  /** The sheet window and its dock, shown or hidden for the open token. */
+  renderSheetWindow(): void;
+  /** Fills the side column with the "Fiche" tab. */
+  renderQuickView(): void;
+  /** A roll asked from a sheet: kind "init", "check", "save", "skill", "spell" or "atk". */
+  rollFromSheet(kind: string, arg: string, token?: Token): void;
+  /** Condition durations count down as the token's turn begins. */
+  tickConditions(token: Token): void;
+  /** Cuts and stores a portrait from a decoded image; `crop` is the previous cut, if any. */
+  openCropper(token: Token, image: HTMLImageElement, source: string, crop: Token['crop'] | null, isNew: boolean): void;
+  /** The creation row's "Créer". */
+  createToken(): void;
+  /** The tracking section's damage (−1) or healing (+1) of the amount typed. */
+  applyDamageOrHealing(sign: number): void;
+  /** Puts a reserve token (or a copy) on the table; without a position, near the view's centre. */
+  placeFromRoster(tokenId: number, x?: number, y?: number, copy?: boolean, forPlayer?: boolean): void;
+  /** The game master's side of a player's "place" event. */
+  placeForPlayer(userId: unknown, tokenId: unknown, x: unknown, y: unknown): void;
 }
 
 declare module '../core/routines' {
@@ -36,4 +56,13 @@ export const CHARACTERS_FALLBACKS: CharactersRoutines = {
   useAbility: NOOP,
   setPlayerCharacter: NOOP,
   drawConditionBadges: NOOP,
+  renderSheetWindow: NOOP,
+  renderQuickView: renderTabStandIn,
+  rollFromSheet: NOOP,
+  tickConditions: NOOP,
+  openCropper: NOOP,
+  createToken: NOOP,
+  applyDamageOrHealing: NOOP,
+  placeFromRoster: NOOP,
+  placeForPlayer: NOOP,
 };

@@ -1,8 +1,22 @@
 // What the compendium provides to the other features, and what each answers until it installs.
+import type { Creature } from '../model/campaign';
+import type { Token } from '../model/token';
+import { NOOP } from '../core/routines';
+import { renderTabStandIn } from './sideTabs';
 
 export interface CompendiumRoutines {
   /** The nearest place around (x, y) where a token of this size overlaps no other; (x, y) itself until provided. */
   findFreeSpot(x: number, y: number, size: number): { x: number; y: number };
+  /** Fills the side column with the "Compendium" tab. */
+  renderCompendium(): void;
+  /** Fills the side column with the "Journal" tab. */
+  renderJournal(): void;
+  /** The creatures offered for placing. */
+  listBeasts(): Creature[];
+  /** Puts a creature on the board at (x, y), or into the reserve. */
+  placeBeast(creatureId: string, x: number, y: number, intoReserve: boolean): void;
+  /** Saves the token as one of the campaign's own creatures. */
+  addToBestiary(token: Token): void;
 }
 
 declare module '../core/routines' {
@@ -11,4 +25,9 @@ declare module '../core/routines' {
 
 export const COMPENDIUM_FALLBACKS: CompendiumRoutines = {
   findFreeSpot: (x, y) => ({ x, y }),
+  renderCompendium: renderTabStandIn,
+  renderJournal: renderTabStandIn,
+  listBeasts: () => [],
+  placeBeast: NOOP,
+  addToBestiary: NOOP,
 };

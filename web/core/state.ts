@@ -49,6 +49,8 @@ export const ui: {
   boardTool: BoardTool;
   wallStart: { x: number; y: number } | null;
   hoverPoint: { x: number; y: number } | null;
+  /** The side column's tab: "fiche", "group", "beasts" or "journal". */
+  sideTab: string;
 } = {
   selectedTokenId: null,
   sheetTokenId: null,
@@ -63,6 +65,7 @@ export const ui: {
   boardTool: 'select',
   wallStart: null,
   hoverPoint: null,
+  sideTab: 'group',
 };
 
 /** Read once at start-up: a later change of the preference applies at the next page load. */

@@ -1,6 +1,7 @@
 // Start-up of the dice and the chat: handlers, the tray, the dice layer of the board, and the
 // routines other features call through the registry.
 import '../style/dice.css';
+import '../style/combat.css';
 import { BOARD_LAYER_ORDER, registerBoardLayer } from '../core/board-layers';
 import { queryElement } from '../core/helpers';
 import { provideRoutine } from '../core/routines';
@@ -12,6 +13,8 @@ import { bindComposer, bindDiceBar } from './diceBar';
 import { drawDiceRoll } from './diceThrow';
 import { rollAttack } from './rolls';
 import { renderSpeakers } from './speakers';
+import { bindCombatBar, renderCombatBar } from './combatBar';
+import { setInitiative, submitInitiative } from './initiative';
 import { renderDiceTray } from './tray';
 
 export function install(): void {
@@ -24,10 +27,14 @@ export function install(): void {
   provideRoutine('playCritSound', playCritSound);
   provideRoutine('critSoundsHtml', critSoundsHtml);
   provideRoutine('setDiceSounds', setDiceSounds);
+  provideRoutine('renderCombatBar', renderCombatBar);
+  provideRoutine('submitInitiative', submitInitiative);
+  provideRoutine('setInitiative', setInitiative);
   registerBoardLayer(BOARD_LAYER_ORDER.diceRoll, drawDiceRoll);
 
   bindDiceBar();
   bindComposer();
+  bindCombatBar();
   const feed = queryElement('#feed');
   if (feed) bindChatMenu(feed);
   bindDiceSound();

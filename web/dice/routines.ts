@@ -10,6 +10,10 @@ export interface DiceRoutines {
   postSystemLine(html: string): void;
   rollAttack(token: Token, attack: Attack): void;
   renderCombatBar(): void;
+  /** The one entry of an initiative result (sheets, group rolls, the combat bar). */
+  submitInitiative(token: Token | undefined, value: number): void;
+  /** Stores a value on the game master's or a local table; a received "init" calls it. */
+  setInitiative(tokenId: number, value: number): void;
   renderShortcutBar(): void;
   clearOnlineChat(): void;
   fillImageThumbs(root: Element): void;
@@ -34,6 +38,8 @@ export const DICE_FALLBACKS: DiceRoutines = {
   postSystemLine: NOOP,
   rollAttack: NOOP,
   renderCombatBar: NOOP,
+  submitInitiative: NOOP,
+  setInitiative: NOOP,
   renderShortcutBar: NOOP,
   clearOnlineChat: NOOP,
   fillImageThumbs: NOOP,

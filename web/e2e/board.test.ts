@@ -103,8 +103,7 @@ describe('board input on the demonstration table', () => {
 
   it('box-selects the two heroes, says so and drags them together', async () => {
     await drag(await screenOf(4.6, 5.6), await screenOf(7.4, 8.4));
-    // No reserve takes tokens yet, so Delete is not offered.
-    expect(await toastText()).toBe('2 jetons sélectionnés : glisse-les ensemble, Ctrl+D pour les copier');
+    expect(await toastText()).toBe('2 jetons sélectionnés : glisse-les ensemble, Suppr pour les ranger, Ctrl+D pour les copier');
     await drag(await screenOf(5.5, 6.5), await screenOf(8.5, 4.5));
     const saved = await savedTable();
     expect(saved?.tokens.find((t) => t.id === 1)).toMatchObject({ x: 8, y: 4 });
@@ -112,7 +111,7 @@ describe('board input on the demonstration table', () => {
     expect(saved?.tokens.find((t) => t.id === 3)).toMatchObject({ x: 11, y: 4 });
   });
 
-  it('drops a token on the side column like anywhere else while no reserve takes it', async () => {
+  it('stows a token dropped on the side column', async () => {
     const side = await page.evaluate(() => {
       const r = document.querySelector('#side')!.getBoundingClientRect();
       return { x: r.left + r.width / 2, y: r.top + r.height / 2 };
@@ -121,12 +120,13 @@ describe('board input on the demonstration table', () => {
     await page.mouse.move(from.x, from.y);
     await page.mouse.down();
     await page.mouse.move(side.x, side.y, { steps: 6 });
-    expect(await page.getAttribute('#side', 'class')).not.toContain('droptarget');
+    expect(await page.getAttribute('#side', 'class')).toContain('droptarget');
     await page.mouse.up();
-    expect(await toastText()).not.toContain('réserve');
-    const dropped = await savedToken(1);
-    expect(dropped).toBeDefined();
-    expect([dropped!.x, dropped!.y]).not.toEqual([5, 6]);
+    expect(await toastText()).toBe('Rangé dans la réserve · Ctrl+Z pour annuler');
+    expect(await savedToken(1)).toBeUndefined();
+    const saved = JSON.parse((await page.evaluate((k) => localStorage.getItem(k), STATE_KEY))!);
+    // Back in the reserve where it was picked up, not where the pointer let go.
+    expect(saved.roster.find((t: { id: number }) => t.id === 1)).toMatchObject({ x: 5, y: 6 });
   });
 
   it('pans with Space after a click on a tool bar button', async () => {

@@ -75,7 +75,7 @@ describe('token menu', () => {
     expect(menu).toEqual({
       hidden: false,
       head: '&lt;i&gt;Ogre&lt;/i&gt;',
-      actions: ['target', 'sheet', 'hide', 'ghost', 'dead', 'pj', 'dup'],
+      actions: ['target', 'sheet', 'hide', 'ghost', 'dead', 'pj', 'dup', 'store'],
       layers: ['tok:true', 'decor:false', 'gm:false'],
       chips: 8,
       focused: 'target',
@@ -108,12 +108,16 @@ describe('token menu', () => {
     expect(await page.evaluate(() => document.querySelector('#feed')!.textContent)).toContain('<i>Ogre</i> entre en rage !');
   });
 
-  it('Delete alone keeps the token until the reserve exists; Shift+Delete asks, then deletes it and says so', async () => {
+  it('Delete stows the token and Ctrl+Z brings it back; Shift+Delete asks, then deletes it and says so', async () => {
     const at = await tokenCentre(2);
     await page.mouse.click(at.x, at.y);
     await page.keyboard.press('Delete');
     expect(await page.isHidden('#confirmBox')).toBe(true);
+    expect(await seam((s) => s.state.tokens.map((t) => t.id))).toEqual([1]);
+    expect(await toastText()).toBe('Rangé dans la réserve · Ctrl+Z pour annuler');
+    await page.keyboard.press('Control+z');
     expect(await seam((s) => s.state.tokens.length)).toBe(2);
+    await page.mouse.click(at.x, at.y);
     await page.keyboard.press('Shift+Delete');
     expect(await page.textContent('#cTitle')).toBe('Supprimer Rat ?');
     expect(await page.textContent('#cText')).toBe(

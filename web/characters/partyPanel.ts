@@ -1,0 +1,148 @@
+// The Groupe tab of the side column: the creation row, the table's characters, and the reserve
+// sorted into folders.
+import type { Token } from './types';
+import { state } from '../core/state';
+import { session } from '../core/session';
+import { avatarStyle, escapeHtml, getRoster, hpColor, ownsToken, queryElement, safeImageUrl } from '../core/helpers';
+import { isSelected } from '../board/selection';
+import { isDown, layerOf } from '../board/geometry';
+import { shownBoardTokens, sideTabsHtml } from '../compendium/sideTabs';
+import { sheetSubtitle } from './sheets';
+import { folderOf, getFolders, isFolderOpen, matchesRosterSearch, rosterView } from './folders';
+
+export const NPC_COLOR = '#7d2018';
+export const PC_COLOR = '#2f5aa8';
+export const NEW_NAME_MAX = 24;
+/** Above this many reserve tokens the search field shows. */
+export const SEARCH_FROM = 6;
+
+const isPlayer = () => session.role === 'player';
+
+function cardLine(token: Token): string {
+  const bits = [token.pj ? 'PJ' : 'PNJ'];
+  const subtitle = sheetSubtitle(token);
+  if (subtitle) bits.push(subtitle);
+  if (token.hidden) bits.push('caché');
+  const layer = layerOf(token);
+  if (layer === 'gm') bits.push('calque MJ');
+  else if (layer === 'decor') bits.push('décor');
+  return bits.map(escapeHtml).join(' · ');
+}
+
+function mayDrag(token: Token): boolean {
+  return !isPlayer() || (ownsToken(token) && !session.spectator);
+}
+
+export function tokenCardHtml(token: Token, inReserve: boolean): string {
+  const hp = Number(token.hp) || 0;
+  const max = Number(token.max) || 0;
+  const thp = Number(token.thp) || 0;
+  const classes = ['tcard', token.hidden && 'hid', isDown(token) && 'dead', inReserve && 'res', isSelected(token) && 'sel'].filter(Boolean).join(' ');
+  const ratio = max > 0 ? Math.min(1, Math.max(0, hp) / max) : 0;
+  const drag = inReserve && mayDrag(token);
+  const name = escapeHtml(token.name);
+  // Ids come from stored and received tables: escaped like any other text.
+  const id = escapeHtml(token.id);
+  const initial = safeImageUrl(token.img) ? '' : escapeHtml((token.name || '?').charAt(0).toUpperCase());
+  const place =
+    drag && isPlayer()
+      ? `<button type="button" class="tplace" data-place="${id}" title="Poser ${name} sur la carte, au centre de ta vue (ou glisse-le à l’endroit voulu)">Poser sur la carte</button>`
+      : '';
+  return (
+    `<div class="${classes}" tabindex="0" role="button" title="Double-clic pour ouvrir la fiche" data-pick="${id}"` +
+    ` aria-label="${name} : double-clic ou Entrée pour ouvrir la fiche"${drag ? ` draggable="true" data-drag="${id}"` : ''}>` +
+    (drag ? '<span class="grip" aria-hidden="true">⠿</span>' : '') +
+    `<span class="av" style="${escapeHtml(avatarStyle(token))}">${initial}</span>` +
+    `<span class="tinfo"><span class="tname">${name}</span><span class="tsub">${cardLine(token)}</span>` +
+    `<span class="thp">${hp} / ${max}${thp > 0 ? ` <em>+${thp}</em>` : ''}</span>` +
+    `<span class="hpbar"><i style="width:${Math.round(ratio * 100)}%;background:${hpColor(ratio)}"></i></span></span>` +
+    place +
+    '</div>'
+  );
+}
+
+function folderHtml(folder: { id: string; name: string }, members: Token[]): string {
+  const searching = !!rosterView.search;
+  const matching = members.filter(matchesRosterSearch);
+  if (searching && !matching.length) return '';
+  const open = searching || isFolderOpen(folder.id);
+  const id = escapeHtml(folder.id);
+  const title =
+    rosterView.renamingFolderId === folder.id
+      ? `<input class="frename" data-frename="${id}" maxlength="40" aria-label="Nom du dossier" value="${escapeHtml(folder.name)}">`
+      : `<span class="fname">${escapeHtml(folder.name)}</span>`;
+  const body = matching.length ? matching.map((t) => tokenCardHtml(t, true)).join('') : '<p class="fempty">Glisse des personnages ici.</p>';
+  return (
+    `<details class="rfold" data-fzone="${id}"${open ? ' open' : ''}><summary data-ftoggle="${id}">` +
+    `<svg class="ficon i" viewBox="0 0 24 24" aria-hidden="true"><path d="M3 6h6l2 2h10v11H3z"/></svg>${title}<span class="cnt">${members.length}</span>` +
+    `<button type="button" class="fbtn" data-fedit="${id}" title="Renommer">✎</button>` +
+    `<button type="button" class="fbtn" data-fdel="${id}" title="Supprimer le dossier (les personnages restent dans la réserve)">×</button>` +
+    `</summary><div class="fbody">${body}</div></details>`
+  );
+}
+
+export function foldersHtml(reserve: Token[]): string {
+  const search =
+    reserve.length > SEARCH_FROM
+      ? `<input type="search" id="resSearch" placeholder="Chercher dans la réserve…" aria-label="Chercher dans la réserve" value="${escapeHtml(rosterView.search)}">`
+      : '';
+  const tools = `<div class="rtools">${search}<button type="button" id="newFolder" title="Créer un dossier pour ranger tes personnages">+ Dossier</button></div>`;
+  const byFolder = new Map<string, Token[]>();
+  for (const t of reserve) if (t.folder) byFolder.set(t.folder, [...(byFolder.get(t.folder) ?? []), t]);
+  return tools + getFolders().map((f) => folderHtml(f, byFolder.get(f.id) ?? [])).join('');
+}
+
+/** The creation row keeps what was typed across re-renders. */
+function creationRowHtml(): string {
+  const name = queryElement<HTMLInputElement>('#newName')?.value ?? '';
+  const kind = queryElement<HTMLSelectElement>('#newKind')?.value ?? 'pnj';
+  const color = queryElement<HTMLInputElement>('#newColor')?.value ?? NPC_COLOR;
+  return (
+    '<div class="newrow gmonly">' +
+    `<input id="newName" maxlength="${NEW_NAME_MAX}" placeholder="Nom du personnage…" aria-label="Nom du personnage" autocomplete="off" value="${escapeHtml(name)}">` +
+    `<select id="newKind" aria-label="Type de personnage"><option value="pnj"${kind === 'pj' ? '' : ' selected'}>PNJ</option><option value="pj"${kind === 'pj' ? ' selected' : ''}>Joueur</option></select>` +
+    `<input type="color" id="newColor" aria-label="Couleur" value="${escapeHtml(color)}">` +
+    '<button type="button" id="addRes" class="btn gold">Créer</button></div>'
+  );
+}
+
+export function groupTabHtml(): string {
+  const player = isPlayer();
+  const onTable = shownBoardTokens();
+  const roster = getRoster();
+  const reserve = player ? roster.filter((t) => ownsToken(t)) : roster;
+  const parts = [sideTabsHtml(), '<div class="scroll gtab">'];
+  if (!player) parts.push(creationRowHtml());
+  parts.push(`<h3 class="ghead">Sur la table <span class="cnt">${onTable.length}</span></h3>`);
+  parts.push(onTable.length ? onTable.map((t) => tokenCardHtml(t, false)).join('') : '<p class="gempty">Aucun jeton dans cette scène.</p>');
+  parts.push(`<h3 class="ghead">${player ? 'Tes personnages en réserve' : 'Réserve'} <span class="cnt">${reserve.length}</span></h3>`);
+  if (!player && reserve.length) {
+    parts.push(`<label class="gcheck"><input type="checkbox" id="rosterCopy"${state.rosterCopy ? ' checked' : ''}> Garder en réserve : poser des copies</label>`);
+  }
+  let loose = reserve;
+  if (!player) {
+    parts.push(foldersHtml(reserve));
+    loose = reserve.filter((t) => !folderOf(t));
+    if (getFolders().length && loose.length) parts.push('<div class="rsep">Sans dossier</div>');
+  }
+  const looseCards = loose.filter(matchesRosterSearch).map((t) => tokenCardHtml(t, true));
+  const emptyText = player
+    ? 'Aucun de tes personnages n’attend hors de la table.'
+    : 'Crée ici tes personnages joueurs et PNJ à l’avance. Les joueurs ne voient pas ta réserve. Glisse un personnage sur la carte pour le poser.';
+  parts.push(`<div class="rloose" data-fzone="">${reserve.length ? looseCards.join('') : `<p class="gempty">${emptyText}</p>`}</div>`);
+  if (!player && reserve.length) {
+    parts.push('<p class="ghint">Glisse un personnage de la réserve sur la carte pour le poser à cet endroit. Les joueurs ne voient pas ta réserve.</p>');
+  }
+  parts.push('</div>');
+  return parts.join('');
+}
+
+export function renderGroupTab(): void {
+  const side = queryElement('#side');
+  if (side) side.innerHTML = groupTabHtml();
+}
+
+/** Whether a drop zone of the reserve takes this drag: a card, dragged by the game master's side. */
+export function reserveTakesDrag(event: DragEvent): boolean {
+  return !isPlayer() && !!event.dataTransfer?.types.includes('text/tb-token');
+}
