@@ -38,6 +38,8 @@ export type EditorTool = 'map' | 'select' | 'wall' | 'door' | 'erase' | 'torch' 
 export const ui: {
   selectedTokenId: number | null;
   sheetTokenId: number | null;
+  /** The token picked for the quick view of the "Fiche" tab, null for none. */
+  quickViewTokenId: number | null;
   view: ViewTransform;
   advantageMode: 1 | -1 | 0;
   fogBrushMode: false | 'reveal' | 'hide';
@@ -49,9 +51,12 @@ export const ui: {
   boardTool: BoardTool;
   wallStart: { x: number; y: number } | null;
   hoverPoint: { x: number; y: number } | null;
+  /** The side column's tab: "fiche", "group", "beasts" or "journal". */
+  sideTab: string;
 } = {
   selectedTokenId: null,
   sheetTokenId: null,
+  quickViewTokenId: null,
   view: { x: 0, y: 0, s: 1 },
   advantageMode: 0,
   fogBrushMode: false,
@@ -63,6 +68,7 @@ export const ui: {
   boardTool: 'select',
   wallStart: null,
   hoverPoint: null,
+  sideTab: 'group',
 };
 
 /** Read once at start-up: a later change of the preference applies at the next page load. */

@@ -1,0 +1,115 @@
+// The floating sheet window and its dock: which token is open, minimised or closed, and the
+// rebuild of its body that keeps the scroll positions of the same token.
+import type { Token } from './types';
+import { avatarStyle, getSheetToken, ownsToken, queryElement, tokenById } from '../core/helpers';
+import { routines } from '../core/routines';
+import { session } from '../core/session';
+import { ui } from '../core/state';
+import { chooseSpeakerToken } from '../dice/speakers';
+import { activeCustomSystem } from './customRules';
+import { normalizeSheet } from './sheets';
+import { dndSheetHtml, reducedSheetHtml, refreshDndValues, seesReducedSheet, splitSheetColumns } from './dndSheet';
+import { resetSheetEditors, sheetUi } from './sheetState';
+import { tokenInitial } from './sheetBlocks';
+
+export function openSheet(tokenId: number): void {
+  const token = tokenById(tokenId);
+  if (!token) return;
+  sheetUi.sheetMinimized = false;
+  ui.sheetTokenId = token.id;
+  ui.selectedTokenId = token.id;
+  resetSheetEditors();
+  if (session.role !== 'player' || ownsToken(token)) chooseSpeakerToken(token);
+  routines.renderSide();
+  routines.renderCombatBar();
+}
+
+export function closeSheet(): void {
+  ui.sheetTokenId = null;
+  sheetUi.editedAttackIndex = -1;
+  sheetUi.conditionPickerOpen = false;
+  routines.renderSide();
+}
+
+function fillAvatar(selector: string, token: Token): void {
+  const av = queryElement(selector);
+  if (!av) return;
+  av.setAttribute('style', avatarStyle(token));
+  av.textContent = token.img ? '' : String(token.name ?? '').trim().charAt(0).toUpperCase() || '?';
+}
+
+export function renderSheetWindow(): void {
+  const win = queryElement('#sheetWin');
+  const dock = queryElement('#sheetDock');
+  if (!win || !dock) return;
+  const token = getSheetToken();
+  if (!token || (ui.playerView && token.hidden)) {
+    ui.sheetTokenId = null;
+    sheetUi.lastRenderedId = null;
+    win.hidden = true;
+    dock.hidden = true;
+    return;
+  }
+  win.hidden = sheetUi.sheetMinimized;
+  dock.hidden = !sheetUi.sheetMinimized;
+  fillAvatar('#swAv', token);
+  fillAvatar('#sdAv', token);
+  const name = queryElement('#swName');
+  if (name) name.textContent = token.name;
+  const dockName = queryElement('#sdName');
+  if (dockName) dockName.textContent = token.name;
+  if (!sheetUi.sheetMinimized) renderSheet(token);
+}
+
+/** The scroll positions of the body and of each of its columns, in document order. */
+function scrollAreas(body: HTMLElement): HTMLElement[] {
+  return [body, ...body.querySelectorAll<HTMLElement>('.sleft, .sright')];
+}
+
+export function renderSheet(token: Token | undefined = getSheetToken()): void {
+  const body = queryElement('#sheetBody');
+  if (!body || !token) return;
+  const same = sheetUi.lastRenderedId === token.id;
+  const scrolls = same ? scrollAreas(body).map((el) => el.scrollTop) : [];
+  normalizeSheet(token);
+  body.classList.remove('solo');
+  if (seesReducedSheet(token)) body.innerHTML = reducedSheetHtml(token);
+  else if (activeCustomSystem()) body.innerHTML = routines.renderCustomSheet(token);
+  else body.innerHTML = dndSheetHtml(token);
+  splitSheetColumns(body);
+  refreshSheetValues(token);
+  sheetUi.lastRenderedId = token.id;
+  scrollAreas(body).forEach((el, i) => (el.scrollTop = scrolls[i] ?? 0));
+}
+
+export function refreshSheetValues(token: Token | undefined = getSheetToken()): void {
+  const body = queryElement('#sheetBody');
+  if (!token || !body || token.id !== ui.sheetTokenId) return;
+  if (activeCustomSystem()) routines.refreshCustomSheetValues(token);
+  else refreshDndValues(token, body);
+}
+
+export function refreshSheetNames(token: Token): void {
+  if (token.id !== ui.sheetTokenId) return;
+  for (const selector of ['#swName', '#sdName']) {
+    const el = queryElement(selector);
+    if (el) el.textContent = token.name;
+  }
+  fillAvatar('#swAv', token);
+  fillAvatar('#sdAv', token);
+  const initial = queryElement('#sheetBody .heroi');
+  if (initial) initial.innerHTML = tokenInitial(token);
+}
+
+export function bindSheetWindow(): void {
+  queryElement('#swMin')?.addEventListener('click', () => {
+    sheetUi.sheetMinimized = true;
+    renderSheetWindow();
+  });
+  queryElement('#sheetDock')?.addEventListener('click', () => {
+    sheetUi.sheetMinimized = false;
+    renderSheetWindow();
+  });
+  queryElement('#swClose')?.addEventListener('click', closeSheet);
+}
+
