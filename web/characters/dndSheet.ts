@@ -173,7 +173,7 @@ export function dndSheetHtml(token: Token): string {
     sheetHeroHtml(token) +
     `<div class="ident">${text('name', token.name)}<div class="sub" data-d="sub"></div></div>` +
     `<div class="quick"><label>CA ${num('sheet.ac', sheet.ac)}</label>` +
-    `<label class="hpq">PV ${num('hp', token.hp)}<span>/</span>${num('max', token.max, ' min="1"')}</label>` +
+    `<div class="hpq"><span>PV</span><div>${num('hp', token.hp, ' aria-label="PV actuels"')}<span>/</span>${num('max', token.max, ' min="1" aria-label="PV maximum"')}</div></div>` +
     `<label>temp. ${num('thp', thp, ' min="0" title="PV temporaires : perdus en premier"')}</label>` +
     `<span class="qi">Init. <button type="button" class="roll" data-roll="init:" data-d="init" title="Lancer l’initiative"></button></span>` +
     `<label>Vit. ${num('sheet.speed', sheet.speed, ' step="1.5" title="Vitesse en mètres"')}</label></div>` +
