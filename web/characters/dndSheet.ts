@@ -169,7 +169,7 @@ function spellsSection(sheet: CharacterSheet): string {
 export function dndSheetHtml(token: Token): string {
   const sheet = token.sheet as CharacterSheet;
   const thp = Number(token.thp) || 0;
-  return (
+  const left =
     sheetHeroHtml(token) +
     `<div class="ident">${text('name', token.name)}<div class="sub" data-d="sub"></div></div>` +
     `<div class="quick"><label>CA ${num('sheet.ac', sheet.ac)}</label>` +
@@ -178,7 +178,8 @@ export function dndSheetHtml(token: Token): string {
     `<span class="qi">Init. <button type="button" class="roll" data-roll="init:" data-d="init" title="Lancer l’initiative"></button></span>` +
     `<label>Vit. ${num('sheet.speed', sheet.speed, ' step="1.5" title="Vitesse en mètres"')}</label></div>` +
     conditionsHtml(token) +
-    restButtonsHtml(token) +
+    restButtonsHtml(token);
+  const right =
     section('ident', 'Identité et description', identitySection(sheet)) +
     section('actions', 'Actions', actionsSection(sheet)) +
     section('carac', 'Caractéristiques', statsSection(sheet)) +
@@ -186,12 +187,17 @@ export function dndSheetHtml(token: Token): string {
     section('sorts', 'Sorts et emplacements', spellsSection(sheet)) +
     section('caps', 'Capacités et sorts', abilitiesHtml(token, 'Notes de capacités')) +
     section('equip', 'Équipement', coinsHtml(DND_COINS, sheet) + itemsHtml(sheet)) +
-    section('suivi', 'Suivi du jeton', trackingSectionHtml(token))
-  );
+    section('suivi', 'Suivi du jeton', trackingSectionHtml(token));
+  return `<div class="sleft">${left}</div><div class="sright">${right}</div>`;
 }
 
 /** Sections to a right column that scrolls, the rest to a left one that stays; once per render. */
 export function splitSheetColumns(body: HTMLElement): void {
+  // A body built in its two columns already is left as it is.
+  if (body.firstElementChild?.classList.contains('sleft')) {
+    body.classList.toggle('solo', !body.querySelector('.sright > *'));
+    return;
+  }
   const left = document.createElement('div');
   left.className = 'sleft';
   const right = document.createElement('div');

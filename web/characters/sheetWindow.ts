@@ -61,6 +61,9 @@ export function renderSheetWindow(): void {
   if (!sheetUi.sheetMinimized) renderSheet(token);
 }
 
+/** The markup of the sheet built last, kept with `lastRenderedId`. */
+let lastHtml = '';
+
 /** The scroll positions of the body and of each of its columns, in document order. */
 function scrollAreas(body: HTMLElement): HTMLElement[] {
   return [body, ...body.querySelectorAll<HTMLElement>('.sleft, .sright')];
@@ -70,16 +73,24 @@ export function renderSheet(token: Token | undefined = getSheetToken()): void {
   const body = queryElement('#sheetBody');
   if (!body || !token) return;
   const same = sheetUi.lastRenderedId === token.id;
-  const scrolls = same ? scrollAreas(body).map((el) => el.scrollTop) : [];
   normalizeSheet(token);
+  const html = seesReducedSheet(token) ? reducedSheetHtml(token) : activeCustomSystem() ? routines.renderCustomSheet(token) : dndSheetHtml(token);
+  // Many changes of the table leave this sheet as it was: its fields then keep their focus too.
+  if (same && html === lastHtml && body.childElementCount) {
+    refreshSheetValues(token);
+    return;
+  }
+  const scrolls = same ? scrollAreas(body).map((el) => el.scrollTop) : [];
+  lastHtml = html;
   body.classList.remove('solo');
-  if (seesReducedSheet(token)) body.innerHTML = reducedSheetHtml(token);
-  else if (activeCustomSystem()) body.innerHTML = routines.renderCustomSheet(token);
-  else body.innerHTML = dndSheetHtml(token);
+  body.innerHTML = html;
   splitSheetColumns(body);
   refreshSheetValues(token);
   sheetUi.lastRenderedId = token.id;
-  scrollAreas(body).forEach((el, i) => (el.scrollTop = scrolls[i] ?? 0));
+  // A new body starts at the top: only a kept position is written, which costs a layout.
+  scrollAreas(body).forEach((el, i) => {
+    if (scrolls[i]) el.scrollTop = scrolls[i];
+  });
 }
 
 export function refreshSheetValues(token: Token | undefined = getSheetToken()): void {

@@ -12,6 +12,8 @@ export interface TestSeam {
   ui?: unknown;
   /** Receives the session, for tests that play a role the router would give. */
   session?: unknown;
+  /** Receives the routine registry, for benchmarks that time one routine of the live page. */
+  routines?: unknown;
 }
 
 export const testSeam: TestSeam | undefined = (window as unknown as Record<string, TestSeam | undefined>)[TEST_SEAM_GLOBAL];
