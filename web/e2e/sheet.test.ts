@@ -155,3 +155,32 @@ describe('sheet window', () => {
     expect(await feedText()).toContain('Brune utilise un emplacement de sort de niveau 1 (1 restant).');
   });
 });
+
+describe('who sees what', () => {
+  it('a player opening a character he does not own sees only its portrait, name, kind and conditions', async () => {
+    await openTable({
+      tokens: [tok({ id: 1, name: 'Ana', owner: 'u1', pj: true }), tok({ id: 2, name: 'Bo', owner: 'u2', pj: true, x: 6, conds: ['prone'], condT: { prone: 2 } })],
+      order: [],
+      turn: -1,
+      nextId: 3,
+    });
+    await page.evaluate(() => {
+      const s = (window as unknown as { __tbTest: { session: Record<string, unknown>; routines: { openSheet(id: number): void } } }).__tbTest;
+      Object.assign(s.session, { role: 'player', currentUser: { id: 'u1', email: '', name: 'Ana' } });
+      document.body.classList.add('role-player');
+      s.routines.openSheet(2);
+    });
+    const reduced = await page.evaluate(() => ({
+      text: document.querySelector('#sheetBody')!.textContent,
+      fields: document.querySelectorAll('#sheetBody input, #sheetBody select, #sheetBody textarea, #sheetBody [data-roll]').length,
+    }));
+    expect(reduced.fields).toBe(0);
+    expect(reduced.text).toContain('Personnage joueur');
+    expect(reduced.text).toContain('À terre 2 r.');
+    expect(reduced.text).toContain('Seuls son joueur et le maître du jeu peuvent voir cette fiche.');
+    await page.evaluate(() => (window as unknown as { __tbTest: { routines: { openSheet(id: number): void } } }).__tbTest.routines.openSheet(1));
+    await page.click('#sheetBody details[data-sec="suivi"] > summary');
+    expect(await page.isVisible('#sheetBody [data-p="vision"]')).toBe(true);
+    expect(await page.$$eval('#sheetBody #delTok, #sheetBody [data-pjset], #sheetBody [data-p="hidden"]', (all) => all.length)).toBe(0);
+  });
+});
