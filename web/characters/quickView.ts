@@ -150,8 +150,8 @@ export function actionEffectFormula(action: Record<string, unknown>, token: Toke
 
 function emptyHtml(): string {
   return session.role === 'player'
-    ? '<div class="qempty"><b>Tu n’as pas encore de personnage.</b><p>Le maître du jeu peut t’en attribuer un, depuis sa fiche : Suivi du jeton → Joueur.</p></div>'
-    : '<div class="qempty"><b>Aucun personnage sélectionné.</b><p>Clique sur un jeton de la carte pour voir ici l’essentiel de sa fiche. Double-clic pour l’ouvrir en grand.</p></div>';
+    ? '<div class="scroll qempty"><b>Tu n’as pas encore de personnage.</b><p>Le maître du jeu peut t’en attribuer un, depuis sa fiche : Suivi du jeton → Joueur.</p></div>'
+    : '<div class="scroll qempty"><b>Aucun personnage sélectionné.</b><p>Clique sur un jeton de la carte pour voir ici l’essentiel de sa fiche. Double-clic pour l’ouvrir en grand.</p></div>';
 }
 
 export function quickViewHtml(): string {
@@ -200,7 +200,7 @@ export function quickViewHtml(): string {
   parts.push(`<h3>Caractéristiques</h3><div class="qstats">${blocks.stats}</div>`, `<h3>Compétences</h3><div class="qskills">${blocks.skills}</div>`);
   parts.push(`<p class="legend">Un clic lance le dé${system ? '' : ' (avantage et désavantage depuis la barre de dés)'}.</p>`);
   parts.push(`<button type="button" class="qopen" data-qopen="${token.id}">Ouvrir la fiche complète</button>`);
-  return `<div class="qv" data-qid="${token.id}">${parts.join('')}</div>`;
+  return `<div class="scroll qv" data-qid="${token.id}">${parts.join('')}</div>`;
 }
 
 export function renderQuickView(): void {

@@ -1,12 +1,13 @@
 // The delegated handlers of the side column and the sheet body: clicks, double-clicks, keys and
 // section toggles, bound once on both containers since their markup is rebuilt again and again.
+// The party panel binds its own handlers on the side column for its tabs, cards, creation row,
+// folders and reserve copy box; this dispatch leaves those to it.
 import type { Attack, CharacterSheet, SheetItem, Token } from './types';
 import { getSheetToken, queryElement, tokenById } from '../core/helpers';
 import { routines } from '../core/routines';
 import { session } from '../core/session';
 import { ui } from '../core/state';
 import { commitChange } from '../core/table-changes';
-import { selectToken } from '../board/selection';
 import { confirmDeleteToken } from '../board/tokenRemoval';
 import { activeCustomSystem, newCustomAction } from './customRules';
 import { setPlayerCharacter } from './playerCharacter';
@@ -83,12 +84,8 @@ export function handleSheetClick(event: MouseEvent): void {
   let el: HTMLElement | null;
   if ((el = at('[data-pjset]'))) {
     if (session.role !== 'player') setPlayerCharacter(token, el.dataset.pjset === '1');
-  } else if ((el = at('[data-place]'))) routines.placeFromRoster(Number(el.dataset.place));
-  else if ((el = at('[data-tab]'))) {
-    ui.sideTab = el.dataset.tab ?? 'group';
-    routines.renderSide();
-  } else if (at('[data-beastres],[data-bdel]')) {
-    // The bestiary's own controls handle these.
+  } else if (at('[data-place],[data-tab],[data-beastres],[data-bdel]')) {
+    // The party panel and the bestiary handle their own buttons.
   } else if ((el = at('[data-cond]'))) {
     if (token) toggleCondition(token, el.dataset.cond ?? '');
   } else if (at('#condAdd')) {
@@ -98,9 +95,9 @@ export function handleSheetClick(event: MouseEvent): void {
     if (token) routines.addToBestiary(token);
   } else if (at('#saveLib')) {
     if (token) routines.saveCharacterToLibrary(token);
-  } else if ((el = at('[data-pick]'))) selectToken(Number(el.dataset.pick));
-  else if (at('#addRes')) routines.createToken();
-  else if (at('#toRoster')) {
+  } else if (at('[data-pick],#addRes')) {
+    // The party panel's cards and creation row.
+  } else if (at('#toRoster')) {
     if (token) routines.stowToken(token);
   } else if ((el = at('[data-qabil]'))) {
     const owner = quickToken(el);

@@ -3,7 +3,6 @@
 import type { Token } from './types';
 import { getSheetToken } from '../core/helpers';
 import { routines } from '../core/routines';
-import { state } from '../core/state';
 import { commitChange } from '../core/table-changes';
 import { renderSpeakers } from '../dice/speakers';
 import { setByPath } from './setByPath';
@@ -109,12 +108,6 @@ export function handleSheetInput(event: Event): void {
     if (!change || !token) return;
     setConditionDuration(token, d.cdur, field.value);
     routines.renderCombatBar();
-    return;
-  }
-  if (field.id === 'rosterCopy') {
-    if (!change) return;
-    state.rosterCopy = (field as HTMLInputElement).checked;
-    commitChange();
     return;
   }
   if (!path || !token) return;
