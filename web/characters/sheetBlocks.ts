@@ -1,7 +1,7 @@
 // Blocks both sheets share: the portrait header, the coins, the items and the token tracking section.
 import type { SheetItem, Token } from './types';
 import { escapeHtml, isInRoster, safeImageUrl, cssUrl } from '../core/helpers';
-import { shadeColor } from '../core/color';
+import { safeHexColor, shadeColor } from '../core/color';
 import { routines } from '../core/routines';
 import { session } from '../core/session';
 import { sheetUi } from './sheetState';
@@ -30,6 +30,8 @@ export const TOKEN_SIZES: readonly [number, string][] = [
 ];
 
 const METRES_PER_CELL = 1.5;
+/** What a colour field shows for a colour it cannot show: the non-player default. */
+const PNJ_COLOR = '#7d2018';
 
 export function tokenInitial(token: Token): string {
   return escapeHtml((String(token.name ?? '').trim().charAt(0) || '?').toUpperCase());
@@ -137,7 +139,7 @@ export function trackingSectionHtml(token: Token, options: TrackingOptions = {})
   parts.push(
     `<div class="grid2"><label>Vision (m) <input type="number" min="0" step="1.5" data-p="vision" value="${escapeHtml(Number(token.vision) || 0)}"></label>` +
       sizeSelectHtml(token) +
-      `<label>Couleur <input type="color" data-p="color" value="${escapeHtml(token.color)}"></label></div>`,
+      `<label>Couleur <input type="color" data-p="color" value="${safeHexColor(token.color, PNJ_COLOR)}"></label></div>`,
   );
   parts.push(ownerHtml(token));
   if (gm) {

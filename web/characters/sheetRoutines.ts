@@ -6,6 +6,10 @@ import { NOOP } from '../core/routines';
 export interface SheetRoutines {
   /** The sheet window and its dock, shown or hidden for the open token. */
   renderSheetWindow(): void;
+  /** The open sheet's computed values filled in place, without a rebuild. */
+  refreshSheetValues(): void;
+  /** Redraws the side tab shortly after the last call, unless a field of the side column has the focus. */
+  scheduleQuickViewRefresh(): void;
   /** Fills the side column with the "Fiche" tab. */
   renderQuickView(): void;
   /** A roll asked from a sheet: kind "init", "check", "save", "skill", "spell" or "atk". */
@@ -52,6 +56,8 @@ const EMPTY = () => '';
 
 export const SHEET_FALLBACKS: SheetRoutines = {
   renderSheetWindow: NOOP,
+  refreshSheetValues: NOOP,
+  scheduleQuickViewRefresh: NOOP,
   renderQuickView: NOOP,
   rollFromSheet: NOOP,
   tickConditions: NOOP,
