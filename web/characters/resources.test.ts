@@ -133,6 +133,12 @@ describe('long rest', () => {
     expect(lines.at(-1)).toBe('<strong>Aldric</strong> prend un repos long : PV, emplacements de sorts et dés de vie restaurés.');
   });
 
+  it('leaves hit points above the maximum as they are', () => {
+    const t = tok({ hp: 26 });
+    longRest(t);
+    expect(t.hp).toBe(26);
+  });
+
   it('restores the gauges after the first under custom rules', () => {
     state.system = { id: 'custom', res: [{ key: 'pv', label: 'PV' }, { key: 'mana', label: 'Mana' }] } as never;
     const t = tok({ sheet: { kind: 'custom', res: { mana: { v: 1, max: 9 } } }, thp: 4, conds: ['prone'] });

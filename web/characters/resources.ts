@@ -166,7 +166,8 @@ export function longRest(token: Token): void {
     }
   }
   rechargeAbilities(token, 'long');
-  token.hp = token.max;
+  // A rest heals up to the maximum; hit points above it (a raised maximum, a spell) stay.
+  token.hp = Math.max(whole(token.hp), whole(token.max));
   const restored = system ? 'points de vie et jauges restaurés' : 'PV, emplacements de sorts et dés de vie restaurés';
   routines.postSystemLine(`<strong>${escapeHtml(token.name)}</strong> prend un repos long : ${restored}.`);
   commitChange({ fog: true, side: true });
