@@ -166,7 +166,17 @@ function spellsSection(sheet: CharacterSheet): string {
   );
 }
 
-export function dndSheetHtml(token: Token): string {
+/** The sheet's markup in pieces: its left column, and each section of its right column. */
+export interface SheetParts {
+  left: string;
+  sections: string[];
+}
+
+export function joinSheetParts(parts: SheetParts): string {
+  return `<div class="sleft">${parts.left}</div><div class="sright">${parts.sections.join('')}</div>`;
+}
+
+export function dndSheetParts(token: Token): SheetParts {
   const sheet = token.sheet as CharacterSheet;
   const thp = Number(token.thp) || 0;
   const left =
@@ -179,16 +189,17 @@ export function dndSheetHtml(token: Token): string {
     `<label>Vit. ${num('sheet.speed', sheet.speed, ' step="1.5" title="Vitesse en mètres"')}</label></div>` +
     conditionsHtml(token) +
     restButtonsHtml(token);
-  const right =
-    section('ident', 'Identité et description', identitySection(sheet)) +
-    section('actions', 'Actions', actionsSection(sheet)) +
-    section('carac', 'Caractéristiques', statsSection(sheet)) +
-    section('comp', 'Compétences', skillsSection(sheet)) +
-    section('sorts', 'Sorts et emplacements', spellsSection(sheet)) +
-    section('caps', 'Capacités et sorts', abilitiesHtml(token, 'Notes de capacités')) +
-    section('equip', 'Équipement', coinsHtml(DND_COINS, sheet) + itemsHtml(sheet)) +
-    section('suivi', 'Suivi du jeton', trackingSectionHtml(token));
-  return `<div class="sleft">${left}</div><div class="sright">${right}</div>`;
+  const sections = [
+    section('ident', 'Identité et description', identitySection(sheet)),
+    section('actions', 'Actions', actionsSection(sheet)),
+    section('carac', 'Caractéristiques', statsSection(sheet)),
+    section('comp', 'Compétences', skillsSection(sheet)),
+    section('sorts', 'Sorts et emplacements', spellsSection(sheet)),
+    section('caps', 'Capacités et sorts', abilitiesHtml(token, 'Notes de capacités')),
+    section('equip', 'Équipement', coinsHtml(DND_COINS, sheet) + itemsHtml(sheet)),
+    section('suivi', 'Suivi du jeton', trackingSectionHtml(token)),
+  ];
+  return { left, sections };
 }
 
 /** Sections to a right column that scrolls, the rest to a left one that stays; once per render. */

@@ -194,6 +194,21 @@ describe('sheet markup', () => {
     expect(document.querySelector('#sheetBody .hero')?.getAttribute('style')).toContain('radial-gradient');
   });
 
+  it('a rebuild replaces only the parts whose markup changed', () => {
+    const notes = field('[data-p="sheet.notes"]');
+    const stats = field('details[data-sec="carac"]');
+    const hp = field('[data-p="hp"]');
+    token.hp = 2;
+    (token.sheet as CharacterSheet).stats.for = 18;
+    renderSheet(token);
+    expect(field('[data-p="sheet.notes"]')).toBe(notes);
+    expect(field('details[data-sec="carac"]')).not.toBe(stats);
+    expect(field('[data-p="hp"]')).not.toBe(hp);
+    expect(field('[data-p="hp"]').value).toBe('2');
+    expect(field('[data-d="m-for"]').textContent).toBe('+4');
+    expect(document.querySelectorAll('#sheetBody .sright > details.sec')).toHaveLength(8);
+  });
+
   it('the sections go to the right column, the rest to the left', () => {
     const body = document.querySelector('#sheetBody')!;
     expect(body.querySelectorAll('.sright > details.sec')).toHaveLength(8);

@@ -8,7 +8,7 @@ import { ui } from '../core/state';
 import { chooseSpeakerToken } from '../dice/speakers';
 import { activeCustomSystem } from './customRules';
 import { normalizeSheet } from './sheets';
-import { dndSheetHtml, reducedSheetHtml, refreshDndValues, seesReducedSheet, splitSheetColumns } from './dndSheet';
+import { dndSheetParts, joinSheetParts, reducedSheetHtml, refreshDndValues, seesReducedSheet, splitSheetColumns, type SheetParts } from './dndSheet';
 import { resetSheetEditors, sheetUi } from './sheetState';
 import { tokenInitial } from './sheetBlocks';
 
@@ -61,8 +61,22 @@ export function renderSheetWindow(): void {
   if (!sheetUi.sheetMinimized) renderSheet(token);
 }
 
-/** The markup of the sheet built last, kept with `lastRenderedId`. */
+/** The markup of the sheet built last, whole and in parts, kept with `lastRenderedId`. */
 let lastHtml = '';
+let lastParts: SheetParts | null = null;
+
+/** Replaces the left column and the sections whose markup changed; false when the layout differs. */
+function patchSheet(body: HTMLElement, parts: SheetParts, previous: SheetParts): boolean {
+  const left = body.firstElementChild;
+  const right = left?.nextElementSibling;
+  if (!left?.classList.contains('sleft') || !right?.classList.contains('sright')) return false;
+  if (right.childElementCount !== previous.sections.length || parts.sections.length !== previous.sections.length) return false;
+  if (parts.left !== previous.left) left.innerHTML = parts.left;
+  parts.sections.forEach((html, i) => {
+    if (html !== previous.sections[i]) right.children[i].outerHTML = html;
+  });
+  return true;
+}
 
 /** The scroll positions of the body and of each of its columns, in document order. */
 function scrollAreas(body: HTMLElement): HTMLElement[] {
@@ -74,9 +88,14 @@ export function renderSheet(token: Token | undefined = getSheetToken()): void {
   if (!body || !token) return;
   const same = sheetUi.lastRenderedId === token.id;
   normalizeSheet(token);
-  const html = seesReducedSheet(token) ? reducedSheetHtml(token) : activeCustomSystem() ? routines.renderCustomSheet(token) : dndSheetHtml(token);
-  // Many changes of the table leave this sheet as it was: its fields then keep their focus too.
-  if (same && html === lastHtml && body.childElementCount) {
+  const parts = seesReducedSheet(token) || activeCustomSystem() ? null : dndSheetParts(token);
+  const html = parts ? joinSheetParts(parts) : seesReducedSheet(token) ? reducedSheetHtml(token) : routines.renderCustomSheet(token);
+  // Many changes of the table leave this sheet, or all but a part of it, as it was: only what
+  // changed is rebuilt, and the fields elsewhere keep their focus and text.
+  const previous = lastParts;
+  lastParts = parts;
+  if (same && body.childElementCount && (html === lastHtml || (parts && previous && patchSheet(body, parts, previous)))) {
+    lastHtml = html;
     refreshSheetValues(token);
     return;
   }
