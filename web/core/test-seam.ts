@@ -12,7 +12,7 @@ export interface TestSeam {
   ui?: unknown;
   /** Receives the session, for tests that play a role the router would give. */
   session?: unknown;
-  /** Receives the routine registry, for benchmarks that time one routine of the live page. */
+  /** Receives the routine registry, for benchmarks that time one routine of the page. */
   routines?: unknown;
 }
 
