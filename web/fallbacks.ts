@@ -4,6 +4,7 @@ import { declareFallbacks } from './core/routines';
 import { AMBIENCE_FALLBACKS } from './ambience/routines';
 import { BOARD_FALLBACKS } from './board/routines';
 import { CHARACTERS_FALLBACKS } from './characters/routines';
+import { SHEET_FALLBACKS } from './characters/sheetRoutines';
 import { COMPENDIUM_FALLBACKS } from './compendium/routines';
 import { DICE_FALLBACKS } from './dice/routines';
 import { EFFECTS_FALLBACKS } from './effects/routines';
@@ -20,6 +21,7 @@ export function declareAllFallbacks(): void {
     MAPS_FALLBACKS,
     DICE_FALLBACKS,
     CHARACTERS_FALLBACKS,
+    SHEET_FALLBACKS,
     SYNC_FALLBACKS,
     LOBBY_FALLBACKS,
     RULES_FALLBACKS,

@@ -1,7 +1,8 @@
-// Start-up of the characters: the sheet repair that every table entry runs, the side column and
-// its party panel, the moves between reserve and table, and the side column redrawn when a change
-// asks for it.
+// Start-up of the characters: the sheet repair that every table entry runs, the side column with
+// its party panel, the sheet window and the quick view, the moves between reserve and table, and
+// the side column redrawn when a change asks for it.
 import '../style/party.css';
+import '../style/sheet.css';
 import { provideRoutine, routines } from '../core/routines';
 import { onTableChange } from '../core/table-changes';
 import { queryElement } from '../core/helpers';
@@ -9,8 +10,16 @@ import { normalizeSheet } from './sheets';
 import { setPlayerCharacter } from './playerCharacter';
 import { placeForPlayer, placeFromRoster, stowToken } from './placement';
 import { applyDamageOrHealing, createToken, loadPortrait } from './sheetController';
-import { bindSideColumn, renderSide } from './sideColumn';
+import { bindSideColumn, renderSide, renderSideTab } from './sideColumn';
 import { bindBoardDrop } from './boardDrop';
+import { openSheet, refreshSheetValues, renderSheet, renderSheetWindow, bindSheetWindow } from './sheetWindow';
+import { renderQuickView, scheduleQuickViewRefresh, showQuickView } from './quickView';
+import { rollFromSheet } from './sheetRolls';
+import { useAbility } from './abilities';
+import { tickConditions } from './conditions';
+import { drawConditionBadges } from './conditionBadges';
+import { bindSheetHandlers } from './sheetClick';
+import { sideTabsHtml } from '../compendium/sideTabs';
 
 export function install(): void {
   provideRoutine('normalizeSheet', normalizeSheet);
@@ -23,6 +32,21 @@ export function install(): void {
   provideRoutine('applyDamageOrHealing', applyDamageOrHealing);
   provideRoutine('placeFromRoster', placeFromRoster);
   provideRoutine('placeForPlayer', placeForPlayer);
+  provideRoutine('renderSideTab', renderSideTab);
+  provideRoutine('sideTabsHtml', sideTabsHtml);
+  provideRoutine('openSheet', openSheet);
+  provideRoutine('renderSheet', () => renderSheet());
+  provideRoutine('renderSheetWindow', renderSheetWindow);
+  provideRoutine('renderQuickView', renderQuickView);
+  provideRoutine('refreshSheetValues', () => refreshSheetValues());
+  provideRoutine('scheduleQuickViewRefresh', scheduleQuickViewRefresh);
+  provideRoutine('showQuickView', showQuickView);
+  provideRoutine('rollFromSheet', rollFromSheet);
+  provideRoutine('useAbility', useAbility);
+  provideRoutine('tickConditions', tickConditions);
+  provideRoutine('drawConditionBadges', drawConditionBadges);
+  bindSheetWindow();
+  bindSheetHandlers();
   onTableChange((change) => {
     if (change.side) routines.renderSide();
   });

@@ -38,6 +38,8 @@ export type EditorTool = 'map' | 'select' | 'wall' | 'door' | 'erase' | 'torch' 
 export const ui: {
   selectedTokenId: number | null;
   sheetTokenId: number | null;
+  /** The token picked for the quick view of the "Fiche" tab, null for none. */
+  quickViewTokenId: number | null;
   view: ViewTransform;
   advantageMode: 1 | -1 | 0;
   fogBrushMode: false | 'reveal' | 'hide';
@@ -54,6 +56,7 @@ export const ui: {
 } = {
   selectedTokenId: null,
   sheetTokenId: null,
+  quickViewTokenId: null,
   view: { x: 0, y: 0, s: 1 },
   advantageMode: 0,
   fogBrushMode: false,

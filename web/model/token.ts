@@ -26,6 +26,36 @@ export interface Attack {
   [extra: string]: unknown;
 }
 
+/** A limited or unlimited capacity, spell or trait of a sheet. */
+export interface SheetAbility {
+  /** Shown name; empty shows "Capacité". */
+  name: string;
+  /** "cap" (capacity), "sort" (spell) or "trait"; absent reads as a capacity. */
+  kind?: string;
+  /** Spell level, 0 for a cantrip. */
+  lvl?: number;
+  /** Uses between recharges; 0 is unlimited. */
+  uses: number;
+  /** Uses spent, 0 to `uses`. */
+  used: number;
+  /** Rest that gives the uses back: "court", "long" or empty for none. */
+  rech: string;
+  /** Description shown unfolded and on the chat card. */
+  desc: string;
+  [extra: string]: unknown;
+}
+
+/** One item of the equipment list. */
+export interface SheetItem {
+  /** Shown name; empty shows "Objet". */
+  name: string;
+  /** Quantity, at least 0. */
+  qty: number;
+  /** Description shown unfolded. */
+  desc: string;
+  [extra: string]: unknown;
+}
+
 /** A D&D 5e sheet. */
 export interface CharacterSheet {
   /** Never set: a D&D sheet is told from a custom one by the absence of `kind`. */
@@ -60,6 +90,16 @@ export interface CharacterSheet {
   inv: string;
   /** Notes. */
   notes: string;
+  /** Spellcasting ability; absent or empty: none. */
+  spellStat?: StatKey | '';
+  /** Spell slots by level "1" to "9": how many (0–9) and how many spent. */
+  slots?: Record<string, { max: number; used: number }>;
+  /** Hit dice spent; the character has max(1, level) of them. */
+  hdUsed?: number;
+  /** Capacities and spells with their uses. */
+  abil?: SheetAbility[];
+  /** Equipment list. */
+  items?: SheetItem[];
   /** The character's roll shortcuts. */
   macros?: RollShortcut[];
   /** A player's own imported frames. */

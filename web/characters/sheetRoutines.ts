@@ -1,0 +1,50 @@
+// What the sheet window and the quick view provide and call, and what each answers until provided.
+// Later features fill the stand-ins: the custom sheet, the cropper, the library, frames and effects.
+import type { Attack, Token } from './types';
+import { NOOP } from '../core/routines';
+
+export interface SheetRoutines {
+  /** The open sheet's computed values filled in place, without a rebuild. */
+  refreshSheetValues(): void;
+  /** Redraws the side tab shortly after the last call, unless a field of the side column has the focus. */
+  scheduleQuickViewRefresh(): void;
+  /** Fills the side column with its current tab, leaving the sheet window as it is. */
+  renderSideTab(): void;
+  /** The side column's tab bar, first in every tab. */
+  sideTabsHtml(): string;
+  /** Opens the cropper again on the token's source image. */
+  recropPortrait(token: Token): void;
+  /** Keeps a copy of the character in the user's own library. */
+  saveCharacterToLibrary(token: Token): void;
+  /** The custom rules' sheet markup, and its computed values filled in place. */
+  renderCustomSheet(token: Token): string;
+  refreshCustomSheetValues(token: Token): void;
+  /** The frame picker and the token effects of the tracking section. */
+  framePickerHtml(token: Token): string;
+  tokenEffectsHtml(token: Token): string;
+  /** The visual-effect fields of an attack's or ability's editor, bound under `path`. */
+  actionEffectFieldsHtml(path: string, action: Attack): string;
+  /** The token-effect and frame controls of the sheet body; true when the event was theirs. */
+  handleEffectControl(event: Event): boolean;
+}
+
+declare module '../core/routines' {
+  interface Routines extends SheetRoutines {}
+}
+
+const EMPTY = () => '';
+
+export const SHEET_FALLBACKS: SheetRoutines = {
+  refreshSheetValues: NOOP,
+  scheduleQuickViewRefresh: NOOP,
+  renderSideTab: NOOP,
+  sideTabsHtml: EMPTY,
+  recropPortrait: NOOP,
+  saveCharacterToLibrary: NOOP,
+  renderCustomSheet: () => '<p class="hint">Fiche personnalisée indisponible.</p>',
+  refreshCustomSheetValues: NOOP,
+  framePickerHtml: EMPTY,
+  tokenEffectsHtml: EMPTY,
+  actionEffectFieldsHtml: EMPTY,
+  handleEffectControl: () => false,
+};

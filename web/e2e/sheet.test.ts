@@ -1,0 +1,186 @@
+// The sheet window on the local table: opening, rolls from the sheet, live edits, rests,
+// conditions and the dock. The test seam hands over the table and the interface state.
+import { beforeAll, beforeEach, describe, expect, it } from 'vitest';
+import type { Page } from 'playwright-core';
+import type { Token } from '../characters/types';
+import type { ViewTransform } from '../board/view';
+import { openPage, waitForBoard } from './fixture';
+
+const STATE_KEY = 'tb-state-v4';
+const CHAT_KEY = 'tb-chat-v1';
+
+interface Seam {
+  state: Record<string, unknown> & { tokens: Token[] };
+  ui: { view: ViewTransform; sheetTokenId: number | null };
+}
+
+let page: Page;
+
+const seam = <T>(read: (s: Seam) => T): Promise<T> => page.evaluate(`(${read.toString()})(window.__tbTest)`) as Promise<T>;
+const feedText = () => page.evaluate(() => document.querySelector('#feed')!.textContent ?? '');
+
+async function tokenCentre(id: number): Promise<{ x: number; y: number }> {
+  return page.evaluate((id) => {
+    const s = (window as unknown as { __tbTest: Seam }).__tbTest;
+    const t = s.state.tokens.find((t) => t.id === id)!;
+    const v = s.ui.view;
+    const r = document.querySelector('#cv')!.getBoundingClientRect();
+    return { x: r.left + v.x + (t.x + t.size / 2) * 64 * v.s, y: r.top + v.y + (t.y + t.size / 2) * 64 * v.s };
+  }, id);
+}
+
+async function openTable(table: Record<string, unknown>): Promise<void> {
+  await page.evaluate(
+    ([stateKey, chatKey, table]) => {
+      localStorage.clear();
+      localStorage.setItem(stateKey, table);
+      localStorage.setItem(chatKey, '[]');
+    },
+    [STATE_KEY, CHAT_KEY, JSON.stringify(table)] as const,
+  );
+  await page.reload();
+  await waitForBoard(page);
+}
+
+async function openSheetOf(id: number): Promise<void> {
+  const at = await tokenCentre(id);
+  await page.mouse.dblclick(at.x, at.y);
+  await page.waitForSelector('#sheetWin:not([hidden]) #sheetBody .sright');
+}
+
+const guerrier = {
+  cls: 'Guerrier',
+  level: 3,
+  race: 'Humain',
+  bg: '',
+  ac: 18,
+  speed: 9,
+  stats: { for: 16, dex: 12, con: 14, int: 10, sag: 12, cha: 10 },
+  saves: { for: true },
+  skills: { athletisme: 1 },
+  attacks: [{ name: 'Épée longue', stat: 'for', hit: 0, dmg: '1d8', dbonus: 0, type: 'tranchant' }],
+  coins: {},
+  feats: '',
+  inv: '',
+  notes: '',
+  hdUsed: 2,
+};
+
+const tok = (over: Partial<Token>): Token => ({ id: 1, name: 'Brune', color: '#2f5aa8', x: 3, y: 3, size: 1, hp: 3, max: 20, init: 0, vision: 0, hidden: false, ...over });
+
+beforeAll(async () => {
+  page = await openPage('/?local=1');
+  await page.addInitScript(() => Object.assign(window, { __tbTest: {} }));
+});
+
+describe('sheet window', () => {
+  beforeEach(async () => {
+    await openTable({ tokens: [tok({ sheet: guerrier as never })], order: [], turn: -1, nextId: 2 });
+    await openSheetOf(1);
+  });
+
+  it('opens on a double click with its header, computed values and sections', async () => {
+    expect(await page.textContent('#swName')).toBe('Brune');
+    expect(await page.textContent('#sheetBody [data-d="sub"]')).toBe('Niveau 3 · Humain · Guerrier');
+    expect(await page.textContent('#sheetBody [data-d="m-for"]')).toBe('+3');
+    expect(await page.textContent('#sheetBody [data-d="sk-athletisme"]')).toBe('+5');
+    expect(await page.textContent('#sheetBody [data-d="atk0"]')).toBe('+5');
+    expect(await page.textContent('#sheetBody .hd')).toBe('Dés de vie : 1/3 (d10)');
+    const open = await page.$$eval('#sheetBody details.sec', (all) => all.map((d) => `${(d as HTMLElement).dataset.sec}:${(d as HTMLDetailsElement).open}`));
+    expect(open).toEqual(['ident:false', 'actions:true', 'carac:true', 'comp:true', 'sorts:false', 'caps:false', 'equip:false', 'suivi:false']);
+  });
+
+  it('rolls a skill and an attack into the chat as the token', async () => {
+    await page.click('#sheetBody [data-roll="skill:athletisme"]');
+    await page.waitForFunction(() => document.querySelector('#feed')!.textContent!.includes('Athlétisme'));
+    await page.click('#sheetBody [data-roll="atk:0"]');
+    await page.waitForFunction(() => document.querySelector('#feed')!.textContent!.includes('Épée longue'));
+    const text = await feedText();
+    expect(text).toContain('Brune');
+    expect(text).toContain('Compétence');
+    expect(text).toMatch(/Dégâts tranchant/);
+  });
+
+  it('an emptied name stores "?", the header follows, and the caret stays in the field', async () => {
+    await page.click('#sheetBody [data-p="name"]');
+    await page.keyboard.press('Control+A');
+    await page.keyboard.press('Backspace');
+    expect(await seam((s) => s.state.tokens[0].name)).toBe('?');
+    expect(await page.textContent('#swName')).toBe('?');
+    expect(await page.evaluate(() => (document.activeElement as HTMLElement).dataset.p)).toBe('name');
+    await page.keyboard.type('Ysolde');
+    expect(await page.textContent('#swName')).toBe('Ysolde');
+    const saved = JSON.parse((await page.evaluate((k) => localStorage.getItem(k), STATE_KEY))!);
+    expect(saved.tokens[0].name).toBe('Ysolde');
+  });
+
+  it('a short rest spends the die at once and raises the hit points when the dice land', async () => {
+    await page.click('#sheetBody #restShort');
+    expect(await page.textContent('#sheetBody .hd')).toBe('Dés de vie : 0/3 (d10)');
+    expect(await seam((s) => s.state.tokens[0].hp)).toBe(3);
+    await page.waitForFunction(() => document.querySelector('#feed')!.textContent!.includes('PV regagnés'), null, { timeout: 8000 });
+    const hp = await seam((s) => s.state.tokens[0].hp);
+    expect(hp).toBeGreaterThanOrEqual(6);
+    expect(hp).toBeLessThanOrEqual(15);
+    expect(await page.inputValue('#sheetBody [data-p="hp"]')).toBe(String(hp));
+  });
+
+  it('adds a timed condition, keeps the scroll on a rebuild, and reduces to the dock and back', async () => {
+    await page.click('#sheetBody #condAdd');
+    await page.click('#sheetBody .cpick [data-cond="poisoned"]');
+    await page.fill('#sheetBody [data-cdur="poisoned"]', '150');
+    await page.press('#sheetBody [data-cdur="poisoned"]', 'Tab');
+    expect(await seam((s) => [s.state.tokens[0].conds, s.state.tokens[0].condT])).toEqual([['poisoned'], { poisoned: 99 }]);
+    expect(await page.inputValue('#sheetBody [data-cdur="poisoned"]')).toBe('150');
+    await page.$eval('#sheetBody .sright', (el) => (el.scrollTop = 300));
+    await page.click('#sheetBody #condAdd');
+    expect(await page.$eval('#sheetBody .sright', (el) => el.scrollTop)).toBe(300);
+    await page.click('#swMin');
+    expect(await page.isHidden('#sheetWin')).toBe(true);
+    expect(await page.textContent('#sdName')).toBe('Brune');
+    await page.click('#sheetDock');
+    expect(await page.isVisible('#sheetWin')).toBe(true);
+    await page.click('#swClose');
+    expect(await page.isHidden('#sheetWin')).toBe(true);
+    expect(await seam((s) => s.ui.sheetTokenId)).toBe(null);
+  });
+
+  it('spends a spell slot after its count is set', async () => {
+    await page.click('#sheetBody details[data-sec="sorts"] > summary');
+    await page.fill('#sheetBody [data-p="sheet.slots.1.max"]', '2');
+    await page.press('#sheetBody [data-p="sheet.slots.1.max"]', 'Tab');
+    expect(await page.$$eval('#sheetBody [data-slot="1"].on', (all) => all.length)).toBe(2);
+    await page.click('#sheetBody [data-slot="1"].on');
+    expect(await page.$$eval('#sheetBody [data-slot="1"].on', (all) => all.length)).toBe(1);
+    expect(await feedText()).toContain('Brune utilise un emplacement de sort de niveau 1 (1 restant).');
+  });
+});
+
+describe('who sees what', () => {
+  it('a player opening a character he does not own sees only its portrait, name, kind and conditions', async () => {
+    await openTable({
+      tokens: [tok({ id: 1, name: 'Ana', owner: 'u1', pj: true }), tok({ id: 2, name: 'Bo', owner: 'u2', pj: true, x: 6, conds: ['prone'], condT: { prone: 2 } })],
+      order: [],
+      turn: -1,
+      nextId: 3,
+    });
+    await page.evaluate(() => {
+      const s = (window as unknown as { __tbTest: { session: Record<string, unknown>; routines: { openSheet(id: number): void } } }).__tbTest;
+      Object.assign(s.session, { role: 'player', currentUser: { id: 'u1', email: '', name: 'Ana' } });
+      document.body.classList.add('role-player');
+      s.routines.openSheet(2);
+    });
+    const reduced = await page.evaluate(() => ({
+      text: document.querySelector('#sheetBody')!.textContent,
+      fields: document.querySelectorAll('#sheetBody input, #sheetBody select, #sheetBody textarea, #sheetBody [data-roll]').length,
+    }));
+    expect(reduced.fields).toBe(0);
+    expect(reduced.text).toContain('Personnage joueur');
+    expect(reduced.text).toContain('À terre 2 r.');
+    expect(reduced.text).toContain('Seuls son joueur et le maître du jeu peuvent voir cette fiche.');
+    await page.evaluate(() => (window as unknown as { __tbTest: { routines: { openSheet(id: number): void } } }).__tbTest.routines.openSheet(1));
+    await page.click('#sheetBody details[data-sec="suivi"] > summary');
+    expect(await page.isVisible('#sheetBody [data-p="vision"]')).toBe(true);
+    expect(await page.$$eval('#sheetBody #delTok, #sheetBody [data-pjset], #sheetBody [data-p="hidden"]', (all) => all.length)).toBe(0);
+  });
+});
