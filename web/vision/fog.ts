@@ -1,5 +1,6 @@
 // The fog mask over the world rectangle, with the explored memory and the game master's cells,
 // and its drawing as drifting clouds on a reduced-resolution screen canvas.
+import { requestAmbientFrame, requestBoardFrame } from '../core/board-frames';
 import { routines } from '../core/routines';
 import { CELL_SIZE, reducedMotion, state, ui } from '../core/state';
 import { makeCloudTexture } from './cloudTexture';
@@ -567,6 +568,7 @@ export function exploredMemoryRedrawn(): void {
   composeAll = true;
   fogState.lastFogSignature = '';
   visionSignals.fogDirty = true;
+  requestBoardFrame();
 }
 
 function sameRect(a: WorldRect | null, b: WorldRect): boolean {
@@ -604,6 +606,8 @@ export function updateFog(ctx: CanvasRenderingContext2D, time: number, rect: Wor
     failClosed(rect, err);
     fogState.lastFogSignature = '';
   }
+  // A build held back during a gesture is made on a later frame, even with nothing else moving.
+  if (visionSignals.fogDirty) requestBoardFrame();
   drawFog(ctx, time, fogOpacity());
 }
 
@@ -616,6 +620,7 @@ export function drawFog(ctx: CanvasRenderingContext2D, time: number, opacity: nu
   const mask = fogState.fogCanvas;
   const bounds = fogState.fogBounds;
   if (!mask || !bounds) return;
+  if (!reducedMotion) requestAmbientFrame();
   const k = cssScale(ctx);
   const cssW = ctx.canvas.width / k;
   const cssH = ctx.canvas.height / k;
