@@ -15,6 +15,7 @@ const EXPLORED_CLEARING = 0.55;
 const GESTURE_BUILD_INTERVAL_MS = 45;
 const SCREEN_SCALE = 0.4;
 const SCREEN_REDRAW_MS = 33;
+const CLOUD_TILE_MIN_SIDE = 192;
 /**
  * During a pointer gesture the screen canvas is painted this many CSS pixels beyond each side of
  * the board, so that a pan moves the painted clouds instead of painting them on every frame.
@@ -658,17 +659,25 @@ export function drawFog(ctx: CanvasRenderingContext2D, time: number, opacity: nu
   ctx.restore();
 }
 
-/** A layer's texture as one tile of `side` pixels, wrapped at its edges as the pattern repeats. */
-function cloudTile(texture: CanvasImageSource, side: number): HTMLCanvasElement | null {
-  const tile = newCanvas(side, side);
+function positiveModulo(value: number, period: number): number {
+  return ((value % period) + period) % period;
+}
+
+/**
+ * A layer's texture as one tile of whole periods of `period` pixels, wrapped at its edges as the
+ * texture repeats, at least `CLOUD_TILE_MIN_SIDE` across so that a far zoom lays few tiles.
+ */
+function cloudTile(texture: CanvasImageSource, period: number): HTMLCanvasElement | null {
+  const periods = Math.ceil(CLOUD_TILE_MIN_SIDE / period);
+  const tile = newCanvas(period * periods, period * periods);
   const t = tile.getContext('2d');
   const pattern = t?.createPattern(texture, 'repeat');
   if (!t || !pattern) return null;
   t.imageSmoothingEnabled = true;
   t.imageSmoothingQuality = 'high';
-  t.scale(side / CLOUD_TEXTURE_SIZE, side / CLOUD_TEXTURE_SIZE);
+  t.scale(period / CLOUD_TEXTURE_SIZE, period / CLOUD_TEXTURE_SIZE);
   t.fillStyle = pattern;
-  t.fillRect(0, 0, CLOUD_TEXTURE_SIZE, CLOUD_TEXTURE_SIZE);
+  t.fillRect(0, 0, CLOUD_TEXTURE_SIZE * periods, CLOUD_TEXTURE_SIZE * periods);
   return tile;
 }
 
@@ -699,31 +708,29 @@ function paintScreen(canvas: HTMLCanvasElement, mask: HTMLCanvasElement, bounds:
 
   cloudTextures ??= CLOUD_TEXTURES.map(([seed, rgb, low, high]) => makeCloudTexture(seed, CLOUD_TEXTURE_SIZE, rgb, low, high));
   const textures = cloudTextures;
+  const periodOf = (layer: (typeof CLOUD_LAYERS)[number]) => Math.max(1, Math.round(layer.S * ks));
   if (cloudTiles?.ks !== ks) {
-    cloudTiles = { ks, tiles: CLOUD_LAYERS.map((layer) => cloudTile(textures[layer.tex], Math.max(1, Math.round(layer.S * ks)))) };
+    cloudTiles = { ks, tiles: CLOUD_LAYERS.map((layer) => cloudTile(textures[layer.tex], periodOf(layer))) };
   }
   const seconds = reducedMotion ? 0 : time / 1000;
   const q = 0.5 + 0.5 * Math.sin(0.35 * seconds);
-  const vx0 = -ox / ks;
-  const vy0 = -oy / ks;
-  const vw = w / ks;
-  const vh = h / ks;
   // Over an opaque slate, plain source-over gives the colours that source-atop over the masked
-  // slate gave, and blends far faster in software.
-  s.setTransform(ks, 0, 0, ks, ox, oy);
+  // slate gave, and blends far faster in software. Each layer is laid tile by tile: a repeating
+  // pattern samples every pixel through the general image path, several times slower in software
+  // than copying the tile, sub-pixel offset included.
   CLOUD_LAYERS.forEach((layer, i) => {
     const tile = cloudTiles?.tiles[i];
-    const pattern = tile && s.createPattern(tile, 'repeat');
-    if (!tile || !pattern) return;
-    const unit = layer.S / tile.width;
-    const dx = (layer.vx * seconds) % layer.S;
-    const dy = (layer.vy * seconds) % layer.S;
-    pattern.setTransform(new DOMMatrix().translate(dx, dy).scale(unit));
+    if (!tile) return;
+    const tw = tile.width;
+    const th = tile.height;
+    // The drift is counted in periods, so that it wraps round without a jump.
+    const period = periodOf(layer);
+    const x0 = positiveModulo(ox + (period * ((layer.vx * seconds) % layer.S)) / layer.S, tw) - tw;
+    const y0 = positiveModulo(oy + (period * ((layer.vy * seconds) % layer.S)) / layer.S, th) - th;
     s.globalAlpha = layer.alpha(q);
-    s.fillStyle = pattern;
-    const margin = 2 * unit;
-    s.fillRect(vx0 - margin, vy0 - margin, vw + 2 * margin, vh + 2 * margin);
+    for (let y = y0; y < h; y += th) for (let x = x0; x < w; x += tw) s.drawImage(tile, x, y);
   });
+  s.setTransform(ks, 0, 0, ks, ox, oy);
   s.globalAlpha = 1;
   // Everywhere, the mask included: where it does not reach, the canvas is cleared.
   s.globalCompositeOperation = 'destination-in';
