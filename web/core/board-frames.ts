@@ -4,8 +4,8 @@
 // next frame; a layer that moves on its own asks for its next frame while it draws, either at once
 // (a throw, a glide) or, for ambient motion (drifting clouds, flickering flames), at a lower rate.
 
-/** Ambient motion is sampled at 20 frames a second: slow drift and flicker look the same. */
-export const AMBIENT_FRAME_MS = 50;
+/** Ambient motion is sampled at 15 frames a second: slow drift and a flicker of a few hertz look the same. */
+export const AMBIENT_FRAME_MS = 66;
 
 let frameWanted = true;
 let ambientWanted = false;

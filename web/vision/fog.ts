@@ -16,6 +16,7 @@ const GESTURE_BUILD_INTERVAL_MS = 45;
 const SCREEN_SCALE = 0.4;
 const SCREEN_REDRAW_MS = 33;
 const CLOUD_TILE_MIN_SIDE = 192;
+const FOG_EDGE_PX = 2;
 /**
  * During a pointer gesture the screen canvas is painted this many CSS pixels beyond each side of
  * the board, so that a pan moves the painted clouds instead of painting them on every frame.
@@ -93,7 +94,15 @@ interface DrawnReveal {
  */
 let seenContent: { canvasFor: string; version: number; reveals: DrawnReveal[]; eyes: Map<string, Eye> } | null = null;
 /** The screen canvas, and the view position it was painted for. */
-let screen: { canvas: HTMLCanvasElement; signature: string; time: number; x: number; y: number } | null = null;
+/** Where on the screen canvas the fog was painted, in its pixels. */
+interface PixelRect {
+  x: number;
+  y: number;
+  w: number;
+  h: number;
+}
+
+let screen: { canvas: HTMLCanvasElement; signature: string; time: number; x: number; y: number; part: PixelRect } | null = null;
 let cloudTextures: HTMLCanvasElement[] | null = null;
 /**
  * Each cloud layer's texture drawn once at the size its tile takes on the screen canvas, for the
@@ -629,7 +638,7 @@ export function drawFog(ctx: CanvasRenderingContext2D, time: number, opacity: nu
   const sw = Math.max(1, Math.ceil(SCREEN_SCALE * (cssW + 2 * margin)));
   const sh = Math.max(1, Math.ceil(SCREEN_SCALE * (cssH + 2 * margin)));
   if (!screen || screen.canvas.width !== sw || screen.canvas.height !== sh) {
-    screen = { canvas: screen?.canvas ?? newCanvas(sw, sh), signature: '', time: 0, x: 0, y: 0 };
+    screen = { canvas: screen?.canvas ?? newCanvas(sw, sh), signature: '', time: 0, x: 0, y: 0, part: { x: 0, y: 0, w: 0, h: 0 } };
     screen.canvas.width = sw;
     screen.canvas.height = sh;
   }
@@ -643,8 +652,8 @@ export function drawFog(ctx: CanvasRenderingContext2D, time: number, opacity: nu
     Math.abs(dy) <= margin &&
     (reducedMotion || time - screen.time < SCREEN_REDRAW_MS);
   if (!fresh) {
-    paintScreen(screen.canvas, mask, bounds, time, margin * SCREEN_SCALE);
-    Object.assign(screen, { signature, time, x: view.x, y: view.y });
+    const part = paintScreen(screen.canvas, mask, bounds, time, margin * SCREEN_SCALE);
+    Object.assign(screen, { signature, time, x: view.x, y: view.y, part });
   }
   ctx.save();
   ctx.setTransform(k, 0, 0, k, 0, 0);
@@ -654,8 +663,16 @@ export function drawFog(ctx: CanvasRenderingContext2D, time: number, opacity: nu
   // Bilinear: the clouds are soft, and a cubic filter over the whole board cost a software-drawn
   // frame about as much as everything else on it.
   ctx.imageSmoothingQuality = 'low';
-  if (margin) ctx.drawImage(screen.canvas, dx - margin, dy - margin, sw / SCREEN_SCALE, sh / SCREEN_SCALE);
-  else ctx.drawImage(screen.canvas, 0, 0, cssW, cssH);
+  // Only the part the fog covers: beyond it the screen canvas is clear.
+  const { part } = screen;
+  if (part.w > 0 && part.h > 0) {
+    const fx = margin ? 1 / SCREEN_SCALE : cssW / sw;
+    const fy = margin ? 1 / SCREEN_SCALE : cssH / sh;
+    // Painted again just now, the canvas is laid where the view is, not where it was.
+    const left = view.x - screen.x - margin;
+    const top = view.y - screen.y - margin;
+    ctx.drawImage(screen.canvas, part.x, part.y, part.w, part.h, left + part.x * fx, top + part.y * fy, part.w * fx, part.h * fy);
+  }
   ctx.restore();
 }
 
@@ -685,7 +702,7 @@ function cloudTile(texture: CanvasImageSource, period: number): HTMLCanvasElemen
  * Paints the fog's screen canvas: the slate and its drifting clouds, laid opaque, then cut to the
  * mask's alpha. The board's corner is `inset` screen pixels in from the canvas's own.
  */
-function paintScreen(canvas: HTMLCanvasElement, mask: HTMLCanvasElement, bounds: WorldRect, time: number, inset: number): void {
+function paintScreen(canvas: HTMLCanvasElement, mask: HTMLCanvasElement, bounds: WorldRect, time: number, inset: number): PixelRect {
   const s = context(canvas);
   const { view } = ui;
   const w = canvas.width;
@@ -699,6 +716,17 @@ function paintScreen(canvas: HTMLCanvasElement, mask: HTMLCanvasElement, bounds:
   // Bilinear: cubic sampling of the mask and of four cloud layers doubled the paint.
   s.imageSmoothingEnabled = true;
   s.imageSmoothingQuality = 'low';
+  // The fog's bounds with a pixel to spare for the filtering; beyond them the mask clears all.
+  const x0 = Math.max(0, Math.floor(ox + ks * bounds.X) - FOG_EDGE_PX);
+  const y0 = Math.max(0, Math.floor(oy + ks * bounds.Y) - FOG_EDGE_PX);
+  const x1 = Math.min(w, Math.ceil(ox + ks * (bounds.X + bounds.W)) + FOG_EDGE_PX);
+  const y1 = Math.min(h, Math.ceil(oy + ks * (bounds.Y + bounds.H)) + FOG_EDGE_PX);
+  const found = { x: x0, y: y0, w: Math.max(0, x1 - x0), h: Math.max(0, y1 - y0) };
+  const part = Number.isFinite(found.w + found.h) ? found : { x: 0, y: 0, w, h };
+  s.clearRect(0, 0, w, h);
+  s.beginPath();
+  s.rect(part.x, part.y, part.w, part.h);
+  s.clip();
   const slate = s.createLinearGradient(inset, inset, w - inset, h - inset);
   slate.addColorStop(0, '#2c333b');
   slate.addColorStop(0.5, '#363d46');
@@ -736,4 +764,5 @@ function paintScreen(canvas: HTMLCanvasElement, mask: HTMLCanvasElement, bounds:
   s.globalCompositeOperation = 'destination-in';
   s.drawImage(mask, bounds.X, bounds.Y, bounds.W, bounds.H);
   s.restore();
+  return part;
 }
