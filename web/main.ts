@@ -9,7 +9,7 @@ import { setupLayout } from './core/layout';
 import { setupUndo } from './core/undo';
 import { installEntryScreens } from './core/entry-screens';
 import { startRouter } from './core/router';
-import { testSeam } from './core/test-seam';
+import { drawingOnWrite, testSeam } from './core/test-seam';
 import { declareAllFallbacks } from './fallbacks';
 import { install as installCharacters } from './characters/install';
 import { install as installBoard } from './board/install';
@@ -34,5 +34,6 @@ installSync();
 installEffects();
 setupLayout();
 setupUndo();
-if (testSeam) Object.assign(testSeam, { state, ui, session });
+// A test writes the table past the changes' path: each of its writes draws the board again.
+if (testSeam) Object.assign(testSeam, { state: drawingOnWrite(state), ui: drawingOnWrite(ui), session });
 startRouter(createBackendClient());
