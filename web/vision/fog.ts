@@ -1,6 +1,6 @@
 // The fog mask over the world rectangle, with the explored memory and the game master's cells,
 // and its drawing as drifting clouds on a reduced-resolution screen canvas.
-import { requestAmbientFrame, requestBoardFrame } from '../core/board-frames';
+import { AMBIENT_FRAME_MS, requestAmbientFrame, requestBoardFrame } from '../core/board-frames';
 import { routines } from '../core/routines';
 import { CELL_SIZE, reducedMotion, state, ui } from '../core/state';
 import { makeCloudTexture } from './cloudTexture';
@@ -14,7 +14,6 @@ const FOG_MAX_SIDE = 1024;
 const EXPLORED_CLEARING = 0.55;
 const GESTURE_BUILD_INTERVAL_MS = 45;
 const SCREEN_SCALE = 0.4;
-const SCREEN_REDRAW_MS = 33;
 const CLOUD_TILE_MIN_SIDE = 192;
 const FOG_EDGE_PX = 2;
 /**
@@ -646,11 +645,12 @@ export function drawFog(ctx: CanvasRenderingContext2D, time: number, opacity: nu
   const signature = [view.s, fogState.lastFogBuildTime, margin].join(',');
   const dx = view.x - screen.x;
   const dy = view.y - screen.y;
+  // The clouds drift at the ambient rate even while the board is drawn at every frame of a pan.
   const fresh =
     signature === screen.signature &&
     Math.abs(dx) <= margin &&
     Math.abs(dy) <= margin &&
-    (reducedMotion || time - screen.time < SCREEN_REDRAW_MS);
+    (reducedMotion || time - screen.time < AMBIENT_FRAME_MS);
   if (!fresh) {
     const part = paintScreen(screen.canvas, mask, bounds, time, margin * SCREEN_SCALE);
     Object.assign(screen, { signature, time, x: view.x, y: view.y, part });
