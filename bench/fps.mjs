@@ -4,7 +4,9 @@
 // Run after `npx vite build`: node bench/fps.mjs (BENCH_SECONDS=n to change the span,
 // BENCH_SHOT=file.png also saves a screenshot of the idle board, BENCH_FOG=0 for the fog off,
 // BENCH_CSS='…' adds a style rule, e.g. to weigh an effect by turning it off, BENCH_DIST=dir serves
-// another build, e.g. one made before a change)
+// another build, e.g. one made before a change). Beside the frames, the processor time all of the
+// browser's processes spent, per second and per frame shown, steadier than frames on a loaded machine.
+import { readFileSync, readdirSync } from 'node:fs';
 import { chromium } from 'playwright-core';
 import { startStaticServer } from '../scripts/static-server.mjs';
 
@@ -25,6 +27,34 @@ const table = {
   fog: process.env.BENCH_FOG !== '0',
 };
 
+const CLOCK_TICKS_PER_SECOND = 100;
+
+/** Processor milliseconds spent so far by this script's descendants, the browser's processes (Linux). */
+function browserCpuMs() {
+  const root = process.pid;
+  const stats = new Map();
+  for (const name of readdirSync('/proc')) {
+    if (!/^\d+$/.test(name)) continue;
+    try {
+      const text = readFileSync(`/proc/${name}/stat`, 'utf8');
+      const fields = text.slice(text.lastIndexOf(')') + 2).split(' ');
+      stats.set(Number(name), { ppid: Number(fields[1]), ticks: Number(fields[11]) + Number(fields[12]) });
+    } catch {
+      // The process ended while the list was read.
+    }
+  }
+  let ticks = 0;
+  for (const [pid, stat] of stats) {
+    for (let p = stat.ppid, hops = 0; p > 1 && hops < 64; p = stats.get(p)?.ppid ?? 0, hops++) {
+      if (p === root) {
+        ticks += stat.ticks;
+        break;
+      }
+    }
+  }
+  return (ticks * 1000) / CLOCK_TICKS_PER_SECOND;
+}
+
 /** Counts the frames the page gets while `act` runs until `SECONDS` have passed, and the longest gap. */
 async function countFrames(page, act) {
   await page.evaluate(() => {
@@ -40,13 +70,15 @@ async function countFrames(page, act) {
     requestAnimationFrame(tick);
   });
   const start = Date.now();
+  const cpu0 = browserCpuMs();
   await act(start + SECONDS * 1000);
+  const cpu = browserCpuMs() - cpu0;
   const seen = await page.evaluate(() => {
     window.__fps.on = false;
     return window.__fps;
   });
   const seconds = (Date.now() - start) / 1000;
-  return { fps: seen.frames / seconds, longest: seen.longest };
+  return { fps: seen.frames / seconds, longest: seen.longest, cpuPerSecond: cpu / seconds, cpuPerFrame: cpu / Math.max(1, seen.frames) };
 }
 
 const server = await startStaticServer({ root: process.env.BENCH_DIST ?? 'dist' });
@@ -84,7 +116,8 @@ try {
   });
 
   const line = (label, r, goal) =>
-    `${label}: ${r.fps.toFixed(1)} frames/s (goal ≥ ${goal}), longest gap ${r.longest.toFixed(0)} ms`;
+    `${label}: ${r.fps.toFixed(1)} frames/s (goal ≥ ${goal}), longest gap ${r.longest.toFixed(0)} ms, ` +
+    `processor ${r.cpuPerSecond.toFixed(0)} ms/s, ${r.cpuPerFrame.toFixed(1)} ms/frame`;
   console.log(`local table, crypt, 8 torches, fog ${table.fog ? 'on' : 'off'}, 1440 × 900, ${SECONDS} s each:`);
   console.log('  ' + line('idle', idle, IDLE_GOAL));
   console.log('  ' + line('panning', pan, PAN_GOAL));

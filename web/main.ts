@@ -9,7 +9,7 @@ import { setupLayout } from './core/layout';
 import { setupUndo } from './core/undo';
 import { installEntryScreens } from './core/entry-screens';
 import { startRouter } from './core/router';
-import { testSeam } from './core/test-seam';
+import { drawingOnWrite, testSeam } from './core/test-seam';
 import { routines } from './core/routines';
 import { declareAllFallbacks } from './fallbacks';
 import { install as installCharacters } from './characters/install';
@@ -41,5 +41,6 @@ installAmbience();
 installCompendium();
 setupLayout();
 setupUndo();
-if (testSeam) Object.assign(testSeam, { state, ui, session, routines });
+// A test writes the table past the changes' path: each of its writes draws the board again.
+if (testSeam) Object.assign(testSeam, { state: drawingOnWrite(state), ui: drawingOnWrite(ui), session, routines });
 startRouter(createBackendClient);

@@ -1,4 +1,5 @@
 // The board canvas: its backing store, its cached rectangle, pointer conversion, framing and zoom.
+import { requestBoardFrame } from '../core/board-frames';
 import { ui } from '../core/state';
 import { routines } from '../core/routines';
 import { DEFAULT_FRAME, fitViewTransform, zoomedView } from './geometry';
@@ -35,6 +36,8 @@ export function resizeCanvas(): void {
   const k = Math.min(window.devicePixelRatio || 1, MAX_PIXEL_RATIO) * resolutionScale;
   const width = Math.max(1, Math.floor(rect.width * k));
   const height = Math.max(1, Math.floor(rect.height * k));
+  // A new size clears the canvas, and a new scale changes how it must be drawn.
+  requestBoardFrame();
   if (boardCanvas.width !== width) boardCanvas.width = width;
   if (boardCanvas.height !== height) boardCanvas.height = height;
   boardContext.setTransform(width / (rect.width || 1), 0, 0, height / (rect.height || 1), 0, 0);

@@ -1,7 +1,9 @@
-// One board frame, redrawn on every animation frame: the registered layers in their stacking order.
+// One board frame: the registered layers in their stacking order, drawn on the animation frames
+// where something changed or moves.
 import { state, ui } from '../core/state';
 import { routines } from '../core/routines';
 import { BOARD_LAYER_ORDER, boardLayers, isWorldLayer, registerBoardLayer } from '../core/board-layers';
+import { requestBoardFrame, takeBoardFrame } from '../core/board-frames';
 import { boardCanvas, boardContext, adaptResolution, getCanvasRect, recoverContext } from './canvas';
 import { board } from './boardState';
 import { drawPendingLabels, drawToken } from './tokenDraw';
@@ -74,8 +76,6 @@ export function registerFrameLayers(): void {
 
 /** Draws the whole board once, layer by layer; the caller schedules the next frame. */
 export function drawFrame(time: number): void {
-  routines.stepCamera(time);
-  adaptResolution(time);
   const ctx = boardContext;
   if (!ctx || !boardCanvas) return;
   const v = ui.view;
@@ -111,13 +111,26 @@ function reportFrameError(err: unknown): void {
   console.error('Erreur pendant le dessin du plateau', err);
 }
 
-/** One frame, then the next one is requested whatever the frame threw. */
+/** The view the last frame was drawn with: a view moved by any means draws the board again. */
+let drawnView = '';
+
+/** One animation frame: the board drawn if due, then the next one requested whatever it threw. */
 export function renderFrame(time: number): void {
   try {
-    drawFrame(time);
+    routines.stepCamera(time);
+    adaptResolution(time);
+    const { x, y, s } = ui.view;
+    const view = `${x},${y},${s}`;
+    if (view !== drawnView) requestBoardFrame();
+    if (takeBoardFrame(time)) {
+      drawnView = view;
+      drawFrame(time);
+    }
   } catch (err) {
     reportFrameError(err);
     recoverContext();
+    // The canvas may hold half a frame: the next one tries again.
+    requestBoardFrame();
   } finally {
     requestAnimationFrame(renderFrame);
   }

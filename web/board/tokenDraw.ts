@@ -2,6 +2,7 @@
 import type { Token } from '../characters/types';
 import { state, ui, reducedMotion } from '../core/state';
 import { routines } from '../core/routines';
+import { requestAmbientFrame } from '../core/board-frames';
 import { parseColor, shadeColor } from '../core/color';
 import { getTokenPortrait } from '../characters/portraits';
 import { board } from './boardState';
@@ -30,6 +31,7 @@ function ringShown(): boolean {
 }
 
 function drawTurnGlow(ctx: CanvasRenderingContext2D, cx: number, cy: number, r: number, time: number): void {
+  if (!reducedMotion) requestAmbientFrame();
   const t = reducedMotion ? 0 : time;
   const p = 0.82 + 0.18 * Math.sin(t * 0.0022);
   const { hi, mid } = goldTones;
@@ -169,6 +171,7 @@ export function drawToken(ctx: CanvasRenderingContext2D, token: Token, time: num
   if (token.id === activeCombatantId()) drawTurnGlow(ctx, cx, cy, r, time);
   if (isSelected(token)) {
     ctx.fillStyle = '#f0d38a';
+    if (!reducedMotion) requestAmbientFrame();
     setShadow(ctx, 'rgba(255,215,120,.9)', reducedMotion ? 18 : 18 + 6 * Math.sin(time * 0.004), 0);
     ctx.beginPath();
     ctx.arc(cx, cy, r + 2, 0, Math.PI * 2);

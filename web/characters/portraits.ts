@@ -1,4 +1,5 @@
 // Portrait images, created once per token and portrait and kept for the page's life.
+import { requestBoardFrame } from '../core/board-frames';
 import type { Token } from './types';
 
 export const portraitCache = new Map<number, HTMLImageElement>();
@@ -12,6 +13,7 @@ export function getTokenPortrait(token: Token): HTMLImageElement | null {
   let image = portraitCache.get(token.id);
   if (!image || portraitSources.get(image) !== token.img) {
     image = new Image();
+    image.addEventListener('load', requestBoardFrame);
     portraitSources.set(image, token.img);
     image.src = token.img;
     portraitCache.set(token.id, image);

@@ -1,5 +1,6 @@
 // The one path of a change of the table: its follow-ups reach the features that registered for
 // them, then the save entry records the undo step and persists the table.
+import { requestBoardFrame } from './board-frames';
 import { routines } from './routines';
 
 /** What a change may leave stale; each feature registers what it does about it. */
@@ -22,6 +23,7 @@ export function onTableChange(listener: TableChangeListener): void {
 
 /** The follow-ups of a change that is not saved: a live drag, a change of view mode. */
 export function announceChange(change: TableChange): void {
+  requestBoardFrame();
   for (const listener of listeners) listener(change);
 }
 

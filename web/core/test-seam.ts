@@ -1,6 +1,8 @@
 // Browser tests put an object under this global before the page loads, to stand in for the
 // backend and to read the table. Read once at start-up; absent in normal use, where it changes
 // nothing (a script able to set it before load could do anything anyway).
+import { requestBoardFrame } from './board-frames';
+
 const TEST_SEAM_GLOBAL = '__tbTest';
 
 export interface TestSeam {
@@ -17,3 +19,13 @@ export interface TestSeam {
 }
 
 export const testSeam: TestSeam | undefined = (window as unknown as Record<string, TestSeam | undefined>)[TEST_SEAM_GLOBAL];
+
+/** The object as a test sees it: a property it sets draws the board at the next frame. */
+export function drawingOnWrite<T extends object>(target: T): T {
+  return new Proxy(target, {
+    set(object, key, value) {
+      requestBoardFrame();
+      return Reflect.set(object, key, value);
+    },
+  });
+}

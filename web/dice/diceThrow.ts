@@ -1,6 +1,7 @@
 // The dice thrown over the board: they fly up from the bottom edge, tumble and land in a row,
 // and the roll's card follows 900 ms after the throw starts.
 import { rollDie } from '../core/helpers';
+import { requestBoardFrame } from '../core/board-frames';
 import { routines } from '../core/routines';
 import { reducedMotion } from '../core/state';
 import { drawDie } from './dieShapes';
@@ -84,6 +85,7 @@ export function animateDiceRoll(dice: RolledDie[], done: () => void): void {
     })),
   );
   diceThrowEnd = now + STAY_MS + STAGGER_MS * n;
+  requestBoardFrame();
   setTimeout(done, CARD_DELAY_MS);
 }
 
@@ -101,6 +103,7 @@ export function drawDiceRoll(ctx: CanvasRenderingContext2D, now: number): void {
     diceThrow.length = 0;
     return;
   }
+  requestBoardFrame();
   const rect = ctx.canvas.getBoundingClientRect();
   if (!rect.width || !rect.height) return;
   const fade = Math.min(1, (diceThrowEnd - now) / FADE_MS);

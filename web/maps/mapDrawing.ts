@@ -1,4 +1,5 @@
 // Board layers of the maps: the backdrop, each placed map, and the grid over the maps.
+import { requestBoardFrame } from '../core/board-frames';
 import { CELL_SIZE, state, ui } from '../core/state';
 import { mapAngle, mapBounds, mapGeometry, placedMaps, traceMapOutline } from '../vision/mapGeometry';
 import { demoMap, paintDemoMap } from './demoPainter';
@@ -19,6 +20,7 @@ export function drawBackdrop(ctx: CanvasRenderingContext2D): void {
   ctx.setTransform(1, 0, 0, 1, 0, 0);
   if (img && isImageReady(img)) {
     const [iw, ih] = imageSize(img);
+    if (img instanceof HTMLVideoElement && !img.paused) requestBoardFrame();
     const scale = Math.max(width / iw, height / ih);
     ctx.drawImage(img, (width - iw * scale) / 2, (height - ih * scale) / 2, iw * scale, ih * scale);
     ctx.fillStyle = 'rgba(8,6,4,.35)';
@@ -49,6 +51,7 @@ export function drawMap(ctx: CanvasRenderingContext2D, map: MapTile): void {
   ctx.fillRect(-g.W / 2, -g.H / 2, g.W, g.H);
   const img = mapImage(map);
   if (img) {
+    if (img instanceof HTMLVideoElement && !img.paused) requestBoardFrame();
     ctx.scale(map.fx ? -1 : 1, map.fy ? -1 : 1);
     ctx.drawImage(img, -g.W / 2, -g.H / 2, g.W, g.H);
   } else {

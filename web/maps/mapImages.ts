@@ -1,5 +1,6 @@
 // Map images and the backdrop loaded back from the image store into memory for the board.
 import { escapeHtml } from '../core/helpers';
+import { requestBoardFrame } from '../core/board-frames';
 import { routines } from '../core/routines';
 import { state } from '../core/state';
 import { imageStore } from './imageStore';
@@ -10,8 +11,26 @@ import type { MapTile } from './types';
 export type MapImage = HTMLImageElement | HTMLCanvasElement | HTMLVideoElement;
 export type MapImageEntry = MapImage | { loading: true };
 
-export const mapImageCache = new Map<string, MapImageEntry>();
-export const backdropState: { element: MapImage | null } = { element: null };
+/** Images arrive while the board stands still: each one that does draws the board again. */
+class MapImageCache extends Map<string, MapImageEntry> {
+  override set(key: string, entry: MapImageEntry): this {
+    requestBoardFrame();
+    return super.set(key, entry);
+  }
+}
+
+export const mapImageCache = new MapImageCache();
+
+let backdropElement: MapImage | null = null;
+export const backdropState = {
+  get element(): MapImage | null {
+    return backdropElement;
+  },
+  set element(element: MapImage | null) {
+    backdropElement = element;
+    requestBoardFrame();
+  },
+};
 
 /** Fixed key of a legacy backdrop, meant by a backdrop value of true. */
 export const LEGACY_BACKDROP_KEY = 'backdrop';

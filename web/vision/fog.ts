@@ -1,5 +1,6 @@
 // The fog mask over the world rectangle, with the explored memory and the game master's cells,
 // and its drawing as drifting clouds on a reduced-resolution screen canvas.
+import { AMBIENT_FRAME_MS, requestAmbientFrame, requestBoardFrame } from '../core/board-frames';
 import { routines } from '../core/routines';
 import { CELL_SIZE, reducedMotion, state, ui } from '../core/state';
 import { makeCloudTexture } from './cloudTexture';
@@ -13,7 +14,8 @@ const FOG_MAX_SIDE = 1024;
 const EXPLORED_CLEARING = 0.55;
 const GESTURE_BUILD_INTERVAL_MS = 45;
 const SCREEN_SCALE = 0.4;
-const SCREEN_REDRAW_MS = 33;
+const CLOUD_TILE_MIN_SIDE = 192;
+const FOG_EDGE_PX = 2;
 /**
  * During a pointer gesture the screen canvas is painted this many CSS pixels beyond each side of
  * the board, so that a pan moves the painted clouds instead of painting them on every frame.
@@ -91,7 +93,15 @@ interface DrawnReveal {
  */
 let seenContent: { canvasFor: string; version: number; reveals: DrawnReveal[]; eyes: Map<string, Eye> } | null = null;
 /** The screen canvas, and the view position it was painted for. */
-let screen: { canvas: HTMLCanvasElement; signature: string; time: number; x: number; y: number } | null = null;
+/** Where on the screen canvas the fog was painted, in its pixels. */
+interface PixelRect {
+  x: number;
+  y: number;
+  w: number;
+  h: number;
+}
+
+let screen: { canvas: HTMLCanvasElement; signature: string; time: number; x: number; y: number; part: PixelRect } | null = null;
 let cloudTextures: HTMLCanvasElement[] | null = null;
 /**
  * Each cloud layer's texture drawn once at the size its tile takes on the screen canvas, for the
@@ -567,6 +577,7 @@ export function exploredMemoryRedrawn(): void {
   composeAll = true;
   fogState.lastFogSignature = '';
   visionSignals.fogDirty = true;
+  requestBoardFrame();
 }
 
 function sameRect(a: WorldRect | null, b: WorldRect): boolean {
@@ -604,6 +615,8 @@ export function updateFog(ctx: CanvasRenderingContext2D, time: number, rect: Wor
     failClosed(rect, err);
     fogState.lastFogSignature = '';
   }
+  // A build held back during a gesture is made on a later frame, even with nothing else moving.
+  if (visionSignals.fogDirty) requestBoardFrame();
   drawFog(ctx, time, fogOpacity());
 }
 
@@ -616,6 +629,7 @@ export function drawFog(ctx: CanvasRenderingContext2D, time: number, opacity: nu
   const mask = fogState.fogCanvas;
   const bounds = fogState.fogBounds;
   if (!mask || !bounds) return;
+  if (!reducedMotion) requestAmbientFrame();
   const k = cssScale(ctx);
   const cssW = ctx.canvas.width / k;
   const cssH = ctx.canvas.height / k;
@@ -623,7 +637,7 @@ export function drawFog(ctx: CanvasRenderingContext2D, time: number, opacity: nu
   const sw = Math.max(1, Math.ceil(SCREEN_SCALE * (cssW + 2 * margin)));
   const sh = Math.max(1, Math.ceil(SCREEN_SCALE * (cssH + 2 * margin)));
   if (!screen || screen.canvas.width !== sw || screen.canvas.height !== sh) {
-    screen = { canvas: screen?.canvas ?? newCanvas(sw, sh), signature: '', time: 0, x: 0, y: 0 };
+    screen = { canvas: screen?.canvas ?? newCanvas(sw, sh), signature: '', time: 0, x: 0, y: 0, part: { x: 0, y: 0, w: 0, h: 0 } };
     screen.canvas.width = sw;
     screen.canvas.height = sh;
   }
@@ -631,14 +645,15 @@ export function drawFog(ctx: CanvasRenderingContext2D, time: number, opacity: nu
   const signature = [view.s, fogState.lastFogBuildTime, margin].join(',');
   const dx = view.x - screen.x;
   const dy = view.y - screen.y;
+  // The clouds drift at the ambient rate even while the board is drawn at every frame of a pan.
   const fresh =
     signature === screen.signature &&
     Math.abs(dx) <= margin &&
     Math.abs(dy) <= margin &&
-    (reducedMotion || time - screen.time < SCREEN_REDRAW_MS);
+    (reducedMotion || time - screen.time < AMBIENT_FRAME_MS);
   if (!fresh) {
-    paintScreen(screen.canvas, mask, bounds, time, margin * SCREEN_SCALE);
-    Object.assign(screen, { signature, time, x: view.x, y: view.y });
+    const part = paintScreen(screen.canvas, mask, bounds, time, margin * SCREEN_SCALE);
+    Object.assign(screen, { signature, time, x: view.x, y: view.y, part });
   }
   ctx.save();
   ctx.setTransform(k, 0, 0, k, 0, 0);
@@ -648,22 +663,38 @@ export function drawFog(ctx: CanvasRenderingContext2D, time: number, opacity: nu
   // Bilinear: the clouds are soft, and a cubic filter over the whole board cost a software-drawn
   // frame about as much as everything else on it.
   ctx.imageSmoothingQuality = 'low';
-  if (margin) ctx.drawImage(screen.canvas, dx - margin, dy - margin, sw / SCREEN_SCALE, sh / SCREEN_SCALE);
-  else ctx.drawImage(screen.canvas, 0, 0, cssW, cssH);
+  // Only the part the fog covers: beyond it the screen canvas is clear.
+  const { part } = screen;
+  if (part.w > 0 && part.h > 0) {
+    const fx = margin ? 1 / SCREEN_SCALE : cssW / sw;
+    const fy = margin ? 1 / SCREEN_SCALE : cssH / sh;
+    // Painted again just now, the canvas is laid where the view is, not where it was.
+    const left = view.x - screen.x - margin;
+    const top = view.y - screen.y - margin;
+    ctx.drawImage(screen.canvas, part.x, part.y, part.w, part.h, left + part.x * fx, top + part.y * fy, part.w * fx, part.h * fy);
+  }
   ctx.restore();
 }
 
-/** A layer's texture as one tile of `side` pixels, wrapped at its edges as the pattern repeats. */
-function cloudTile(texture: CanvasImageSource, side: number): HTMLCanvasElement | null {
-  const tile = newCanvas(side, side);
+function positiveModulo(value: number, period: number): number {
+  return ((value % period) + period) % period;
+}
+
+/**
+ * A layer's texture as one tile of whole periods of `period` pixels, wrapped at its edges as the
+ * texture repeats, at least `CLOUD_TILE_MIN_SIDE` across so that a far zoom lays few tiles.
+ */
+function cloudTile(texture: CanvasImageSource, period: number): HTMLCanvasElement | null {
+  const periods = Math.ceil(CLOUD_TILE_MIN_SIDE / period);
+  const tile = newCanvas(period * periods, period * periods);
   const t = tile.getContext('2d');
   const pattern = t?.createPattern(texture, 'repeat');
   if (!t || !pattern) return null;
   t.imageSmoothingEnabled = true;
   t.imageSmoothingQuality = 'high';
-  t.scale(side / CLOUD_TEXTURE_SIZE, side / CLOUD_TEXTURE_SIZE);
+  t.scale(period / CLOUD_TEXTURE_SIZE, period / CLOUD_TEXTURE_SIZE);
   t.fillStyle = pattern;
-  t.fillRect(0, 0, CLOUD_TEXTURE_SIZE, CLOUD_TEXTURE_SIZE);
+  t.fillRect(0, 0, CLOUD_TEXTURE_SIZE * periods, CLOUD_TEXTURE_SIZE * periods);
   return tile;
 }
 
@@ -671,7 +702,7 @@ function cloudTile(texture: CanvasImageSource, side: number): HTMLCanvasElement 
  * Paints the fog's screen canvas: the slate and its drifting clouds, laid opaque, then cut to the
  * mask's alpha. The board's corner is `inset` screen pixels in from the canvas's own.
  */
-function paintScreen(canvas: HTMLCanvasElement, mask: HTMLCanvasElement, bounds: WorldRect, time: number, inset: number): void {
+function paintScreen(canvas: HTMLCanvasElement, mask: HTMLCanvasElement, bounds: WorldRect, time: number, inset: number): PixelRect {
   const s = context(canvas);
   const { view } = ui;
   const w = canvas.width;
@@ -685,6 +716,17 @@ function paintScreen(canvas: HTMLCanvasElement, mask: HTMLCanvasElement, bounds:
   // Bilinear: cubic sampling of the mask and of four cloud layers doubled the paint.
   s.imageSmoothingEnabled = true;
   s.imageSmoothingQuality = 'low';
+  // The fog's bounds with a pixel to spare for the filtering; beyond them the mask clears all.
+  const x0 = Math.max(0, Math.floor(ox + ks * bounds.X) - FOG_EDGE_PX);
+  const y0 = Math.max(0, Math.floor(oy + ks * bounds.Y) - FOG_EDGE_PX);
+  const x1 = Math.min(w, Math.ceil(ox + ks * (bounds.X + bounds.W)) + FOG_EDGE_PX);
+  const y1 = Math.min(h, Math.ceil(oy + ks * (bounds.Y + bounds.H)) + FOG_EDGE_PX);
+  const found = { x: x0, y: y0, w: Math.max(0, x1 - x0), h: Math.max(0, y1 - y0) };
+  const part = Number.isFinite(found.w + found.h) ? found : { x: 0, y: 0, w, h };
+  s.clearRect(0, 0, w, h);
+  s.beginPath();
+  s.rect(part.x, part.y, part.w, part.h);
+  s.clip();
   const slate = s.createLinearGradient(inset, inset, w - inset, h - inset);
   slate.addColorStop(0, '#2c333b');
   slate.addColorStop(0.5, '#363d46');
@@ -694,34 +736,33 @@ function paintScreen(canvas: HTMLCanvasElement, mask: HTMLCanvasElement, bounds:
 
   cloudTextures ??= CLOUD_TEXTURES.map(([seed, rgb, low, high]) => makeCloudTexture(seed, CLOUD_TEXTURE_SIZE, rgb, low, high));
   const textures = cloudTextures;
+  const periodOf = (layer: (typeof CLOUD_LAYERS)[number]) => Math.max(1, Math.round(layer.S * ks));
   if (cloudTiles?.ks !== ks) {
-    cloudTiles = { ks, tiles: CLOUD_LAYERS.map((layer) => cloudTile(textures[layer.tex], Math.max(1, Math.round(layer.S * ks)))) };
+    cloudTiles = { ks, tiles: CLOUD_LAYERS.map((layer) => cloudTile(textures[layer.tex], periodOf(layer))) };
   }
   const seconds = reducedMotion ? 0 : time / 1000;
   const q = 0.5 + 0.5 * Math.sin(0.35 * seconds);
-  const vx0 = -ox / ks;
-  const vy0 = -oy / ks;
-  const vw = w / ks;
-  const vh = h / ks;
   // Over an opaque slate, plain source-over gives the colours that source-atop over the masked
-  // slate gave, and blends far faster in software.
-  s.setTransform(ks, 0, 0, ks, ox, oy);
+  // slate gave, and blends far faster in software. Each layer is laid tile by tile: a repeating
+  // pattern samples every pixel through the general image path, several times slower in software
+  // than copying the tile, sub-pixel offset included.
   CLOUD_LAYERS.forEach((layer, i) => {
     const tile = cloudTiles?.tiles[i];
-    const pattern = tile && s.createPattern(tile, 'repeat');
-    if (!tile || !pattern) return;
-    const unit = layer.S / tile.width;
-    const dx = (layer.vx * seconds) % layer.S;
-    const dy = (layer.vy * seconds) % layer.S;
-    pattern.setTransform(new DOMMatrix().translate(dx, dy).scale(unit));
+    if (!tile) return;
+    const tw = tile.width;
+    const th = tile.height;
+    // The drift is counted in periods, so that it wraps round without a jump.
+    const period = periodOf(layer);
+    const x0 = positiveModulo(ox + (period * ((layer.vx * seconds) % layer.S)) / layer.S, tw) - tw;
+    const y0 = positiveModulo(oy + (period * ((layer.vy * seconds) % layer.S)) / layer.S, th) - th;
     s.globalAlpha = layer.alpha(q);
-    s.fillStyle = pattern;
-    const margin = 2 * unit;
-    s.fillRect(vx0 - margin, vy0 - margin, vw + 2 * margin, vh + 2 * margin);
+    for (let y = y0; y < h; y += th) for (let x = x0; x < w; x += tw) s.drawImage(tile, x, y);
   });
+  s.setTransform(ks, 0, 0, ks, ox, oy);
   s.globalAlpha = 1;
   // Everywhere, the mask included: where it does not reach, the canvas is cleared.
   s.globalCompositeOperation = 'destination-in';
   s.drawImage(mask, bounds.X, bounds.Y, bounds.W, bounds.H);
   s.restore();
+  return part;
 }

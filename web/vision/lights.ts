@@ -1,4 +1,5 @@
 // The darkness over the maps and the glow of each light, stopped by walls and closed doors.
+import { requestAmbientFrame } from '../core/board-frames';
 import { CELL_SIZE, reducedMotion, state } from '../core/state';
 import { placedMaps, traceMapOutline } from './mapGeometry';
 import { lightFlicker, lightKindOf, lightRadiusCells, isUsableLight, STEADY_FLICKER } from './lightKinds';
@@ -40,6 +41,7 @@ export function drawLightLayer(ctx: CanvasRenderingContext2D, time: number): voi
   (state.sources ?? []).forEach((light, i) => {
     if (!isUsableLight(light)) return;
     const [cr, cg, cb] = lightKindOf(light).rgb;
+    if (!reducedMotion) requestAmbientFrame();
     const m = reducedMotion ? STEADY_FLICKER : lightFlicker(light, i, time);
     const R = CELL_SIZE * lightRadiusCells(light) * m;
     ctx.save();
@@ -124,6 +126,8 @@ export function drawLightIcon(ctx: CanvasRenderingContext2D, light: LightSource,
 /** Board layer: every light's icon, lights on or off. */
 export function drawLightIcons(ctx: CanvasRenderingContext2D, time: number): void {
   (state.sources ?? []).forEach((light, i) => {
-    if (light) drawLightIcon(ctx, light, reducedMotion ? 0 : time, i);
+    if (!light) return;
+    if (!reducedMotion) requestAmbientFrame();
+    drawLightIcon(ctx, light, reducedMotion ? 0 : time, i);
   });
 }
