@@ -1,5 +1,6 @@
 // Start-up of the ambience: the weather layer, the panel's handlers, and the routines that the
 // scenes, the sync, the undo and the board call through the registry.
+import { requestBoardFrame } from '../core/board-frames';
 import '../style/ambience.css';
 import { BOARD_LAYER_ORDER, registerBoardLayer } from '../core/board-layers';
 import { queryElement } from '../core/helpers';
@@ -21,6 +22,8 @@ function drawSceneWeather(ctx: CanvasRenderingContext2D, now: number): void {
     resetWeather();
   }
   drawWeather(ctx, state.weather, now, getCanvasRect(), !reducedMotion);
+  // Falling rain, snow and embers move on every frame; still weather needs none.
+  if (!reducedMotion && state.weather?.type && state.weather.type !== 'none') requestBoardFrame();
 }
 
 function bindFileInput(selector: string, onFile: (file: File | undefined) => void): void {

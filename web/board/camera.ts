@@ -1,5 +1,6 @@
 // The game master's camera: flights of the view, showing the game master's view to the players,
 // the lock with its cinema bars, the camera panel and the pick of a spot on the board.
+import { requestBoardFrame } from '../core/board-frames';
 import type { CameraView } from '../model/board';
 import { reducedMotion, state, ui } from '../core/state';
 import { session } from '../core/session';
@@ -40,6 +41,7 @@ export function flyCameraTo(x: number, y: number, zoom: number = ui.view.s, dura
     return;
   }
   cameraTween = { from: { ...ui.view }, to: target, t0: performance.now(), dur: duration };
+  requestBoardFrame();
 }
 
 export function stepCamera(time: number): void {
@@ -48,6 +50,7 @@ export function stepCamera(time: number): void {
   const { view, done } = tweenView(cameraTween, time, cx, cy);
   Object.assign(ui.view, view);
   if (done) cameraTween = null;
+  else requestBoardFrame();
 }
 
 /** A wheel step takes the view back from a flight in progress. */

@@ -1,4 +1,5 @@
 // Pings: short bursts of rings at a spot of the board, sent to the whole table.
+import { requestBoardFrame } from '../core/board-frames';
 import type { Ping } from '../model/board';
 import { state, ui } from '../core/state';
 import { session } from '../core/session';
@@ -20,6 +21,7 @@ export const PINGS: Ping[] = [];
 export function addPing(x: number, y: number, color = DEFAULT_PING_COLOR, name = ''): void {
   PINGS.push({ x, y, color, name, t: performance.now() });
   if (PINGS.length > PING_LIMIT) PINGS.splice(0, PINGS.length - PING_LIMIT);
+  requestBoardFrame();
   routines.playSfx('bell');
 }
 
@@ -59,6 +61,8 @@ export function receivePing(payload: unknown): void {
 }
 
 export function drawPings(ctx: CanvasRenderingContext2D, time: number): void {
+  // Each ping's rings widen and fade over its life, frame after frame.
+  if (PINGS.length) requestBoardFrame();
   const k = 1 / ui.view.s;
   for (let i = PINGS.length - 1; i >= 0; i--) {
     const ping = PINGS[i];

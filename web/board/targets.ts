@@ -1,5 +1,6 @@
 // This participant's own targets: the chip above the board, the reticles, and the hit verdicts
 // that attack rolls keep. Targets are local: never saved, never sent.
+import { requestBoardFrame } from '../core/board-frames';
 import type { Token } from '../model/token';
 import type { TargetResult } from '../model/chat';
 import type { CharacterSheet } from '../model/token';
@@ -71,6 +72,7 @@ export function drawTargets(ctx: CanvasRenderingContext2D, time: number): void {
   const targets = getTargets();
   if (!targets.length) return;
   const turn = reducedMotion ? 0 : time * RETICLE_SPIN;
+  if (!reducedMotion) requestBoardFrame();
   ctx.save();
   ctx.strokeStyle = RETICLE_COLOR;
   ctx.lineWidth = 2.5;

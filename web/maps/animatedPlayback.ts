@@ -1,5 +1,7 @@
 // Playing a stored animation for the board: a looping muted video, a GIF decoded frame by frame
 // into one canvas, or, without a decoder, an image the page keeps animating out of sight.
+import { requestBoardFrame } from '../core/board-frames';
+
 export type AnimatedKind = 'gif' | 'video';
 
 /** How often a video asks whether its map or backdrop is gone. */
@@ -90,6 +92,7 @@ async function playGif(source: string | Blob, onReady: (el: HTMLCanvasElement) =
         const frame = (await running.decode({ frameIndex: index })).image;
         ctx.clearRect(0, 0, canvas.width, canvas.height);
         ctx.drawImage(frame, 0, 0);
+        requestBoardFrame();
         delay = gifFrameDelay(frame.duration);
         frame.close();
         index = (index + 1) % Math.max(1, count);
