@@ -2,9 +2,6 @@
 // and writes answers piece by piece.
 #include "http/http_session.hpp"
 
-#include <boost/asio.hpp>
-#include <boost/beast.hpp>
-#include <boost/beast/websocket.hpp>
 #include <array>
 #include <iostream>
 #include <limits>
@@ -16,12 +13,6 @@
 #include "util/text.hpp"
 
 namespace tb {
-
-namespace beast = boost::beast;
-namespace http = beast::http;
-namespace websocket = beast::websocket;
-namespace asio = boost::asio;
-using tcp = asio::ip::tcp;
 
 namespace {
 

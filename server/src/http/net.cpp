@@ -1,8 +1,7 @@
 // The listener, the hub's sweep and the io threads that serve every socket.
 #include "http/net.hpp"
 
-#include <boost/asio.hpp>
-#include <boost/beast/core/error.hpp>
+#include <cerrno>
 #include <iostream>
 #include <memory>
 #include <thread>
@@ -13,10 +12,6 @@
 #include "http/ws_session.hpp"
 
 namespace tb {
-
-namespace beast = boost::beast;
-namespace asio = boost::asio;
-using tcp = asio::ip::tcp;
 
 namespace {
 

@@ -1,9 +1,6 @@
 // The websocket session: Beast answers the handshake, then this session frames the socket's bytes itself.
 #include "http/ws_session.hpp"
 
-#include <boost/asio.hpp>
-#include <boost/beast.hpp>
-#include <boost/beast/websocket.hpp>
 #include <array>
 #include <deque>
 #include <iostream>
@@ -15,12 +12,6 @@
 #include "util/clock.hpp"
 
 namespace tb {
-
-namespace beast = boost::beast;
-namespace http = beast::http;
-namespace websocket = beast::websocket;
-namespace asio = boost::asio;
-using tcp = asio::ip::tcp;
 
 namespace {
 
