@@ -1,16 +1,10 @@
-import { mkdtempSync, mkdirSync, rmSync, writeFileSync } from 'node:fs';
-import { tmpdir } from 'node:os';
-import { join } from 'node:path';
+import { rmSync } from 'node:fs';
 import { afterAll, expect, it } from 'vitest';
 import { KEY } from './clients';
-import { freePort, startServer, stopServer, type RunningServer } from './server-process';
+import { freePort, serverFolder, startServer, stopServer, type RunningServer } from './server-process';
 
 // A server of its own: this test kills it.
-const root = mkdtempSync(join(tmpdir(), 'tb-durability-'));
-const dist = join(root, 'dist');
-mkdirSync(dist);
-writeFileSync(join(dist, 'index.html'), '<!doctype html><title>t</title>');
-const dataDir = join(root, 'data');
+const { root, dist, dataDir } = serverFolder('tb-durability-');
 let server: RunningServer | undefined;
 
 afterAll(async () => {

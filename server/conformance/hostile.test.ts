@@ -1,11 +1,10 @@
-import { mkdtempSync, mkdirSync, rmSync, writeFileSync } from 'node:fs';
+import { rmSync, writeFileSync } from 'node:fs';
 import { connect } from 'node:net';
-import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import WebSocket from 'ws';
 import { KEY } from './clients';
-import { freePort, startServer, stopServer, type RunningServer } from './server-process';
+import { freePort, serverFolder, startServer, stopServer, type RunningServer } from './server-process';
 
 // Malformed requests and frames, by hand and by seeded random mutation of what the real client sends.
 // The server runs on its own here: the corpus trips the sign-in throttle of its address.
@@ -105,12 +104,11 @@ let token = '';
 let campaign = '';
 
 beforeAll(async () => {
-  root = mkdtempSync(join(tmpdir(), 'tb-hostile-'));
-  mkdirSync(join(root, 'dist'));
-  writeFileSync(join(root, 'dist', 'index.html'), '<!doctype html><title>t</title>');
+  const folder = serverFolder('tb-hostile-');
+  root = folder.root;
   writeFileSync(join(root, 'outside.txt'), 'OUTSIDE-SECRET');
   port = await freePort();
-  server = await startServer(port, join(root, 'data'), join(root, 'dist'), ['--upload-max', String(1024 * 1024)]);
+  server = await startServer(port, folder.dataDir, folder.dist, ['--upload-max', String(1024 * 1024)]);
   base = server.url;
   const signup = await fetch(`${base}/auth/v1/signup`, {
     method: 'POST', headers: { apikey: KEY, 'Content-Type': 'application/json' },

@@ -1,9 +1,7 @@
-import { mkdtempSync, mkdirSync, rmSync, writeFileSync } from 'node:fs';
-import { tmpdir } from 'node:os';
-import { join } from 'node:path';
+import { rmSync } from 'node:fs';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { newClient, newTable, newUser, type Table } from './clients';
-import { freePort, startServer, stopServer, type RunningServer } from './server-process';
+import { freePort, serverFolder, startServer, stopServer, type RunningServer } from './server-process';
 
 let t: Table;
 beforeAll(async () => {
@@ -87,11 +85,7 @@ describe('timestamps from the client', () => {
 // Servers of their own: the address limit would get in the way of the other files' joins, and the
 // time limit is set tiny.
 describe('on a server of its own', () => {
-  const root = mkdtempSync(join(tmpdir(), 'tb-limits-'));
-  const dist = join(root, 'dist');
-  mkdirSync(dist);
-  writeFileSync(join(dist, 'index.html'), '<!doctype html><title>t</title>');
-  const dataDir = join(root, 'data');
+  const { root, dist, dataDir } = serverFolder('tb-limits-');
   let server: RunningServer | undefined;
 
   afterAll(async () => {

@@ -1,6 +1,8 @@
 import { spawn, type ChildProcess } from 'node:child_process';
-import { existsSync } from 'node:fs';
+import { existsSync, mkdirSync, mkdtempSync, writeFileSync } from 'node:fs';
 import { createServer, type AddressInfo } from 'node:net';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
 
 export const SERVER = 'build/server/tessarine-server';
 
@@ -13,6 +15,21 @@ export function freePort(): Promise<number> {
       probe.close(() => resolve(port));
     });
   });
+}
+
+export interface ServerFolder {
+  root: string;
+  dist: string;
+  dataDir: string;
+}
+
+// A fresh folder for a server of its own: a one-page front end in `dist`, the database to be made in `dataDir`.
+export function serverFolder(prefix: string): ServerFolder {
+  const root = mkdtempSync(join(tmpdir(), prefix));
+  const dist = join(root, 'dist');
+  mkdirSync(dist);
+  writeFileSync(join(dist, 'index.html'), '<!doctype html><title>t</title>');
+  return { root, dist, dataDir: join(root, 'data') };
 }
 
 export interface RunningServer {

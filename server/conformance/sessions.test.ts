@@ -1,13 +1,12 @@
 import { createHmac } from 'node:crypto';
-import { mkdtempSync, mkdirSync, readFileSync, rmSync } from 'node:fs';
-import { tmpdir } from 'node:os';
+import { readFileSync, rmSync } from 'node:fs';
 import { join } from 'node:path';
 import { createClient, type RealtimeChannel, type SupabaseClient } from '@supabase/supabase-js';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { inject } from 'vitest';
 import WebSocket from 'ws';
 import { KEY, newClient, newTable, newUser, sleep, waitFor, type Table, type User } from './clients';
-import { freePort, startServer, stopServer } from './server-process';
+import { freePort, serverFolder, startServer, stopServer } from './server-process';
 
 // Sessions as the channels and the account endpoints see them: sign-out, password change, token
 // expiry and refresh, watch keys, metadata and the sign-in throttle.
@@ -227,9 +226,8 @@ describe('sign-in throttle', () => {
   let base = '';
   let stop: () => Promise<void> = async () => {};
   beforeAll(async () => {
-    const root = mkdtempSync(join(tmpdir(), 'tb-throttle-'));
-    mkdirSync(join(root, 'dist'));
-    const server = await startServer(await freePort(), join(root, 'data'), join(root, 'dist'));
+    const { root, dist, dataDir } = serverFolder('tb-throttle-');
+    const server = await startServer(await freePort(), dataDir, dist);
     base = server.url;
     stop = async () => {
       await stopServer(server);

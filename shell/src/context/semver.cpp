@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <charconv>
 
+#include "context/split.h"
+
 namespace tessarine {
 namespace {
 
@@ -22,16 +24,6 @@ bool isIdentifier(std::string_view text) {
   return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) {
     return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '-';
   });
-}
-
-std::vector<std::string_view> split(std::string_view text, char separator) {
-  std::vector<std::string_view> parts;
-  while (true) {
-    auto at = text.find(separator);
-    parts.push_back(text.substr(0, at));
-    if (at == std::string_view::npos) return parts;
-    text.remove_prefix(at + 1);
-  }
 }
 
 std::strong_ordering compareIdentifiers(const std::string& a, const std::string& b) {

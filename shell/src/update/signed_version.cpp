@@ -2,21 +2,13 @@
 
 #include <vector>
 
+#include "context/split.h"
+
 namespace tessarine {
 namespace {
 
 constexpr std::string_view VERSION_FIELD = "version:";
 constexpr std::string_view FILE_FIELD = "file:";
-
-std::vector<std::string_view> split(std::string_view text, char separator) {
-  std::vector<std::string_view> parts;
-  while (true) {
-    auto at = text.find(separator);
-    parts.push_back(text.substr(0, at));
-    if (at == std::string_view::npos) return parts;
-    text.remove_prefix(at + 1);
-  }
-}
 
 void addVersionsOfFileName(std::string_view name, std::vector<SemVer>& found) {
   if (auto slash = name.find_last_of("/\\"); slash != std::string_view::npos) name.remove_prefix(slash + 1);
