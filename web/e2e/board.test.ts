@@ -1,6 +1,6 @@
 import { beforeAll, beforeEach, describe, expect, it } from 'vitest';
 import type { Page } from 'playwright-core';
-import { openPage, waitForBoard, boardBox } from './fixture';
+import { openPage, waitForBoard, boardBox, reloadClean } from './fixture';
 import { CELL_SIZE, DEMO_MAP_COLS, DEMO_MAP_ROWS } from '../core/state';
 import type { Token } from '../characters/types';
 import type { Door } from '../vision/types';
@@ -56,9 +56,7 @@ beforeAll(async () => {
 
 beforeEach(async () => {
   // Every test starts from the untouched demonstration table.
-  await page.evaluate(() => localStorage.clear());
-  await page.reload();
-  await waitForBoard(page);
+  await reloadClean(page);
 });
 
 describe('board input on the demonstration table', () => {

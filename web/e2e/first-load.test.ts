@@ -28,6 +28,8 @@ describe('first load', () => {
     const faces = requested.filter((path) => path.endsWith('.woff2')).map((path) => path.replace(/^\/assets\/|-[\w-]{8}\.woff2$/g, ''));
     expect(faces.sort()).toEqual([
       'alegreya-sans-latin-400-normal',
+      // The side column's text buttons.
+      'alegreya-sans-latin-500-normal',
       'alegreya-sans-latin-700-normal',
       'im-fell-english-latin-400-normal',
       'im-fell-english-sc-latin-400-normal',

@@ -60,6 +60,21 @@ export async function waitForBoard(page: Page): Promise<void> {
   await nextFrames(page);
 }
 
+/**
+ * Reloads the page on the untouched table. The page writes its view memory as it leaves, so the
+ * storage is emptied again after that last write, not only before the reload.
+ */
+export async function reloadClean(page: Page): Promise<void> {
+  await page.evaluate(() => {
+    const clear = () => localStorage.clear();
+    clear();
+    addEventListener('beforeunload', clear);
+    addEventListener('pagehide', clear);
+  });
+  await page.reload();
+  await waitForBoard(page);
+}
+
 /** The board canvas on the page and the widths the side columns take over it. */
 export function boardBox(page: Page): Promise<{ left: number; top: number; width: number; height: number; l: number; r: number }> {
   return page.evaluate(() => {

@@ -89,7 +89,7 @@ describe('bundled fonts', () => {
     await fresh.goto(baseURL() + '/?local=1');
     await showTable(fresh);
     await fresh.evaluate(() => document.fonts.ready);
-    expect(fetched.sort()).toEqual(['alegreya-sans', 'alegreya-sans', 'im-fell-english', 'im-fell-english-sc']);
+    expect(fetched.sort()).toEqual(['alegreya-sans', 'alegreya-sans', 'alegreya-sans', 'im-fell-english', 'im-fell-english-sc']);
     // Nor the logos of the hidden boot and landing screens: at most the tab's icon.
     expect(images.filter((path) => path !== '/logo-64.png')).toEqual([]);
     expect(images.length).toBeLessThanOrEqual(1);

@@ -1,6 +1,6 @@
 import { beforeAll, beforeEach, describe, expect, it } from 'vitest';
 import type { Page } from 'playwright-core';
-import { boardBox, nextFrames, openPage, waitForBoard } from './fixture';
+import { boardBox, nextFrames, openPage, reloadClean, waitForBoard } from './fixture';
 import { CELL_SIZE } from '../core/state';
 import type { Mark, ViewTransform } from '../model/board';
 
@@ -33,7 +33,12 @@ async function screenOf(cx: number, cy: number): Promise<{ x: number; y: number 
 
 /** The texts drawn by the next frames. */
 async function textsDrawn(): Promise<string[]> {
-  await page.evaluate(() => ((window as unknown as Recorded).__drawnTexts = []));
+  await page.evaluate(() => {
+    (window as unknown as Recorded).__drawnTexts = [];
+    // The board draws only when something changes: a write through the test seam asks for a frame.
+    const seam = (window as unknown as { __tbTest: { ui: { view: unknown } } }).__tbTest;
+    seam.ui.view = seam.ui.view;
+  });
   await nextFrames(page);
   return page.evaluate(() => (window as unknown as Recorded).__drawnTexts);
 }
@@ -71,9 +76,8 @@ beforeAll(async () => {
 });
 
 beforeEach(async () => {
-  await page.evaluate(() => localStorage.clear());
-  await page.reload();
-  await waitForBoard(page);
+  // Every test starts from the untouched demonstration table.
+  await reloadClean(page);
 });
 
 describe('templates', () => {
