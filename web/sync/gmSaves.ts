@@ -123,15 +123,15 @@ async function writeChanges(): Promise<void> {
     return;
   }
   const time = new Date().toISOString();
-  const writes: PromiseLike<{ error: unknown }>[] = [];
-  if (full !== lastSavedSecret) {
-    writes.push(client.from('campaign_secrets').upsert({ campaign: campaignId, state: JSON.parse(full), updated_at: time }));
-  }
-  if (pub !== lastSavedPublic) {
-    writes.push(client.from('campaigns').update({ state: JSON.parse(pub), updated_at: time }).eq('id', campaignId));
-  }
   let error: unknown = null;
   try {
+    const writes: PromiseLike<{ error: unknown }>[] = [];
+    if (full !== lastSavedSecret) {
+      writes.push(client.from('campaign_secrets').upsert({ campaign: campaignId, state: JSON.parse(full), updated_at: time }));
+    }
+    if (pub !== lastSavedPublic) {
+      writes.push(client.from('campaigns').update({ state: JSON.parse(pub), updated_at: time }).eq('id', campaignId));
+    }
     error = (await Promise.all(writes)).find((result) => result.error)?.error ?? null;
   } catch (thrown) {
     error = thrown;
