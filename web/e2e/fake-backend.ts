@@ -43,6 +43,7 @@ export async function installFakeBackend(context: BrowserContext, options: FakeB
                 ? later(0, { data: o.user ? { id: 'camp-1', name: 'La Crypte', gm: o.user.id, state: null } : null, error: null })
                 : later(o.profileDelayMs ?? 0, { data: o.profileName ? { name: o.profileName } : null, error: null }),
             upsert: () => Promise.resolve({ error: null }),
+            update: () => ({ eq: () => Promise.resolve({ error: null }) }),
           };
           return query;
         },

@@ -39,7 +39,7 @@ beforeEach(() => {
     provideRoutine(name, track(name) as never);
   }
   provideRoutine('setPendingState', () => void calls.push('pending'));
-  provideRoutine('setSaveStatus', (status: string) => void calls.push(`status ${status}`));
+  provideRoutine('setSyncStatus', (status: string) => void calls.push(`status ${status}`));
   provideRoutine('openSettings', (section: string) => void calls.push(`settings ${section}`));
   provideRoutine('showSystemLine', (html: string) => void lines.push(html));
   provideRoutine('defaultRulesSystem', () => ({ id: 'exemple', name: 'Exemple', die: '1d20' }));

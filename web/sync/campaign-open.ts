@@ -104,7 +104,7 @@ export async function openCampaign(campaignId: string): Promise<void> {
       routines.showSystemLine(CUSTOM_SYSTEM_LINE);
     }
     if (stored) {
-      routines.setSaveStatus('ok');
+      routines.setSyncStatus('ok');
     } else {
       await routines.saveCampaignState();
       routines.showSystemLine(NEW_CAMPAIGN_LINE);

@@ -10,12 +10,18 @@ import { renderBackups } from './backupsPanel';
 import { loadLocalVersionKeys } from './versionStore';
 import { autoVersion, isAssetKeyHeld, takeVersionBaseline, VERSION_EVERY_MS } from './versions';
 import { doSave } from './save-entry';
+import { persistOnline, publishState, saveCampaignState, setPendingState, setSyncStatus } from './gmSaves';
 
 export function install(): void {
   provideRoutine('loadProfile', loadProfile);
   provideRoutine('startLocalMode', startLocalMode);
   provideRoutine('openCampaign', openCampaign);
   provideRoutine('doSave', doSave);
+  provideRoutine('persistOnline', persistOnline);
+  provideRoutine('setPendingState', setPendingState);
+  provideRoutine('publishState', publishState);
+  provideRoutine('saveCampaignState', saveCampaignState);
+  provideRoutine('setSyncStatus', setSyncStatus);
   provideRoutine('canControl', canControl);
   provideRoutine('isAssetKeyHeld', isAssetKeyHeld);
   provideRoutine('takeVersionBaseline', takeVersionBaseline);

@@ -41,9 +41,12 @@ export interface SyncRoutines {
   persistOnline(serialized: string): void;
   /** The game master's table waiting to be published and saved. */
   setPendingState(serialized: string): void;
-  /** Publishes and saves the game master's table now. */
+  /** Sends the game master's pending table to the players now. */
+  publishState(): void;
+  /** Writes the game master's table to the backend now. */
   saveCampaignState(): Promise<void>;
-  setSaveStatus(status: 'ok' | 'saving' | 'error'): void;
+  /** The save status and its line under the chat: "wait", "ok", "err", or "" for none. */
+  setSyncStatus(status: 'wait' | 'ok' | 'err' | ''): void;
   loadMembers(): Promise<void>;
   /** The campaign's recent chat lines, oldest first. */
   loadRecentMessages(): Promise<ChatMessage[]>;
@@ -88,8 +91,9 @@ export const SYNC_FALLBACKS: SyncRoutines = {
   openCampaign: NOOP,
   persistOnline: NOOP,
   setPendingState: NOOP,
+  publishState: NOOP,
   saveCampaignState: async () => undefined,
-  setSaveStatus: NOOP,
+  setSyncStatus: NOOP,
   loadMembers: async () => undefined,
   loadRecentMessages: async () => [],
   joinCampaignChannel: NOOP,

@@ -1,0 +1,191 @@
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+
+/** What the fake backend received, and the error it answers per table. */
+const backend = vi.hoisted(() => ({
+  writes: [] as { table: string; row: Record<string, unknown> }[],
+  errors: {} as Record<string, unknown>,
+  /** Holds every answer until released, to see saves overlap. */
+  gate: null as Promise<void> | null,
+}));
+
+vi.mock('./backend', () => {
+  const answer = async (table: string, row: Record<string, unknown>) => {
+    backend.writes.push({ table, row });
+    if (backend.gate) await backend.gate;
+    return { error: backend.errors[table] ?? null };
+  };
+  return {
+    backendClient: {
+      from: (table: string) => ({
+        upsert: (row: Record<string, unknown>) => answer(table, row),
+        update: (row: Record<string, unknown>) => ({ eq: () => answer(table, row) }),
+      }),
+    },
+  };
+});
+
+type Saves = typeof import('./gmSaves');
+let saves: Saves;
+const sent: { event: string; payload: Record<string, unknown> }[] = [];
+const lines: string[] = [];
+
+function table(extra: Record<string, unknown> = {}, tokens: Record<string, unknown>[] = []): string {
+  return JSON.stringify({ scene: 's1', scenes: [{ id: 's1', name: 'Port' }, { id: 's2', name: 'Cave' }], tokens, ...extra });
+}
+
+const MISSING_SECRETS_HINT = 'La base n’est pas à jour : lance le script <b>supabase/migration-002.sql</b> dans Supabase.';
+
+const statusLine = () => document.getElementById('syncState')!;
+
+beforeEach(async () => {
+  vi.useFakeTimers();
+  vi.resetModules();
+  backend.writes.length = 0;
+  backend.errors = {};
+  backend.gate = null;
+  sent.length = 0;
+  lines.length = 0;
+  localStorage.clear();
+  document.body.innerHTML = '<div id="syncState" class="sync"></div>';
+  const { provideRoutine } = await import('../core/routines');
+  provideRoutine('broadcast', (event: string, payload: unknown) => void sent.push({ event, payload: payload as Record<string, unknown> }));
+  provideRoutine('showSystemLine', (html: string) => void lines.push(html));
+  const { session } = await import('../core/session');
+  Object.assign(session, { role: 'gm', currentCampaign: { id: 'c1', name: 'Étéla', gm: 'u-gm' } });
+  saves = await import('./gmSaves');
+});
+
+afterEach(() => {
+  vi.useRealTimers();
+});
+
+describe('a change of the game master', () => {
+  it('publishes once 180 ms after the first of three, and saves 5 s after the last', async () => {
+    saves.persistOnline(table({ round: 1 }));
+    await vi.advanceTimersByTimeAsync(50);
+    saves.persistOnline(table({ round: 2 }));
+    await vi.advanceTimersByTimeAsync(50);
+    saves.persistOnline(table({ round: 3 }, [{ id: 1, name: 'Orc' }]));
+    expect(statusLine().textContent).toBe('Enregistrement…');
+    expect(statusLine().className).toBe('sync wait');
+    expect(localStorage.getItem('tb-camp-c1')).toBe(table({ round: 3 }, [{ id: 1, name: 'Orc' }]));
+
+    await vi.advanceTimersByTimeAsync(79);
+    expect(sent).toEqual([]);
+    await vi.advanceTimersByTimeAsync(1);
+    expect(sent).toHaveLength(1);
+    expect(sent[0].event).toBe('state');
+    expect(JSON.parse(sent[0].payload.s as string).tokens).toEqual([{ id: 1, name: 'Orc', sheet: { cls: '', level: 1, race: '', ac: undefined } }]);
+    expect(sent[0].payload.away).toEqual([]);
+
+    // Now 180 ms after the first change, 80 ms after the third.
+    await vi.advanceTimersByTimeAsync(5_000 - 80 - 1);
+    expect(backend.writes).toEqual([]);
+    await vi.advanceTimersByTimeAsync(1);
+    expect(backend.writes.map((write) => write.table).sort()).toEqual(['campaign_secrets', 'campaigns']);
+    const secret = backend.writes.find((write) => write.table === 'campaign_secrets')!.row;
+    expect(secret).toMatchObject({ campaign: 'c1', state: { round: 3 } });
+    expect(secret.updated_at).toBe(backend.writes.find((write) => write.table === 'campaigns')!.row.updated_at);
+    expect(statusLine().textContent).toBe('Partie enregistrée');
+    expect(statusLine().className).toBe('sync ok');
+  });
+
+  it('of a player neither publishes nor saves', async () => {
+    const { session } = await import('../core/session');
+    session.role = 'player';
+    saves.persistOnline(table());
+    await vi.advanceTimersByTimeAsync(6_000);
+    expect([sent, backend.writes, statusLine().textContent]).toEqual([[], [], '']);
+  });
+});
+
+describe('a save', () => {
+  it.each([
+    ['nothing changed', table(), []],
+    ['only a hidden token changed', table({}, [{ id: 9, name: 'Espion', hidden: true }]), ['campaign_secrets']],
+    ['the projection changed', table({}, [{ id: 9, name: 'Espion' }]), ['campaign_secrets', 'campaigns']],
+  ])('after %s writes only what differs', async (_case, next, tables) => {
+    saves.setPendingState(table());
+    await saves.saveCampaignState();
+    backend.writes.length = 0;
+    saves.setPendingState(next);
+    await saves.saveCampaignState();
+    expect(backend.writes.map((write) => write.table).sort()).toEqual(tables);
+    expect(statusLine().textContent).toBe('Partie enregistrée');
+  });
+
+  it.each([
+    ['a missing secrets table', { campaign_secrets: { message: 'relation "public.campaign_secrets" does not exist' } }, [MISSING_SECRETS_HINT]],
+    ['a refused row', { campaigns: { message: 'permission denied' } }, []],
+  ])('failing on %s shows the error and sends both parts again next time', async (_case, errors, hint) => {
+    vi.spyOn(console, 'error').mockImplementation(() => undefined);
+    backend.errors = errors;
+    saves.setPendingState(table());
+    await saves.saveCampaignState();
+    expect(statusLine().textContent).toBe('Erreur d’enregistrement');
+    expect(statusLine().className).toBe('sync err');
+    expect(lines).toEqual(hint);
+
+    backend.errors = {};
+    backend.writes.length = 0;
+    await saves.saveCampaignState();
+    expect(backend.writes.map((write) => write.table).sort()).toEqual(['campaign_secrets', 'campaigns']);
+    expect(statusLine().textContent).toBe('Partie enregistrée');
+  });
+
+  it('asked while another is written runs after it, so the newer table lands last', async () => {
+    let release!: () => void;
+    backend.gate = new Promise((resolve) => (release = resolve));
+    saves.setPendingState(table({ round: 1 }));
+    const first = saves.saveCampaignState();
+    saves.setPendingState(table({ round: 2 }));
+    const second = saves.saveCampaignState();
+    expect(backend.writes).toHaveLength(2);
+    release();
+    await Promise.all([first, second]);
+    const secrets = backend.writes.filter((write) => write.table === 'campaign_secrets');
+    expect(secrets.map((write) => (write.row.state as { round: number }).round)).toEqual([1, 2]);
+  });
+
+  it('before any table is pending writes nothing', async () => {
+    await saves.saveCampaignState();
+    expect([backend.writes, statusLine().textContent]).toEqual([[], '']);
+  });
+});
+
+describe('a publication', () => {
+  /** A table whose party projection is exactly `length` characters long. */
+  function tableOfProjection(length: number): string {
+    const probe = (pad: string) => JSON.stringify({ scene: 's1', scenes: [{ id: 's1', name: pad }] });
+    const size = (pad: string) => JSON.stringify(projection.publicState(JSON.parse(probe(pad)))).length;
+    const pad = 'x'.repeat(length - size(''));
+    expect(size(pad)).toBe(length);
+    return probe(pad);
+  }
+
+  let projection: typeof import('./projection');
+  beforeEach(async () => {
+    projection = await import('./projection');
+  });
+
+  it.each([
+    [220_000, 'state'],
+    [220_001, 'refetch'],
+  ])('of %i characters goes out as "%s"', async (length, event) => {
+    saves.setPendingState(tableOfProjection(length));
+    saves.publishState();
+    await vi.runAllTimersAsync();
+    expect(sent.map((message) => message.event)).toEqual([event]);
+    // An oversized projection is in the database before players are told to read it.
+    expect(backend.writes.length > 0).toBe(event === 'refetch');
+  });
+
+  it('sends each other scene to the players alone there, and ignores a deleted solo scene', () => {
+    saves.setPendingState(table({ solo: { u1: 's2', u2: 's2', u3: 'gone', u4: 's1' } }, [{ id: 1, name: 'Orc' }]));
+    saves.publishState();
+    expect(sent.map((message) => message.event)).toEqual(['state', 'stateFor']);
+    expect(sent[0].payload.away).toEqual(['u1', 'u2']);
+    expect(sent[1].payload.u).toEqual(['u1', 'u2']);
+    expect(JSON.parse(sent[1].payload.s as string).scene).toBe('s2');
+  });
+});

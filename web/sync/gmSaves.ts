@@ -1,0 +1,168 @@
+// The game master's online table: its projection published to the players soon after a change,
+// and the table written to the backend a few seconds after the last one.
+import { routines } from '../core/routines';
+import { session } from '../core/session';
+import type { Raw } from '../model/repair';
+import { backendClient } from './backend';
+import { publicState, pubJ } from './projection';
+
+export const PUBLISH_DELAY_MS = 180;
+export const SAVE_DELAY_MS = 5_000;
+/** Beyond this, a projection goes through the database instead of the channel. */
+export const STATE_BROADCAST_LIMIT = 220_000;
+export const LOCAL_COPY_PREFIX = 'tb-camp-';
+export const MISSING_SECRETS_LINE =
+  'La base n’est pas à jour : lance le script <b>supabase/migration-002.sql</b> dans Supabase.';
+
+export type SyncStatus = 'wait' | 'ok' | 'err' | '';
+
+const SYNC_TEXTS: Record<SyncStatus, string> = {
+  wait: 'Enregistrement…',
+  ok: 'Partie enregistrée',
+  err: 'Erreur d’enregistrement',
+  '': '',
+};
+
+let pendingState = '';
+let lastSavedSecret = '';
+let lastSavedPublic = '';
+let publishTimer: ReturnType<typeof setTimeout> | null = null;
+let saveTimer: ReturnType<typeof setTimeout> | null = null;
+/** The save being written: another one waits for it, so an older table never lands last. */
+let saving: Promise<void> | null = null;
+let saveAgain = false;
+
+export function setSyncStatus(status: SyncStatus): void {
+  const line = document.getElementById('syncState');
+  if (!line) return;
+  line.textContent = SYNC_TEXTS[status];
+  line.className = status ? `sync ${status}` : 'sync';
+}
+
+export function setPendingState(serialized: string): void {
+  pendingState = serialized;
+}
+
+function cancelSaveTimer(): void {
+  if (saveTimer !== null) clearTimeout(saveTimer);
+  saveTimer = null;
+}
+
+/** The copy is for recovery by hand only: a full or refused storage costs nothing else. */
+function storeLocalCopy(campaignId: string, text: string): void {
+  try {
+    localStorage.setItem(LOCAL_COPY_PREFIX + campaignId, text);
+  } catch {
+    // The backend save still runs.
+  }
+}
+
+export function persistOnline(serialized: string): void {
+  if (session.role !== 'gm') return;
+  pendingState = serialized;
+  setSyncStatus('wait');
+  const campaignId = session.currentCampaign?.id;
+  if (campaignId) storeLocalCopy(campaignId, serialized);
+  if (publishTimer === null) {
+    publishTimer = setTimeout(() => {
+      publishTimer = null;
+      publishState();
+    }, PUBLISH_DELAY_MS);
+  }
+  cancelSaveTimer();
+  saveTimer = setTimeout(() => void saveCampaignState(), SAVE_DELAY_MS);
+}
+
+/** Players whose solo scene still exists and is not the party's: user id → scene id. */
+export function awayPlayers(table: Raw): Map<string, string> {
+  const away = new Map<string, string>();
+  const solo = table.solo && typeof table.solo === 'object' ? (table.solo as Record<string, unknown>) : {};
+  const sceneIds = new Set(
+    (Array.isArray(table.scenes) ? table.scenes : []).map((scene) => (scene && typeof scene === 'object' ? (scene as Raw).id : undefined)),
+  );
+  const partyScene = table.partyScene ?? table.scene;
+  for (const [userId, sceneId] of Object.entries(solo)) {
+    if (typeof sceneId === 'string' && sceneIds.has(sceneId) && sceneId !== partyScene) away.set(userId, sceneId);
+  }
+  return away;
+}
+
+export function publishState(): void {
+  if (session.role !== 'gm' || !pendingState) return;
+  const table = JSON.parse(pendingState) as Raw;
+  const away = awayPlayers(table);
+  const a = [...away.keys()];
+  const s = JSON.stringify(publicState(table));
+  if (s.length > STATE_BROADCAST_LIMIT) {
+    void saveCampaignState().finally(() => routines.broadcast('refetch', { away: a }));
+  } else {
+    routines.broadcast('state', { s, away: a });
+  }
+  const byScene = new Map<string, string[]>();
+  for (const [userId, sceneId] of away) byScene.set(sceneId, [...(byScene.get(sceneId) ?? []), userId]);
+  for (const [sceneId, u] of byScene) {
+    routines.broadcast('stateFor', { u, s: JSON.stringify(publicState(table, sceneId)) });
+  }
+}
+
+function errorMessage(error: unknown): string {
+  return error && typeof error === 'object' && typeof (error as { message?: unknown }).message === 'string'
+    ? (error as { message: string }).message
+    : String(error);
+}
+
+async function writeChanges(): Promise<void> {
+  cancelSaveTimer();
+  const campaignId = session.currentCampaign?.id;
+  const client = backendClient;
+  if (!campaignId || !client) return;
+  const full = pendingState;
+  const pub = pubJ(full);
+  if (full === lastSavedSecret && pub === lastSavedPublic) {
+    setSyncStatus('ok');
+    return;
+  }
+  const time = new Date().toISOString();
+  let error: unknown = null;
+  try {
+    const writes: PromiseLike<{ error: unknown }>[] = [];
+    if (full !== lastSavedSecret) {
+      writes.push(client.from('campaign_secrets').upsert({ campaign: campaignId, state: JSON.parse(full), updated_at: time }));
+    }
+    if (pub !== lastSavedPublic) {
+      writes.push(client.from('campaigns').update({ state: JSON.parse(pub), updated_at: time }).eq('id', campaignId));
+    }
+    error = (await Promise.all(writes)).find((result) => result.error)?.error ?? null;
+  } catch (thrown) {
+    error = thrown;
+  }
+  if (error) {
+    setSyncStatus('err');
+    console.error(error);
+    if (errorMessage(error).includes('campaign_secrets')) routines.showSystemLine(MISSING_SECRETS_LINE);
+    return;
+  }
+  setSyncStatus('ok');
+  lastSavedSecret = full;
+  lastSavedPublic = pub;
+}
+
+/** Resolves once the table as it stands at the call is written (or its write failed). */
+export function saveCampaignState(): Promise<void> {
+  if (session.role !== 'gm' || !pendingState) return Promise.resolve();
+  cancelSaveTimer();
+  if (saving) {
+    saveAgain = true;
+    return saving;
+  }
+  const run = async (): Promise<void> => {
+    do {
+      saveAgain = false;
+      await writeChanges();
+    } while (saveAgain);
+  };
+  saving = run().finally(() => {
+    saving = null;
+  });
+  return saving;
+}
