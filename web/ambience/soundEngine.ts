@@ -6,6 +6,7 @@ import { imageStore } from '../maps/imageStore';
 import type { SoundTrack } from '../model/ambience';
 import { BUILTIN_LOOPS, customSoundKey, loopList, masterVolume, NEW_LOOP_VOLUME, NEW_TRACK_VOLUME, safeVolume, sceneSound, sceneTracks } from './soundLibrary';
 import { makeNoise, synthesizeSfx } from './sfxSynth';
+import { createAudioContext } from '../core/audio';
 
 /** Time constant of a loop's glide to a new volume, in seconds. */
 export const LOOP_GLIDE = 0.6;
@@ -39,19 +40,8 @@ const pendingElements = new Map<string, Promise<HTMLAudioElement | null>>();
 
 type ContextMaker = () => BaseAudioContext | null;
 
-function browserAudioContext(): BaseAudioContext | null {
-  const w = window as unknown as { AudioContext?: typeof AudioContext; webkitAudioContext?: typeof AudioContext };
-  const Ctor = w.AudioContext ?? w.webkitAudioContext;
-  if (!Ctor) return null;
-  try {
-    return new Ctor();
-  } catch {
-    return null;
-  }
-}
-
 /** Creates the context once; `make` lets a test hand an offline context in. */
-export function startAudio(make: ContextMaker = browserAudioContext): void {
+export function startAudio(make: ContextMaker = createAudioContext): void {
   if (soundEngine.ctx) return;
   const ctx = make();
   if (!ctx) return;

@@ -2,6 +2,7 @@
 // A setting of this browser ("tb-sfx"), on unless switched off here.
 import { queryElement } from '../core/helpers';
 import { showToast } from '../core/toast';
+import { createAudioContext } from '../core/audio';
 
 export const SFX_KEY = 'tb-sfx';
 const SAMPLE_FILE = '/sons/des.mp3';
@@ -23,21 +24,10 @@ export const diceAudio: { ctx: BaseAudioContext | null; on: boolean; vol: number
 
 const sample: { buffer: AudioBuffer | null; loading: boolean } = { buffer: null, loading: false };
 
-function createContext(): BaseAudioContext | null {
-  const w = window as unknown as { AudioContext?: typeof AudioContext; webkitAudioContext?: typeof AudioContext };
-  const Ctor = w.AudioContext ?? w.webkitAudioContext;
-  if (!Ctor) return null;
-  try {
-    return new Ctor();
-  } catch {
-    return null;
-  }
-}
-
 /** The context, created on first need and resumed when the platform suspended it; null while dice sounds are off. */
 export function getAudioContext(): BaseAudioContext | null {
   if (!diceAudio.on) return null;
-  diceAudio.ctx ??= createContext();
+  diceAudio.ctx ??= createAudioContext();
   const ctx = diceAudio.ctx;
   if (ctx?.state === 'suspended' && 'resume' in ctx) void (ctx as AudioContext).resume().catch(() => {});
   return ctx;
