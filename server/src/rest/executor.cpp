@@ -127,7 +127,7 @@ std::vector<std::string> conflict_target(const TableRules& table, const Query& q
     return v;
   };
   if (sorted(q.on_conflict) != sorted(table.primary_key))
-    throw ApiError(400, "42P10", "there is no unique or exclusion constraint matching the ON CONFLICT specification",
+    throw ApiError(400, "42P10", "there is no unique or exclusion constraint matching the ON CONFLICT target",
                    "on_conflict must name the key of " + table.name + ": " + join_list(table.primary_key, ","));
   return table.primary_key;
 }
