@@ -41,7 +41,7 @@ export const board: {
   dragState: null,
   spaceHeld: false,
   altHeld: false,
-  lastRightPanAt: 0,
+  lastRightPanAt: -Infinity,
   labelFade: new Map(),
   pendingLabels: [],
 };
