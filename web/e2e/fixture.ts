@@ -75,6 +75,20 @@ export async function reloadClean(page: Page): Promise<void> {
   await waitForBoard(page);
 }
 
+/** Reloads the local table from this stored table (none: the demonstration's) and chat, all else emptied. */
+export async function reloadWithTable(page: Page, table: Record<string, unknown> | null, chat: unknown[] = []): Promise<void> {
+  await page.evaluate(
+    ([stateKey, chatKey, table, chat]) => {
+      localStorage.clear();
+      if (table) localStorage.setItem(stateKey, table);
+      localStorage.setItem(chatKey, chat);
+    },
+    ['tb-state-v4', 'tb-chat-v1', table ? JSON.stringify(table) : '', JSON.stringify(chat)] as const,
+  );
+  await page.reload();
+  await waitForBoard(page);
+}
+
 /** The board canvas on the page and the widths the side columns take over it. */
 export function boardBox(page: Page): Promise<{ left: number; top: number; width: number; height: number; l: number; r: number }> {
   return page.evaluate(() => {

@@ -3,10 +3,8 @@
 import { beforeAll, describe, expect, it } from 'vitest';
 import type { Page } from 'playwright-core';
 import type { Token } from '../characters/types';
-import { openPage, waitForBoard, nextFrames } from './fixture';
+import { openPage, nextFrames, reloadWithTable } from './fixture';
 
-const STATE_KEY = 'tb-state-v4';
-const CHAT_KEY = 'tb-chat-v1';
 
 interface Seam {
   state: Record<string, unknown> & {
@@ -26,16 +24,7 @@ const seam = <T>(read: (s: Seam) => T): Promise<T> => page.evaluate(`(${read.toS
 const feedText = () => page.evaluate(() => document.querySelector('#feed')?.textContent ?? '');
 
 async function openTable(table: Record<string, unknown>): Promise<void> {
-  await page.evaluate(
-    ([stateKey, chatKey, table]) => {
-      localStorage.clear();
-      localStorage.setItem(stateKey, table);
-      localStorage.setItem(chatKey, '[]');
-    },
-    [STATE_KEY, CHAT_KEY, JSON.stringify(table)] as const,
-  );
-  await page.reload();
-  await waitForBoard(page);
+  await reloadWithTable(page, table);
 }
 
 const tok = (over: Partial<Token>): Token => ({ id: 1, name: 'Aldric', color: '#2f5aa8', x: 2, y: 2, size: 1, hp: 10, max: 10, init: 0, vision: 0, hidden: false, ...over });

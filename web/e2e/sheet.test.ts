@@ -4,10 +4,9 @@ import { beforeAll, beforeEach, describe, expect, it } from 'vitest';
 import type { Page } from 'playwright-core';
 import type { Token } from '../characters/types';
 import type { ViewTransform } from '../board/view';
-import { openPage, waitForBoard } from './fixture';
+import { openPage, reloadWithTable } from './fixture';
 
 const STATE_KEY = 'tb-state-v4';
-const CHAT_KEY = 'tb-chat-v1';
 
 interface Seam {
   state: Record<string, unknown> & { tokens: Token[] };
@@ -30,16 +29,7 @@ async function tokenCentre(id: number): Promise<{ x: number; y: number }> {
 }
 
 async function openTable(table: Record<string, unknown>): Promise<void> {
-  await page.evaluate(
-    ([stateKey, chatKey, table]) => {
-      localStorage.clear();
-      localStorage.setItem(stateKey, table);
-      localStorage.setItem(chatKey, '[]');
-    },
-    [STATE_KEY, CHAT_KEY, JSON.stringify(table)] as const,
-  );
-  await page.reload();
-  await waitForBoard(page);
+  await reloadWithTable(page, table);
 }
 
 async function openSheetOf(id: number): Promise<void> {

@@ -4,10 +4,9 @@ import { beforeAll, beforeEach, describe, expect, it } from 'vitest';
 import type { Page } from 'playwright-core';
 import type { Token } from '../characters/types';
 import type { ViewTransform } from '../board/view';
-import { openPage, waitForBoard, nextFrames } from './fixture';
+import { openPage, waitForBoard, nextFrames, reloadWithTable } from './fixture';
 
 const STATE_KEY = 'tb-state-v4';
-const CHAT_KEY = 'tb-chat-v1';
 
 interface Seam {
   state: Record<string, unknown> & { tokens: Token[]; revealed: Record<string, 1>; expReset?: number };
@@ -34,16 +33,7 @@ async function tokenCentre(id: number): Promise<{ x: number; y: number }> {
 
 /** Stores a table (and chat), reloads the page on it and waits for the board. */
 async function openTable(table: Record<string, unknown> | null, chat: unknown[] = []): Promise<void> {
-  await page.evaluate(
-    ([stateKey, chatKey, table, chat]) => {
-      localStorage.clear();
-      if (table) localStorage.setItem(stateKey, table);
-      localStorage.setItem(chatKey, chat);
-    },
-    [STATE_KEY, CHAT_KEY, table ? JSON.stringify(table) : '', JSON.stringify(chat)] as const,
-  );
-  await page.reload();
-  await waitForBoard(page);
+  await reloadWithTable(page, table, chat);
 }
 
 const tok = (over: Partial<Token>): Token => ({ id: 1, name: 'Aldric', color: '#2f5aa8', x: 2, y: 2, size: 1, hp: 10, max: 10, init: 0, vision: 0, hidden: false, ...over });
