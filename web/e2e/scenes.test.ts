@@ -134,6 +134,8 @@ describe('the remembered view', () => {
       sessionStorage.setItem('kept', '1');
     });
     await page.evaluate(() => Object.assign((window as unknown as { __tbTest: Seam }).__tbTest.ui.view, { x: 101, y: 57, s: 0.8 }));
+    // The view is remembered on the next 800 ms tick; switching before it keeps the older one.
+    await page.waitForFunction(() => Object.keys(localStorage).some((k) => k.startsWith('tb-view-') && localStorage.getItem(k) === '{"x":101,"y":57,"s":0.8}'));
     await page.click('#scenesBtn');
     await page.click('#newScene');
     await page.evaluate(() => Object.assign((window as unknown as { __tbTest: Seam }).__tbTest.ui.view, { x: -30, y: 12, s: 2 }));
