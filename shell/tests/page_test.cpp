@@ -28,8 +28,11 @@ class ShellPage : public testing::Test {
     application = std::move(std::get<std::unique_ptr<Application>>(built)).release();
     GList* windows = gtk_window_list_toplevels();
     ASSERT_TRUE(windows);
-    view = WEBKIT_WEB_VIEW(gtk_bin_get_child(GTK_BIN(windows->data)));
+    GtkBin* layers = GTK_BIN(gtk_bin_get_child(GTK_BIN(windows->data)));
     g_list_free(windows);
+    // The window draws its boot screen first and builds the web view after that first frame.
+    waitUntil([&] { return gtk_bin_get_child(layers) != nullptr; });
+    view = WEBKIT_WEB_VIEW(gtk_bin_get_child(layers));
   }
 
   static void TearDownTestSuite() { std::filesystem::remove_all(home); }

@@ -1,6 +1,7 @@
 // Starts the real program on the X display of xvfb-run (black root window, no window manager)
 // and watches the screen: window `main` must appear with its title and be painted, first in
-// the window's background colour, then with the page's boot screen in its own colours. Prints
+// the window's background colour, then with the boot screen in its own colours, drawn by the
+// window until the page shows its own, which must keep them. Prints
 // how long each step took from the start of the process. With TESSARINE_SMOKE_SHOTS naming a
 // folder, it also saves what the window showed at each step and every half second, as PNG.
 #include <filesystem>
@@ -37,6 +38,8 @@ constexpr auto WINDOW_DEADLINE = std::chrono::seconds(60);
 // How long the page's boot screen may take to show; beyond the live site's probe (4 s), which
 // is the longest the window may show nothing of the page.
 constexpr auto BOOT_GRACE = std::chrono::seconds(6);
+// By then the page has replaced the window's own drawing of the boot screen, on an idle machine.
+constexpr auto HANDOVER_CHECK = std::chrono::seconds(3);
 constexpr auto SHOT_INTERVAL = std::chrono::milliseconds(500);
 std::optional<Window> findTitledWindow(Display* display, Window window, const char* title) {
   char* name = nullptr;
@@ -223,6 +226,13 @@ int main(int argc, char** argv) {
   }
   if (bootAt < 0) return fail(child, "the boot screen never showed in its own colours");
   std::printf("boot screen shown in its own colours after %lld ms\n", bootAt);
+  // The window draws the boot screen until its page has loaded; the page's own must keep the colours.
+  std::this_thread::sleep_until(started + HANDOVER_CHECK);
+  Screenshot later(display, *window);
+  save(later, "after-handover");
+  if (!later.any([](unsigned long p) { return near(p, BOOT_CENTRE, BOOT_TOLERANCE); })) {
+    return fail(child, "the page's boot screen does not keep its own colours");
+  }
   if (!alive()) return fail(-1, "the program ended while showing the page");
 
   kill(child, SIGTERM);

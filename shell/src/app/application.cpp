@@ -6,6 +6,7 @@
 
 #include <cstdio>
 
+#include "app/boot_splash.h"
 #include "app/gtk_shell_window.h"
 #include "app/local_scheme.h"
 #include "bridge/commands.h"
@@ -16,6 +17,9 @@
 namespace tessarine {
 namespace {
 
+// How long the window's boot screen stays over the loaded page, for its first frame to be painted.
+constexpr guint SPLASH_HANDOVER_MS = 120;
+
 class GtkApplication final : public Application {
  public:
   GtkApplication(ShellBuilder builder, ApplicationContext context)
@@ -25,6 +29,8 @@ class GtkApplication final : public Application {
     if (webContext_) g_object_unref(webContext_);
   }
 
+  // The window shows the boot screen first, drawn by itself; the web view, slower to start,
+  // is built once that first frame is out and takes over when its page has loaded.
   void create() {
     const WindowConfig& config = context_->window;
     window_ = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
@@ -38,6 +44,17 @@ class GtkApplication final : public Application {
     paintBackground(config.background);
     g_signal_connect(window_, "destroy", G_CALLBACK(gtk_main_quit), nullptr);
 
+    overlay_ = GTK_OVERLAY(gtk_overlay_new());
+    gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(overlay_));
+    splash_ = makeBootSplash();
+    gtk_overlay_add_overlay(overlay_, splash_);
+    g_signal_connect(splash_, "draw", G_CALLBACK(onFirstSplashDraw), this);
+    if (config.maximized) gtk_window_maximize(window_);
+    gtk_widget_show_all(GTK_WIDGET(window_));
+  }
+
+  void createWebView() {
+    const WindowConfig& config = context_->window;
     webContext_ = makeWebContext();
     registerLocalScheme(webContext_);
     WebKitUserContentManager* content = makeContentManager();
@@ -51,12 +68,13 @@ class GtkApplication final : public Application {
                                                        WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
     }
     g_signal_connect(view_, "decide-policy", G_CALLBACK(decidePolicy), nullptr);
-    gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_));
+    g_signal_connect(view_, "load-changed", G_CALLBACK(onLoadChanged), this);
+    g_signal_connect(view_, "load-failed", G_CALLBACK(onLoadFailed), this);
+    gtk_container_add(GTK_CONTAINER(overlay_), GTK_WIDGET(view_));
     shellWindow_ = std::make_unique<GtkShellWindow>(window_, view_);
 
     webkit_web_view_load_uri(view_, (std::string(SHELL_ORIGIN) + "/" + config.url).c_str());
-    if (config.maximized) gtk_window_maximize(window_);
-    gtk_widget_show_all(GTK_WIDGET(window_));
+    gtk_widget_show(GTK_WIDGET(view_));
     gtk_widget_grab_focus(GTK_WIDGET(view_));
   }
 
@@ -152,6 +170,39 @@ class GtkApplication final : public Application {
     g_object_unref(answer);
   }
 
+  static gboolean onFirstSplashDraw(GtkWidget* splash, cairo_t*, gpointer self) {
+    g_signal_handlers_disconnect_by_func(splash, reinterpret_cast<gpointer>(onFirstSplashDraw), self);
+    g_idle_add(
+        [](gpointer app) -> gboolean {
+          static_cast<GtkApplication*>(app)->createWebView();
+          return G_SOURCE_REMOVE;
+        },
+        self);
+    return FALSE;
+  }
+
+  // The page has loaded and shows its own boot screen (or its table): the window's drawing of
+  // it goes, a moment later so that the page's first frame is already painted beneath.
+  void dropSplash() {
+    if (!splash_ || splashDropScheduled_) return;
+    splashDropScheduled_ = true;
+    g_timeout_add(SPLASH_HANDOVER_MS, [](gpointer app) -> gboolean {
+      auto* self = static_cast<GtkApplication*>(app);
+      gtk_widget_destroy(self->splash_);
+      self->splash_ = nullptr;
+      return G_SOURCE_REMOVE;
+    }, this);
+  }
+
+  static void onLoadChanged(WebKitWebView*, WebKitLoadEvent event, gpointer self) {
+    if (event == WEBKIT_LOAD_FINISHED) static_cast<GtkApplication*>(self)->dropSplash();
+  }
+
+  static gboolean onLoadFailed(WebKitWebView*, WebKitLoadEvent, gchar*, GError*, gpointer self) {
+    static_cast<GtkApplication*>(self)->dropSplash();
+    return FALSE;
+  }
+
   // Once the window shows another origin, nothing there may lead or frame it back into the
   // local page, which is the only one trusted with the bridge.
   static gboolean decidePolicy(WebKitWebView* view, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
@@ -173,6 +224,9 @@ class GtkApplication final : public Application {
   ShellBuilder builder_;
   std::shared_ptr<const ApplicationContext> context_;
   GtkWindow* window_ = nullptr;
+  GtkOverlay* overlay_ = nullptr;
+  GtkWidget* splash_ = nullptr;
+  bool splashDropScheduled_ = false;
   WebKitWebView* view_ = nullptr;
   WebKitWebContext* webContext_ = nullptr;
   std::unique_ptr<GtkShellWindow> shellWindow_;
@@ -182,6 +236,10 @@ class GtkApplication final : public Application {
 
 std::variant<std::unique_ptr<Application>, std::string> buildApplication(ShellBuilder builder,
                                                                          ApplicationContext context) {
+  // Without a graphics device the toolkit's OpenGL probe at display opening loads the software
+  // rasteriser, which delays the window's first frame by a few hundred milliseconds for nothing:
+  // the web view draws without OpenGL there. A value the user set is kept.
+  if (!hasHardwareRenderer()) g_setenv("GDK_GL", "disable", FALSE);
   if (!gtk_init_check(nullptr, nullptr)) return std::string("no graphical display is available");
   auto application = std::make_unique<GtkApplication>(std::move(builder), std::move(context));
   application->create();
