@@ -1,7 +1,7 @@
 import { beforeEach, describe, expect, it } from 'vitest';
 import { initialTableState, mergeIntoState, state } from '../core/state';
 import { session } from '../core/session';
-import { fogState } from './fog';
+import { fogState } from './fogCanvases';
 import {
   applyExplorationReset,
   explorationKey,

@@ -4,7 +4,8 @@
 import type { ExplorationSnapshot } from '../model/vision';
 import { state } from '../core/state';
 import { session } from '../core/session';
-import { exploredMemoryRedrawn, fogState, reloadExplorationMemory } from './fog';
+import { exploredMemoryRedrawn, reloadExplorationMemory } from './fog';
+import { fogState } from './fogCanvases';
 import type { WorldRect } from './mapGeometry';
 import { visionSignals } from './signals';
 

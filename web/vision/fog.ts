@@ -1,9 +1,11 @@
 // The fog mask over the world rectangle, with the explored memory and the game master's cells,
-// and its drawing as drifting clouds on a reduced-resolution screen canvas.
-import { AMBIENT_FRAME_MS, requestAmbientFrame, requestBoardFrame } from '../core/board-frames';
+// rebuilt only where what is seen changed; the board layer that keeps it current.
+import { requestBoardFrame } from '../core/board-frames';
 import { routines } from '../core/routines';
-import { CELL_SIZE, reducedMotion, state, ui } from '../core/state';
-import { makeCloudTexture } from './cloudTexture';
+import { CELL_SIZE, state, ui } from '../core/state';
+import { area, clampBox, drawBox, EMPTY_BOX, fogBox, intersectBox, isEmpty, mergeBoxes, overlaps, unionBox, type Box } from './fogBoxes';
+import { context, fogState, newCanvas } from './fogCanvases';
+import { drawFog } from './fogClouds';
 import { fogSignature, getReveals, viewerCentre, type FogReveal } from './fogReveals';
 import { visibilityPolygon } from './lineOfSight';
 import type { PolygonPoint } from './rayCast';
@@ -13,45 +15,9 @@ import { visionSignals } from './signals';
 const FOG_MAX_SIDE = 1024;
 const EXPLORED_CLEARING = 0.55;
 const GESTURE_BUILD_INTERVAL_MS = 45;
-const SCREEN_SCALE = 0.4;
-const CLOUD_TILE_MIN_SIDE = 192;
-const FOG_EDGE_PX = 2;
-/**
- * During a pointer gesture the screen canvas is painted this many CSS pixels beyond each side of
- * the board, so that a pan moves the painted clouds instead of painting them on every frame.
- */
-const GESTURE_SCREEN_MARGIN = 64;
-const CLOUD_TEXTURE_SIZE = 256;
 /** Fog pixels below which a reveal's opaque core is not worth a pass of its own. */
 const CORE_MIN_AREA = 64 * 64;
 export const FOG_OPACITY = { editor: 0.5, playerView: 1, gm: 0.72 } as const;
-
-const CLOUD_TEXTURES: [number, [number, number, number], number, number][] = [
-  [3, [196, 204, 212], 0.38, 0.78],
-  [11, [214, 220, 226], 0.42, 0.8],
-  [23, [20, 24, 30], 0.45, 0.82],
-];
-
-/** texture index, tile side in world px, alpha from q, drift in world px per second. */
-const CLOUD_LAYERS: { tex: number; S: number; alpha: (q: number) => number; vx: number; vy: number }[] = [
-  { tex: 0, S: 11 * CELL_SIZE, alpha: (q) => 0.55 + 0.1 * q, vx: 14, vy: 5 },
-  { tex: 1, S: 6 * CELL_SIZE, alpha: () => 0.38, vx: -22, vy: 9 },
-  { tex: 2, S: 8.5 * CELL_SIZE, alpha: (q) => 0.4 - 0.1 * q, vx: 8, vy: -12 },
-  { tex: 1, S: 16 * CELL_SIZE, alpha: () => 0.25, vx: -6, vy: -3 },
-];
-
-/** [x0, y0, x1, y1] in fog pixels; empty when x0 ≥ x1 or y0 ≥ y1. */
-type Box = [number, number, number, number];
-const EMPTY_BOX: Box = [0, 0, 0, 0];
-
-export const fogState: {
-  fogCanvas: HTMLCanvasElement | null;
-  exploredCanvas: HTMLCanvasElement | null;
-  fogBounds: WorldRect | null;
-  fogScale: number;
-  lastFogBuildTime: number;
-  lastFogSignature: string;
-} = { fogCanvas: null, exploredCanvas: null, fogBounds: null, fogScale: 1, lastFogBuildTime: 0, lastFogSignature: '' };
 
 /** What is seen right now, drawn once and laid both into the explored memory and out of the mask. */
 let seenCanvas: HTMLCanvasElement | null = null;
@@ -92,35 +58,6 @@ interface DrawnReveal {
  * the viewers' sight can change when that viewer comes, goes or moves.
  */
 let seenContent: { canvasFor: string; version: number; reveals: DrawnReveal[]; eyes: Map<string, Eye> } | null = null;
-/** The screen canvas, and the view position it was painted for. */
-/** Where on the screen canvas the fog was painted, in its pixels. */
-interface PixelRect {
-  x: number;
-  y: number;
-  w: number;
-  h: number;
-}
-
-let screen: { canvas: HTMLCanvasElement; signature: string; time: number; x: number; y: number; part: PixelRect } | null = null;
-let cloudTextures: HTMLCanvasElement[] | null = null;
-/**
- * Each cloud layer's texture drawn once at the size its tile takes on the screen canvas, for the
- * zoom it was made for: sampled near one to one, a pattern costs less than a shrunken one.
- */
-let cloudTiles: { ks: number; tiles: (HTMLCanvasElement | null)[] } | null = null;
-
-function newCanvas(w: number, h: number): HTMLCanvasElement {
-  const canvas = document.createElement('canvas');
-  canvas.width = w;
-  canvas.height = h;
-  return canvas;
-}
-
-function context(canvas: HTMLCanvasElement): CanvasRenderingContext2D {
-  const ctx = canvas.getContext('2d');
-  if (!ctx) throw new Error('no 2d context');
-  return ctx;
-}
 
 function tracePolygon(ctx: CanvasRenderingContext2D | Path2D, polygon: readonly PolygonPoint[]): void {
   for (let i = 0; i < polygon.length; i++) {
@@ -231,15 +168,6 @@ function drawReveal(ctx: CanvasRenderingContext2D, drawn: DrawnReveal, frame: Fo
   ctx.restore();
 }
 
-/** The fog-pixel box of a world rectangle, grown by 2 px for anti-aliasing and kept on the canvas. */
-function fogBox(x0: number, y0: number, x1: number, y1: number, rect: WorldRect, scale: number, w: number, h: number): Box {
-  return clampBox(
-    [Math.floor((x0 - rect.X) * scale) - 2, Math.floor((y0 - rect.Y) * scale) - 2, Math.ceil((x1 - rect.X) * scale) + 2, Math.ceil((y1 - rect.Y) * scale) + 2],
-    w,
-    h,
-  );
-}
-
 function polygonBounds(polygon: readonly PolygonPoint[]): [number, number, number, number] {
   let x0 = Infinity;
   let y0 = Infinity;
@@ -269,59 +197,6 @@ function revealBox(reveal: FogReveal, rect: WorldRect, scale: number, w: number,
   );
 }
 
-function clampBox([x0, y0, x1, y1]: Box, w: number, h: number): Box {
-  const box: Box = [Math.max(0, x0), Math.max(0, y0), Math.min(w, x1), Math.min(h, y1)];
-  return box[0] < box[2] && box[1] < box[3] ? box : EMPTY_BOX;
-}
-
-function isEmpty(b: Box): boolean {
-  return b[0] >= b[2] || b[1] >= b[3];
-}
-
-function overlaps(a: Box, b: Box): boolean {
-  return a[0] < b[2] && b[0] < a[2] && a[1] < b[3] && b[1] < a[3];
-}
-
-function intersectBox(a: Box, b: Box): Box {
-  const box: Box = [Math.max(a[0], b[0]), Math.max(a[1], b[1]), Math.min(a[2], b[2]), Math.min(a[3], b[3])];
-  return isEmpty(box) ? EMPTY_BOX : box;
-}
-
-function unionBox(a: Box, b: Box): Box {
-  if (isEmpty(a)) return b;
-  if (isEmpty(b)) return a;
-  return [Math.min(a[0], b[0]), Math.min(a[1], b[1]), Math.max(a[2], b[2]), Math.max(a[3], b[3])];
-}
-
-function area(b: Box): number {
-  return isEmpty(b) ? 0 : (b[2] - b[0]) * (b[3] - b[1]);
-}
-
-/**
- * Drops empty boxes and merges two boxes when their union is hardly larger than what they cover
- * together. Boxes left overlapping are each redrawn whole, which gives the same pixels, where
- * cutting them apart would let the cuts show along the walls they cross.
- */
-function mergeBoxes(boxes: Box[]): Box[] {
-  const out: Box[] = [];
-  for (let box of boxes) {
-    if (isEmpty(box)) continue;
-    for (let i = 0; i < out.length; ) {
-      const union = unionBox(out[i], box);
-      if (area(union) <= 1.1 * (area(out[i]) + area(box) - area(intersectBox(out[i], box)))) {
-        box = union;
-        out.splice(i, 1);
-        i = 0;
-      } else i++;
-    }
-    out.push(box);
-  }
-  return out;
-}
-
-function drawBox(ctx: CanvasRenderingContext2D, source: HTMLCanvasElement, [x0, y0, x1, y1]: Box): void {
-  if (x0 < x1 && y0 < y1) ctx.drawImage(source, x0, y0, x1 - x0, y1 - y0, x0, y0, x1 - x0, y1 - y0);
-}
 
 function drawRevealedCells(ctx: CanvasRenderingContext2D, keys: string[]): void {
   for (const key of keys) {
@@ -618,151 +493,4 @@ export function updateFog(ctx: CanvasRenderingContext2D, time: number, rect: Wor
   // A build held back during a gesture is made on a later frame, even with nothing else moving.
   if (visionSignals.fogDirty) requestBoardFrame();
   drawFog(ctx, time, fogOpacity());
-}
-
-function cssScale(ctx: CanvasRenderingContext2D): number {
-  const k = ctx.getTransform().a / ui.view.s;
-  return Number.isFinite(k) && k > 0 ? k : 1;
-}
-
-export function drawFog(ctx: CanvasRenderingContext2D, time: number, opacity: number): void {
-  const mask = fogState.fogCanvas;
-  const bounds = fogState.fogBounds;
-  if (!mask || !bounds) return;
-  if (!reducedMotion) requestAmbientFrame();
-  const k = cssScale(ctx);
-  const cssW = ctx.canvas.width / k;
-  const cssH = ctx.canvas.height / k;
-  const margin = visionSignals.pointerGesture ? GESTURE_SCREEN_MARGIN : 0;
-  const sw = Math.max(1, Math.ceil(SCREEN_SCALE * (cssW + 2 * margin)));
-  const sh = Math.max(1, Math.ceil(SCREEN_SCALE * (cssH + 2 * margin)));
-  if (!screen || screen.canvas.width !== sw || screen.canvas.height !== sh) {
-    screen = { canvas: screen?.canvas ?? newCanvas(sw, sh), signature: '', time: 0, x: 0, y: 0, part: { x: 0, y: 0, w: 0, h: 0 } };
-    screen.canvas.width = sw;
-    screen.canvas.height = sh;
-  }
-  const { view } = ui;
-  const signature = [view.s, fogState.lastFogBuildTime, margin].join(',');
-  const dx = view.x - screen.x;
-  const dy = view.y - screen.y;
-  // The clouds drift at the ambient rate even while the board is drawn at every frame of a pan.
-  const fresh =
-    signature === screen.signature &&
-    Math.abs(dx) <= margin &&
-    Math.abs(dy) <= margin &&
-    (reducedMotion || time - screen.time < AMBIENT_FRAME_MS);
-  if (!fresh) {
-    const part = paintScreen(screen.canvas, mask, bounds, time, margin * SCREEN_SCALE);
-    Object.assign(screen, { signature, time, x: view.x, y: view.y, part });
-  }
-  ctx.save();
-  ctx.setTransform(k, 0, 0, k, 0, 0);
-  ctx.globalCompositeOperation = 'source-over';
-  ctx.globalAlpha = opacity;
-  ctx.imageSmoothingEnabled = true;
-  // Bilinear: the clouds are soft, and a cubic filter over the whole board cost a software-drawn
-  // frame about as much as everything else on it.
-  ctx.imageSmoothingQuality = 'low';
-  // Only the part the fog covers: beyond it the screen canvas is clear.
-  const { part } = screen;
-  if (part.w > 0 && part.h > 0) {
-    const fx = margin ? 1 / SCREEN_SCALE : cssW / sw;
-    const fy = margin ? 1 / SCREEN_SCALE : cssH / sh;
-    // Painted again just now, the canvas is laid where the view is, not where it was.
-    const left = view.x - screen.x - margin;
-    const top = view.y - screen.y - margin;
-    ctx.drawImage(screen.canvas, part.x, part.y, part.w, part.h, left + part.x * fx, top + part.y * fy, part.w * fx, part.h * fy);
-  }
-  ctx.restore();
-}
-
-function positiveModulo(value: number, period: number): number {
-  return ((value % period) + period) % period;
-}
-
-/**
- * A layer's texture as one tile of whole periods of `period` pixels, wrapped at its edges as the
- * texture repeats, at least `CLOUD_TILE_MIN_SIDE` across so that a far zoom lays few tiles.
- */
-function cloudTile(texture: CanvasImageSource, period: number): HTMLCanvasElement | null {
-  const periods = Math.ceil(CLOUD_TILE_MIN_SIDE / period);
-  const tile = newCanvas(period * periods, period * periods);
-  const t = tile.getContext('2d');
-  const pattern = t?.createPattern(texture, 'repeat');
-  if (!t || !pattern) return null;
-  t.imageSmoothingEnabled = true;
-  t.imageSmoothingQuality = 'high';
-  t.scale(period / CLOUD_TEXTURE_SIZE, period / CLOUD_TEXTURE_SIZE);
-  t.fillStyle = pattern;
-  t.fillRect(0, 0, CLOUD_TEXTURE_SIZE * periods, CLOUD_TEXTURE_SIZE * periods);
-  return tile;
-}
-
-/**
- * Paints the fog's screen canvas: the slate and its drifting clouds, laid opaque, then cut to the
- * mask's alpha. The board's corner is `inset` screen pixels in from the canvas's own.
- */
-function paintScreen(canvas: HTMLCanvasElement, mask: HTMLCanvasElement, bounds: WorldRect, time: number, inset: number): PixelRect {
-  const s = context(canvas);
-  const { view } = ui;
-  const w = canvas.width;
-  const h = canvas.height;
-  const ks = view.s * SCREEN_SCALE;
-  const ox = view.x * SCREEN_SCALE + inset;
-  const oy = view.y * SCREEN_SCALE + inset;
-  s.save();
-  s.setTransform(1, 0, 0, 1, 0, 0);
-  s.globalCompositeOperation = 'source-over';
-  // Bilinear: cubic sampling of the mask and of four cloud layers doubled the paint.
-  s.imageSmoothingEnabled = true;
-  s.imageSmoothingQuality = 'low';
-  // The fog's bounds with a pixel to spare for the filtering; beyond them the mask clears all.
-  const x0 = Math.max(0, Math.floor(ox + ks * bounds.X) - FOG_EDGE_PX);
-  const y0 = Math.max(0, Math.floor(oy + ks * bounds.Y) - FOG_EDGE_PX);
-  const x1 = Math.min(w, Math.ceil(ox + ks * (bounds.X + bounds.W)) + FOG_EDGE_PX);
-  const y1 = Math.min(h, Math.ceil(oy + ks * (bounds.Y + bounds.H)) + FOG_EDGE_PX);
-  const found = { x: x0, y: y0, w: Math.max(0, x1 - x0), h: Math.max(0, y1 - y0) };
-  const part = Number.isFinite(found.w + found.h) ? found : { x: 0, y: 0, w, h };
-  s.clearRect(0, 0, w, h);
-  s.beginPath();
-  s.rect(part.x, part.y, part.w, part.h);
-  s.clip();
-  const slate = s.createLinearGradient(inset, inset, w - inset, h - inset);
-  slate.addColorStop(0, '#2c333b');
-  slate.addColorStop(0.5, '#363d46');
-  slate.addColorStop(1, '#272d34');
-  s.fillStyle = slate;
-  s.fillRect(0, 0, w, h);
-
-  cloudTextures ??= CLOUD_TEXTURES.map(([seed, rgb, low, high]) => makeCloudTexture(seed, CLOUD_TEXTURE_SIZE, rgb, low, high));
-  const textures = cloudTextures;
-  const periodOf = (layer: (typeof CLOUD_LAYERS)[number]) => Math.max(1, Math.round(layer.S * ks));
-  if (cloudTiles?.ks !== ks) {
-    cloudTiles = { ks, tiles: CLOUD_LAYERS.map((layer) => cloudTile(textures[layer.tex], periodOf(layer))) };
-  }
-  const seconds = reducedMotion ? 0 : time / 1000;
-  const q = 0.5 + 0.5 * Math.sin(0.35 * seconds);
-  // Over an opaque slate, plain source-over gives the colours that source-atop over the masked
-  // slate gave, and blends far faster in software. Each layer is laid tile by tile: a repeating
-  // pattern samples every pixel through the general image path, several times slower in software
-  // than copying the tile, sub-pixel offset included.
-  CLOUD_LAYERS.forEach((layer, i) => {
-    const tile = cloudTiles?.tiles[i];
-    if (!tile) return;
-    const tw = tile.width;
-    const th = tile.height;
-    // The drift is counted in periods, so that it wraps round without a jump.
-    const period = periodOf(layer);
-    const x0 = positiveModulo(ox + (period * ((layer.vx * seconds) % layer.S)) / layer.S, tw) - tw;
-    const y0 = positiveModulo(oy + (period * ((layer.vy * seconds) % layer.S)) / layer.S, th) - th;
-    s.globalAlpha = layer.alpha(q);
-    for (let y = y0; y < h; y += th) for (let x = x0; x < w; x += tw) s.drawImage(tile, x, y);
-  });
-  s.setTransform(ks, 0, 0, ks, ox, oy);
-  s.globalAlpha = 1;
-  // Everywhere, the mask included: where it does not reach, the canvas is cleared.
-  s.globalCompositeOperation = 'destination-in';
-  s.drawImage(mask, bounds.X, bounds.Y, bounds.W, bounds.H);
-  s.restore();
-  return part;
 }
