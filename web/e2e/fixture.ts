@@ -98,3 +98,16 @@ export function boardBox(page: Page): Promise<{ left: number; top: number; width
     return { left: rect.left, top: rect.top, width: rect.width, height: rect.height, l: inset('--lw'), r: inset('--rw') };
   });
 }
+
+/** Page coordinates of the centre of a token on the board, read through the test seam. */
+export function tokenCentre(page: Page, id: number): Promise<{ x: number; y: number }> {
+  return page.evaluate((id) => {
+    type Seam = { state: { tokens: { id: number; x: number; y: number; size?: number }[] }; ui: { view: { x: number; y: number; s: number } } };
+    const s = (window as unknown as { __tbTest: Seam }).__tbTest;
+    const t = s.state.tokens.find((t) => t.id === id)!;
+    const v = s.ui.view;
+    const r = document.querySelector('#cv')!.getBoundingClientRect();
+    const cell = 64 * v.s;
+    return { x: r.left + v.x + (t.x + (t.size ?? 1) / 2) * cell, y: r.top + v.y + (t.y + (t.size ?? 1) / 2) * cell };
+  }, id);
+}

@@ -4,7 +4,7 @@ import { beforeAll, beforeEach, describe, expect, it } from 'vitest';
 import type { Page } from 'playwright-core';
 import type { Token } from '../characters/types';
 import type { ViewTransform } from '../board/view';
-import { openPage, reloadWithTable } from './fixture';
+import { openPage, reloadWithTable, tokenCentre } from './fixture';
 
 const STATE_KEY = 'tb-state-v4';
 
@@ -18,22 +18,12 @@ let page: Page;
 const seam = <T>(read: (s: Seam) => T): Promise<T> => page.evaluate(`(${read.toString()})(window.__tbTest)`) as Promise<T>;
 const feedText = () => page.evaluate(() => document.querySelector('#feed')!.textContent ?? '');
 
-async function tokenCentre(id: number): Promise<{ x: number; y: number }> {
-  return page.evaluate((id) => {
-    const s = (window as unknown as { __tbTest: Seam }).__tbTest;
-    const t = s.state.tokens.find((t) => t.id === id)!;
-    const v = s.ui.view;
-    const r = document.querySelector('#cv')!.getBoundingClientRect();
-    return { x: r.left + v.x + (t.x + t.size / 2) * 64 * v.s, y: r.top + v.y + (t.y + t.size / 2) * 64 * v.s };
-  }, id);
-}
-
 async function openTable(table: Record<string, unknown>): Promise<void> {
   await reloadWithTable(page, table);
 }
 
 async function openSheetOf(id: number): Promise<void> {
-  const at = await tokenCentre(id);
+  const at = await tokenCentre(page, id);
   await page.mouse.dblclick(at.x, at.y);
   await page.waitForSelector('#sheetWin:not([hidden]) #sheetBody .sright');
 }

@@ -4,7 +4,7 @@ import { beforeAll, beforeEach, describe, expect, it } from 'vitest';
 import type { Page } from 'playwright-core';
 import type { Token } from '../characters/types';
 import type { ViewTransform } from '../board/view';
-import { openPage, waitForBoard, nextFrames, reloadWithTable } from './fixture';
+import { openPage, waitForBoard, nextFrames, reloadWithTable, tokenCentre } from './fixture';
 
 const STATE_KEY = 'tb-state-v4';
 
@@ -19,17 +19,6 @@ const seam = <T>(read: (s: Seam) => T): Promise<T> =>
   page.evaluate(`(${read.toString()})(window.__tbTest)`) as Promise<T>;
 
 const toastText = () => page.evaluate(() => document.querySelector('#toast')?.textContent ?? '');
-
-/** Page coordinates of a token's centre. */
-async function tokenCentre(id: number): Promise<{ x: number; y: number }> {
-  return page.evaluate((id) => {
-    const s = (window as unknown as { __tbTest: Seam }).__tbTest;
-    const t = s.state.tokens.find((t) => t.id === id)!;
-    const v = s.ui.view;
-    const r = document.querySelector('#cv')!.getBoundingClientRect();
-    return { x: r.left + v.x + (t.x + t.size / 2) * 64 * v.s, y: r.top + v.y + (t.y + t.size / 2) * 64 * v.s };
-  }, id);
-}
 
 /** Stores a table (and chat), reloads the page on it and waits for the board. */
 async function openTable(table: Record<string, unknown> | null, chat: unknown[] = []): Promise<void> {
@@ -49,7 +38,7 @@ describe('token menu', () => {
   });
 
   it('opens on a right click with its entries in order, focused on the first, and closes by Escape or a press outside', async () => {
-    const at = await tokenCentre(1);
+    const at = await tokenCentre(page, 1);
     await page.mouse.click(at.x, at.y, { button: 'right' });
     const menu = await page.evaluate(() => {
       const m = document.querySelector<HTMLElement>('#tokMenu')!;
@@ -79,7 +68,7 @@ describe('token menu', () => {
   });
 
   it('hides a token, makes it transparent, moves it to the game master’s layer and keeps effect chips open', async () => {
-    const at = await tokenCentre(1);
+    const at = await tokenCentre(page, 1);
     const menuClick = async (selector: string) => {
       await page.mouse.click(at.x, at.y, { button: 'right' });
       await page.click(`#tokMenu ${selector}`);
@@ -99,7 +88,7 @@ describe('token menu', () => {
   });
 
   it('Delete stows the token and Ctrl+Z brings it back; Shift+Delete asks, then deletes it and says so', async () => {
-    const at = await tokenCentre(2);
+    const at = await tokenCentre(page, 2);
     await page.mouse.click(at.x, at.y);
     await page.keyboard.press('Delete');
     expect(await page.isHidden('#confirmBox')).toBe(true);
@@ -137,14 +126,14 @@ describe('targets and the apply buttons', () => {
   it('T targets the token under the pointer, the chip names it, × and Escape let go', async () => {
     await openTable({ tokens: [tok({ id: 1, name: 'Ogre & co', x: 6, y: 6 }), tok({ id: 2, name: 'Rat', x: 2, y: 2 })] });
     for (const id of [1, 2]) {
-      const at = await tokenCentre(id);
+      const at = await tokenCentre(page, id);
       await page.mouse.move(at.x, at.y);
       await page.keyboard.press('t');
     }
     expect(await page.textContent('#targetChip')).toContain('◎ Cibles : Ogre & co, Rat');
     await page.click('#targetClear');
     expect(await page.isHidden('#targetChip')).toBe(true);
-    const at = await tokenCentre(2);
+    const at = await tokenCentre(page, 2);
     await page.mouse.move(at.x, at.y);
     await page.keyboard.press('T');
     expect(await page.textContent('#targetChip')).toContain('Cible : Rat');
@@ -201,7 +190,7 @@ describe('fog panel', () => {
     await openTable(FOGGY);
     await page.click('#fogBtn');
     await page.click('[data-fogpaint="reveal"]');
-    const at = await tokenCentre(1);
+    const at = await tokenCentre(page, 1);
     // Three cells below the token, clear of the panel and the tool bars.
     const cell = { x: at.x, y: at.y + 3 * 64 * (await seam((s) => s.ui.view.s)) };
     await page.mouse.click(cell.x, cell.y);
