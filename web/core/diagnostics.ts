@@ -52,8 +52,11 @@ const REDRAW_MS = 1000;
 const MAX_PIXEL_RATIO = 1.5;
 
 const timedWrappers = new WeakSet<object>();
-/** Labels whose wrapper is running: a timed routine calling another wrapper of its label counts once. */
-const running = new Set<string>();
+/**
+ * Whether a wrapper of each label is running: a timed routine that calls another wrapper of its
+ * label (one provided over it, or itself) counts once.
+ */
+const running: Record<string, boolean> = {};
 
 function addCost(label: string, ms: number): void {
   const entry = (diagnostics.cost[label] ??= { n: 0, tot: 0, max: 0 });
@@ -64,14 +67,18 @@ function addCost(label: string, ms: number): void {
 
 function timedRoutine<F extends (...args: never[]) => unknown>(label: string, routine: F): F {
   if (timedWrappers.has(routine)) return routine;
-  const wrapper = function (this: unknown, ...args: Parameters<F>): unknown {
-    if (running.has(label)) return routine.apply(this, args);
-    running.add(label);
+  running[label] ??= false;
+  // `arguments` rather than a rest parameter: per-frame routines go through here, and it spares
+  // an array per call.
+  const wrapper = function (this: unknown): unknown {
+    const args = arguments as unknown as Parameters<F>;
+    if (running[label]) return routine.apply(this, args);
+    running[label] = true;
     const start = performance.now();
     try {
       return routine.apply(this, args);
     } finally {
-      running.delete(label);
+      running[label] = false;
       addCost(label, performance.now() - start);
     }
   } as F;
