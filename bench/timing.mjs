@@ -25,11 +25,13 @@ function measure({ timeFunction, diagnostics }, calls, runs) {
   };
   const bare = time(empty);
   const timed = time(wrapped);
-  return { bare, timed, overhead: timed - bare, counted: diagnostics.cost.Vide.n, sink };
+  // What the wrapper cannot spare: its two clock readings.
+  const clocks = time((i) => performance.now() + performance.now() + i);
+  return { bare, timed, overhead: timed - bare, clocks, counted: diagnostics.cost.Vide.n, sink };
 }
 
 function report(where, m) {
-  console.log(`${where}: bare ${m.bare.toFixed(1)} ns, wrapped ${m.timed.toFixed(1)} ns, overhead ${m.overhead.toFixed(1)} ns a call (${m.counted} calls counted)`);
+  console.log(`${where}: bare ${m.bare.toFixed(1)} ns, wrapped ${m.timed.toFixed(1)} ns, overhead ${m.overhead.toFixed(1)} ns a call, of which two clock readings ${m.clocks.toFixed(1)} ns (${m.counted} calls counted)`);
 }
 
 report('Node', measure(await importBundled(ENTRY), CALLS, RUNS));
