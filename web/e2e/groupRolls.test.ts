@@ -2,13 +2,13 @@
 // the page's random values; the queue falls back to real randomness once empty.
 import { beforeAll, describe, expect, it } from 'vitest';
 import type { Page } from 'playwright-core';
-import type { Token } from '../characters/types';
+import type { CharacterSheet, Token } from '../characters/types';
 import { openPage, reloadWithTable } from './fixture';
 
 let page: Page;
 
 const tok = (over: Partial<Token>): Token => ({ id: 1, name: 'Aldric', color: '#2f5aa8', x: 2, y: 2, size: 1, hp: 10, max: 10, init: 0, vision: 0, hidden: false, ...over });
-const sheet = (dex: number) => ({ level: 1, stats: { for: 10, dex, con: 10, int: 10, sag: 10, cha: 10 }, saves: {}, skills: {} });
+const sheet = (dex: number) => ({ level: 1, stats: { for: 10, dex, con: 10, int: 10, sag: 10, cha: 10 }, saves: {}, skills: {} }) as unknown as CharacterSheet;
 
 /** The next d20 rolls of the page give these values. */
 function queueD20(values: number[]): Promise<void> {
