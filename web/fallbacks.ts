@@ -6,6 +6,7 @@ import { BOARD_FALLBACKS } from './board/routines';
 import { CHARACTERS_FALLBACKS } from './characters/routines';
 import { SHEET_FALLBACKS } from './characters/sheetRoutines';
 import { COMPENDIUM_FALLBACKS } from './compendium/routines';
+import { DEBUG_FALLBACKS } from './debug/routines';
 import { DICE_FALLBACKS } from './dice/routines';
 import { EFFECTS_FALLBACKS } from './effects/routines';
 import { LOBBY_FALLBACKS } from './lobby/routines';
@@ -28,6 +29,7 @@ export function declareAllFallbacks(): void {
     EFFECTS_FALLBACKS,
     AMBIENCE_FALLBACKS,
     COMPENDIUM_FALLBACKS,
+    DEBUG_FALLBACKS,
   ]) {
     declareFallbacks(fallbacks);
   }

@@ -23,6 +23,9 @@ import { install as installEffects } from './effects/install';
 import { install as installAmbience } from './ambience/install';
 import { install as installCompendium } from './compendium/install';
 import { createBackendClient } from './sync/backend';
+import { installDebugObject } from './debug/debugObject';
+import { installTimingWrappers, startDiagnostics } from './core/diagnostics';
+import { startWebUpdateWatch } from './core/web-update';
 
 // First, before anything reads browser storage: the in-window mark, then the legacy keys.
 startPage();
@@ -43,4 +46,8 @@ setupLayout();
 setupUndo();
 // A test writes the table past the changes' path: each of its writes draws the board again.
 if (testSeam) Object.assign(testSeam, { state: drawingOnWrite(state), ui: drawingOnWrite(ui), session, routines });
+installDebugObject();
 startRouter(createBackendClient);
+startWebUpdateWatch();
+startDiagnostics();
+installTimingWrappers();

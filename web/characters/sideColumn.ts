@@ -67,7 +67,7 @@ function onFolderClick(event: MouseEvent): void {
     focusRenameField();
   } else if (button.dataset.fedit) {
     rosterView.renamingFolderId = button.dataset.fedit;
-    renderSide();
+    routines.renderSide();
     focusRenameField();
   } else if (button.dataset.fdel) {
     deleteFolder(button.dataset.fdel);
@@ -87,7 +87,7 @@ function onRenameKey(event: KeyboardEvent): void {
   } else if (event.key === 'Escape') {
     event.preventDefault();
     rosterView.renamingFolderId = null;
-    renderSide();
+    routines.renderSide();
   }
 }
 
@@ -96,7 +96,7 @@ function onPartyClick(event: MouseEvent): void {
   const tab = target.closest<HTMLElement>('[data-tab]');
   if (tab) {
     ui.sideTab = tab.dataset.tab ?? 'group';
-    renderSide();
+    routines.renderSide();
     return;
   }
   const place = target.closest<HTMLElement>('[data-place]');
@@ -117,7 +117,7 @@ function onPartyInput(event: Event): void {
   if (target.id === 'resSearch') {
     const caret = target.selectionStart;
     setRosterSearch(target.value);
-    renderSide();
+    routines.renderSide();
     const field = queryElement<HTMLInputElement>('#resSearch');
     if (field) {
       field.focus();

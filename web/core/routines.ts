@@ -52,7 +52,20 @@ export function declareFallbacks(fallbacks: Partial<Routines>): void {
   Object.assign(routines, fallbacks);
 }
 
+/** What a wrapper set by `wrapProvidedRoutines` does to each routine provided after it. */
+export type RoutineWrapper = (name: RoutineName, routine: unknown) => unknown;
+
+let wrapProvided: RoutineWrapper | null = null;
+
+/**
+ * From now on every provided routine passes through `wrap` first: a routine provided after the
+ * start-up (or wrapping the one there) is then wrapped like those installed before.
+ */
+export function wrapProvidedRoutines(wrap: RoutineWrapper): void {
+  wrapProvided = wrap;
+}
+
 /** Installs a routine, or wraps or replaces the one already there (read it first from `routines`). */
 export function provideRoutine<K extends RoutineName>(name: K, routine: Routines[K]): void {
-  routines[name] = routine;
+  routines[name] = (wrapProvided ? wrapProvided(name, routine) : routine) as Routines[K];
 }

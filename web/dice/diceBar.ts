@@ -22,7 +22,7 @@ function isTyping(element: Element | null): boolean {
   return !!element && (element.matches(TEXT_FIELD) || (element as HTMLElement).isContentEditable);
 }
 
-function setFormulaPopup(open: boolean): void {
+export function setFormulaPopup(open: boolean): void {
   const pop = queryElement('#formPop');
   if (!pop) return;
   pop.hidden = !open;

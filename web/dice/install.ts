@@ -16,6 +16,9 @@ import { renderSpeakers } from './speakers';
 import { bindCombatBar, renderCombatBar } from './combatBar';
 import { setInitiative, submitInitiative } from './initiative';
 import { renderDiceTray } from './tray';
+import { bindGroupRoll } from './groupRollPop';
+import { bindHandouts, loadHandoutThumbs, showHandout } from './handouts';
+import { bindShortcuts, renderShortcutBar } from './shortcutBar';
 
 export function install(): void {
   provideRoutine('renderFeed', renderFeed);
@@ -30,6 +33,9 @@ export function install(): void {
   provideRoutine('renderCombatBar', renderCombatBar);
   provideRoutine('submitInitiative', submitInitiative);
   provideRoutine('setInitiative', setInitiative);
+  provideRoutine('renderShortcutBar', renderShortcutBar);
+  provideRoutine('fillImageThumbs', loadHandoutThumbs);
+  provideRoutine('openImageViewer', (key, title) => void showHandout({ key, title }));
   registerBoardLayer(BOARD_LAYER_ORDER.diceRoll, drawDiceRoll);
 
   bindDiceBar();
@@ -39,6 +45,9 @@ export function install(): void {
   if (feed) bindChatMenu(feed);
   bindDiceSound();
   bindCritSounds();
+  bindGroupRoll();
+  bindHandouts();
+  bindShortcuts();
   renderDiceTray();
   renderSpeakers();
 }

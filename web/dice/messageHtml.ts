@@ -3,6 +3,7 @@
 import { avatarStyle, escapeHtml, formatClock, tokenById } from '../core/helpers';
 import { safeHexColor } from '../core/color';
 import { routines } from '../core/routines';
+import { groupRollCardHtml } from './groupRollCard';
 import type { ChatMessage, RolledDie, RollPart, Speaker } from './types';
 
 export const DEFAULT_SPEAKER_COLOR = '#6a9be0';
@@ -119,7 +120,7 @@ export function messageHtml(m: ChatMessage): string {
     case 'sys':
       return `<div class="sys"${ct}>${systemHtml(m.html)}</div>`;
     case 'groll':
-      return `<article class="card groll"${ct}>${headerHtml(m)}<h3>${escapeHtml(m.title)}</h3></article>`;
+      return groupRollCardHtml(m);
     case 'img':
       return (
         `<article class="card hcard"${ct}>${headerHtml(m)}` +
