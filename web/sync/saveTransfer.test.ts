@@ -3,7 +3,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { closeConfirm, isConfirmOpen } from '../core/confirm';
 import { session } from '../core/session';
 import { initialTableState, replaceState, state } from '../core/state';
-import { localImageStore } from '../maps/imageStore';
+import { imageStore } from '../maps/imageStore';
 import { normalizeTable } from '../model/normalize';
 import { backups } from './backupsPanel';
 import { readSaveText } from './saveFile';
@@ -36,7 +36,7 @@ afterEach(() => vi.restoreAllMocks());
 describe('importSaveFile', () => {
   it('replaces the table with the file’s, repaired, and stores its files but never over a version', async () => {
     pendingFile();
-    const put = vi.spyOn(localImageStore, 'put');
+    const put = vi.spyOn(imageStore, 'put');
     await importSaveFile();
     expect(state.tokens.map((t) => t.name)).toEqual(['Importé']);
     expect(state.round).toBe(0);
@@ -48,7 +48,7 @@ describe('importSaveFile', () => {
 
   it('asks before replacing a table it could not keep, and keeps it when told no', async () => {
     pendingFile();
-    vi.spyOn(localImageStore, 'put').mockResolvedValue(false);
+    vi.spyOn(imageStore, 'put').mockResolvedValue(false);
     const done = importSaveFile();
     await vi.waitFor(() => expect(isConfirmOpen()).toBe(true));
     closeConfirm(false);
