@@ -117,6 +117,24 @@ describe('a live campaign', () => {
     expect(await gmSide.page.locator('#feed').getByText('Lancez l’initiative').count()).toBe(1);
   });
 
+  it('lets a player enter his own initiative, and ignores what he forges', async () => {
+    const gmView = () => gmSide.page.evaluate(() => ({ ...(window as unknown as { __tbTest: { ui: { view: unknown } } }).__tbTest.ui.view }));
+    const before = await gmView();
+    await playerSide.page.evaluate(
+      ([me, gmId]) => {
+        const { broadcast } = (window as unknown as { __tbTest: Seam }).__tbTest.routines;
+        broadcast('init', { u: gmId, id: 1, v: 3 });
+        broadcast('ping', { x: 9000, y: 9000, c: '#fff', n: 'Aldric', f: true });
+        broadcast('init', { u: me, id: 1, v: 17 });
+      },
+      [player.id, gm.id],
+    );
+    const order = () =>
+      gmSide.page.evaluate(() => (window as unknown as { __tbTest: { state: { order: Array<{ id: number; v: number | null }> } } }).__tbTest.state.order);
+    await expect.poll(order).toEqual([{ id: 1, v: 17 }]);
+    expect(await gmView()).toEqual(before);
+  });
+
   it('writes a change at once when the game master hides his page', async () => {
     await gmSide.page.evaluate(() => {
       const seam = (window as unknown as { __tbTest: Seam }).__tbTest;
@@ -137,12 +155,13 @@ describe('a live campaign', () => {
   });
 
   it('reloads each side intact', async () => {
-    for (const side of [gmSide, playerSide]) {
+    for (const side of [gmSide, playerSide, watcher]) {
       await side.page.reload();
       await waitForBoard(side.page);
     }
     expect((await tokenNames(gmSide.page)).sort()).toEqual(['Espion', 'Ombre', 'Vex']);
     expect(await tokenNames(playerSide.page)).toEqual(['Vex']);
+    expect(await tokenNames(watcher.page)).toEqual(['Vex']);
     await expect.poll(() => playerSide.page.locator('#feed').textContent()).toContain('Psst, Aldric');
   });
 
