@@ -9,6 +9,60 @@ export interface CurrentUser {
   name: string;
 }
 
+/** A member of the open campaign, as its members list reads. */
+export interface Member {
+  user_id: string;
+  role: 'gm' | 'player';
+  /** The profile's name; "Joueur" when the profile has none. */
+  name: string;
+}
+
+export type SyncStatus = '' | 'wait' | 'ok' | 'err';
+
+/** What the online table keeps for the page's life, whatever the role. */
+export interface SessionState {
+  /** Online mode: a campaign or a spectator table is open. */
+  on: boolean;
+  /** The campaign's realtime channel once joined (the client's channel object). */
+  chan: unknown;
+  /** User ids present on the channel, replaced at each presence sync. */
+  online: Set<string>;
+  members: Member[];
+  /** The scene a received state last displayed; null until the first one. */
+  lastScene: string | null;
+  /** Time of a player's last local save. */
+  lastLocalEdit: number;
+  sync: SyncStatus;
+  /** Token id → when the game master last merged a player's copy of it. */
+  mineAt: Record<number, number>;
+  /** Token id → when the game master last changed its effects himself. */
+  gmTouch: Record<number, number>;
+  /** A player token write error was already shown on this page. */
+  ptWarned: boolean;
+  /** The backdrop value last loaded. */
+  lastBackdrop: unknown;
+  /** JSON of the walls, doors and map placements last applied from a received state. */
+  lastGeo: string;
+  /** JSON of the camera lock last applied from a received state. */
+  lastCam: string;
+}
+
+export const NET: SessionState = {
+  on: false,
+  chan: null,
+  online: new Set(),
+  members: [],
+  lastScene: null,
+  lastLocalEdit: 0,
+  sync: '',
+  mineAt: {},
+  gmTouch: {},
+  ptWarned: false,
+  lastBackdrop: null,
+  lastGeo: '',
+  lastCam: '',
+};
+
 export const session: {
   currentUser: CurrentUser | null;
   role: Role;

@@ -1,10 +1,11 @@
 // The game master's online table: its projection published to the players soon after a change,
 // and the table written to the backend a few seconds after the last one.
 import { routines } from '../core/routines';
-import { session } from '../core/session';
+import { NET, session, type SyncStatus } from '../core/session';
 import type { Raw } from '../model/repair';
 import { backendClient } from './backend';
 import { publicState, pubJ } from './projection';
+import { serializeTable } from './save-entry';
 
 export const PUBLISH_DELAY_MS = 180;
 export const SAVE_DELAY_MS = 5_000;
@@ -14,7 +15,6 @@ export const LOCAL_COPY_PREFIX = 'tb-camp-';
 export const MISSING_SECRETS_LINE =
   'La base n’est pas à jour : lance le script <b>supabase/migration-002.sql</b> dans Supabase.';
 
-export type SyncStatus = 'wait' | 'ok' | 'err' | '';
 
 const SYNC_TEXTS: Record<SyncStatus, string> = {
   wait: 'Enregistrement…',
@@ -33,6 +33,7 @@ let saving: Promise<void> | null = null;
 let saveAgain = false;
 
 export function setSyncStatus(status: SyncStatus): void {
+  NET.sync = status;
   const line = document.getElementById('syncState');
   if (!line) return;
   line.textContent = SYNC_TEXTS[status];
@@ -48,10 +49,28 @@ function cancelSaveTimer(): void {
   saveTimer = null;
 }
 
-/** The copy is for recovery by hand only: a full or refused storage costs nothing else. */
+function dropOtherCampaignCopies(campaignId: string): void {
+  const keys: string[] = [];
+  for (let i = 0; i < localStorage.length; i++) {
+    const key = localStorage.key(i);
+    if (key?.startsWith(LOCAL_COPY_PREFIX) && key !== LOCAL_COPY_PREFIX + campaignId) keys.push(key);
+  }
+  for (const key of keys) localStorage.removeItem(key);
+}
+
+/**
+ * The copy is for recovery by hand only. The open campaign's copy matters more than older
+ * campaigns' ones, which the backend holds anyway: a full storage gives them up and tries again;
+ * a refusal beyond that costs nothing else.
+ */
 function storeLocalCopy(campaignId: string, text: string): void {
   try {
-    localStorage.setItem(LOCAL_COPY_PREFIX + campaignId, text);
+    try {
+      localStorage.setItem(LOCAL_COPY_PREFIX + campaignId, text);
+    } catch {
+      dropOtherCampaignCopies(campaignId);
+      localStorage.setItem(LOCAL_COPY_PREFIX + campaignId, text);
+    }
   } catch {
     // The backend save still runs.
   }
@@ -103,6 +122,33 @@ export function publishState(): void {
   for (const [sceneId, u] of byScene) {
     routines.broadcast('stateFor', { u, s: JSON.stringify(publicState(table, sceneId)) });
   }
+}
+
+let republishTimer: ReturnType<typeof setTimeout> | null = null;
+let lastRepublish = -Infinity;
+
+function republishNow(): void {
+  lastRepublish = Date.now();
+  pendingState = serializeTable();
+  publishState();
+}
+
+/**
+ * A player who just arrived gets the live table at once, without a change. A burst of arrivals
+ * (or a presence that comes and goes) publishes at most once per publication delay; the last one
+ * of a burst waits for the end of that delay rather than being dropped.
+ */
+export function republishState(): void {
+  if (session.role !== 'gm' || republishTimer !== null) return;
+  const wait = lastRepublish + PUBLISH_DELAY_MS - Date.now();
+  if (wait <= 0) {
+    republishNow();
+    return;
+  }
+  republishTimer = setTimeout(() => {
+    republishTimer = null;
+    republishNow();
+  }, wait);
 }
 
 function errorMessage(error: unknown): string {
