@@ -1,5 +1,6 @@
 // Start-up of the compendium: bestiary, SRD spells and items, journal and notebook, help and guide.
 import { provideRoutine } from '../core/routines';
+import '../style/compendium.css';
 import { findFreeSpot } from './freeSpot';
 import { addToBestiary, listBeasts, placeBeast } from './bestiary';
 import { renderCompendium } from './compendiumView';
