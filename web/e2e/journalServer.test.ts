@@ -82,15 +82,19 @@ describe('the journal of a campaign', () => {
     await bryn.context().close();
   }, 60_000);
 
-  it('gives players the spells and items but no creatures, and the guide only to them', async () => {
+  it('starts the guide for a player new to this browser after 1.5 s, never for the game master', async () => {
     const gmPage = await openAs(gm);
     const bryn = await openAs(p2);
+    const opened = Date.now();
+    await bryn.waitForSelector('#helpModal:not([hidden])', { timeout: 5000 });
+    expect(Date.now() - opened).toBeGreaterThan(1000);
+    expect(await bryn.textContent('#helpBody .gcount')).toBe('Découverte · 1 / 4');
+    await bryn.click('#gSkip');
+    expect(await bryn.evaluate(() => localStorage.getItem('tb-guide'))).toBe('1');
+    expect(await gmPage.isVisible('#helpModal')).toBe(false);
+    // A player has the spells and items, not the creatures.
     await bryn.click('#side [data-tab="beasts"]');
     expect(await bryn.locator('.compsub button').allTextContents()).toEqual(['Sorts', 'Objets']);
-    await new Promise((done) => setTimeout(done, 2000));
-    // Bryn skipped it once: neither she nor the game master sees it again.
-    expect(await bryn.isVisible('#helpModal')).toBe(false);
-    expect(await gmPage.isVisible('#helpModal')).toBe(false);
     await gmPage.context().close();
     await bryn.context().close();
   }, 60_000);
@@ -102,6 +106,7 @@ describe('the journal of a campaign', () => {
     await gmPage.click('#ckNew');
     await gmPage.fill('[data-ck="title"]', 'La relique');
     await gmPage.fill('[data-ck="secret"]', 'Elle est fausse');
+    await gmPage.click('#ckBack');
     await gmPage.click('#ckNew');
     await gmPage.fill('[data-ck="title"]', 'Cachée');
     await gmPage.click('#ckBack');
