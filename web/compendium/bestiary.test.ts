@@ -1,4 +1,4 @@
-import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
 import type { Creature } from '../model/campaign';
 import type { Token } from '../model/token';
 import { replaceState, state, initialTableState } from '../core/state';
@@ -6,11 +6,14 @@ import { session } from '../core/session';
 import { provideRoutine, routines } from '../core/routines';
 import { COMPENDIUM_FALLBACKS } from './routines';
 import {
-  addToBestiary, beastHitPoints, beastListHtml, beastToToken, beastView, bestiaryName, listBeasts, matchingBeasts, nextBeastName, placeBeast,
+  addToBestiary, beastHitPoints, beastListHtml, beastToToken, beastView, bestiaryName, listBeasts, loadSrdBeasts, matchingBeasts, nextBeastName,
+  placeBeast,
 } from './bestiary';
 
 const names = (list: { name: string }[]) => list.map((c) => c.name);
 const tok = (name: string) => ({ name }) as Token;
+
+beforeAll(() => loadSrdBeasts());
 
 beforeEach(() => {
   replaceState(initialTableState());

@@ -1,12 +1,13 @@
 // The bestiary: built-in, SRD and the campaign's own creatures, listed, filtered and placed as tokens.
 import type { Creature } from '../model/campaign';
 import type { CharacterSheet, CustomSheet, Token } from '../model/token';
-import { state } from '../core/state';
+import { state, ui } from '../core/state';
 import { session } from '../core/session';
 import { routines } from '../core/routines';
 import { commitChange } from '../core/table-changes';
 import { escapeHtml, getRoster, queryElement } from '../core/helpers';
 import { shadeColor } from '../core/color';
+import { showToast } from '../core/toast';
 import { applyActiveLayer } from '../board/selection';
 import { activeCustomSystem } from '../characters/customRules';
 import { statModifier } from '../characters/sheetMath';
@@ -16,9 +17,6 @@ import { makeId } from '../maps/assetKeys';
 import { BUILTIN_BEASTS, DEFAULT_BEAST_COLOR } from './builtinBeasts';
 import { sideTabsHtml } from './sideTabs';
 import { compendiumTabsHtml } from './compendiumTabs';
-import SRD_BEAST_ROWS from './srd-beasts.json';
-
-export const SRD_BEASTS = SRD_BEAST_ROWS as unknown as readonly Creature[];
 
 /** Inclusive challenge-rating bounds of each choice of the FP filter. */
 export const CR_RANGES: Readonly<Record<string, readonly [number, number]>> = {
@@ -48,12 +46,22 @@ export function ratingValue(fp: unknown): number {
   return Number.isFinite(value) ? value : 0;
 }
 
-let sortedSrd: readonly Creature[] | null = null;
+/** The SRD creatures sorted by rating, once loaded: a file of their own, fetched when the bestiary first needs them. */
+let srdByRating: readonly Creature[] | null = null;
+let srdLoad: Promise<void> | null = null;
 
-/** Sorted once: the SRD list never changes within a page. */
-function srdByRating(): readonly Creature[] {
-  sortedSrd ??= [...SRD_BEASTS].sort((a, b) => ratingValue(a.fp) - ratingValue(b.fp) || a.name.localeCompare(b.name, 'fr'));
-  return sortedSrd;
+export function loadSrdBeasts(): Promise<void> {
+  srdLoad ??= import('./srd-beasts.json')
+    .then((file) => {
+      const rows = file.default as unknown as Creature[];
+      srdByRating = [...rows].sort((a, b) => ratingValue(a.fp) - ratingValue(b.fp) || a.name.localeCompare(b.name, 'fr'));
+      if (ui.sideTab === 'beasts') routines.renderSideTab();
+    })
+    .catch(() => {
+      srdLoad = null;
+      showToast('Compendium indisponible pour le moment');
+    });
+  return srdLoad;
 }
 
 export function listBeasts(): ListedCreature[] {
@@ -63,8 +71,12 @@ export function listBeasts(): ListedCreature[] {
     .map((c) => ({ ...c, custom: true }));
   if (!dnd) return own;
   if (state.srd === false) return [...own, ...BUILTIN_BEASTS];
+  if (!srdByRating) {
+    void loadSrdBeasts();
+    return [...own, ...BUILTIN_BEASTS];
+  }
   const builtinNames = new Set(BUILTIN_BEASTS.map((c) => c.name.toLowerCase()));
-  return [...own, ...BUILTIN_BEASTS, ...srdByRating().filter((c) => !builtinNames.has(c.name.toLowerCase()))];
+  return [...own, ...BUILTIN_BEASTS, ...srdByRating.filter((c) => !builtinNames.has(c.name.toLowerCase()))];
 }
 
 function matchesSearch(creature: Creature, text: string): boolean {
