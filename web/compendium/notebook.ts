@@ -33,7 +33,8 @@ function openEntry(sub: NotebookSub): Entry | undefined {
   return list.find((e) => e.id === questNpcView.open);
 }
 
-const isQuest = (sub: NotebookSub, _e: Entry): _e is Quest => sub === 'quests';
+/** The entries of "Quêtes" are quests; those of "PNJ" characters. */
+const isQuest = (sub: NotebookSub, entry: Entry): entry is Quest => sub === 'quests' && 'steps' in entry;
 
 function questCardHtml(q: Quest, editor: boolean): string {
   const done = q.steps.filter((s) => s.done).length;

@@ -1,6 +1,5 @@
 // The delegated handlers of the Compendium and Journal tabs, bound once on the side column.
-import { ui } from '../core/state';
-import { state } from '../core/state';
+import { state, ui } from '../core/state';
 import { queryElement } from '../core/helpers';
 import { commitChange } from '../core/table-changes';
 import { routines } from '../core/routines';

@@ -43,13 +43,11 @@ function paragraphs(text: string): string {
 }
 
 function spellCardHtml(s: SrdSpell, open: boolean): string {
-  const extras = [
-    s.sch,
-    s.conc ? '<i>Conc.</i>' : '',
-    s.rit ? '<i>Rituel</i>' : '',
-    s.dmg ? `${escapeHtml(diceWithoutMod(s.dmg.dice))} ${escapeHtml(s.dmg.type ?? '')}`.trim() : '',
-  ];
-  const meta = [escapeHtml(spellLevelLabel(s)), ...extras.map((e, i) => (i === 0 ? escapeHtml(e) : e))].filter(Boolean).join(' · ');
+  const parts = [escapeHtml(spellLevelLabel(s)), escapeHtml(s.sch)];
+  if (s.conc) parts.push('<i>Conc.</i>');
+  if (s.rit) parts.push('<i>Rituel</i>');
+  if (s.dmg) parts.push(escapeHtml(`${diceWithoutMod(s.dmg.dice)} ${s.dmg.type ?? ''}`.trim()));
+  const meta = parts.join(' · ');
   const head = `<button type="button" class="chead" data-copen="${escapeHtml(s.id)}"><b>${escapeHtml(s.n)}</b><small>${meta}</small></button>`;
   if (!open) return `<div class="ccard">${head}</div>`;
   const lines = [...spellMetaLines(s), `Classes : ${s.cls.join(', ')}`].map((l) => `<li>${escapeHtml(l)}</li>`).join('');
