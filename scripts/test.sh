@@ -8,6 +8,12 @@ echo "== type check"
 npx tsc --noEmit -p tsconfig.json
 echo "== import boundaries"
 node scripts/check-imports.mjs
+echo "== SRD files against the dataset"
+if [ -d ../shared/data/5e-database ] || [ -d ../../shared/data/5e-database ]; then
+  node tools/srd/convert.mjs --check
+else
+  echo "dataset absent: the committed files are used as they are"
+fi
 echo "== routines still unprovided"
 node scripts/unprovided-routines.mjs
 echo "== unit tests"

@@ -11,6 +11,8 @@ export interface CompendiumRoutines {
   renderCompendium(): void;
   /** Fills the side column with the "Journal" tab. */
   renderJournal(): void;
+  /** The channel's "journal" event: reloads the entries and draws the tab again unless someone types in it. */
+  refreshJournal(): void | Promise<void>;
   /** The creatures offered for placing. */
   listBeasts(): Creature[];
   /** Puts a creature on the board at (x, y), or into the reserve. */
@@ -27,6 +29,7 @@ export const COMPENDIUM_FALLBACKS: CompendiumRoutines = {
   findFreeSpot: (x, y) => ({ x, y }),
   renderCompendium: renderTabStandIn,
   renderJournal: renderTabStandIn,
+  refreshJournal: NOOP,
   listBeasts: () => [],
   placeBeast: NOOP,
   addToBestiary: NOOP,

@@ -144,7 +144,10 @@ async function importJournal(campaign: string, entries: SaveJournalEntry[]): Pro
     const { error } = await backendClient!.from('journal').insert({ campaign, title: entry.title, body: entry.body, visibility: entry.visibility });
     if (error) throw new Error(error.message);
   }
-  if (entries.length > 0) routines.broadcast('journal', {});
+  if (entries.length === 0) return;
+  routines.broadcast('journal', {});
+  // The sender hears no echo of its own broadcast: its list is reloaded here.
+  await routines.refreshJournal();
 }
 
 /** Online, portraits a file carries inline go to the bucket, one token after another. */

@@ -1,0 +1,1 @@
+export const CREATURE_NAMES: Record<string, string>;
