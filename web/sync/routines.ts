@@ -81,8 +81,6 @@ export interface SyncRoutines {
   receiveVfxAdd(mark: unknown, userId: string): void;
   /** "vfxdel": a player removes his lasting zone (by mark id) on the game master's table. */
   receiveVfxDel(markId: unknown, userId: string): void;
-  /** "journal": a peer changed the journal; read it again. */
-  refreshJournal(): void | Promise<void>;
   /** Fills the spectator-link block of the settings' players section (#gsSpect). */
   renderSpectatorLink(): Promise<void>;
   /** Public address of an uploaded file of the open campaign; offline, the key itself. */
@@ -138,7 +136,6 @@ export const SYNC_FALLBACKS: SyncRoutines = {
   receiveVfx: NOOP,
   receiveVfxAdd: NOOP,
   receiveVfxDel: NOOP,
-  refreshJournal: NOOP,
   publicAssetUrl: (key) => key,
   renderSpectatorLink: async () => undefined,
   isMemberPresent: () => false,
