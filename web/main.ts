@@ -7,7 +7,6 @@ import { session } from './core/session';
 import { installHelpers } from './core/helpers-setup';
 import { setupLayout } from './core/layout';
 import { setupUndo } from './core/undo';
-import { installEntryScreens } from './core/entry-screens';
 import { startRouter } from './core/router';
 import { drawingOnWrite, testSeam } from './core/test-seam';
 import { routines } from './core/routines';
@@ -22,13 +21,13 @@ import { install as installSync } from './sync/install';
 import { install as installEffects } from './effects/install';
 import { install as installAmbience } from './ambience/install';
 import { install as installCompendium } from './compendium/install';
+import { install as installLobby } from './lobby/install';
 import { createBackendClient } from './sync/backend';
 
 // First, before anything reads browser storage: the in-window mark, then the legacy keys.
 startPage();
 declareAllFallbacks();
 installHelpers();
-installEntryScreens();
 installCharacters();
 installBoard();
 installVision();
@@ -39,6 +38,7 @@ installSync();
 installEffects();
 installAmbience();
 installCompendium();
+installLobby();
 setupLayout();
 setupUndo();
 // A test writes the table past the changes' path: each of its writes draws the board again.
