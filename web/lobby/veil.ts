@@ -60,8 +60,40 @@ export function requestVeilFrame(): void {
   if (!veilState.raf) veilState.raf = requestAnimationFrame(veilFrame);
 }
 
-function drawEmbers(ctx: CanvasRenderingContext2D, time: number): void {
+/** Glow sprites by colour and diameter in canvas pixels, drawn once each. */
+const glowSprites = new Map<string, HTMLCanvasElement>();
+
+/**
+ * A radial glow from the colour to transparent, at the size it is drawn: copying a ready sprite
+ * at its own size under the ember's opacity looks like a fresh gradient and costs a fraction of one.
+ */
+function glowSprite(colour: string, diameter: number): HTMLCanvasElement {
+  const key = `${colour}/${diameter}`;
+  let sprite = glowSprites.get(key);
+  if (sprite) return sprite;
+  sprite = document.createElement('canvas');
+  sprite.width = sprite.height = diameter;
+  const g = sprite.getContext('2d');
+  if (g) {
+    const half = diameter / 2;
+    const glow = g.createRadialGradient(half, half, 0, half, half, half);
+    glow.addColorStop(0, `rgba(${colour},1)`);
+    glow.addColorStop(1, `rgba(${colour},0)`);
+    g.fillStyle = glow;
+    g.fillRect(0, 0, diameter, diameter);
+  }
+  glowSprites.set(key, sprite);
+  return sprite;
+}
+
+/** What the embers covered at the last frame, in canvas pixels: only that is cleared. */
+const drawn = { x0: 0, y0: 0, x1: 0, y1: 0 };
+
+function drawEmbers(ctx: CanvasRenderingContext2D, time: number, scale: number): void {
   const parts = veilState.parts;
+  ctx.clearRect(drawn.x0, drawn.y0, drawn.x1 - drawn.x0, drawn.y1 - drawn.y0);
+  drawn.x0 = drawn.y0 = Infinity;
+  drawn.x1 = drawn.y1 = -Infinity;
   ctx.globalCompositeOperation = 'lighter';
   let kept = 0;
   for (const e of parts) {
@@ -71,18 +103,23 @@ function drawEmbers(ctx: CanvasRenderingContext2D, time: number): void {
     e.life -= e.decay;
     if (e.life <= 0) continue;
     parts[kept++] = e;
-    const radius = 4 * e.r;
-    const glow = ctx.createRadialGradient(e.x, e.y, 0, e.x, e.y, radius);
-    glow.addColorStop(0, `rgba(${e.c},${e.life})`);
-    glow.addColorStop(1, `rgba(${e.c},0)`);
-    ctx.fillStyle = glow;
-    ctx.beginPath();
-    ctx.arc(e.x, e.y, radius, 0, Math.PI * 2);
-    ctx.fill();
+    const diameter = Math.max(1, Math.round(8 * e.r * scale));
+    const left = Math.round(e.x * scale - diameter / 2);
+    const top = Math.round(e.y * scale - diameter / 2);
+    ctx.globalAlpha = e.life;
+    ctx.drawImage(glowSprite(e.c, diameter), left, top);
+    drawn.x0 = Math.min(drawn.x0, left);
+    drawn.y0 = Math.min(drawn.y0, top);
+    drawn.x1 = Math.max(drawn.x1, left + diameter);
+    drawn.y1 = Math.max(drawn.y1, top + diameter);
   }
   parts.length = kept;
+  if (!kept) drawn.x0 = drawn.y0 = drawn.x1 = drawn.y1 = 0;
+  ctx.globalAlpha = 1;
   ctx.globalCompositeOperation = 'source-over';
 }
+
+let shownOpen = '';
 
 export function veilFrame(time: number): void {
   veilState.raf = 0;
@@ -94,8 +131,12 @@ export function veilFrame(time: number): void {
   veilState.burst = Math.max(0, veilState.burst - dt / BURST_FADE_MS);
   veilState.open += (goal - veilState.open) * Math.min(1, dt / EASE_MS);
   const open = veilState.open.toFixed(3);
-  queryElement('#lbox')?.style.setProperty('--open', open);
-  queryElement('#lhero')?.style.setProperty('--open', open);
+  // The same value again would only cost a style pass.
+  if (open !== shownOpen) {
+    shownOpen = open;
+    queryElement('#lbox')?.style.setProperty('--open', open);
+    queryElement('#lhero')?.style.setProperty('--open', open);
+  }
 
   const canvas = queryElement<HTMLCanvasElement>('#embers');
   const ctx = canvas?.getContext('2d');
@@ -106,16 +147,17 @@ export function veilFrame(time: number): void {
     if (canvas.width !== width || canvas.height !== height) {
       canvas.width = width;
       canvas.height = height;
+      drawn.x1 = width;
+      drawn.y1 = height;
     }
-    ctx.setTransform(1, 0, 0, 1, 0, 0);
-    ctx.clearRect(0, 0, canvas.width, canvas.height);
     if (!reducedMotion) {
       const p = 0.15 + 1.6 * veilState.open;
       if (Math.random() < p) spawnEmber(false);
       if (Math.random() < p - 1) spawnEmber(false);
-      ctx.setTransform(dpr, 0, 0, dpr, 0, 0);
-      drawEmbers(ctx, time);
     }
+    // With reduced motion no ember is drawn, not even those of a burst.
+    if (reducedMotion) veilState.parts.length = 0;
+    drawEmbers(ctx, time, dpr);
   }
   // With reduced motion the veil still eases to its goal, then the loop rests.
   if (reducedMotion && Math.abs(veilState.open - goal) <= REST_EPSILON) return;
