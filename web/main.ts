@@ -38,9 +38,10 @@ installSync();
 installEffects();
 installAmbience();
 installCompendium();
-installLobby();
 setupLayout();
 setupUndo();
+// After the layout: the lobby's buttons of an online table follow its entry.
+installLobby();
 // A test writes the table past the changes' path: each of its writes draws the board again.
 if (testSeam) Object.assign(testSeam, { state: drawingOnWrite(state), ui: drawingOnWrite(ui), session, routines });
 startRouter(createBackendClient);
