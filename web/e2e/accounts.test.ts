@@ -193,12 +193,20 @@ describe('the lobby', () => {
     const older = await server.newCampaign(gm, 'Première');
     await new Promise((r) => setTimeout(r, 20));
     await server.newCampaign(gm, 'Seconde  Saga');
+    const friend = await server.newUser('Amie');
+    const theirs = await friend.client.from('campaigns').insert({ name: 'Chez une amie', state: { setup: { theme: 'pirate' } } }).select('invite').single();
+    await gm.client.rpc('join_campaign', { code: theirs.data!.invite });
     const page = await pageIn(await server.contextAs(gm), '/#campagnes');
     await page.waitForSelector('#campList .tome');
-    expect(await page.locator('#campList .tome h3').allTextContents()).toEqual(['Seconde  Saga', 'Première']);
-    expect(await page.locator('#campCount').textContent()).toBe('2');
+    expect(await page.locator('#campList .tome h3').allTextContents()).toEqual(['Chez une amie', 'Seconde  Saga', 'Première']);
+    expect(await page.locator('#campCount').textContent()).toBe('3');
+    // The theme chosen at creation, read out of the campaign's state; a player's card has no delete.
+    const shared = page.locator('#campList .tome', { hasText: 'Chez une amie' });
+    expect(await shared.locator('.tstyle').textContent()).toBe('Pirates & océans');
+    expect(await shared.locator('.tribbon').textContent()).toBe('Joueur');
+    expect(await shared.locator('[data-cdel]').count()).toBe(0);
 
-    await page.locator(`[data-cdel]`).first().click();
+    await page.locator('#campList .tome', { hasText: 'Seconde' }).locator('[data-cdel]').click();
     await page.waitForSelector('#delModal', { state: 'visible' });
     expect(await page.locator('#delTitle').textContent()).toBe('Supprimer « Seconde  Saga » ?');
     const yes = page.locator('#delYes');
@@ -209,8 +217,8 @@ describe('the lobby', () => {
     await page.fill('#delName', 'seconde saga');
     await page.press('#delName', 'Enter');
     await expect.poll(() => page.locator('#lobbyMsg').textContent()).toBe('La campagne « Seconde  Saga » est supprimée.');
-    expect(await page.locator('#campList .tome h3').allTextContents()).toEqual(['Première']);
-    const left = await gm.client.from('campaigns').select('id');
+    expect(await page.locator('#campList .tome h3').allTextContents()).toEqual(['Chez une amie', 'Première']);
+    const left = await gm.client.from('campaigns').select('id').eq('gm', gm.id);
     expect(left.data!.map((r) => r.id)).toEqual([older]);
   });
 
