@@ -2,6 +2,7 @@
 // the embers topped up to 200 before each, every call followed by a one-pixel readback so that it
 // pays for its own drawing.
 // Run: node bench/veil.mjs
+import { loadavg } from 'node:os';
 import { chromium } from 'playwright-core';
 import { bundle } from './bundle.mjs';
 
@@ -41,12 +42,18 @@ try {
       }
       cancelAnimationFrame(veilState.raf);
       times.sort((a, b) => a - b);
-      return { mean: times.reduce((s, x) => s + x, 0) / times.length, p95: times[Math.floor(times.length * 0.95)] };
+      return {
+        mean: times.reduce((s, x) => s + x, 0) / times.length,
+        p50: times[Math.floor(times.length / 2)],
+        p95: times[Math.floor(times.length * 0.95)],
+      };
     },
     { frames: FRAMES, embers: EMBERS },
   );
   console.log(`veilFrame at ${WIDTH}×${HEIGHT}, ${EMBERS} embers, ${FRAMES} frames (ms per call)`);
-  console.log(`  mean ${result.mean.toFixed(2)}  p95 ${result.p95.toFixed(2)}`);
+  console.log(`  mean ${result.mean.toFixed(2)}  p50 ${result.p50.toFixed(2)}  p95 ${result.p95.toFixed(2)}`);
+  // A loaded machine stretches every figure: the load average shows how much to trust them.
+  console.log(`  load average ${loadavg()[0].toFixed(1)}`);
 } finally {
   await browser.close();
 }

@@ -22,9 +22,13 @@ export function navigateQuery(query: string): void {
   window.location.search = query;
 }
 
-/** Moves to the page's own path with only this fragment (the query dropped): a reload. */
+/**
+ * Reloads the page on its own path with only this fragment (the query dropped). A move that only
+ * changes the fragment would not reload, and the page must start over from the stored session.
+ */
 export function navigateHome(fragment = ''): void {
-  window.location.assign(window.location.pathname + fragment);
+  history.replaceState(null, '', window.location.pathname + fragment);
+  window.location.reload();
 }
 
 /** The error's own message, or the value itself as text. */
