@@ -2,7 +2,7 @@
 import type { Page } from 'playwright-core';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { openPage, waitForBoard } from './fixture';
-import { startRealServer, type RealServer, } from './real-server';
+import { startRealServer, type RealServer } from './real-server';
 
 interface Seam {
   state: {
@@ -44,7 +44,7 @@ describe('the settings at a local table', () => {
   });
 });
 
-describe('the personal library', () => {
+describe('the settings and the personal library online', () => {
   let server: RealServer;
 
   beforeAll(async () => {
@@ -112,5 +112,47 @@ describe('the personal library', () => {
     expect(map.key).not.toBe(undefined);
     expect(after.walls.map((w) => [w.x1 - map.x, w.y1 - map.y, w.x2 - map.x])).toEqual([[0, 0, 64]]);
     expect(after.doors.map((d) => [d.x1 - map.x, d.y1 - map.y, d.open, d.id === 'd1'])).toEqual([[64, 64, true, false]]);
+  });
+
+  it('lists the members with their presence and owned tokens, and excludes a player', async () => {
+    const gm = await server.newUser('Meneuse');
+    const player = await server.newUser('Gaston');
+    const campaign = await server.newCampaign(gm, 'Portes closes');
+    const invite = (await gm.client.from('campaigns').select('invite').eq('id', campaign).single()).data!.invite as string;
+    expect((await player.client.rpc('join_campaign', { code: invite })).data).toBe(campaign);
+
+    const page = await openAsGm(gm, campaign);
+    // The live play reports members and presence; here the test stands in for it.
+    await page.evaluate(
+      ([gmId, playerId]) => {
+        const { state, routines } = (window as unknown as { __tbTest: Seam }).__tbTest;
+        state.roster.push({ id: 50, name: 'Brindille', x: 0, y: 0, owner: playerId } as never);
+        routines.chatMembers = () => [
+          { id: playerId, name: 'Gaston', role: 'player' },
+          { id: gmId, name: 'Meneuse', role: 'gm' },
+        ];
+        routines.isMemberPresent = (id: unknown) => id === gmId;
+      },
+      [gm.id, player.id],
+    );
+    await page.click('#setBtn');
+    await page.click('[data-gs="joueurs"]');
+    const rows = page.locator('#gsPlayers .gsmember');
+    expect(await rows.allInnerTexts()).toEqual([
+      expect.stringMatching(/Meneuse \(toi\)\s*Maître du jeu · connecté/),
+      expect.stringMatching(/Gaston\s*Joueur · Brindille · hors ligne/),
+    ]);
+    expect(await rows.nth(0).locator('[data-kick]').count()).toBe(0);
+    expect(await rows.nth(0).locator('.gsdot.on').count()).toBe(1);
+
+    await rows.nth(1).locator('[data-kick]').click();
+    expect(await page.locator('#cTitle').textContent()).toBe('Exclure Gaston ?');
+    await page.click('#cYes');
+    await expect.poll(() => page.locator('#toast').textContent()).toBe('Gaston a été exclu');
+    const members = await gm.client.from('members').select('user_id').eq('campaign', campaign);
+    expect(members.data!.map((m) => m.user_id)).toEqual([gm.id]);
+    expect((await player.client.from('campaigns').select('id').eq('id', campaign)).data).toEqual([]);
+    const tokens = await page.evaluate(() => (window as unknown as { __tbTest: Seam }).__tbTest.state.roster.map((t) => [t.name, t.owner]));
+    expect(tokens).toContainEqual(['Brindille', player.id]);
   });
 });

@@ -96,7 +96,7 @@ export function renderPlayersSettings(): void {
         m.role === 'gm'
           ? ''
           : `<button type="button" class="btn ghost danger sm" data-kick="${escapeHtml(m.id)}" data-kname="${escapeHtml(m.name)}">Exclure</button>`;
-      return `<div class="gsmember"><span class="gsav">${escapeHtml(initial)}<i class="gsdot${on ? ' on' : ''}"></i></span><span><b>${escapeHtml(m.name)}</b>${m.id === me ? ' (toi)' : ''}<small>${escapeHtml(line)}</small></span>${kick}</div>`;
+      return `<div class="gsmember"><span class="gsav">${escapeHtml(initial)}<i class="gsdot${on ? ' on' : ''}"></i></span><span><span><b>${escapeHtml(m.name)}</b>${m.id === me ? ' (toi)' : ''}</span><small>${escapeHtml(line)}</small></span>${kick}</div>`;
     })
     .join('');
   const alone = members.length < 2 ? '<p class="legend">Personne n’a encore rejoint la campagne. Envoie le lien d’invitation depuis la section Campagne.</p>' : '';
