@@ -185,7 +185,10 @@ describe('the lobby', () => {
     });
     expect(table).toEqual({ srd: false, theme: 'pirate', custom: false });
     expect(await page.locator('#inviteBtn').isVisible()).toBe(true);
-    expect(await page.locator('#lobbyBtn').isVisible()).toBe(true);
+    await page.click('#lobbyBtn');
+    await page.waitForSelector('#lobbyScreen', { state: 'visible' });
+    expect(new URL(page.url()).search).toBe('');
+    expect(await page.locator('#campList .tome h3').allTextContents()).toEqual(['La Tour Sombre']);
   });
 
   it('lists campaigns newest first and deletes one only once its name is typed', async () => {

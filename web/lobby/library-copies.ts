@@ -2,27 +2,7 @@
 import type { Token } from '../model/token';
 import type { MapTile } from '../model/maps';
 import type { Door, LightSource, Wall } from '../model/vision';
-
-export interface LibraryMap {
-  /** The map with x and y at 0. */
-  map: MapTile;
-  /** Walls, doors and lights that lay on the map, relative to its top-left corner. */
-  walls: Wall[];
-  doors: Door[];
-  sources: LightSource[];
-  /** Locally: the stored image itself. */
-  img: string | null;
-  /** Online: the image's address. */
-  url: string | null;
-}
-
-export interface LibraryEntry {
-  id: string;
-  kind: 'char' | 'map';
-  name: string;
-  data: Partial<Token> | LibraryMap;
-  created_at: string;
-}
+import type { LibraryMap } from '../model/library';
 
 /** What belongs to one table only: its place, its owner, its conditions. */
 const TABLE_ONLY_FIELDS = ['id', 'x', 'y', 'owner', 'conds', 'condT'] as const;

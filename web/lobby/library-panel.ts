@@ -19,7 +19,8 @@ import { findMap } from '../maps/mapTool';
 import { toDataUrl } from '../sync/saveTransfer';
 import { reloadExplorationMemory } from '../vision/fog';
 import { mapBounds } from '../vision/mapGeometry';
-import { characterLibraryCopy, mapLibraryCopy, placedCharacter, placedMapItems, sheetSummary, type LibraryEntry, type LibraryMap } from './library-copies';
+import type { LibraryEntry, LibraryMap } from '../model/library';
+import { characterLibraryCopy, mapLibraryCopy, placedCharacter, placedMapItems, sheetSummary } from './library-copies';
 import { libraryOnline, libraryState, loadLibrary, removeFromLibrary, saveToLibrary } from './library';
 import { closeSettings } from './settings';
 

@@ -5,7 +5,7 @@ import { showToast } from '../core/toast';
 import { imageStore } from '../maps/imageStore';
 import { makeId } from '../maps/assetKeys';
 import { backendClient } from '../sync/backend';
-import type { LibraryEntry } from './library-copies';
+import type { LibraryEntry } from '../model/library';
 
 /** The local list's key in the file database (never sent to the campaign's files). */
 export const LIBRARY_KEY = 'tb-library';
