@@ -12,7 +12,7 @@ import { fitView } from '../board/canvas';
 import { normalizeSheet } from '../characters/sheets';
 import { makeId } from '../maps/assetKeys';
 import { imageStore } from '../maps/imageStore';
-import { mapImageCache } from '../maps/mapImages';
+import { loadMapImage } from '../maps/mapImages';
 import { itemsInRect } from '../maps/mapContents';
 import { boardSize, newMapPosition } from '../maps/mapImport';
 import { findMap } from '../maps/mapTool';
@@ -80,9 +80,8 @@ async function placeMap(entry: LibraryEntry): Promise<void> {
   (state.walls ??= []).push(...placed.walls);
   (state.doors ??= []).push(...placed.doors);
   (state.sources ??= []).push(...placed.sources);
-  const img = new Image();
-  img.onload = () => mapImageCache.set(key, img);
-  img.src = image;
+  // Decoded from the store like any placed map, an animated one included.
+  loadMapImage(placed.map);
   reloadExplorationMemory();
   if (state.maps.length === 1) fitView();
   routines.renderMapEditor();
