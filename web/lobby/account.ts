@@ -66,7 +66,9 @@ export async function renameUser(input: HTMLInputElement): Promise<void> {
 
 export async function signOut(): Promise<void> {
   try {
-    await backendClient?.auth.signOut();
+    const result = await backendClient?.auth.signOut();
+    // A server that cannot be reached still must not leave this browser signed in.
+    if (result?.error) await backendClient?.auth.signOut({ scope: 'local' });
   } finally {
     navigateHome();
   }
