@@ -130,18 +130,12 @@ export function veilFrame(time: number): void {
   const goal = Math.max(veilState.target, veilState.burst);
   veilState.burst = Math.max(0, veilState.burst - dt / BURST_FADE_MS);
   veilState.open += (goal - veilState.open) * Math.min(1, dt / EASE_MS);
-  const open = veilState.open.toFixed(3);
-  // The same value again would only cost a style pass.
-  if (open !== shownOpen) {
-    shownOpen = open;
-    queryElement('#lbox')?.style.setProperty('--open', open);
-    queryElement('#lhero')?.style.setProperty('--open', open);
-  }
-
+  // Every layout read (the canvas's size, the sigil's place for new embers) comes before the one
+  // style write of the frame, so no read waits for a style pass.
   const canvas = queryElement<HTMLCanvasElement>('#embers');
   const ctx = canvas?.getContext('2d');
+  const dpr = window.devicePixelRatio || 1;
   if (canvas && ctx) {
-    const dpr = window.devicePixelRatio || 1;
     const width = Math.round(canvas.clientWidth * dpr);
     const height = Math.round(canvas.clientHeight * dpr);
     if (canvas.width !== width || canvas.height !== height) {
@@ -155,6 +149,15 @@ export function veilFrame(time: number): void {
       if (Math.random() < p) spawnEmber(false);
       if (Math.random() < p - 1) spawnEmber(false);
     }
+  }
+  const open = veilState.open.toFixed(3);
+  // The same value again would only cost a style pass.
+  if (open !== shownOpen) {
+    shownOpen = open;
+    queryElement('#lbox')?.style.setProperty('--open', open);
+    queryElement('#lhero')?.style.setProperty('--open', open);
+  }
+  if (canvas && ctx) {
     // With reduced motion no ember is drawn, not even those of a burst.
     if (reducedMotion) veilState.parts.length = 0;
     drawEmbers(ctx, time, dpr);
