@@ -258,6 +258,8 @@ describe('joining', () => {
     await waitForBoard(page);
     expect(await page.evaluate(() => document.body.classList.contains('role-player'))).toBe(true);
     expect(await page.locator('#setBtn').isVisible()).toBe(false);
+    expect(await page.locator('#inviteBtn').isVisible()).toBe(false);
+    expect(await page.locator('#lobbyBtn').isVisible()).toBe(true);
   });
 
   it('says an unknown code matches no campaign, and keeps what was typed', async () => {
