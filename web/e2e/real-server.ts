@@ -11,6 +11,8 @@ import { newContext } from './fixture';
 
 export interface RealServer {
   url: string;
+  /** The server's data folder (its mails land in "outbox" there). */
+  dataDir: string;
   newUser(name?: string): Promise<User>;
   /** A campaign of this game master, as the lobby's creation makes it. */
   newCampaign(gm: User, name?: string): Promise<string>;
@@ -37,9 +39,11 @@ async function signedInContext(user: User): Promise<BrowserContext> {
 
 export async function startRealServer(): Promise<RealServer> {
   const folder = mkdtempSync(join(tmpdir(), 'tb-e2e-'));
-  const server = await startServer(await freePort(), join(folder, 'data'), resolve('dist'));
+  const dataDir = join(folder, 'data');
+  const server = await startServer(await freePort(), dataDir, resolve('dist'));
   return {
     url: server.url,
+    dataDir,
     newUser: (name = 'Joueur') => newUser(name, server.url),
     async newCampaign(gm, name = 'Campagne') {
       const { data, error } = await gm.client.from('campaigns').insert({ name, state: { setup: { theme: 'fantasy' } } }).select('id').single();

@@ -140,7 +140,7 @@ describe('signed in', () => {
     const openTab = () =>
       page.evaluate(() => [...document.querySelectorAll<HTMLElement>('[data-lpanel]')].filter((p) => !p.hidden).map((p) => p.dataset.lpanel));
     expect(await openTab()).toEqual(['nouvelle']);
-    expect(await page.getAttribute('[data-ltab="nouvelle"]', 'aria-pressed')).toBe('true');
+    expect(await page.getAttribute('[data-ltab="nouvelle"]', 'aria-selected')).toBe('true');
     expect(await shown(page, '#authScreen')).toBe(false);
     await page.click('[data-ltab="rejoindre"]');
     await page.waitForFunction(() => !document.querySelector<HTMLElement>('[data-lpanel="rejoindre"]')!.hidden);
