@@ -15,8 +15,6 @@ export interface LobbyRoutines {
   joinByInvite(codeOrLink: string): void | Promise<void>;
   /** Saves the map selected in the cartographer's workshop, with what lies on it, to the library. */
   saveSelectedMapToLibrary(): void | Promise<void>;
-  /** Fills the spectator link's block (#gsSpect) of the settings' players section. */
-  renderSpectatorLink(): void | Promise<void>;
   /** The table's default token frame picker, buttons carrying `data-deframe`. */
   defaultFramePickerHtml(): string;
 
@@ -43,7 +41,6 @@ export const LOBBY_FALLBACKS: LobbyRoutines = {
   renderAccount: NOOP,
   joinByInvite: NOOP,
   saveSelectedMapToLibrary: NOOP,
-  renderSpectatorLink: NOOP,
   defaultFramePickerHtml: () => '',
   dndBaseRulesSystem: () => ({ id: 'custom', name: 'D&D 5e' }),
   systemEditorHtml: () => '',
