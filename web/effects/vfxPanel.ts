@@ -63,7 +63,7 @@ export function vfxPanelHtml(): string {
   const bolt = vfxTool.sh === 'bolt';
   const lasting = vfxTool.stay && !bolt;
   html +=
-    `<div class="vfxmode seg" role="group" aria-label="Durée"><button type="button" data-vstay="0"${pressed(!lasting)}>Animation</button>` +
+    `<div class="vfxmode" role="group" aria-label="Durée"><button type="button" data-vstay="0"${pressed(!lasting)}>Animation</button>` +
     `<button type="button" data-vstay="1"${pressed(lasting)}${bolt ? ' disabled title="Un projectile ne reste pas sur la carte"' : ''}>Reste sur la carte</button></div>` +
     `<p class="vfxhint">${HINTS[vfxTool.sh]}</p><div id="vfxList"></div>`;
   return html;
