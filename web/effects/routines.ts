@@ -24,6 +24,13 @@ export interface EffectsRoutines {
   receiveVfxDel(payload: unknown, sender: unknown): void;
   /** The board's context menu: drops a pending aim, else closes the effects panel; what it dismissed. */
   dismissEffectTool(): 'aim' | 'panel' | null;
+  /** The settings' grid of the table's default token frame. */
+  defaultFramePickerHtml(): string;
+  /**
+   * Online: stores an image (a data URL) in the campaign's image store under the key and answers
+   * its public URL, or null when the store refuses it. Provided by the online image store.
+   */
+  publishImage(key: string, dataUrl: string): Promise<string | null>;
 }
 
 declare module '../core/routines' {
@@ -42,4 +49,6 @@ export const EFFECTS_FALLBACKS: EffectsRoutines = {
   receiveVfxAdd: NOOP,
   receiveVfxDel: NOOP,
   dismissEffectTool: () => null,
+  defaultFramePickerHtml: () => '',
+  publishImage: async () => null,
 };
