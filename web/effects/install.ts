@@ -10,6 +10,7 @@ import { validateEffectArea, vfxHitTest } from './effectGeometry';
 import { drawAimPreview, receiveVfx, receiveVfxAdd, receiveVfxDel, vfxToolHandler } from './vfxTool';
 import { bindVfxPanel, dismissEffectTool } from './vfxPanel';
 import { actionVfxFieldsHtml, wrapActionRoutines } from './aim';
+import { bindCropper, openCropper, recropPortrait } from './cropper';
 import { defaultFramePickerHtml, drawTokenFrame, framePickerHtml, handleFrameInput, importFrame } from './frames';
 import { state } from '../core/state';
 import { commitChange } from '../core/table-changes';
@@ -24,6 +25,8 @@ export function install(): void {
   provideRoutine('drawTokenFrame', drawTokenFrame);
   provideRoutine('framePickerHtml', framePickerHtml);
   provideRoutine('defaultFramePickerHtml', defaultFramePickerHtml);
+  provideRoutine('openCropper', openCropper);
+  provideRoutine('recropPortrait', recropPortrait);
   provideRoutine('drawVfx', drawVfx);
   provideRoutine('vfxHitTest', (mark, p) => {
     const area = validateEffectArea(mark);
@@ -37,6 +40,7 @@ export function install(): void {
   engine.aimPreview = drawAimPreview;
   registerToolHandler(TOOL_HANDLER_ORDER.vfx, vfxToolHandler);
   bindVfxPanel();
+  bindCropper();
   queryElement('#frameFile')?.addEventListener('change', (event) => void importFrame(event));
   document.addEventListener('click', chooseDefaultFrame);
   // The rolls are wrapped once every feature has installed its own, whatever the order of start-up.
