@@ -158,7 +158,10 @@ function infernalFrame(): string {
 
 function norseFrame(): string {
   const g = gradient(['#e8eef4', '#8a96a4', '#3a4450']);
-  const axe = (flip: number) => `<g transform="translate(100 100) rotate(${45 * flip})"><rect x="-2.5" y="-120" width="5" height="240" fill="#7a4a22"/><path d="M2 -120Q26 -110 22 -92Q12 -100 2 -96Z" fill="#c8d0da" stroke="#3a4450" stroke-width="1"/></g>`;
+  // Only the ends of the handles show beyond the band: the middle would cover the portrait.
+  const axe = (flip: number) =>
+    `<g transform="translate(100 100) rotate(${45 * flip})"><rect x="-2.5" y="-124" width="5" height="34" fill="#7a4a22"/><rect x="-2.5" y="90" width="5" height="30" fill="#7a4a22"/>` +
+    `<path d="M2 -124Q28 -114 24 -94Q12 -102 2 -98Z" fill="#c8d0da" stroke="#3a4450" stroke-width="1"/></g>`;
   return shadowed(g.def, axe(1) + axe(-1) + band(88, 15, g.url, '#2a3038') + circle(88, '#d6b06a', 2, ' stroke-dasharray="4 2"') + ring(16, 88, () => '<circle r="2.2" fill="#d0d8e0" stroke="#2a3038" stroke-width=".8"/>', 11.25));
 }
 
