@@ -5,6 +5,7 @@
 // - saturation: 40 one-shots and 10 zones.
 // Prints the mean and 95th percentile per frame and the particles drawn per frame.
 // Run: node bench/vfx.mjs (BENCH_FRAMES=n to change the span)
+import { loadavg, cpus } from 'node:os';
 import { chromium } from 'playwright-core';
 import { bundle } from './bundle.mjs';
 
@@ -113,7 +114,8 @@ try {
     },
     { frames: FRAMES, width: WIDTH, height: HEIGHT },
   );
-  console.log(`visual effects at ${WIDTH}×${HEIGHT}, ${FRAMES} frames each (ms per frame, drawing included)`);
+  // Software drawing shares the processors: a loaded machine stretches every figure.
+  console.log(`visual effects at ${WIDTH}×${HEIGHT}, ${FRAMES} frames each (ms per frame, drawing included), load ${loadavg()[0].toFixed(1)} on ${cpus().length} processors`);
   for (const r of results) {
     console.log(`  ${r.name.padEnd(11)} mean ${r.mean.toFixed(2)}  p95 ${r.p95.toFixed(2)}  particles ${r.particles.toFixed(0)} a frame (max ${r.maxParticles})`);
   }
