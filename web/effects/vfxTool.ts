@@ -162,9 +162,10 @@ export function previewLabel(a: EffectArea, len: number): string {
 export function drawAimPreview(ctx: CanvasRenderingContext2D, now: number): void {
   const pending = effectTool.pendingAim;
   let area = effectTool.sketch;
+  // A pointer moving over the board draws nothing by itself: an aim keeps the frames coming.
+  if (pending || area) requestBoardFrame();
   if (!area && pending && ui.hoverPoint) area = aimToArea(pending, ui.hoverPoint);
   if (!area) return;
-  requestBoardFrame();
   let { len } = effectGeometry(area);
   if (len < 2) {
     if (area.sh !== 'burst') return;
