@@ -4,7 +4,8 @@
 // Run after `npx vite build`: node bench/fps.mjs (BENCH_SECONDS=n to change the span,
 // BENCH_SHOT=file.png also saves a screenshot of the idle board, BENCH_FOG=0 for the fog off,
 // BENCH_CSS='…' adds a style rule, e.g. to weigh an effect by turning it off, BENCH_DIST=dir serves
-// another build, e.g. one made before a change). Beside the frames, the processor time all of the
+// another build, e.g. one made before a change, BENCH_VFX=key leaves a lasting zone of that effect on
+// the board, e.g. toile). Beside the frames, the processor time all of the
 // browser's processes spent, per second and per frame shown, steadier than frames on a loaded machine.
 import { readFileSync, readdirSync } from 'node:fs';
 import { chromium } from 'playwright-core';
@@ -25,6 +26,7 @@ const table = {
   sources: null,
   lights: true,
   fog: process.env.BENCH_FOG !== '0',
+  marks: process.env.BENCH_VFX ? [{ id: 'vbench', kind: 'vfx', sh: 'circle', fx: process.env.BENCH_VFX, x: 448, y: 448, ex: 576, ey: 448 }] : [],
 };
 
 const CLOCK_TICKS_PER_SECOND = 100;

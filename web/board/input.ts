@@ -281,7 +281,9 @@ function onContextMenu(e: MouseEvent): void {
   const drag = board.dragState;
   if (performance.now() - board.lastRightPanAt < CONTEXT_MENU_QUIET_MS || (drag?.kind === 'pan' && drag.moved)) return;
   if (ui.editMode) return;
-  if (ui.boardTool !== 'select') {
+  const dismissed = routines.dismissEffectTool();
+  if (dismissed === 'aim') return;
+  if (!dismissed && ui.boardTool !== 'select') {
     ui.boardTool = 'select';
     routines.renderToolbar();
   }

@@ -161,7 +161,7 @@ export function drawToken(ctx: CanvasRenderingContext2D, token: Token, time: num
   const down = isDown(token);
   ctx.save();
   ctx.globalAlpha = drawOpacity(token, board.activeLayer);
-  routines.drawTokenEffectsUnder(ctx, token, time);
+  routines.drawTokenEffectsUnder(ctx, token, cx, cy, r, time);
   ctx.fillStyle = 'rgba(0,0,0,.35)';
   setShadow(ctx, 'rgba(0,0,0,.6)', 10, 4);
   ctx.beginPath();
@@ -181,7 +181,7 @@ export function drawToken(ctx: CanvasRenderingContext2D, token: Token, time: num
   drawFace(ctx, token, cx, cy, r, down);
   if (layer !== 'decor') routines.drawTokenFrame(ctx, token, cx, cy, r);
   if (ringShown()) drawRing(ctx, token, cx, cy, r);
-  routines.drawTokenEffectsOver(ctx, token, time);
+  routines.drawTokenEffectsOver(ctx, token, cx, cy, r, time);
   routines.drawConditionBadges(ctx, token, cx, cy, r);
   ctx.restore();
   if (layer !== 'decor') board.pendingLabels.push({ token, cx, cy, r, down, layer });

@@ -90,9 +90,10 @@ describe('bundled fonts', () => {
     await showTable(fresh);
     await fresh.evaluate(() => document.fonts.ready);
     expect(fetched.sort()).toEqual(['alegreya-sans', 'alegreya-sans', 'alegreya-sans', 'im-fell-english', 'im-fell-english-sc']);
-    // Nor the logos of the hidden boot and landing screens: at most the tab's icon.
-    expect(images.filter((path) => path !== '/logo-64.png')).toEqual([]);
-    expect(images.length).toBeLessThanOrEqual(1);
+    // Nor the logos of the hidden boot and landing screens: at most the tab's icon, and the frame
+    // the board's tokens wear by default.
+    expect(images.filter((path) => path !== '/logo-64.png' && path !== '/cadres/base.png')).toEqual([]);
+    expect(images.length).toBeLessThanOrEqual(2);
 
     fetched.length = 0;
     const scifi = await fresh.evaluate(async () => {

@@ -1,8 +1,57 @@
-// Start-up of the effects: the switches other features offer on a token.
+// Start-up of the effects: token effects and frames for the board and the sheet, the area-effect
+// engine, its tool and panel, and the aims that follow an action's roll.
 import { provideRoutine } from '../core/routines';
-import { setDead, toggleTokenEffect } from './tokenEffects';
+import { getSheetToken, queryElement } from '../core/helpers';
+import { registerToolHandler, TOOL_HANDLER_ORDER } from '../board/toolDispatch';
+import { setDead, toggleTokenEffect, tokenEffectsHtml, handleTokenEffectInput } from './tokenEffects';
+import { drawTokenEffectsOver, drawTokenEffectsUnder } from './tokenEffectDraw';
+import { drawVfx, engine } from './engine';
+import { validateEffectArea, vfxHitTest } from './effectGeometry';
+import { drawAimPreview, receiveVfx, receiveVfxAdd, receiveVfxDel, vfxToolHandler } from './vfxTool';
+import { bindVfxPanel, dismissEffectTool } from './vfxPanel';
+import { actionVfxFieldsHtml, wrapActionRoutines } from './aim';
+import { bindCropper, openCropper, recropPortrait } from './cropper';
+import { defaultFramePickerHtml, drawTokenFrame, framePickerHtml, handleFrameInput, importFrame } from './frames';
+import { state } from '../core/state';
+import { commitChange } from '../core/table-changes';
 
 export function install(): void {
   provideRoutine('toggleTokenEffect', toggleTokenEffect);
   provideRoutine('setDead', setDead);
+  provideRoutine('drawTokenEffectsUnder', drawTokenEffectsUnder);
+  provideRoutine('drawTokenEffectsOver', drawTokenEffectsOver);
+  provideRoutine('tokenEffectsHtml', tokenEffectsHtml);
+  provideRoutine('handleEffectControl', (event) => handleTokenEffectInput(event, getSheetToken()) || handleFrameInput(event, getSheetToken()));
+  provideRoutine('drawTokenFrame', drawTokenFrame);
+  provideRoutine('framePickerHtml', framePickerHtml);
+  provideRoutine('defaultFramePickerHtml', defaultFramePickerHtml);
+  provideRoutine('openCropper', openCropper);
+  provideRoutine('recropPortrait', recropPortrait);
+  provideRoutine('drawVfx', drawVfx);
+  provideRoutine('vfxHitTest', (mark, p) => {
+    const area = validateEffectArea(mark);
+    return !!area && vfxHitTest(area, p.x, p.y);
+  });
+  provideRoutine('receiveVfx', receiveVfx);
+  provideRoutine('receiveVfxAdd', receiveVfxAdd);
+  provideRoutine('receiveVfxDel', receiveVfxDel);
+  provideRoutine('dismissEffectTool', dismissEffectTool);
+  provideRoutine('actionEffectFieldsHtml', actionVfxFieldsHtml);
+  engine.aimPreview = drawAimPreview;
+  registerToolHandler(TOOL_HANDLER_ORDER.vfx, vfxToolHandler);
+  bindVfxPanel();
+  bindCropper();
+  queryElement('#frameFile')?.addEventListener('change', (event) => void importFrame(event));
+  document.addEventListener('click', chooseDefaultFrame);
+  // The rolls are wrapped once every feature has installed its own, whatever the order of start-up.
+  queueMicrotask(wrapActionRoutines);
+}
+
+/** A button of the settings' default-frame grid. */
+function chooseDefaultFrame(event: MouseEvent): void {
+  const button = (event.target as Element | null)?.closest<HTMLElement>('[data-deframe]');
+  if (!button) return;
+  state.defFrame = button.dataset.deframe ?? '';
+  commitChange();
+  button.parentElement?.querySelectorAll('[data-deframe]').forEach((b) => b.setAttribute('aria-pressed', String(b === button)));
 }

@@ -4,10 +4,12 @@ import type { Mark } from '../model/board';
 import { NOOP } from '../core/routines';
 
 export interface EffectsRoutines {
-  /** Lasting effect zones and the effect being aimed, in world pixels. */
+  /** Lasting effect zones, one-shots and the effect being aimed, in world pixels. */
   drawVfx(ctx: CanvasRenderingContext2D, time: number): void;
-  drawTokenEffectsUnder(ctx: CanvasRenderingContext2D, token: Token, time: number): void;
-  drawTokenEffectsOver(ctx: CanvasRenderingContext2D, token: Token, time: number): void;
+  /** Glows and particles under the token's disc of radius r about (cx, cy). */
+  drawTokenEffectsUnder(ctx: CanvasRenderingContext2D, token: Token, cx: number, cy: number, r: number, time: number): void;
+  /** Veils, rings, particles in front and the dead mark over the disc. */
+  drawTokenEffectsOver(ctx: CanvasRenderingContext2D, token: Token, cx: number, cy: number, r: number, time: number): void;
   drawTokenFrame(ctx: CanvasRenderingContext2D, token: Token, cx: number, cy: number, r: number): void;
   /** Switches one of the token's animated effects on or off. */
   toggleTokenEffect(token: Token, key: string): void;
@@ -15,6 +17,20 @@ export interface EffectsRoutines {
   setDead(token: Token, dead: boolean): void;
   /** Whether a lasting effect zone covers the world point (the eraser and `markAt`). */
   vfxHitTest(mark: Mark, point: { x: number; y: number }): boolean;
+  /** A "vfx" event from a peer: a one-shot played here. */
+  receiveVfx(payload: unknown): void;
+  /** A "vfxadd" or "vfxdel" event, with the sender's user id as the server stamped it. */
+  receiveVfxAdd(payload: unknown, sender: unknown): void;
+  receiveVfxDel(payload: unknown, sender: unknown): void;
+  /** The board's context menu: drops a pending aim, else closes the effects panel; what it dismissed. */
+  dismissEffectTool(): 'aim' | 'panel' | null;
+  /** The settings' grid of the table's default token frame. */
+  defaultFramePickerHtml(): string;
+  /**
+   * Online: stores an image (a data URL) in the campaign's image store under the key and answers
+   * its public URL, or null when the store refuses it. Provided by the online image store.
+   */
+  publishImage(key: string, dataUrl: string): Promise<string | null>;
 }
 
 declare module '../core/routines' {
@@ -29,4 +45,10 @@ export const EFFECTS_FALLBACKS: EffectsRoutines = {
   toggleTokenEffect: NOOP,
   setDead: NOOP,
   vfxHitTest: () => false,
+  receiveVfx: NOOP,
+  receiveVfxAdd: NOOP,
+  receiveVfxDel: NOOP,
+  dismissEffectTool: () => null,
+  defaultFramePickerHtml: () => '',
+  publishImage: async () => null,
 };

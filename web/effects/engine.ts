@@ -1,0 +1,239 @@
+// The area-effect engine: lasting zones from the table's marks and one-shots started here or by
+// a peer, each grown, glowed, patterned and filled with particles once per drawn frame.
+import { CELL_SIZE as C, reducedMotion, state } from '../core/state';
+import { requestBoardFrame } from '../core/board-frames';
+import { layerOf } from '../board/geometry';
+import { board } from '../board/boardState';
+import { isGmView } from '../board/selection';
+import type { Mark } from '../model/board';
+import { ADDITIVE_STYLES, GLOW_STRENGTH, effectOf, isEffectKey, type EffectArea } from './catalogue';
+import { effectGeometry, randomPointInEffect, traceEffectShape, validateEffectArea } from './effectGeometry';
+import { emissionRate, newEffectInstance, type EffectInstance } from './effectInstance';
+import { glowSprite, newParticle, rgba, stepEffectParticles } from './particles';
+import { drawEffectOverlays, drawGroundPattern, type WorldRect } from './patterns';
+import { emitEffectParticle } from './styles';
+
+export const MAX_ONE_SHOTS = 40;
+/** New particles of one instance in one frame; the rest owed waits for later frames. */
+export const MAX_EMITTED_PER_FRAME = 60;
+const FADE_MS = 650;
+const HIDDEN_LAYER_OPACITY = 0.6;
+
+export const engine: {
+  oneShots: EffectInstance[];
+  lasting: Map<string, EffectInstance>;
+  last: number | null;
+  /** Drawn last, over every effect: the aim or the drag of the effects tool. */
+  aimPreview: (ctx: CanvasRenderingContext2D, now: number) => void;
+} = { oneShots: [], lasting: new Map(), last: null, aimPreview: () => undefined };
+
+/** A one-shot on this board at once; beyond 40 the oldest goes, wherever it was. */
+export function playVfx(area: EffectArea, now = performance.now()): void {
+  engine.oneShots.push(newEffectInstance(area, now, false));
+  if (engine.oneShots.length > MAX_ONE_SHOTS) engine.oneShots.splice(0, engine.oneShots.length - MAX_ONE_SHOTS);
+  requestBoardFrame();
+}
+
+const sameArea = (a: EffectArea, b: EffectArea) =>
+  a.fx === b.fx && a.sh === b.sh && a.x === b.x && a.y === b.y && a.ex === b.ex && a.ey === b.ey;
+
+/** The area of a stored zone; a key from elsewhere draws as fire. */
+function zoneArea(m: Mark): EffectArea | null {
+  return validateEffectArea({ ...m, fx: isEffectKey(m.fx) ? m.fx : 'feu' });
+}
+
+function visibleRect(ctx: CanvasRenderingContext2D): WorldRect {
+  const t = ctx.getTransform().inverse();
+  const w = ctx.canvas.width;
+  const h = ctx.canvas.height;
+  const xs = [t.e, t.a * w + t.e, t.c * h + t.e, t.a * w + t.c * h + t.e];
+  const ys = [t.f, t.b * w + t.f, t.d * h + t.f, t.b * w + t.d * h + t.f];
+  return { x0: Math.min(...xs), y0: Math.min(...ys), x1: Math.max(...xs), y1: Math.max(...ys) };
+}
+
+export function drawVfx(ctx: CanvasRenderingContext2D, now: number): void {
+  const dt = engine.last === null ? 0 : Math.min(50, Math.max(0, now - engine.last));
+  engine.last = now;
+  const seesGm = isGmView();
+  const visible = visibleRect(ctx);
+  for (const m of state.marks) {
+    if (m.kind !== 'vfx') continue;
+    const layer = layerOf(m);
+    if (layer === 'gm' && !seesGm) continue;
+    const area = zoneArea(m);
+    if (!area) continue;
+    let inst = engine.lasting.get(m.id);
+    if (!inst || !sameArea(inst.v, area)) {
+      const replaced = !!inst;
+      inst = newEffectInstance(area, replaced ? now - 600 : now, true);
+      engine.lasting.set(m.id, inst);
+    }
+    inst.seen = now;
+    const dim = layer === 'gm' && board.activeLayer !== 'gm';
+    ctx.save();
+    if (dim) ctx.globalAlpha *= HIDDEN_LAYER_OPACITY;
+    stepEffectInstance(ctx, inst, now, dt, visible);
+    ctx.restore();
+  }
+  for (const [id, inst] of engine.lasting) {
+    if (inst.seen === now) continue;
+    engine.lasting.delete(id);
+    inst.end = now;
+    engine.oneShots.push(inst);
+  }
+  for (let i = engine.oneShots.length - 1; i >= 0; i--) {
+    ctx.save();
+    const alive = stepEffectInstance(ctx, engine.oneShots[i], now, dt, visible);
+    ctx.restore();
+    if (!alive) engine.oneShots.splice(i, 1);
+  }
+  if (engine.oneShots.length || engine.lasting.size) requestBoardFrame();
+  engine.aimPreview(ctx, now);
+}
+
+/** Full duration of a one-shot, ms. */
+function fullDuration(sh: string): number {
+  return sh === 'burst' ? 1050 : sh === 'beam' ? 1500 : 1900;
+}
+
+export function stepEffectInstance(ctx: CanvasRenderingContext2D, inst: EffectInstance, now: number, dt: number, visible: WorldRect): boolean {
+  if (inst.v.sh === 'bolt') return stepBolt(ctx, inst, now, dt);
+  const a = inst.v;
+  const age = Math.max(0, now - inst.t0);
+  const D = fullDuration(a.sh);
+  const G = inst.stay ? 520 : a.sh === 'burst' ? 170 : 320;
+  const g = 1 - (1 - Math.min(1, age / G)) ** 3;
+  let I: number;
+  let E: number;
+  if (inst.end !== null) {
+    I = Math.max(0, 1 - (now - inst.end) / FADE_MS) * 0.8;
+    E = 0;
+    if (I <= 0 && !inst.ps.length) return false;
+  } else if (inst.stay) {
+    I = Math.min(1, age / 260) * (age >= 1000 ? 0.8 : 1);
+    E = age < 1000 ? 1 : 0.45;
+  } else {
+    I = age < 0.55 * D ? 1 : Math.max(0, 1 - (age - 0.55 * D) / (0.45 * D));
+    E = age < 0.5 * D ? 1 : 0;
+    if (age > D && !inst.ps.length) return false;
+  }
+  if (reducedMotion) E /= 2;
+  const effect = effectOf(a.fx);
+  const [c0, c1, c2] = effect.c;
+  const b = GLOW_STRENGTH[effect.p];
+  const { len } = effectGeometry(a);
+  if (I > 0) {
+    ctx.save();
+    traceEffectShape(ctx, a, g);
+    ctx.clip();
+    if (a.sh !== 'beam' && b > 0) {
+      const Rg = Math.max(C, len * g);
+      const grad = ctx.createRadialGradient(a.x, a.y, 0, a.x, a.y, 1.05 * Rg);
+      if (effect.p === 'dark') {
+        grad.addColorStop(0, rgba('#000000', b * I));
+        grad.addColorStop(0.85, rgba('#05030a', 0.95 * b * I));
+        grad.addColorStop(1, rgba(c0, 0.6 * b * I));
+      } else if (ADDITIVE_STYLES.has(effect.p)) {
+        grad.addColorStop(0, rgba(c0, b * I));
+        grad.addColorStop(0.35, rgba(c1, 0.8 * b * I));
+        grad.addColorStop(1, rgba(c2, 0.45 * b * I));
+        ctx.globalCompositeOperation = 'lighter';
+      } else {
+        grad.addColorStop(0, rgba(c1, b * I));
+        grad.addColorStop(1, rgba(c2, 0.7 * b * I));
+      }
+      ctx.fillStyle = grad;
+      ctx.fillRect(a.x - 1.1 * Rg, a.y - 1.1 * Rg, 2.2 * Rg, 2.2 * Rg);
+      ctx.globalCompositeOperation = 'source-over';
+    }
+    if (inst.stay || age < 900) {
+      traceEffectShape(ctx, a, g);
+      ctx.strokeStyle = rgba(effect.p === 'dark' ? '#000000' : c1, 0.5 * I);
+      ctx.lineWidth = 3;
+      ctx.stroke();
+    }
+    drawGroundPattern(ctx, inst, I, now, visible);
+    ctx.restore();
+    drawEffectOverlays(ctx, inst, I, g, now);
+  }
+  inst.acc += (emissionRate(inst) * E * dt) / 1000;
+  const n = Math.min(MAX_EMITTED_PER_FRAME, Math.floor(inst.acc));
+  inst.acc -= n;
+  for (let i = 0; i < n; i++) emitEffectParticle(inst, randomPointInEffect(a, g));
+  stepEffectParticles(ctx, inst.ps, I, dt);
+  return true;
+}
+
+function drawArrow(ctx: CanvasRenderingContext2D, hx: number, hy: number, ux: number, uy: number): void {
+  const at = (along: number, side: number): [number, number] => [hx + ux * along - uy * side, hy + uy * along + ux * side];
+  ctx.globalCompositeOperation = 'source-over';
+  ctx.lineCap = 'round';
+  ctx.strokeStyle = '#3a2814';
+  ctx.lineWidth = 3;
+  ctx.beginPath();
+  ctx.moveTo(...at(-0.55 * C, 0));
+  ctx.lineTo(...at(0.1 * C, 0));
+  ctx.stroke();
+  ctx.fillStyle = '#cfd2d8';
+  ctx.beginPath();
+  ctx.moveTo(...at(0.22 * C, 0));
+  ctx.lineTo(...at(0.06 * C, 5));
+  ctx.lineTo(...at(0.06 * C, -5));
+  ctx.closePath();
+  ctx.fill();
+  ctx.fillStyle = '#e8e2d0';
+  ctx.beginPath();
+  ctx.moveTo(...at(-0.55 * C, 0));
+  ctx.lineTo(...at(-0.42 * C, -6));
+  ctx.lineTo(...at(-0.36 * C, 0));
+  ctx.lineTo(...at(-0.42 * C, 6));
+  ctx.closePath();
+  ctx.fill();
+}
+
+/** A bolt flies from its origin to its end, throwing particles at its heads, then bursts there. */
+export function stepBolt(ctx: CanvasRenderingContext2D, inst: EffectInstance, now: number, dt: number): boolean {
+  const a = inst.v;
+  const effect = effectOf(a.fx);
+  const { len, u, p } = effectGeometry(a);
+  const q = Math.min(1, (now - inst.t0) / inst.T);
+  const f = 0.5 * q * q * (3 - 2 * q) + 0.5 * q;
+  if (q < 1) {
+    const heads = effect.heads ?? 1;
+    for (let h = 0; h < heads; h++) {
+      const m = heads > 1 ? (h - (heads - 1) / 2) * Math.sin(f * Math.PI) * 0.9 * C : 0;
+      const hx = a.x + u.x * len * f + p.x * m;
+      const hy = a.y + u.y * len * f + p.y * m;
+      if (effect.p === 'arrow') {
+        drawArrow(ctx, hx, hy, u.x, u.y);
+        if (Math.random() < 0.5) {
+          const puff = newParticle(hx, hy);
+          Object.assign(puff, { k: 'puff', life: 220, sz: 0.12 * C, a: 0.25, col: '#d8d0c0', add: 0, grow: 1 });
+          inst.ps.push(puff);
+        }
+      } else {
+        ctx.globalCompositeOperation = 'lighter';
+        ctx.drawImage(glowSprite(effect.c[1], false), hx - 0.55 * C, hy - 0.55 * C, 1.1 * C, 1.1 * C);
+        ctx.drawImage(glowSprite(effect.c[0], false), hx - 0.22 * C, hy - 0.22 * C, 0.44 * C, 0.44 * C);
+        const n = Math.max(1, Math.floor(dt / 6));
+        for (let i = 0; i < n; i++) {
+          const r1 = (2 * Math.random() - 1) * 6;
+          const r2 = (2 * Math.random() - 1) * 6;
+          emitEffectParticle(inst, { x: hx - u.x * r1, y: hy - u.y * r2 });
+        }
+      }
+    }
+  } else if (!inst.hit) {
+    inst.hit = true;
+    const r = (effect.p === 'arrow' ? 0.45 : 0.9) * C;
+    engine.oneShots.push(newEffectInstance({ sh: 'burst', fx: a.fx, x: a.ex, y: a.ey, ex: Math.round(a.ex + r), ey: a.ey }, now, false));
+  }
+  for (const particle of inst.ps) {
+    if (particle.trail) continue;
+    particle.trail = true;
+    particle.vx = particle.vx * 0.25 - u.x * 20;
+    particle.vy = particle.vy * 0.25 - u.y * 20;
+  }
+  stepEffectParticles(ctx, inst.ps, 1, dt);
+  return q < 1 || inst.ps.length > 0;
+}

@@ -1,0 +1,327 @@
+// Drawing of the token effects: glows and particles under the disc, veils, rings and the dead
+// mark over it. The context already holds the token's drawing opacity, so all of it fades with the token.
+import { reducedMotion } from '../core/state';
+import { requestBoardFrame } from '../core/board-frames';
+import type { Token } from '../model/token';
+import { drawParticle, rgba, type Particle } from './particles';
+import { auraRadius, stepTokenParticles, tokenParticleStates, type TokenParticleState } from './tokenParticles';
+import { RUNES } from './styles';
+
+const TAU = Math.PI * 2;
+const CONCENTRATION_RUNES = [...RUNES].slice(0, 12);
+const DEFAULT_AURA_COLOR = '#e7c77c';
+
+const worn = (token: Token): string[] => (Array.isArray(token.fx) ? token.fx : []);
+
+function radialGlow(ctx: CanvasRenderingContext2D, x: number, y: number, r0: number, r1: number, stops: [number, string][], composite?: GlobalCompositeOperation): void {
+  const g = ctx.createRadialGradient(x, y, r0, x, y, r1);
+  for (const [at, color] of stops) g.addColorStop(at, color);
+  ctx.globalCompositeOperation = composite ?? 'source-over';
+  ctx.fillStyle = g;
+  ctx.beginPath();
+  ctx.arc(x, y, r1, 0, TAU);
+  ctx.fill();
+  ctx.globalCompositeOperation = 'source-over';
+}
+
+const tongues = new Map<string, HTMLCanvasElement>();
+
+/** A flame-shaped gradient, made once per colours and blending. */
+export function tongueSprite(color: string, inner: string, additive: boolean): HTMLCanvasElement {
+  const key = `${color}|${inner}|${additive ? 1 : 0}`;
+  let sprite = tongues.get(key);
+  if (sprite) return sprite;
+  sprite = document.createElement('canvas');
+  sprite.width = sprite.height = 64;
+  const c = sprite.getContext('2d')!;
+  const g = c.createRadialGradient(32, 40, 0, 32, 32, 32);
+  g.addColorStop(0, rgba(inner, 1));
+  g.addColorStop(0.4, rgba(color, 1));
+  g.addColorStop(1, additive ? 'rgba(0,0,0,0)' : rgba(color, 0));
+  c.fillStyle = g;
+  c.beginPath();
+  c.arc(32, 32, 32, 0, TAU);
+  c.fill();
+  tongues.set(key, sprite);
+  return sprite;
+}
+
+function drawTongue(ctx: CanvasRenderingContext2D, p: Particle): void {
+  const s = p.age / p.life;
+  const env = s < 0.12 ? s / 0.12 : 1 - (s - 0.12) / 0.88;
+  const alpha = Math.max(0, env * p.a);
+  if (alpha < 0.01) return;
+  const q = Math.max(0.5, p.sz * (1 + p.grow * s));
+  const group = ctx.globalAlpha;
+  ctx.globalAlpha = group * alpha;
+  ctx.globalCompositeOperation = p.add ? 'lighter' : 'source-over';
+  ctx.save();
+  ctx.translate(p.x, p.y);
+  ctx.rotate(0.6 * Math.atan2(p.vx, -p.vy));
+  ctx.scale(1, 2.1);
+  ctx.drawImage(tongueSprite(p.col, p.c2 ?? p.col, !!p.add), -q, -q, 2 * q, 2 * q);
+  ctx.restore();
+  ctx.globalAlpha = group;
+}
+
+function drawTokenParticles(ctx: CanvasRenderingContext2D, st: TokenParticleState, over: 0 | 1, cx: number, cy: number): void {
+  ctx.save();
+  ctx.translate(cx, cy);
+  for (const p of st.ps) {
+    if ((p.over ?? 0) !== over) continue;
+    if (p.k === 'tongue') drawTongue(ctx, p);
+    else drawParticle(ctx, p, 1);
+  }
+  ctx.restore();
+  ctx.globalCompositeOperation = 'source-over';
+}
+
+function drawAura(ctx: CanvasRenderingContext2D, token: Token, cx: number, cy: number, R: number, t: number): void {
+  const L = auraRadius(token);
+  const k = /^#[0-9a-f]{6}$/i.test(String(token.auraC)) ? String(token.auraC) : DEFAULT_AURA_COLOR;
+  const m = 0.88 + 0.12 * Math.sin(0.0018 * t);
+  radialGlow(ctx, cx, cy, 0.9 * R, L, [[0, rgba(k, 0.34 * m)], [0.35, rgba(k, 0.16 * m)], [0.85, rgba(k, 0.09 * m)], [1, rgba(k, 0)]]);
+  const b = (t % 3200) / 3200;
+  ctx.strokeStyle = rgba(k, 0.4 * (1 - b));
+  ctx.lineWidth = 2 + 4 * (1 - b);
+  ctx.beginPath();
+  ctx.arc(cx, cy, R + (L - R) * (1 - (1 - b) ** 2), 0, TAU);
+  ctx.stroke();
+  ctx.globalCompositeOperation = 'lighter';
+  ctx.beginPath();
+  ctx.arc(cx, cy, Math.max(0, L - 3), 0, TAU);
+  ctx.strokeStyle = rgba(k, 0.18 * m);
+  ctx.lineWidth = 7;
+  ctx.stroke();
+  ctx.strokeStyle = rgba(k, 0.7 * m);
+  ctx.lineWidth = 1.5;
+  ctx.stroke();
+  const n = Math.max(16, Math.round(L / 7));
+  const turn = 0.00012 * t;
+  ctx.strokeStyle = rgba(k, 0.55 * m);
+  ctx.lineWidth = 2;
+  ctx.lineCap = 'round';
+  ctx.beginPath();
+  for (let i = 0; i < n; i++) {
+    if (i % 4 === 3) continue;
+    const a0 = turn + (i / n) * TAU;
+    const x0 = cx + Math.cos(a0) * Math.max(0, L - 10);
+    const y0 = cy + Math.sin(a0) * Math.max(0, L - 10);
+    ctx.moveTo(x0, y0);
+    ctx.arc(cx, cy, Math.max(0, L - 10), a0, a0 + (0.45 * TAU) / n);
+  }
+  ctx.stroke();
+  ctx.globalCompositeOperation = 'source-over';
+}
+
+function drawBlessing(ctx: CanvasRenderingContext2D, cx: number, cy: number, R: number, t: number): void {
+  radialGlow(ctx, cx, cy, 0.8 * R, 2 * R, [[0, 'rgba(255,226,150,.38)'], [1, 'rgba(255,210,120,0)']], 'lighter');
+  ctx.globalCompositeOperation = 'lighter';
+  const turn = 0.00025 * t;
+  for (let i = 0; i < 16; i++) {
+    const even = i % 2 === 0;
+    const ang = turn + (i / 16) * TAU;
+    const d = R * (1.45 + 0.45 * Math.sin(0.0021 * t + 2.4 * i) + (even ? 0.25 : 0));
+    const h = (even ? 0.18 : 0.12) * R;
+    const ux = Math.cos(ang);
+    const uy = Math.sin(ang);
+    const bx = cx + ux * 0.9 * R;
+    const by = cy + uy * 0.9 * R;
+    const g = ctx.createLinearGradient(bx, by, cx + ux * d, cy + uy * d);
+    g.addColorStop(0, 'rgba(255,236,180,.42)');
+    g.addColorStop(1, 'rgba(255,220,140,0)');
+    ctx.fillStyle = g;
+    ctx.beginPath();
+    ctx.moveTo(bx - uy * h, by + ux * h);
+    ctx.lineTo(cx + ux * d, cy + uy * d);
+    ctx.lineTo(bx + uy * h, by - ux * h);
+    ctx.closePath();
+    ctx.fill();
+  }
+  ctx.globalCompositeOperation = 'source-over';
+}
+
+export function drawTokenEffectsUnder(ctx: CanvasRenderingContext2D, token: Token, cx: number, cy: number, R: number, now: number): void {
+  const fx = worn(token);
+  if (!fx.length) {
+    tokenParticleStates.delete(token.id);
+    return;
+  }
+  const st = stepTokenParticles(token, R, now);
+  const t = reducedMotion ? 0 : now;
+  if (fx.includes('aura')) drawAura(ctx, token, cx, cy, R, t);
+  if (fx.includes('ombre')) {
+    const c = 0.85 + 0.15 * Math.sin(0.0022 * t);
+    radialGlow(ctx, cx, cy, 0.6 * R, 1.9 * R, [[0, `rgba(8,2,14,${0.5 * c})`], [0.5, `rgba(30,10,52,${0.28 * c})`], [1, 'rgba(20,6,34,0)']]);
+    ctx.globalCompositeOperation = 'lighter';
+    ctx.beginPath();
+    ctx.arc(cx, cy, 1.02 * R, 0, TAU);
+    ctx.strokeStyle = `rgba(150,100,255,${0.35 * c})`;
+    ctx.lineWidth = 0.18 * R;
+    ctx.stroke();
+    ctx.strokeStyle = `rgba(190,150,255,${0.45 * c})`;
+    ctx.lineWidth = 1.5;
+    ctx.stroke();
+    ctx.globalCompositeOperation = 'source-over';
+  }
+  if (fx.includes('rage')) {
+    const c = 0.75 + 0.25 * Math.sin(0.009 * t) * Math.sin(0.0031 * t);
+    radialGlow(ctx, cx, cy, 0.7 * R, 1.75 * R, [[0, `rgba(255,50,20,${0.55 * c})`], [0.5, `rgba(180,10,0,${0.3 * c})`], [1, 'rgba(120,0,0,0)']], 'lighter');
+  }
+  if (fx.includes('sacre')) drawBlessing(ctx, cx, cy, R, t);
+  if (fx.includes('feu')) radialGlow(ctx, cx, cy, 0.6 * R, 1.55 * R, [[0, 'rgba(255,120,30,.32)'], [1, 'rgba(255,60,0,0)']], 'lighter');
+  if (fx.includes('glace')) radialGlow(ctx, cx, cy, 0.8 * R, 1.6 * R, [[0, 'rgba(150,215,255,.35)'], [1, 'rgba(120,190,255,0)']], 'lighter');
+  if (fx.includes('bouclier')) radialGlow(ctx, cx, cy, R, 1.5 * R, [[0, 'rgba(110,170,255,.25)'], [1, 'rgba(110,170,255,0)']], 'lighter');
+  if (fx.includes('concentration')) radialGlow(ctx, cx, cy, 0.9 * R, 1.45 * R, [[0, 'rgba(181,140,255,.3)'], [1, 'rgba(181,140,255,0)']], 'lighter');
+  drawTokenParticles(ctx, st, 0, cx, cy);
+  // Particles move even with reduced motion; only pulses and turns stand still.
+  requestBoardFrame();
+}
+
+function drawFrost(ctx: CanvasRenderingContext2D, cx: number, cy: number, R: number, t: number): void {
+  ctx.save();
+  ctx.beginPath();
+  ctx.arc(cx, cy, R, 0, TAU);
+  ctx.clip();
+  const veil = ctx.createRadialGradient(cx, cy, 0.35 * R, cx, cy, R);
+  veil.addColorStop(0, 'rgba(200,235,255,.05)');
+  veil.addColorStop(1, 'rgba(200,240,255,.55)');
+  ctx.fillStyle = veil;
+  ctx.fillRect(cx - R, cy - R, 2 * R, 2 * R);
+  const s = ((t % 4200) / 4200) * 3 - 1;
+  const clamp = (v: number) => Math.max(0, Math.min(1, v));
+  const glint = ctx.createLinearGradient(cx - R, cy - R, cx + R, cy + R);
+  glint.addColorStop(clamp(s - 0.15), 'rgba(255,255,255,0)');
+  glint.addColorStop(clamp(s), 'rgba(255,255,255,.35)');
+  glint.addColorStop(clamp(s + 0.15), 'rgba(255,255,255,0)');
+  ctx.fillStyle = glint;
+  ctx.fillRect(cx - R, cy - R, 2 * R, 2 * R);
+  ctx.restore();
+  ctx.strokeStyle = 'rgba(225,245,255,.75)';
+  ctx.lineWidth = 1.4;
+  ctx.lineCap = 'round';
+  ctx.beginPath();
+  for (let j = 0; j < 9; j++) {
+    const a = (j / 9) * TAU + 0.4;
+    const fx = cx + Math.cos(a) * 0.97 * R;
+    const fy = cy + Math.sin(a) * 0.97 * R;
+    const m = R * (0.1 + 0.05 * ((7 * j) % 3));
+    for (let b = 0; b < 3; b++) {
+      const d = (b * Math.PI) / 3;
+      const ux = Math.cos(d);
+      const uy = Math.sin(d);
+      ctx.moveTo(fx - ux * m, fy - uy * m);
+      ctx.lineTo(fx + ux * m, fy + uy * m);
+      for (const side of [1, -1]) {
+        ctx.moveTo(fx + ux * 0.55 * m, fy + uy * 0.55 * m);
+        ctx.lineTo(fx + ux * 0.8 * m - uy * side * 0.22 * m, fy + uy * 0.8 * m + ux * side * 0.22 * m);
+      }
+    }
+  }
+  ctx.stroke();
+}
+
+function drawShield(ctx: CanvasRenderingContext2D, cx: number, cy: number, R: number, t: number): void {
+  const o = 0.75 + 0.25 * Math.sin(0.0025 * t);
+  const B = R + 7;
+  const g = ctx.createRadialGradient(cx, cy, 0.5 * R, cx, cy, B);
+  g.addColorStop(0, 'rgba(120,180,255,0)');
+  g.addColorStop(0.75, `rgba(120,180,255,${0.1 * o})`);
+  g.addColorStop(1, `rgba(170,215,255,${0.5 * o})`);
+  ctx.fillStyle = g;
+  ctx.beginPath();
+  ctx.arc(cx, cy, B, 0, TAU);
+  ctx.fill();
+  ctx.save();
+  ctx.clip();
+  ctx.globalCompositeOperation = 'lighter';
+  const m = 0.26 * R;
+  const rowStep = (m * Math.sqrt(3)) / 2;
+  ctx.strokeStyle = `rgba(150,200,255,${0.18 * o})`;
+  ctx.lineWidth = 1;
+  ctx.beginPath();
+  for (let row = 0, y = cy - B; y <= cy + B + m; row++, y = cy - B + row * rowStep) {
+    for (let x = cx - B + (row % 2 ? 0.39 * R : 0); x <= cx + B + m; x += 0.78 * R) {
+      for (let k = 0; k <= 6; k++) {
+        const a = (k * Math.PI) / 3;
+        if (k) ctx.lineTo(x + Math.cos(a) * m, y + Math.sin(a) * m);
+        else ctx.moveTo(x + m, y);
+      }
+    }
+  }
+  ctx.stroke();
+  ctx.restore();
+  ctx.globalCompositeOperation = 'lighter';
+  ctx.strokeStyle = `rgba(190,225,255,${0.75 * o})`;
+  ctx.lineWidth = 1.6;
+  ctx.beginPath();
+  ctx.arc(cx, cy, B, 0, TAU);
+  ctx.stroke();
+  const a = 0.0012 * t;
+  ctx.lineCap = 'round';
+  ctx.strokeStyle = 'rgba(255,255,255,.75)';
+  ctx.lineWidth = 3;
+  ctx.beginPath();
+  ctx.arc(cx, cy, B - 1.5, a, a + 0.7);
+  ctx.stroke();
+  ctx.strokeStyle = 'rgba(255,255,255,.35)';
+  ctx.lineWidth = 2;
+  ctx.beginPath();
+  ctx.arc(cx, cy, B - 1.5, a + 3.14, a + 3.5);
+  ctx.stroke();
+  ctx.globalCompositeOperation = 'source-over';
+}
+
+function drawConcentration(ctx: CanvasRenderingContext2D, cx: number, cy: number, R: number, t: number): void {
+  ctx.globalCompositeOperation = 'lighter';
+  ctx.fillStyle = 'rgba(205,175,255,.9)';
+  for (let i = 0; i < 14; i++) {
+    const a = -0.0009 * t + (i / 14) * TAU;
+    ctx.beginPath();
+    ctx.arc(cx + Math.cos(a) * (R + 6), cy + Math.sin(a) * (R + 6), i % 2 ? 1.2 : 2, 0, TAU);
+    ctx.fill();
+  }
+  ctx.fillStyle = 'rgba(181,140,255,.75)';
+  ctx.font = `${Math.max(8, 0.24 * R)}px serif`;
+  ctx.textAlign = 'center';
+  ctx.textBaseline = 'middle';
+  CONCENTRATION_RUNES.forEach((ch, i) => {
+    const a = 0.0005 * t + (i / 12) * TAU;
+    ctx.save();
+    ctx.translate(cx + Math.cos(a) * (R + 14), cy + Math.sin(a) * (R + 14));
+    ctx.rotate(a + Math.PI / 2);
+    ctx.fillText(ch, 0, 0);
+    ctx.restore();
+  });
+  ctx.strokeStyle = 'rgba(181,140,255,.35)';
+  ctx.lineWidth = 1;
+  ctx.beginPath();
+  ctx.arc(cx, cy, R + 6, 0, TAU);
+  ctx.stroke();
+  ctx.globalCompositeOperation = 'source-over';
+}
+
+export function drawTokenEffectsOver(ctx: CanvasRenderingContext2D, token: Token, cx: number, cy: number, R: number, now: number): void {
+  const fx = worn(token);
+  const t = reducedMotion ? 0 : now;
+  if (fx.includes('glace')) drawFrost(ctx, cx, cy, R, t);
+  if (fx.includes('bouclier')) drawShield(ctx, cx, cy, R, t);
+  if (fx.includes('concentration')) drawConcentration(ctx, cx, cy, R, t);
+  const st = tokenParticleStates.get(token.id);
+  if (st && fx.length) drawTokenParticles(ctx, st, 1, cx, cy);
+  if (token.dead) {
+    ctx.fillStyle = 'rgba(20,6,6,.35)';
+    ctx.beginPath();
+    ctx.arc(cx, cy, Math.max(0, R - 4), 0, TAU);
+    ctx.fill();
+    ctx.strokeStyle = 'rgba(150,20,20,.9)';
+    ctx.lineWidth = Math.max(4, 0.16 * R);
+    ctx.lineCap = 'round';
+    ctx.beginPath();
+    ctx.moveTo(cx - 0.55 * R, cy - 0.55 * R);
+    ctx.lineTo(cx + 0.55 * R, cy + 0.55 * R);
+    ctx.moveTo(cx + 0.55 * R, cy - 0.55 * R);
+    ctx.lineTo(cx - 0.55 * R, cy + 0.55 * R);
+    ctx.stroke();
+  }
+}

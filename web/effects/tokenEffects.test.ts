@@ -1,0 +1,130 @@
+import { beforeEach, describe, expect, it, vi } from 'vitest';
+import { CELL_SIZE as C } from '../core/state';
+import { session } from '../core/session';
+import { provideRoutine } from '../core/routines';
+import { tokenOpacity } from '../board/geometry';
+import type { Token } from '../model/token';
+import { auraFromInput, setDead, toggleTokenEffect, tokenEffectsHtml } from './tokenEffects';
+import { auraMetres, auraRadius, auraRate, MAX_TOKEN_PARTICLES, stepTokenParticles, tokenParticleStates } from './tokenParticles';
+import { drawTokenEffectsUnder } from './tokenEffectDraw';
+import { newParticle } from './particles';
+
+function tok(extra: Partial<Token> = {}): Token {
+  return { id: 1, name: 'Brune <b>', color: '#7d2018', x: 0, y: 0, size: 1, hp: 5, max: 5, init: 0, vision: 0, hidden: false, ...extra };
+}
+
+beforeEach(() => {
+  tokenParticleStates.clear();
+  session.role = 'local';
+  session.gmTouch.clear();
+});
+
+describe('fields', () => {
+  it.each([
+    [0.05, 0.15],
+    [2, 1],
+    [undefined, 1],
+    [0.45, 0.45],
+    [Number.NaN, 1],
+  ])('alpha %s draws at %s', (alpha, shown) => {
+    expect(tokenOpacity(tok({ alpha }))).toBe(shown);
+  });
+
+  it.each([
+    ['0', 3],
+    ['', 3],
+    ['1', 1.5],
+    ['4.5', 4.5],
+    ['1e9', 60],
+  ])('the aura radius typed %j is stored as %s', (typed, stored) => {
+    expect(auraFromInput(typed)).toBe(stored);
+  });
+
+  it.each([
+    ['size 1, 3 m reaches 2.5 cells', { size: 1, auraR: 3 }, 2.5 * C, 19.75],
+    ['size 4, 9 m is capped at 40 a second', { size: 4, auraR: 9 }, 8 * C, 40],
+    ['absent radius reads 3 m', { size: 1 }, 2.5 * C, 19.75],
+    ['a radius from a peer of a billion metres reads 60 m', { size: 1, auraR: 1e9 }, 40.5 * C, 40],
+  ])('aura: %s', (_name, fields, L, rate) => {
+    const t = tok(fields);
+    expect(auraRadius(t)).toBeCloseTo(L, 6);
+    expect(auraRate(auraRadius(t))).toBeCloseTo(rate, 6);
+    expect(auraMetres(t)).toBeLessThanOrEqual(60);
+  });
+});
+
+describe('particles', () => {
+  it('a token keeps at most 500 particles, dropping the oldest', () => {
+    const t = tok({ fx: ['rage'] });
+    const st = stepTokenParticles(t, 25, 0);
+    for (let i = 0; i < 600; i++) st.ps.push({ ...newParticle(0, 0), life: 1e6, age: 600 - i, fx: 'rage' });
+    stepTokenParticles(t, 25, 16);
+    expect(st.ps).toHaveLength(MAX_TOKEN_PARTICLES);
+    // The first hundred pushed, the oldest, are gone.
+    expect(Math.max(...st.ps.map((p) => p.age))).toBeLessThanOrEqual(500 + 16);
+  });
+
+  it('caps a frame step at 50 ms: a stalled tab throws no burst', () => {
+    const t = tok({ fx: ['rage'] });
+    stepTokenParticles(t, 25, 0);
+    stepTokenParticles(t, 25, 60000);
+    // 91 particles a second over 50 ms.
+    expect(tokenParticleStates.get(1)!.ps.length).toBeLessThanOrEqual(5);
+  });
+
+  it('switching off one of two effects fades its particles; the other goes on', () => {
+    const t = tok({ fx: ['rage', 'feu'] });
+    for (let now = 0; now <= 400; now += 16) stepTokenParticles(t, 25, now);
+    t.fx = ['feu'];
+    stepTokenParticles(t, 25, 416);
+    const st = tokenParticleStates.get(1)!;
+    expect(st.ps.filter((p) => p.fx === 'rage').every((p) => p.life - p.age <= 250)).toBe(true);
+    expect(st.ps.some((p) => p.fx === 'feu' && p.life - p.age > 250)).toBe(true);
+  });
+
+  it('switching off the last effect removes every particle at once', () => {
+    const t = tok({ fx: ['rage'] });
+    stepTokenParticles(t, 25, 0);
+    stepTokenParticles(t, 25, 40);
+    t.fx = [];
+    drawTokenEffectsUnder({} as CanvasRenderingContext2D, t, 0, 0, 25, 56);
+    expect(tokenParticleStates.has(1)).toBe(false);
+  });
+});
+
+describe('switches', () => {
+  it('rage posts its line once, escaped; switching it off posts nothing', () => {
+    const lines: string[] = [];
+    provideRoutine('postSystemLine', (html: string) => void lines.push(html));
+    const t = tok();
+    toggleTokenEffect(t, 'rage');
+    toggleTokenEffect(t, 'rage');
+    expect(lines).toEqual(['<strong>Brune &lt;b&gt;</strong> entre en rage !']);
+    expect(t.fx).toEqual([]);
+  });
+
+  it('marking dead posts one line; bringing back posts nothing', () => {
+    const post = vi.fn();
+    provideRoutine('postSystemLine', post);
+    const t = tok();
+    setDead(t, true);
+    setDead(t, false);
+    expect(post).toHaveBeenCalledTimes(1);
+  });
+
+  it('only the game master stamps his edits', () => {
+    toggleTokenEffect(tok(), 'feu');
+    expect(session.gmTouch.size).toBe(0);
+    session.role = 'gm';
+    toggleTokenEffect(tok(), 'feu');
+    expect(session.gmTouch.get(1)).toBeGreaterThan(0);
+  });
+
+  it('the box offers the aura fields only while the aura is on, with a safe colour', () => {
+    expect(tokenEffectsHtml(tok())).not.toContain('data-fxaura');
+    const html = tokenEffectsHtml(tok({ fx: ['aura'], auraC: '"><script>' }));
+    expect(html).toContain('data-fxaura');
+    expect(html).toContain('value="#e7c77c"');
+    expect(html).not.toContain('<script>');
+  });
+});
