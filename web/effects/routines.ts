@@ -26,11 +26,6 @@ export interface EffectsRoutines {
   dismissEffectTool(): 'aim' | 'panel' | null;
   /** The settings' grid of the table's default token frame. */
   defaultFramePickerHtml(): string;
-  /**
-   * Online: stores an image (a data URL) in the campaign's image store under the key and answers
-   * its public URL, or null when the store refuses it. Provided by the online image store.
-   */
-  publishImage(key: string, dataUrl: string): Promise<string | null>;
 }
 
 declare module '../core/routines' {
@@ -50,5 +45,4 @@ export const EFFECTS_FALLBACKS: EffectsRoutines = {
   receiveVfxDel: NOOP,
   dismissEffectTool: () => null,
   defaultFramePickerHtml: () => '',
-  publishImage: async () => null,
 };

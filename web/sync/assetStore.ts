@@ -80,6 +80,11 @@ export function installOnlineImageStore(): void {
   Object.assign(imageStore, onlineImageStore);
 }
 
+/** An image made here (a frame, a cropped portrait) stored for everyone: its public address, or null. */
+export async function publishImage(key: string, dataUrl: string): Promise<string | null> {
+  return (await imageStore.put(key, dataUrl)) ? publicAssetUrl(key) : null;
+}
+
 /** A portrait imported inline goes to the bucket; the token then holds its address instead. */
 export async function uploadInlinePortraits(token: Token): Promise<void> {
   if (!NET.on) return;

@@ -135,9 +135,9 @@ export const CHANNEL_EVENTS: Record<string, EventRule> = {
       if (typeof payload.id === 'number') removeChatEntry(payload.id, undefined);
     },
   },
-  vfx: { to: 'all', from: FROM_ANYONE, handle: (payload) => routines.receiveVfx(payload.v) },
-  vfxadd: { to: 'gm', from: FROM_ITSELF, handle: (payload, sender) => routines.receiveVfxAdd(payload.m, sender) },
-  vfxdel: { to: 'gm', from: FROM_ITSELF, handle: (payload, sender) => routines.receiveVfxDel(payload.id, sender) },
+  vfx: { to: 'all', from: FROM_ANYONE, handle: (payload) => routines.receiveVfx(payload) },
+  vfxadd: { to: 'gm', from: FROM_ITSELF, handle: (payload, sender) => routines.receiveVfxAdd(payload, sender) },
+  vfxdel: { to: 'gm', from: FROM_ITSELF, handle: (payload, sender) => routines.receiveVfxDel(payload, sender) },
   // Anyone may ping, but only the game master may turn everybody's view.
   ping: { to: 'all', from: FROM_ANYONE, handle: (payload, sender) => routines.receivePing({ ...payload, f: payload.f === true && isGameMaster(sender) }) },
   journal: { to: 'all', from: FROM_ANYONE, handle: () => void routines.refreshJournal() },

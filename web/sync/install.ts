@@ -11,7 +11,7 @@ import { loadLocalVersionKeys } from './versionStore';
 import { autoVersion, isAssetKeyHeld, takeVersionBaseline, VERSION_EVERY_MS } from './versions';
 import { doSave } from './save-entry';
 import { persistOnline, publishState, saveCampaignState, setPendingState, setSyncStatus } from './gmSaves';
-import { installOnlineImageStore, publicAssetUrl } from './assetStore';
+import { installOnlineImageStore, publicAssetUrl, publishImage } from './assetStore';
 import { broadcast, joinCampaignChannel } from './channel';
 import { clearOnlineChat, deleteChatRow, insertMessageRow, loadRecentMessages } from './chatRows';
 import { chatMembers, isMemberPresent, loadMembers } from './members';
@@ -45,6 +45,7 @@ export function install(): void {
   provideRoutine('startSpectator', startSpectator);
   provideRoutine('renderSpectatorLink', renderSpectatorLink);
   provideRoutine('publicAssetUrl', publicAssetUrl);
+  provideRoutine('publishImage', publishImage);
   installOnlineImageStore();
   bindSpectatorLink();
   bindBackupsPanel();

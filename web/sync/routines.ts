@@ -75,12 +75,11 @@ export interface SyncRoutines {
   refetchPublicState(): void | Promise<void>;
   /** A token by id on the table, in the reserve or in another scene. */
   findTokenAnywhere(id: unknown): Token | undefined;
-  /** "vfx": the effect area of a one-shot effect cast by a peer. */
-  receiveVfx(area: unknown): void;
-  /** "vfxadd": a player's lasting zone (a mark), added by the game master. */
-  receiveVfxAdd(mark: unknown, userId: string): void;
-  /** "vfxdel": a player removes his lasting zone (by mark id) on the game master's table. */
-  receiveVfxDel(markId: unknown, userId: string): void;
+  /**
+   * Online: stores an image (a data URL) in the campaign's image store under the key and answers
+   * its public address, or null when the store refuses it.
+   */
+  publishImage(key: string, dataUrl: string): Promise<string | null>;
   /** Fills the spectator-link block of the settings' players section (#gsSpect). */
   renderSpectatorLink(): Promise<void>;
   /** Public address of an uploaded file of the open campaign; offline, the key itself. */
@@ -133,9 +132,7 @@ export const SYNC_FALLBACKS: SyncRoutines = {
   mergeMine: NOOP,
   refetchPublicState: NOOP,
   findTokenAnywhere: tokenById,
-  receiveVfx: NOOP,
-  receiveVfxAdd: NOOP,
-  receiveVfxDel: NOOP,
+  publishImage: async () => null,
   publicAssetUrl: (key) => key,
   renderSpectatorLink: async () => undefined,
   isMemberPresent: () => false,
