@@ -1,7 +1,7 @@
 // The context menu of one token: what this participant may do to it from the board.
 import type { Token } from '../model/token';
 import { state, ui } from '../core/state';
-import { session } from '../core/session';
+import { noteEffectTouch, session } from '../core/session';
 import { routines } from '../core/routines';
 import { escapeHtml, isInRoster, ownsToken, queryElement } from '../core/helpers';
 import { commitChange } from '../core/table-changes';
@@ -120,6 +120,7 @@ function runAction(token: Token, action: string): void {
       return;
     case 'ghost':
       token.alpha = tokenOpacity(token) < 1 ? 1 : GHOST_ALPHA;
+      noteEffectTouch(token.id);
       commitChange();
       if (ui.sheetTokenId === token.id) routines.renderSheet();
       return;

@@ -2,6 +2,7 @@
 import type { Token } from '../model/token';
 import { escapeHtml } from '../core/helpers';
 import { routines } from '../core/routines';
+import { noteEffectTouch } from '../core/session';
 import { commitChange } from '../core/table-changes';
 import { ui } from '../core/state';
 
@@ -25,6 +26,7 @@ export function toggleTokenEffect(token: Token, key: string): void {
   const at = fx.indexOf(key);
   if (at >= 0) fx.splice(at, 1);
   else fx.push(key);
+  noteEffectTouch(token.id);
   if (at < 0 && key === 'rage') routines.postSystemLine(`<strong>${escapeHtml(token.name)}</strong> entre en rage !`);
   commitChange();
   if (ui.sheetTokenId === token.id) routines.renderSheet();
@@ -32,6 +34,7 @@ export function toggleTokenEffect(token: Token, key: string): void {
 
 export function setDead(token: Token, dead: boolean): void {
   token.dead = dead;
+  noteEffectTouch(token.id);
   if (dead) routines.postSystemLine(`<strong>${escapeHtml(token.name)}</strong> est mort.`);
   commitChange({ fog: true, side: true });
   routines.renderCombatBar();

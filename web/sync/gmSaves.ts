@@ -4,6 +4,7 @@ import { routines } from '../core/routines';
 import { session } from '../core/session';
 import type { Raw } from '../model/repair';
 import { backendClient } from './backend';
+import { errorMessage } from './errors';
 import { publicState, pubJ } from './projection';
 
 export const PUBLISH_DELAY_MS = 180;
@@ -103,12 +104,6 @@ export function publishState(): void {
   for (const [sceneId, u] of byScene) {
     routines.broadcast('stateFor', { u, s: JSON.stringify(publicState(table, sceneId)) });
   }
-}
-
-function errorMessage(error: unknown): string {
-  return error && typeof error === 'object' && typeof (error as { message?: unknown }).message === 'string'
-    ? (error as { message: string }).message
-    : String(error);
 }
 
 async function writeChanges(): Promise<void> {

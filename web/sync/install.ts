@@ -11,18 +11,41 @@ import { loadLocalVersionKeys } from './versionStore';
 import { autoVersion, isAssetKeyHeld, takeVersionBaseline, VERSION_EVERY_MS } from './versions';
 import { doSave } from './save-entry';
 import { persistOnline, publishState, saveCampaignState, setPendingState, setSyncStatus } from './gmSaves';
+import { applyOwnPlayerTokenRows, persistOnline as persistPlayerOnline } from './playerWrites';
+import { applyPlayerTokenRows } from './playerRows';
+import { mergeMine } from './merge';
+import { applyDoorRequest, applyMove, broadcastDoor, broadcastMove } from './moves';
+import { applyRemoteState, followPartyScene, refetchPublicState } from './remoteState';
+import { scheduleSideRefresh } from './sideRefresh';
+import { findTokenAnywhere } from './tokenLists';
 
 export function install(): void {
   provideRoutine('loadProfile', loadProfile);
   provideRoutine('startLocalMode', startLocalMode);
   provideRoutine('openCampaign', openCampaign);
   provideRoutine('doSave', doSave);
-  provideRoutine('persistOnline', persistOnline);
+  // Each side returns at once for the other role.
+  provideRoutine('persistOnline', (serialized) => {
+    persistOnline(serialized);
+    persistPlayerOnline(serialized);
+  });
   provideRoutine('setPendingState', setPendingState);
   provideRoutine('publishState', publishState);
   provideRoutine('saveCampaignState', saveCampaignState);
   provideRoutine('setSyncStatus', setSyncStatus);
   provideRoutine('canControl', canControl);
+  provideRoutine('broadcastMove', broadcastMove);
+  provideRoutine('broadcastDoor', broadcastDoor);
+  provideRoutine('applyMove', applyMove);
+  provideRoutine('applyDoorRequest', applyDoorRequest);
+  provideRoutine('mergeMine', mergeMine);
+  provideRoutine('applyPlayerTokenRows', applyPlayerTokenRows);
+  provideRoutine('applyOwnPlayerTokenRows', applyOwnPlayerTokenRows);
+  provideRoutine('applyRemoteState', applyRemoteState);
+  provideRoutine('refetchPublicState', refetchPublicState);
+  provideRoutine('followPartyScene', followPartyScene);
+  provideRoutine('scheduleSideRefresh', scheduleSideRefresh);
+  provideRoutine('findTokenAnywhere', findTokenAnywhere);
   provideRoutine('isAssetKeyHeld', isAssetKeyHeld);
   provideRoutine('takeVersionBaseline', takeVersionBaseline);
   provideRoutine('renderBackups', renderBackups);

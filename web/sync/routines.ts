@@ -55,8 +55,20 @@ export interface SyncRoutines {
   followPartyScene(): void;
   /** A player's own pending token writes, applied over the loaded table. */
   applyOwnPlayerTokenRows(): Promise<void>;
-  /** Every pending player token write, applied by the game master. */
-  applyPlayerTokenRows(): Promise<void>;
+  /** Players' stored sheets applied by the game master: rows from the change feed, or true for every pending one. */
+  applyPlayerTokenRows(rows: unknown[] | true): Promise<void>;
+  /** The game master's side of a player's "mine": his tokens as he sent them, from the authenticated sender. */
+  mergeMine(payload: unknown, sender: string): void;
+  /** An "mv" from the authenticated sender: a token's live position during a drag. */
+  applyMove(payload: unknown, sender: string): void;
+  /** The game master's side of a player's "door". */
+  applyDoorRequest(payload: unknown): void;
+  /** A "refetch": the published table is read from the campaign row. */
+  refetchPublicState(): Promise<void>;
+  /** A token by id on the board, in the reserve or in any other scene; null when there is none. */
+  findTokenAnywhere(id: unknown): Token | null;
+  /** Redraws the side column shortly, once for a burst of received changes. */
+  scheduleSideRefresh(): void;
   /** Whether the member is connected to the campaign's channel now. */
   isMemberPresent(userId: string): boolean;
   /** The example custom rules system a new custom campaign starts from. */
@@ -100,6 +112,12 @@ export const SYNC_FALLBACKS: SyncRoutines = {
   followPartyScene: NOOP,
   applyOwnPlayerTokenRows: async () => undefined,
   applyPlayerTokenRows: async () => undefined,
+  mergeMine: NOOP,
+  applyMove: NOOP,
+  applyDoorRequest: NOOP,
+  refetchPublicState: async () => undefined,
+  findTokenAnywhere: () => null,
+  scheduleSideRefresh: NOOP,
   isMemberPresent: () => false,
   defaultRulesSystem: () => ({ id: 'custom' }),
   openSettings: NOOP,
