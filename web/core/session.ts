@@ -9,6 +9,60 @@ export interface CurrentUser {
   name: string;
 }
 
+/** A member of the open campaign, as its members list reads. */
+export interface Member {
+  user_id: string;
+  role: 'gm' | 'player';
+  /** The profile's name; "Joueur" when the profile has none. */
+  name: string;
+}
+
+export type SyncStatus = '' | 'wait' | 'ok' | 'err';
+
+/** What the online table keeps for the page's life, whatever the role. */
+export interface SessionState {
+  /** Online mode: a campaign or a spectator table is open. */
+  on: boolean;
+  /** The campaign's realtime channel once joined (the client's channel object). */
+  chan: unknown;
+  /** User ids present on the channel, replaced at each presence sync. */
+  online: Set<string>;
+  members: Member[];
+  /** The scene a received state last displayed; null until the first one. */
+  lastScene: string | null;
+  /** Time of a player's last local save. */
+  lastLocalEdit: number;
+  sync: SyncStatus;
+  /** Token id → when the game master last merged a player's copy of it. */
+  mineAt: Record<number, number>;
+  /** Token id → when the game master last changed its effects himself. */
+  gmTouch: Record<number, number>;
+  /** A player token write error was already shown on this page. */
+  ptWarned: boolean;
+  /** The backdrop value last loaded. */
+  lastBackdrop: unknown;
+  /** JSON of the walls, doors and map placements last applied from a received state. */
+  lastGeo: string;
+  /** JSON of the camera lock last applied from a received state. */
+  lastCam: string;
+}
+
+export const NET: SessionState = {
+  on: false,
+  chan: null,
+  online: new Set(),
+  members: [],
+  lastScene: null,
+  lastLocalEdit: 0,
+  sync: '',
+  mineAt: {},
+  gmTouch: {},
+  ptWarned: false,
+  lastBackdrop: null,
+  lastGeo: '',
+  lastCam: '',
+};
+
 export const session: {
   currentUser: CurrentUser | null;
   role: Role;
@@ -23,36 +77,7 @@ export const session: {
   currentCampaign: null,
 };
 
-/** What the live play remembers between events on this page; never saved with the table. */
-export const NET: {
-  /** The scene the last received table displayed; null until one is applied. */
-  lastScene: string | null;
-  /** When this player last saved a change of his own (ms). */
-  lastLocalEdit: number;
-  /** Token id → when the game master last merged a player's copy of it (ms). */
-  mineAt: Map<number, number>;
-  /** Token id → when the game master last changed its effects himself (ms). */
-  gmTouch: Map<number, number>;
-  /** A failed write of this player's sheets was already shown once. */
-  ptWarned: boolean;
-  /** The backdrop last loaded from a received table. */
-  lastBackdrop: unknown;
-  /** JSON of the walls, doors and map placements last applied from a received table. */
-  lastGeo: string;
-  /** JSON of the camera lock last applied from a received table. */
-  lastCam: string;
-} = {
-  lastScene: null,
-  lastLocalEdit: 0,
-  mineAt: new Map(),
-  gmTouch: new Map(),
-  ptWarned: false,
-  lastBackdrop: undefined,
-  lastGeo: '',
-  lastCam: '',
-};
-
 /** The game master changed a token's effects himself: a player's copy leaves them alone a moment. */
 export function noteEffectTouch(tokenId: number): void {
-  if (session.role === 'gm') NET.gmTouch.set(tokenId, Date.now());
+  if (session.role === 'gm') NET.gmTouch[tokenId] = Date.now();
 }

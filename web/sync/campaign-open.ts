@@ -109,7 +109,7 @@ export async function openCampaign(campaignId: string): Promise<void> {
       await routines.saveCampaignState();
       routines.showSystemLine(NEW_CAMPAIGN_LINE);
     }
-    void routines.applyPlayerTokenRows(true);
+    void routines.applyPlayerTokenRows();
   }
   void routines.loadJournal();
   routines.startGuideIfNew();

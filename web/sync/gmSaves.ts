@@ -1,7 +1,7 @@
 // The game master's online table: its projection published to the players soon after a change,
 // and the table written to the backend a few seconds after the last one.
 import { routines } from '../core/routines';
-import { session } from '../core/session';
+import { NET, session, type SyncStatus } from '../core/session';
 import type { Raw } from '../model/repair';
 import { backendClient } from './backend';
 import { errorMessage } from './errors';
@@ -15,7 +15,6 @@ export const LOCAL_COPY_PREFIX = 'tb-camp-';
 export const MISSING_SECRETS_LINE =
   'La base n’est pas à jour : lance le script <b>supabase/migration-002.sql</b> dans Supabase.';
 
-export type SyncStatus = 'wait' | 'ok' | 'err' | '';
 
 const SYNC_TEXTS: Record<SyncStatus, string> = {
   wait: 'Enregistrement…',
@@ -34,6 +33,7 @@ let saving: Promise<void> | null = null;
 let saveAgain = false;
 
 export function setSyncStatus(status: SyncStatus): void {
+  NET.sync = status;
   const line = document.getElementById('syncState');
   if (!line) return;
   line.textContent = SYNC_TEXTS[status];

@@ -5,7 +5,6 @@ import { state } from '../core/state';
 import { undoHistory } from '../core/undo';
 import type { Token } from '../model/token';
 import { EFFECT_WINDOW_MS, mergeMine } from './merge';
-import { applyDoorRequest, applyMove } from './moves';
 
 const GM = 'u-gm';
 const OWNER = 'u-owner';
@@ -29,9 +28,8 @@ beforeEach(() => {
   state.roster = [];
   state.scene = 's1';
   state.scenes = [{ id: 's1' } as never];
-  state.doors = [{ id: 'd1', x1: 0, y1: 0, x2: 1, y2: 0, open: false }];
-  NET.mineAt.clear();
-  NET.gmTouch.clear();
+  NET.mineAt = {};
+  NET.gmTouch = {};
 });
 
 afterEach(() => {
@@ -39,62 +37,31 @@ afterEach(() => {
   session.role = 'local';
 });
 
-describe('who may send what', () => {
-  const mine = (sender: string) => mergeMine({ u: sender, tokens: [{ id: 7, hp: 3 }] }, sender);
-  const mv = (sender: string) => applyMove({ id: 7, x: 5, y: 6 }, sender);
-  // Any participant may ask for a door: the request names no sender to check.
-  const door = (_sender: string) => applyDoorRequest({ id: 'd1', open: true });
-  const effect = {
-    mine: () => state.tokens[0].hp === 3,
-    mv: () => state.tokens[0].x === 5 && state.tokens[0].y === 6,
-    door: () => state.doors![0].open,
-  };
-  const send = { mine, mv, door };
-
+describe('whose copy is taken', () => {
   it.each([
-    ['mine', GM, false],
-    ['mine', OWNER, true],
-    ['mine', CO, true],
-    ['mine', OTHER, false],
-    ['mine', SPECTATOR, false],
-    ['mv', GM, true],
-    ['mv', OWNER, true],
-    ['mv', CO, true],
-    ['mv', OTHER, false],
-    ['mv', SPECTATOR, false],
-    ['door', GM, true],
-    ['door', OWNER, true],
-    ['door', CO, true],
-    ['door', OTHER, true],
-    ['door', SPECTATOR, true],
-  ] as const)('"%s" from %s acts: %s', (event, sender, acts) => {
-    send[event](sender);
-    expect(effect[event]()).toBe(acts);
+    [GM, false],
+    [OWNER, true],
+    [CO, true],
+    [OTHER, false],
+    [SPECTATOR, false],
+  ])('a "mine" from %s changes the token: %s', (sender, taken) => {
+    mergeMine(sender, [{ id: 7, hp: 3 }]);
+    expect(state.tokens[0].hp === 3).toBe(taken);
+    expect(saves).toHaveLength(taken ? 1 : 0);
   });
 
-  it('ignores a "mine" whose u names another user than its authenticated sender', () => {
-    mergeMine({ u: OWNER, tokens: [{ id: 7, hp: 3 }] }, OTHER);
-    expect(state.tokens[0].hp).toBe(10);
-    expect(saves).toEqual([]);
-  });
-
-  it('ignores "mine" and "door" on a player’s page', () => {
+  it('is the game master’s alone', () => {
     session.role = 'player';
-    mine(OWNER);
-    door(OWNER);
-    expect([effect.mine(), effect.door()]).toEqual([false, false]);
+    mergeMine(OWNER, [{ id: 7, hp: 3 }]);
+    expect(state.tokens[0].hp).toBe(10);
   });
 });
 
 describe('mergeMine', () => {
   it('takes only the fields a player may change, and saves without an undo step', () => {
-    mergeMine(
-      {
-        u: OWNER,
-        tokens: [{ id: 7, x: 4, hp: 5, name: 'x'.repeat(80), owner: OTHER, co: [OTHER], hidden: true, layer: 'gm', pj: true, vision: 99, color: 'rgb(1, 2, 3)' }],
-      },
-      OWNER,
-    );
+    mergeMine(OWNER, [
+      { id: 7, x: 4, hp: 5, name: 'x'.repeat(80), owner: OTHER, co: [OTHER], hidden: true, layer: 'gm', pj: true, vision: 99, color: 'rgb(1, 2, 3)' },
+    ]);
     const merged = state.tokens[0];
     expect(merged).toMatchObject({ x: 4, hp: 5, owner: OWNER, co: [CO], hidden: false, vision: 0, color: '#010203' });
     expect(merged.name).toHaveLength(60);
@@ -105,7 +72,7 @@ describe('mergeMine', () => {
   });
 
   it('skips a bad field and keeps the good ones of the same token', () => {
-    mergeMine({ u: OWNER, tokens: [{ id: 7, hp: Number.NaN, max: 'x', size: 0.1, rot: Infinity, conds: [1], thp: 4, size2: 3 }] }, OWNER);
+    mergeMine(OWNER, [{ id: 7, hp: Number.NaN, max: 'x', size: 0.1, rot: Infinity, conds: [1], thp: 4, size2: 3 }]);
     expect(state.tokens[0]).toMatchObject({ hp: 10, max: 10, size: 1, thp: 4 });
     expect(state.tokens[0].rot).toBeUndefined();
     expect(state.tokens[0].conds).toBeUndefined();
@@ -113,7 +80,7 @@ describe('mergeMine', () => {
 
   it('merges the sender’s tokens and leaves another’s in the same event', () => {
     state.tokens.push(token({ id: 8, owner: OTHER, co: [] }));
-    mergeMine({ u: OWNER, tokens: [{ id: 8, hp: 1 }, { id: '7', hp: 2 }, { id: 7, hp: 3 }] }, OWNER);
+    mergeMine(OWNER, [{ id: 8, hp: 1 }, { id: '7', hp: 2 }, { id: 7, hp: 3 }]);
     expect(state.tokens.map((t) => t.hp)).toEqual([3, 10]);
   });
 
@@ -121,8 +88,8 @@ describe('mergeMine', () => {
     state.tokens = [];
     state.roster = [token({ id: 1 })];
     state.scenes = [{ id: 's1' } as never, { id: 's2', tokens: [token({ id: 2 })] } as never];
-    mergeMine({ u: OWNER, tokens: [{ id: 1, hp: 1 }, { id: 2, hp: 2 }] }, OWNER);
-    expect([state.roster[0].hp, state.scenes[1].tokens[0].hp]).toEqual([1, 2]);
+    mergeMine(OWNER, [{ id: 1, hp: 1 }, { id: 2, hp: 2 }]);
+    expect([state.roster?.[0]?.hp, state.scenes?.[1]?.tokens[0].hp]).toEqual([1, 2]);
   });
 
   it.each([
@@ -131,7 +98,7 @@ describe('mergeMine', () => {
   ])('%i ms after the game master touched its effects, a copy’s effects are taken: %s', (elapsed, taken) => {
     noteEffectTouch(7);
     vi.advanceTimersByTime(elapsed);
-    mergeMine({ u: OWNER, tokens: [{ id: 7, hp: 4, fx: ['rage'], alpha: 0.5, dead: true, auraR: 6, auraC: '#ffffff' }] }, OWNER);
+    mergeMine(OWNER, [{ id: 7, hp: 4, fx: ['rage'], alpha: 0.5, dead: true, auraR: 6, auraC: '#ffffff' }]);
     const t = state.tokens[0];
     expect(t.hp).toBe(4);
     expect([t.fx, t.alpha, t.dead, t.auraR, t.auraC]).toEqual(taken ? [['rage'], 0.5, true, 6, '#ffffff'] : [undefined, undefined, undefined, undefined, undefined]);
@@ -139,7 +106,7 @@ describe('mergeMine', () => {
 
   it('remembers when each token was merged, for the stored rows that follow', () => {
     vi.setSystemTime(50_000);
-    mergeMine({ u: OWNER, tokens: [{ id: 7 }] }, OWNER);
-    expect(NET.mineAt.get(7)).toBe(50_000);
+    mergeMine(OWNER, [{ id: 7 }]);
+    expect(NET.mineAt[7]).toBe(50_000);
   });
 });

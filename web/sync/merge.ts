@@ -37,19 +37,17 @@ export function saveMergedChange(): void {
   }
 }
 
-/** A "mine" event: `u` must be its sender, each token one that `u` owns or shares. */
-export function mergeMine(payload: unknown, sender: string): void {
-  if (session.role !== 'gm' || !isRecord(payload) || !Array.isArray(payload.tokens)) return;
-  const user = payload.u;
-  if (typeof user !== 'string' || user !== sender) return;
+/** A "mine" from `user`, its authenticated sender: only the tokens he owns or shares are taken. */
+export function mergeMine(user: string, tokens: unknown): void {
+  if (session.role !== 'gm' || !Array.isArray(tokens)) return;
   const now = Date.now();
   let merged = false;
-  for (const copy of payload.tokens) {
+  for (const copy of tokens) {
     if (!isRecord(copy)) continue;
     const target = findTokenAnywhere(copy.id);
     if (!target || !ownsToken(target, user)) continue;
-    NET.mineAt.set(target.id, now);
-    const effectWindow = now - (NET.gmTouch.get(target.id) ?? -Infinity) < EFFECT_WINDOW_MS;
+    NET.mineAt[target.id] = now;
+    const effectWindow = now - (NET.gmTouch[target.id] ?? -Infinity) < EFFECT_WINDOW_MS;
     if (copyCheckedFields(target, copy, effectWindow ? WITHOUT_EFFECTS : MERGE_FIELDS) && 'sheet' in copy) {
       routines.normalizeSheet(target);
     }

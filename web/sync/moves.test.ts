@@ -6,7 +6,6 @@ import { state } from '../core/state';
 import type { Token } from '../model/token';
 import { applyDoorRequest, applyMove, broadcastMove, MOVE_DELAY_MS } from './moves';
 
-const GM = 'u-gm';
 let sent: { event: string; payload: unknown }[];
 let saves: number;
 
@@ -19,7 +18,7 @@ beforeEach(() => {
   saves = 0;
   provideRoutine('broadcast', (event, payload) => void sent.push({ event, payload }));
   provideRoutine('doSave', () => void saves++);
-  Object.assign(session, { role: 'player', spectator: false, currentCampaign: { id: 'c1', name: 'C', gm: GM } });
+  Object.assign(session, { role: 'player', spectator: false, currentCampaign: { id: 'c1', name: 'C', gm: 'u-gm' } });
   state.tokens = [token(1), token(2)];
   state.roster = [];
   state.scene = 's1';
@@ -73,18 +72,18 @@ describe('applyMove', () => {
     ['an unknown token', { id: 99, x: 4, y: 4 }],
     ['no payload', null],
   ])('ignores %s', (_name, payload) => {
-    applyMove(payload, GM);
+    applyMove(payload);
     expect(state.tokens[0]).toMatchObject({ x: 0, y: 0 });
   });
 
   it('leaves the tokens this user is dragging, alone or in a group, under his pointer', () => {
     const [a, b] = state.tokens;
     board.dragState = { kind: 'tok', token: a, ox: 0, oy: 0, sx: 0, sy: 0, group: [{ t: b, sx: 0, sy: 0 }] };
-    applyMove({ id: 1, x: 5, y: 5 }, GM);
-    applyMove({ id: 2, x: 5, y: 5 }, GM);
+    applyMove({ id: 1, x: 5, y: 5 });
+    applyMove({ id: 2, x: 5, y: 5 });
     expect([a.x, b.x]).toEqual([0, 0]);
     board.dragState = null;
-    applyMove({ id: 1, x: 5, y: 5 }, GM);
+    applyMove({ id: 1, x: 5, y: 5 });
     expect(a.x).toBe(5);
     expect(saves).toBe(0);
   });
@@ -100,7 +99,7 @@ describe('applyDoorRequest', () => {
   it('sets the door to the state asked, wherever its scene, and saves', () => {
     applyDoorRequest({ id: 'd2', open: 1 });
     applyDoorRequest({ id: 'd1', open: false });
-    expect([state.scenes![1].doors[0].open, state.doors![0].open]).toEqual([true, false]);
+    expect([state.scenes?.[1]?.doors[0].open, state.doors?.[0]?.open]).toEqual([true, false]);
     expect(saves).toBe(2);
   });
 

@@ -2,7 +2,6 @@
 // itself; the sender's own save on release carries the result.
 import { board } from '../board/boardState';
 import { requestBoardFrame } from '../core/board-frames';
-import { ownsToken } from '../core/helpers';
 import { routines } from '../core/routines';
 import { session } from '../core/session';
 import { state } from '../core/state';
@@ -44,19 +43,14 @@ export function isDraggingToken(id: number): boolean {
   return drag?.kind === 'tok' && (drag.token.id === id || drag.group.some((member) => member.t.id === id));
 }
 
-/** Only the game master, or a participant who owns or shares the token, moves it. */
-function mayMove(token: Token, sender: string): boolean {
-  const gm = session.currentCampaign?.gm;
-  return (!!gm && sender === gm) || ownsToken(token, sender);
-}
-
-export function applyMove(payload: unknown, sender: string): void {
+/** An "mv" whose sender the channel found allowed to move that token. */
+export function applyMove(payload: unknown): void {
   if (!isRecord(payload) || !isTokenId(payload.id)) return;
   const x = number(payload.x);
   const y = number(payload.y);
   if (typeof x !== 'number' || typeof y !== 'number') return;
   const token = findTokenAnywhere(payload.id);
-  if (!token || !mayMove(token, sender) || isDraggingToken(token.id)) return;
+  if (!token || isDraggingToken(token.id)) return;
   token.x = x;
   token.y = y;
   if (token.vision || token.pj) announceChange({ fog: true });

@@ -46,7 +46,7 @@ let saves: boolean[];
 const token = (id: number, extra: Partial<Token> = {}): Token =>
   ({ id, name: 'Lia', color: '#112233', x: 2, y: 3, size: 1, hp: 9, max: 9, init: 0, vision: 0, hidden: false, owner: PLAYER, ...extra }) as Token;
 
-const row = (tokenId: unknown, data: Record<string, unknown>, extra: Record<string, unknown> = {}) => ({
+const row = (tokenId: unknown, data: unknown, extra: Record<string, unknown> = {}) => ({
   token_id: tokenId,
   owner: PLAYER,
   data,
@@ -81,7 +81,7 @@ beforeEach(async () => {
   state.roster = [token(4)];
   state.scene = 's1';
   state.scenes = [{ id: 's1' } as never];
-  NET.mineAt.clear();
+  NET.mineAt = {};
   NET.ptWarned = false;
 });
 
@@ -177,7 +177,7 @@ describe('applyPlayerTokenRows', () => {
     [8_000, 4],
   ])('%i ms after a "mine" for its token, a row sets hp to %i; it is deleted either way', async (elapsed, hp) => {
     vi.setSystemTime(100_000);
-    NET.mineAt.set(1, 100_000);
+    NET.mineAt[1] = 100_000;
     vi.setSystemTime(100_000 + elapsed);
     await rows.applyPlayerTokenRows([row(1, { hp: 4 })]);
     expect(state.tokens[0].hp).toBe(hp);
@@ -192,7 +192,7 @@ describe('applyPlayerTokenRows', () => {
 
   it('applies every pending row at open, then saves once without an undo step', async () => {
     backend.rows = [row(1, { hp: 4, x: 30, hidden: true }), row(4, { name: 'Bo' })];
-    await rows.applyPlayerTokenRows(true);
+    await rows.applyPlayerTokenRows();
     expect(state.tokens[0]).toMatchObject({ hp: 4, x: 2, hidden: false });
     expect(state.roster![0].name).toBe('Bo');
     expect(deletes()).toHaveLength(2);
@@ -211,8 +211,7 @@ describe('applyPlayerTokenRows', () => {
     expect(saves).toEqual([]);
   });
 
-  it('does nothing without rows, or on a player’s page', async () => {
-    await rows.applyPlayerTokenRows(false as never);
+  it('does nothing on a player’s page', async () => {
     session.role = 'player';
     await rows.applyPlayerTokenRows([row(1, { hp: 1 })]);
     expect(backend.calls).toEqual([]);

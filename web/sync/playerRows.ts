@@ -37,18 +37,18 @@ async function readPendingRows(campaign: string): Promise<unknown[]> {
 function applyRow(row: PlayerTokenRow, now: number): boolean {
   const token = findTokenAnywhere(row.token_id);
   if (!token || !ownsToken(token, row.owner)) return false;
-  if (now - (NET.mineAt.get(token.id) ?? -Infinity) < ROW_AFTER_MINE_MS) return false;
+  if (now - (NET.mineAt[token.id] ?? -Infinity) < ROW_AFTER_MINE_MS) return false;
   const changed = copyCheckedFields(token, row.data, PLAYER_TOKEN_FIELDS);
   if (changed && 'sheet' in row.data) routines.normalizeSheet(token);
   return changed;
 }
 
-/** `rows` from the change feed, or true for every pending row of the campaign (at open). */
-export async function applyPlayerTokenRows(rows: unknown[] | true): Promise<void> {
+/** `rows` from the change feed, or without any every pending row of the campaign (at open). */
+export async function applyPlayerTokenRows(rows?: unknown[]): Promise<void> {
   const client = backendClient;
   const campaign = session.currentCampaign?.id;
-  if (!rows || session.role !== 'gm' || !client || !campaign) return;
-  const list = rows === true ? await readPendingRows(campaign) : rows;
+  if (session.role !== 'gm' || !client || !campaign) return;
+  const list = rows ?? (await readPendingRows(campaign));
   let changed = false;
   for (const row of list) {
     if (!isPlayerTokenRow(row)) continue;

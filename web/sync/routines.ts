@@ -4,7 +4,9 @@ import type { Token } from '../model/token';
 import type { ChatMessage } from '../model/chat';
 import type { Door } from '../model/vision';
 import type { RulesSystem } from '../model/campaign';
+import type { SyncStatus } from '../core/session';
 import { deny, NOOP } from '../core/routines';
+import { tokenById } from '../core/helpers';
 
 const NO_SERVER_TEXT = 'pas de connexion au serveur';
 
@@ -46,7 +48,7 @@ export interface SyncRoutines {
   /** Writes the game master's table to the backend now. */
   saveCampaignState(): Promise<void>;
   /** The save status and its line under the chat: "wait", "ok", "err", or "" for none. */
-  setSyncStatus(status: 'wait' | 'ok' | 'err' | ''): void;
+  setSyncStatus(status: SyncStatus): void;
   loadMembers(): Promise<void>;
   /** The campaign's recent chat lines, oldest first. */
   loadRecentMessages(): Promise<ChatMessage[]>;
@@ -55,20 +57,36 @@ export interface SyncRoutines {
   followPartyScene(): void;
   /** A player's own pending token writes, applied over the loaded table. */
   applyOwnPlayerTokenRows(): Promise<void>;
-  /** Players' stored sheets applied by the game master: rows from the change feed, or true for every pending one. */
-  applyPlayerTokenRows(rows: unknown[] | true): Promise<void>;
-  /** The game master's side of a player's "mine": his tokens as he sent them, from the authenticated sender. */
-  mergeMine(payload: unknown, sender: string): void;
-  /** An "mv" from the authenticated sender: a token's live position during a drag. */
-  applyMove(payload: unknown, sender: string): void;
-  /** The game master's side of a player's "door". */
+  /**
+   * The game master applies players' pending token writes: the rows given (a change feed's new
+   * row, not yet checked), or without any, every pending row read from the backend.
+   */
+  applyPlayerTokenRows(rows?: unknown[]): Promise<void>;
+
+  // Handlers of the campaign channel's events. The channel has already checked the sender's
+  // right to send the event; the payload is as received and not yet checked.
+  /** "mv": a token dragged by a peer. */
+  applyMove(payload: unknown): void;
+  /** "door": a player's door toggle, applied by the game master. */
   applyDoorRequest(payload: unknown): void;
-  /** A "refetch": the published table is read from the campaign row. */
-  refetchPublicState(): Promise<void>;
-  /** A token by id on the board, in the reserve or in any other scene; null when there is none. */
-  findTokenAnywhere(id: unknown): Token | null;
+  /** "mine": a player's own tokens, merged by the game master; `userId` is the checked sender. */
+  mergeMine(userId: string, tokens: unknown): void;
+  /** "refetch": a player re-reads the published table, too large for the channel. */
+  refetchPublicState(): void | Promise<void>;
+  /** A token by id on the table, in the reserve or in another scene. */
+  findTokenAnywhere(id: unknown): Token | undefined;
   /** Redraws the side column shortly, once for a burst of received changes. */
   scheduleSideRefresh(): void;
+  /** "vfx": a one-shot effect cast by a peer. */
+  receiveVfx(payload: unknown): void;
+  /** "vfxadd": a player's lasting zone, added by the game master. */
+  receiveVfxAdd(payload: unknown): void;
+  /** "vfxdel": a player removes his lasting zone on the game master's table. */
+  receiveVfxDel(payload: unknown): void;
+  /** "journal": a peer changed the journal; read it again. */
+  refreshJournal(): void | Promise<void>;
+  /** Public address of an uploaded file of the open campaign; offline, the key itself. */
+  publicAssetUrl(key: string): string;
   /** Whether the member is connected to the campaign's channel now. */
   isMemberPresent(userId: string): boolean;
   /** The example custom rules system a new custom campaign starts from. */
@@ -112,12 +130,17 @@ export const SYNC_FALLBACKS: SyncRoutines = {
   followPartyScene: NOOP,
   applyOwnPlayerTokenRows: async () => undefined,
   applyPlayerTokenRows: async () => undefined,
-  mergeMine: NOOP,
   applyMove: NOOP,
   applyDoorRequest: NOOP,
-  refetchPublicState: async () => undefined,
-  findTokenAnywhere: () => null,
+  mergeMine: NOOP,
+  refetchPublicState: NOOP,
+  findTokenAnywhere: tokenById,
   scheduleSideRefresh: NOOP,
+  receiveVfx: NOOP,
+  receiveVfxAdd: NOOP,
+  receiveVfxDel: NOOP,
+  refreshJournal: NOOP,
+  publicAssetUrl: (key) => key,
   isMemberPresent: () => false,
   defaultRulesSystem: () => ({ id: 'custom' }),
   openSettings: NOOP,

@@ -14,11 +14,11 @@ export function allTokenLists(): Token[][] {
   return lists;
 }
 
-export function findTokenAnywhere(id: unknown): Token | null {
-  if (!isTokenId(id)) return null;
+export function findTokenAnywhere(id: unknown): Token | undefined {
+  if (!isTokenId(id)) return undefined;
   for (const tokens of allTokenLists()) {
     const found = tokens.find((token) => token.id === id);
     if (found) return found;
   }
-  return null;
+  return undefined;
 }
