@@ -89,7 +89,7 @@ describe('mergeMine', () => {
     state.roster = [token({ id: 1 })];
     state.scenes = [{ id: 's1' } as never, { id: 's2', tokens: [token({ id: 2 })] } as never];
     mergeMine(OWNER, [{ id: 1, hp: 1 }, { id: 2, hp: 2 }]);
-    expect([state.roster?.[0]?.hp, state.scenes?.[1]?.tokens[0].hp]).toEqual([1, 2]);
+    expect([state.roster?.[0]?.hp, state.scenes?.[1]?.tokens?.[0]?.hp]).toEqual([1, 2]);
   });
 
   it.each([

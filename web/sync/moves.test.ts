@@ -99,7 +99,7 @@ describe('applyDoorRequest', () => {
   it('sets the door to the state asked, wherever its scene, and saves', () => {
     applyDoorRequest({ id: 'd2', open: 1 });
     applyDoorRequest({ id: 'd1', open: false });
-    expect([state.scenes?.[1]?.doors[0].open, state.doors?.[0]?.open]).toEqual([true, false]);
+    expect([state.scenes?.[1]?.doors?.[0]?.open, state.doors?.[0]?.open]).toEqual([true, false]);
     expect(saves).toBe(2);
   });
 
