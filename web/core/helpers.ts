@@ -1,6 +1,7 @@
 // Markup escaping, element lookup, and lookups over the table state shared by every panel.
 import type { Token } from '../model/token';
 import { shadeColor } from './color';
+import { backendUrl } from './config';
 import { session } from './session';
 import { state, ui } from './state';
 
@@ -48,16 +49,26 @@ export function getSelectedToken(): Token | undefined {
   return ui.selectedTokenId === null ? undefined : tokenById(ui.selectedTokenId);
 }
 
+function backendOrigin(): string | null {
+  try {
+    const url = new URL(backendUrl());
+    return url.protocol === 'http:' || url.protocol === 'https:' ? url.origin : null;
+  } catch {
+    return null;
+  }
+}
+
 /**
- * Only addresses that cannot reach outside the image (data images, blobs, https and this origin)
- * go into a style attribute, and they are escaped for CSS so no quote or bracket breaks out.
+ * Only addresses that cannot reach outside the image (data images, blobs, https, this origin and
+ * the backend's, which serves the campaign's files) go into a style attribute, and they are
+ * escaped for CSS so no quote or bracket breaks out.
  */
 export function safeImageUrl(url: unknown): string | null {
   if (typeof url !== 'string' || !url) return null;
   if (/^data:image\//i.test(url) || /^blob:/i.test(url)) return url;
   try {
     const parsed = new URL(url, window.location.href);
-    if (parsed.protocol === 'https:' || parsed.origin === window.location.origin) return parsed.href;
+    if (parsed.protocol === 'https:' || parsed.origin === window.location.origin || parsed.origin === backendOrigin()) return parsed.href;
   } catch {
     return null;
   }

@@ -101,5 +101,9 @@ async function del(key: string): Promise<void> {
   }
 }
 
-export const imageStore: ImageStore = { put, get, del };
+/** This browser's database, whatever the table: for what never leaves the browser. */
+export const localImageStore: ImageStore = { put, get, del };
+
+/** The table's files: this browser's database, or the campaign's bucket once online play installs it. */
+export const imageStore: ImageStore = { ...localImageStore };
 

@@ -2,7 +2,7 @@
 // then the live play's parts, each through the routine that provides it.
 import { SITE_NAME } from '../core/config';
 import { routines } from '../core/routines';
-import { session } from '../core/session';
+import { NET, session } from '../core/session';
 import { state, ui } from '../core/state';
 import { isRecord } from '../model/repair';
 import type { CampaignRow, RulesSystem } from '../model/campaign';
@@ -72,6 +72,7 @@ export async function openCampaign(campaignId: string): Promise<void> {
     return;
   }
   session.currentCampaign = row;
+  NET.on = true;
   session.role = row.gm === user.id ? 'gm' : 'player';
   const gm = session.role === 'gm';
   document.body.classList.add(`role-${session.role}`);

@@ -189,3 +189,53 @@ describe('a publication', () => {
     expect(JSON.parse(sent[1].payload.s as string).scene).toBe('s2');
   });
 });
+
+describe('a republication without a change', () => {
+  it('answers a burst of arrivals at once, then at most once per 180 ms, with the live table', async () => {
+    const { state } = await import('../core/state');
+    state.round = 4;
+    saves.republishState();
+    expect(sent.map((message) => message.event)).toEqual(['state']);
+    expect(JSON.parse(sent[0].payload.s as string).round).toBe(4);
+    for (let i = 0; i < 5; i++) {
+      await vi.advanceTimersByTimeAsync(20);
+      saves.republishState();
+    }
+    state.round = 5;
+    expect(sent).toHaveLength(1);
+    await vi.advanceTimersByTimeAsync(80);
+    expect(sent).toHaveLength(2);
+    expect(JSON.parse(sent[1].payload.s as string).round).toBe(5);
+    await vi.advanceTimersByTimeAsync(1_000);
+    expect(sent).toHaveLength(2);
+  });
+});
+
+describe('the local copy of the table', () => {
+  it('gives up other campaigns’ copies when the storage is full, and is written', () => {
+    localStorage.setItem('tb-camp-old', 'x'.repeat(10));
+    localStorage.setItem('tb-state-v4', 'kept');
+    const realSet = localStorage.setItem.bind(localStorage);
+    const write = vi.spyOn(localStorage, 'setItem').mockImplementation((key: string, value: string) => {
+      if (key === 'tb-camp-c1' && localStorage.getItem('tb-camp-old') !== null) throw new DOMException('full', 'QuotaExceededError');
+      realSet(key, value);
+    });
+    saves.persistOnline(table({ round: 9 }));
+    expect(localStorage.getItem('tb-camp-old')).toBeNull();
+    expect(localStorage.getItem('tb-state-v4')).toBe('kept');
+    expect(localStorage.getItem('tb-camp-c1')).toBe(table({ round: 9 }));
+    write.mockRestore();
+  });
+});
+
+describe('awayPlayers', () => {
+  it.each([
+    ['none without a solo map', {}, {}],
+    ['a player alone in another scene', { solo: { u1: 's2' } }, { u1: 's2' }],
+    ['not one in the party’s scene', { solo: { u1: 's1' } }, {}],
+    ['the party’s scene before the displayed one', { partyScene: 's2', solo: { u1: 's2', u2: 's1' } }, { u2: 's1' }],
+    ['not one whose scene was deleted', { solo: { u1: 'gone', u2: 7 } }, {}],
+  ])('%s', (_case, extra, expected) => {
+    expect(Object.fromEntries(saves.awayPlayers(JSON.parse(table(extra))))).toEqual(expected);
+  });
+});

@@ -6,6 +6,7 @@ import type { Raw } from '../model/repair';
 import { backendClient } from './backend';
 import { errorMessage } from './errors';
 import { publicState, pubJ } from './projection';
+import { serializeTable } from './save-entry';
 
 export const PUBLISH_DELAY_MS = 180;
 export const SAVE_DELAY_MS = 5_000;
@@ -49,10 +50,28 @@ function cancelSaveTimer(): void {
   saveTimer = null;
 }
 
-/** The copy is for recovery by hand only: a full or refused storage costs nothing else. */
+function dropOtherCampaignCopies(campaignId: string): void {
+  const keys: string[] = [];
+  for (let i = 0; i < localStorage.length; i++) {
+    const key = localStorage.key(i);
+    if (key?.startsWith(LOCAL_COPY_PREFIX) && key !== LOCAL_COPY_PREFIX + campaignId) keys.push(key);
+  }
+  for (const key of keys) localStorage.removeItem(key);
+}
+
+/**
+ * The copy is for recovery by hand only. The open campaign's copy matters more than older
+ * campaigns' ones, which the backend holds anyway: a full storage gives them up and tries again;
+ * a refusal beyond that costs nothing else.
+ */
 function storeLocalCopy(campaignId: string, text: string): void {
   try {
-    localStorage.setItem(LOCAL_COPY_PREFIX + campaignId, text);
+    try {
+      localStorage.setItem(LOCAL_COPY_PREFIX + campaignId, text);
+    } catch {
+      dropOtherCampaignCopies(campaignId);
+      localStorage.setItem(LOCAL_COPY_PREFIX + campaignId, text);
+    }
   } catch {
     // The backend save still runs.
   }
@@ -104,6 +123,33 @@ export function publishState(): void {
   for (const [sceneId, u] of byScene) {
     routines.broadcast('stateFor', { u, s: JSON.stringify(publicState(table, sceneId)) });
   }
+}
+
+let republishTimer: ReturnType<typeof setTimeout> | null = null;
+let lastRepublish = -Infinity;
+
+function republishNow(): void {
+  lastRepublish = Date.now();
+  pendingState = serializeTable();
+  publishState();
+}
+
+/**
+ * A player who just arrived gets the live table at once, without a change. A burst of arrivals
+ * (or a presence that comes and goes) publishes at most once per publication delay; the last one
+ * of a burst waits for the end of that delay rather than being dropped.
+ */
+export function republishState(): void {
+  if (session.role !== 'gm' || republishTimer !== null) return;
+  const wait = lastRepublish + PUBLISH_DELAY_MS - Date.now();
+  if (wait <= 0) {
+    republishNow();
+    return;
+  }
+  republishTimer = setTimeout(() => {
+    republishTimer = null;
+    republishNow();
+  }, wait);
 }
 
 async function writeChanges(): Promise<void> {

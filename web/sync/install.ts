@@ -18,6 +18,12 @@ import { applyDoorRequest, applyMove, broadcastDoor, broadcastMove } from './mov
 import { applyRemoteState, followPartyScene, refetchPublicState } from './remoteState';
 import { scheduleSideRefresh } from './sideRefresh';
 import { findTokenAnywhere } from './tokenLists';
+import { installOnlineImageStore, publicAssetUrl } from './assetStore';
+import { broadcast, joinCampaignChannel } from './channel';
+import { clearOnlineChat, deleteChatRow, insertMessageRow, loadRecentMessages } from './chatRows';
+import { chatMembers, isMemberPresent, loadMembers } from './members';
+import { startSpectator } from './spectator';
+import { bindSpectatorLink, renderSpectatorLink } from './spectatorLink';
 
 export function install(): void {
   provideRoutine('loadProfile', loadProfile);
@@ -50,6 +56,20 @@ export function install(): void {
   provideRoutine('takeVersionBaseline', takeVersionBaseline);
   provideRoutine('renderBackups', renderBackups);
   provideRoutine('showBackups', showBackups);
+  provideRoutine('broadcast', broadcast);
+  provideRoutine('joinCampaignChannel', joinCampaignChannel);
+  provideRoutine('loadMembers', loadMembers);
+  provideRoutine('chatMembers', chatMembers);
+  provideRoutine('isMemberPresent', isMemberPresent);
+  provideRoutine('loadRecentMessages', loadRecentMessages);
+  provideRoutine('sendChatRow', insertMessageRow);
+  provideRoutine('deleteChatRow', deleteChatRow);
+  provideRoutine('clearOnlineChat', clearOnlineChat);
+  provideRoutine('startSpectator', startSpectator);
+  provideRoutine('renderSpectatorLink', renderSpectatorLink);
+  provideRoutine('publicAssetUrl', publicAssetUrl);
+  installOnlineImageStore();
+  bindSpectatorLink();
   bindBackupsPanel();
   void loadLocalVersionKeys();
   setInterval(() => void autoVersion(), VERSION_EVERY_MS);

@@ -77,14 +77,16 @@ export interface SyncRoutines {
   findTokenAnywhere(id: unknown): Token | undefined;
   /** Redraws the side column shortly, once for a burst of received changes. */
   scheduleSideRefresh(): void;
-  /** "vfx": a one-shot effect cast by a peer. */
-  receiveVfx(payload: unknown): void;
-  /** "vfxadd": a player's lasting zone, added by the game master. */
-  receiveVfxAdd(payload: unknown): void;
-  /** "vfxdel": a player removes his lasting zone on the game master's table. */
-  receiveVfxDel(payload: unknown): void;
+  /** "vfx": the effect area of a one-shot effect cast by a peer. */
+  receiveVfx(area: unknown): void;
+  /** "vfxadd": a player's lasting zone (a mark), added by the game master. */
+  receiveVfxAdd(mark: unknown, userId: string): void;
+  /** "vfxdel": a player removes his lasting zone (by mark id) on the game master's table. */
+  receiveVfxDel(markId: unknown, userId: string): void;
   /** "journal": a peer changed the journal; read it again. */
   refreshJournal(): void | Promise<void>;
+  /** Fills the spectator-link block of the settings' players section (#gsSpect). */
+  renderSpectatorLink(): Promise<void>;
   /** Public address of an uploaded file of the open campaign; offline, the key itself. */
   publicAssetUrl(key: string): string;
   /** Whether the member is connected to the campaign's channel now. */
@@ -141,6 +143,7 @@ export const SYNC_FALLBACKS: SyncRoutines = {
   receiveVfxDel: NOOP,
   refreshJournal: NOOP,
   publicAssetUrl: (key) => key,
+  renderSpectatorLink: async () => undefined,
   isMemberPresent: () => false,
   defaultRulesSystem: () => ({ id: 'custom' }),
   openSettings: NOOP,

@@ -3,7 +3,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { closeConfirm, isConfirmOpen } from '../core/confirm';
 import { session } from '../core/session';
 import { initialTableState, replaceState, state } from '../core/state';
-import { imageStore } from '../maps/imageStore';
+import { imageStore, localImageStore } from '../maps/imageStore';
 import { normalizeTable } from '../model/normalize';
 import { backups } from './backupsPanel';
 import { readSaveText } from './saveFile';
@@ -48,7 +48,7 @@ describe('importSaveFile', () => {
 
   it('asks before replacing a table it could not keep, and keeps it when told no', async () => {
     pendingFile();
-    vi.spyOn(imageStore, 'put').mockResolvedValue(false);
+    vi.spyOn(localImageStore, 'put').mockResolvedValue(false);
     const done = importSaveFile();
     await vi.waitFor(() => expect(isConfirmOpen()).toBe(true));
     closeConfirm(false);

@@ -1,7 +1,7 @@
 // Where earlier states of the table are kept: in this browser for local play (a list in local
 // storage, the tables in the browser's database), in the campaign's backups online.
 import type { SupabaseClient } from '@supabase/supabase-js';
-import { imageStore } from '../maps/imageStore';
+import { localImageStore } from '../maps/imageStore';
 import { isRecord } from '../model/repair';
 import { assetKeysOf } from './saveFile';
 
@@ -63,7 +63,7 @@ export function readLocalVersions(): VersionEntry[] {
 export async function loadLocalVersionKeys(): Promise<void> {
   for (const entry of readLocalVersions()) {
     if (localVersionKeys.has(entry.id)) continue;
-    const text = await imageStore.get(VERSION_RECORD_PREFIX + entry.id);
+    const text = await localImageStore.get(VERSION_RECORD_PREFIX + entry.id);
     if (typeof text === 'string') localVersionKeys.set(entry.id, keysOfText(text));
   }
 }
@@ -72,12 +72,12 @@ export async function storeLocalVersion(text: string, label: string, now: number
   const list = readLocalVersions();
   // Two versions in one millisecond (a manual one, then the one before an import) keep both.
   const id = Math.max(now, (list[0]?.id ?? 0) + 1);
-  if (!(await imageStore.put(VERSION_RECORD_PREFIX + id, text))) return false;
+  if (!(await localImageStore.put(VERSION_RECORD_PREFIX + id, text))) return false;
   localVersionKeys.set(id, keysOfText(text));
   list.unshift({ id, label, t: id });
   for (const dropped of list.splice(KEEP_LOCAL)) {
     localVersionKeys.delete(dropped.id);
-    void imageStore.del(VERSION_RECORD_PREFIX + dropped.id);
+    void localImageStore.del(VERSION_RECORD_PREFIX + dropped.id);
   }
   try {
     localStorage.setItem(BACKUPS_KEY, JSON.stringify(list));
@@ -88,7 +88,7 @@ export async function storeLocalVersion(text: string, label: string, now: number
 }
 
 export async function readLocalVersion(id: number): Promise<unknown> {
-  const text = await imageStore.get(VERSION_RECORD_PREFIX + id);
+  const text = await localImageStore.get(VERSION_RECORD_PREFIX + id);
   if (typeof text !== 'string') return null;
   try {
     return JSON.parse(text);

@@ -4,7 +4,7 @@ import { closeConfirm, isConfirmOpen } from '../core/confirm';
 import { session } from '../core/session';
 import { initialTableState, replaceState, state } from '../core/state';
 import { recordUndoStep, resetUndoHistory } from '../core/undo';
-import { imageStore } from '../maps/imageStore';
+import { localImageStore } from '../maps/imageStore';
 import { normalizeTable } from '../model/normalize';
 import { backups } from './backupsPanel';
 import { BACKUPS_KEY, KEEP_LOCAL, readLocalVersion, readLocalVersions, storeLocalVersion, VERSION_RECORD_PREFIX } from './versionStore';
@@ -34,7 +34,7 @@ describe('local versions', () => {
     expect(list).toHaveLength(KEEP_LOCAL);
     expect(list[0]).toEqual({ id: 16000, label: 'v16', t: 16000 });
     expect(list.at(-1)?.label).toBe('v2');
-    await vi.waitFor(async () => expect(await imageStore.get(VERSION_RECORD_PREFIX + 1000)).toBeNull());
+    await vi.waitFor(async () => expect(await localImageStore.get(VERSION_RECORD_PREFIX + 1000)).toBeNull());
     expect(await readLocalVersion(2000)).toMatchObject({ maps: [{ key: 'img2' }] });
     expect(isAssetKeyHeld('img1')).toBe(false);
     expect(isAssetKeyHeld('img2')).toBe(true);
@@ -54,7 +54,7 @@ describe('local versions', () => {
   });
 
   it('a failed write keeps no version and leaves the last text alone', async () => {
-    vi.spyOn(imageStore, 'put').mockResolvedValue(false);
+    vi.spyOn(localImageStore, 'put').mockResolvedValue(false);
     backups.last = 'before';
     expect(await createVersion('Version manuelle')).toBe(false);
     expect(backups.last).toBe('before');
@@ -69,7 +69,7 @@ describe('local versions', () => {
 
 describe('replacing the table', () => {
   it('asks first when the version before it could not be stored', async () => {
-    vi.spyOn(imageStore, 'put').mockResolvedValue(false);
+    vi.spyOn(localImageStore, 'put').mockResolvedValue(false);
     const answer = keepBeforeReplacing('Avant import');
     await vi.waitFor(() => expect(isConfirmOpen()).toBe(true));
     closeConfirm(false);

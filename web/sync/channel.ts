@@ -1,0 +1,82 @@
+// The campaign's realtime channel: its events, who is present, and the two change feeds (players'
+// pending token writes for the game master, new chat rows for everyone).
+import type { RealtimeChannel } from '@supabase/supabase-js';
+import { routines } from '../core/routines';
+import { NET, session } from '../core/session';
+import { backendClient } from './backend';
+import { CHANNEL_EVENTS, receiveEvent } from './channelEvents';
+import { receiveMessageRow, type MessageRow } from './chatRows';
+import { republishState } from './gmSaves';
+import { loadMembers, renderPresence } from './members';
+
+export const CHANNEL_PREFIX = 'camp:';
+
+/** What the client hands a broadcast callback; the server adds the authenticated sender. */
+export interface BroadcastMessage {
+  event: string;
+  payload?: unknown;
+  meta?: { sender?: unknown };
+}
+
+let presenceCount = 0;
+
+export function broadcast(event: string, payload: unknown): void {
+  const chan = NET.chan as RealtimeChannel | null;
+  if (session.spectator || !chan) return;
+  void chan.send({ type: 'broadcast', event, payload });
+}
+
+export function receiveBroadcast(message: BroadcastMessage): void {
+  receiveEvent(message.event, message.payload, message.meta?.sender);
+}
+
+function onPresenceSync(chan: RealtimeChannel): void {
+  const present = Object.keys(chan.presenceState());
+  const grew = present.length > presenceCount;
+  presenceCount = present.length;
+  NET.online = new Set(present);
+  if (present.some((id) => !NET.members.some((member) => member.user_id === id))) void loadMembers();
+  else renderPresence();
+  if (grew) republishState();
+}
+
+function onSubscribed(chan: RealtimeChannel): void {
+  void chan.track({ name: session.currentUser?.name ?? '', role: session.role });
+  if (session.role === 'gm') broadcast('members', {});
+  else broadcast('hello', {});
+}
+
+/** Pending changes of the game master reach the backend before the page may be thrown away. */
+function flushOnLeave(): void {
+  document.addEventListener('visibilitychange', () => {
+    if (document.visibilityState === 'hidden') void routines.saveCampaignState();
+  });
+  window.addEventListener('pagehide', () => void routines.saveCampaignState());
+}
+
+export function joinCampaignChannel(): void {
+  const campaignId = session.currentCampaign?.id;
+  const userId = session.currentUser?.id;
+  if (!backendClient || !campaignId || !userId || NET.chan) return;
+  const filter = `campaign=eq.${campaignId}`;
+  // Private: the backend lets only the campaign's members join, listen and send.
+  const chan = backendClient.channel(CHANNEL_PREFIX + campaignId, {
+    config: { broadcast: { self: false }, presence: { key: userId }, private: true },
+  });
+  for (const event of Object.keys(CHANNEL_EVENTS)) {
+    chan.on('broadcast', { event }, (message) => receiveBroadcast(message as BroadcastMessage));
+  }
+  chan.on('postgres_changes', { event: '*', schema: 'public', table: 'player_tokens', filter }, (change) => {
+    const row = change.new as Record<string, unknown> | undefined;
+    if (session.role === 'gm' && row && row.token_id !== undefined && row.token_id !== null) void routines.applyPlayerTokenRows([row]);
+  });
+  chan.on('postgres_changes', { event: 'INSERT', schema: 'public', table: 'messages', filter }, (change) => {
+    receiveMessageRow(change.new as MessageRow);
+  });
+  chan.on('presence', { event: 'sync' }, () => onPresenceSync(chan));
+  chan.subscribe((status) => {
+    if (status === 'SUBSCRIBED') onSubscribed(chan);
+  });
+  NET.chan = chan;
+  flushOnLeave();
+}

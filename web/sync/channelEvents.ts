@@ -1,0 +1,162 @@
+// What a participant does with each event of the campaign channel, and from whom he accepts it.
+// The sender is the user id the server stamps on the event, never anything the payload claims:
+// a peer can write any payload, but not the stamp.
+import { ownsToken } from '../core/helpers';
+import { routines } from '../core/routines';
+import { session } from '../core/session';
+import { chat } from '../dice/feedState';
+import { removeChatEntry } from '../dice/chatFeed';
+import { republishState } from './gmSaves';
+
+/** Who acts on an event: the game master, the players, or everyone. */
+type Audience = 'gm' | 'player' | 'all';
+
+interface EventRule {
+  to: Audience;
+  /** Whether this sender may send this payload; the handler never runs otherwise. */
+  from(sender: string, payload: Record<string, unknown>): boolean;
+  handle(payload: Record<string, unknown>, sender: string): void;
+}
+
+function isGameMaster(sender: string): boolean {
+  return !!session.currentCampaign && sender === session.currentCampaign.gm;
+}
+
+const FROM_GM = (sender: string) => isGameMaster(sender);
+const FROM_ANYONE = () => true;
+/** Events that speak for a user: only that user may send them. */
+const FROM_ITSELF = (sender: string, payload: Record<string, unknown>) => payload.u === sender;
+
+function myId(): string | undefined {
+  return session.currentUser?.id;
+}
+
+function userList(value: unknown): string[] {
+  return Array.isArray(value) ? value.filter((id): id is string => typeof id === 'string') : [];
+}
+
+/** Token ids travel as numbers; a text of digits from an older peer is read too. */
+export function tokenIdOf(value: unknown): number | null {
+  const id = typeof value === 'string' && value.trim() !== '' ? Number(value) : value;
+  return typeof id === 'number' && Number.isFinite(id) ? id : null;
+}
+
+function finiteNumber(value: unknown): number | null {
+  const number = typeof value === 'string' && value.trim() !== '' ? Number(value) : value;
+  return typeof number === 'number' && Number.isFinite(number) ? number : null;
+}
+
+/** A published table: a text that does not parse to an object is logged and dropped. */
+function applyStateText(s: unknown): void {
+  if (typeof s !== 'string') return;
+  let table: unknown;
+  try {
+    table = JSON.parse(s);
+  } catch (error) {
+    console.warn('état reçu illisible', error);
+    return;
+  }
+  if (table && typeof table === 'object' && !Array.isArray(table)) routines.applyRemoteState(table);
+}
+
+function mayMoveToken(sender: string, payload: Record<string, unknown>): boolean {
+  if (isGameMaster(sender)) return true;
+  const id = tokenIdOf(payload.id);
+  return id !== null && ownsToken(routines.findTokenAnywhere(id), sender);
+}
+
+function mayDeleteLine(sender: string, payload: Record<string, unknown>): boolean {
+  return isGameMaster(sender) || chat.some((line) => line._id === payload.id && line._a === sender);
+}
+
+export function clearChatLog(): void {
+  chat.length = 0;
+  routines.renderFeed();
+}
+
+export const CHANNEL_EVENTS: Record<string, EventRule> = {
+  state: {
+    to: 'player',
+    from: FROM_GM,
+    handle: (payload) => {
+      if (!userList(payload.away).includes(myId() ?? '')) applyStateText(payload.s);
+    },
+  },
+  stateFor: {
+    to: 'player',
+    from: FROM_GM,
+    handle: (payload) => {
+      if (userList(payload.u).includes(myId() ?? '')) applyStateText(payload.s);
+    },
+  },
+  refetch: {
+    to: 'player',
+    from: FROM_GM,
+    handle: (payload) => {
+      if (!userList(payload.away).includes(myId() ?? '')) void routines.refetchPublicState();
+    },
+  },
+  hello: { to: 'gm', from: FROM_ANYONE, handle: () => republishState() },
+  members: { to: 'all', from: FROM_GM, handle: () => void routines.loadMembers() },
+  mine: { to: 'gm', from: FROM_ITSELF, handle: (payload, sender) => routines.mergeMine(sender, payload.tokens) },
+  mv: { to: 'all', from: mayMoveToken, handle: (payload) => routines.applyMove(payload) },
+  door: { to: 'gm', from: FROM_ANYONE, handle: (payload) => routines.applyDoorRequest(payload) },
+  cam: { to: 'player', from: FROM_GM, handle: (payload) => routines.followGmCamera(payload) },
+  stow: {
+    to: 'gm',
+    from: FROM_ITSELF,
+    handle: (payload, sender) => {
+      const id = tokenIdOf(payload.id);
+      if (id !== null) routines.stowForPlayer(sender, id);
+    },
+  },
+  place: {
+    to: 'gm',
+    from: FROM_ITSELF,
+    handle: (payload, sender) => {
+      const [id, x, y] = [tokenIdOf(payload.id), finiteNumber(payload.x), finiteNumber(payload.y)];
+      if (id !== null && x !== null && y !== null) routines.placeForPlayer(sender, id, x, y);
+    },
+  },
+  init: {
+    to: 'gm',
+    from: FROM_ITSELF,
+    handle: (payload, sender) => {
+      const [id, value] = [tokenIdOf(payload.id), finiteNumber(payload.v)];
+      if (id === null || value === null) return;
+      if (ownsToken(routines.findTokenAnywhere(id), sender)) routines.setInitiative(id, value);
+    },
+  },
+  chatclear: { to: 'all', from: FROM_GM, handle: clearChatLog },
+  chatdel: {
+    to: 'all',
+    from: mayDeleteLine,
+    handle: (payload) => {
+      if (typeof payload.id === 'number') removeChatEntry(payload.id, undefined);
+    },
+  },
+  vfx: { to: 'all', from: FROM_ANYONE, handle: (payload) => routines.receiveVfx(payload.v) },
+  vfxadd: { to: 'gm', from: FROM_ITSELF, handle: (payload, sender) => routines.receiveVfxAdd(payload.m, sender) },
+  vfxdel: { to: 'gm', from: FROM_ITSELF, handle: (payload, sender) => routines.receiveVfxDel(payload.id, sender) },
+  // Anyone may ping, but only the game master may turn everybody's view.
+  ping: { to: 'all', from: FROM_ANYONE, handle: (payload, sender) => routines.receivePing({ ...payload, f: payload.f === true && isGameMaster(sender) }) },
+  journal: { to: 'all', from: FROM_ANYONE, handle: () => void routines.refreshJournal() },
+};
+
+function inAudience(audience: Audience): boolean {
+  if (audience === 'all') return true;
+  return audience === 'gm' ? session.role === 'gm' : session.role === 'player';
+}
+
+/** The payload of an event this participant acts on, from a sender allowed to send it; else null. */
+export function acceptedPayload(event: string, payload: unknown, sender: unknown): Record<string, unknown> | null {
+  const rule = Object.hasOwn(CHANNEL_EVENTS, event) ? CHANNEL_EVENTS[event] : undefined;
+  if (!rule || typeof sender !== 'string' || !sender || !inAudience(rule.to)) return null;
+  const fields = payload && typeof payload === 'object' && !Array.isArray(payload) ? (payload as Record<string, unknown>) : {};
+  return rule.from(sender, fields) ? fields : null;
+}
+
+export function receiveEvent(event: string, payload: unknown, sender: unknown): void {
+  const fields = acceptedPayload(event, payload, sender);
+  if (fields) CHANNEL_EVENTS[event].handle(fields, sender as string);
+}

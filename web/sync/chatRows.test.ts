@@ -1,0 +1,78 @@
+import { beforeEach, describe, expect, it } from 'vitest';
+import { NET, session } from '../core/session';
+import { chat } from '../dice/feedState';
+import { messageOfRow, ONLINE_CHAT_LIMIT, receiveMessageRow } from './chatRows';
+import { renderPresence } from './members';
+
+const row = (id: number, data: Record<string, unknown> = { type: 'msg', text: `ligne ${id}`, t: 1000 + id }, author = 'u-p') => ({
+  id,
+  author,
+  data,
+  created_at: '2026-12-17T10:00:00.000Z',
+});
+
+beforeEach(() => {
+  chat.length = 0;
+  document.body.innerHTML = '<div id="whoOn"></div><div id="gmAway" hidden></div><div id="feed"></div>';
+  session.currentUser = { id: 'u-me', email: '', name: 'Moi' };
+  session.role = 'player';
+  session.spectator = false;
+});
+
+describe('a chat row', () => {
+  it.each([
+    ['its own time', row(1), { type: 'msg', text: 'ligne 1', t: 1001, _id: 1, _a: 'u-p' }],
+    ['the insertion time when it has none', row(2, { type: 'msg', text: 'x' }), { type: 'msg', text: 'x', t: Date.parse('2026-12-17T10:00:00.000Z'), _id: 2, _a: 'u-p' }],
+    ['no data', { id: 3, author: 'u-p' }, null],
+    ['no row id', { ...row(4), id: '4' }, null],
+    ['an unknown kind', row(5, { type: 'script', t: 1 }), null],
+  ])('with %s', (_case, input, expected) => {
+    expect(messageOfRow(input)).toEqual(expected);
+  });
+
+  it('arriving twice is shown once', () => {
+    receiveMessageRow(row(1));
+    receiveMessageRow(row(1));
+    expect(chat.map((line) => line._id)).toEqual([1]);
+    expect(document.querySelectorAll('#feed > *')).toHaveLength(1);
+  });
+
+  it('beyond the limit drops the oldest from memory', () => {
+    for (let id = 1; id <= ONLINE_CHAT_LIMIT + 1; id++) receiveMessageRow(row(id));
+    expect(chat).toHaveLength(ONLINE_CHAT_LIMIT);
+    expect(chat[0]._id).toBe(2);
+  });
+});
+
+describe('presence', () => {
+  beforeEach(() => {
+    NET.members = [
+      { user_id: 'u-me', role: 'player', name: 'Moi' },
+      { user_id: 'u-gm', role: 'gm', name: 'Maud <3' },
+    ];
+  });
+
+  it('lists the game master first, marks who is on, and escapes names', () => {
+    NET.online = new Set(['u-me']);
+    renderPresence();
+    const chips = [...document.querySelectorAll('#whoOn .pchip')];
+    expect(chips.map((chip) => [chip.className, chip.getAttribute('title'), chip.textContent])).toEqual([
+      ['pchip gm', 'Hors ligne', 'Maud <3 · MJ'],
+      ['pchip on', 'En ligne', 'Moi'],
+    ]);
+  });
+
+  it.each([
+    ['a player while the game master is away', 'player', false, [], true],
+    ['a player while the game master is here', 'player', false, ['u-gm'], false],
+    ['the game master', 'gm', false, [], false],
+    ['a spectator', 'player', true, [], false],
+  ] as const)('shows the absence banner to %s: %s', (_case, role, spectator, online, shown) => {
+    session.role = role;
+    session.spectator = spectator;
+    NET.online = new Set(online);
+    renderPresence();
+    expect(document.getElementById('gmAway')!.hidden).toBe(!shown);
+  });
+});
+

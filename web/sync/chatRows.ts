@@ -1,0 +1,115 @@
+// The online chat: each line is a row of the campaign's messages, shown (to its author too) when
+// the insert feed brings it back.
+import { escapeHtml } from '../core/helpers';
+import { routines } from '../core/routines';
+import { reducedMotion } from '../core/state';
+import { session } from '../core/session';
+import { appendToFeed } from '../dice/chatFeed';
+import { animateDiceRoll } from '../dice/diceThrow';
+import { chat } from '../dice/feedState';
+import { readStoredChatLine } from '../dice/storedChat';
+import type { ChatMessage } from '../model/chat';
+import { backendClient } from './backend';
+import { clearChatLog } from './channelEvents';
+
+export const RECENT_MESSAGES = 150;
+/** Lines kept in memory online; the oldest go first. */
+export const ONLINE_CHAT_LIMIT = 200;
+const GROUP_ROLL_DICE_SOUND = 3;
+
+export interface MessageRow {
+  id?: unknown;
+  author?: unknown;
+  data?: unknown;
+  created_at?: unknown;
+}
+
+function errorText(error: unknown): string {
+  const message = error && typeof error === 'object' ? (error as { message?: unknown }).message : undefined;
+  return typeof message === 'string' ? message : String(error);
+}
+
+/**
+ * A row as the feed shows it. Its data was written by any member, so it is read like a stored
+ * line (each field checked); the posting time falls back to the row's insertion time.
+ */
+export function messageOfRow(row: MessageRow): ChatMessage | null {
+  if (typeof row.id !== 'number' || !row.data || typeof row.data !== 'object') return null;
+  const data = row.data as Record<string, unknown>;
+  const inserted = typeof row.created_at === 'string' ? Date.parse(row.created_at) : NaN;
+  const t = Number.isSafeInteger(data.t) && (data.t as number) >= 0 ? data.t : Number.isFinite(inserted) ? inserted : 0;
+  const line = readStoredChatLine({ ...data, t });
+  if (!line) return null;
+  line._id = row.id;
+  if (typeof row.author === 'string') line._a = row.author;
+  return line;
+}
+
+export async function loadRecentMessages(): Promise<ChatMessage[]> {
+  const campaignId = session.currentCampaign?.id;
+  if (!backendClient || !campaignId) return [];
+  const { data, error } = await backendClient
+    .from('messages')
+    .select('id,author,data,created_at')
+    .eq('campaign', campaignId)
+    .order('id', { ascending: false })
+    .limit(RECENT_MESSAGES);
+  if (error) {
+    console.error(error);
+    return [];
+  }
+  return ((data ?? []) as MessageRow[])
+    .reverse()
+    .map(messageOfRow)
+    .filter((line): line is ChatMessage => line !== null);
+}
+
+/** The server's error message, or null once the row is stored. */
+export async function insertMessageRow(message: ChatMessage): Promise<string | null> {
+  const campaignId = session.currentCampaign?.id;
+  const author = session.currentUser?.id;
+  if (!backendClient || !campaignId || !author) return 'pas de connexion au serveur';
+  const data: ChatMessage = { ...message };
+  delete data._id;
+  delete data._a;
+  const to = Array.isArray(message.to) && message.to.length ? message.to : null;
+  const { error } = await backendClient.from('messages').insert({ campaign: campaignId, author, data, to_users: to });
+  return error ? errorText(error) : null;
+}
+
+export function receiveMessageRow(row: MessageRow): void {
+  const line = messageOfRow(row);
+  if (!line || chat.some((entry) => entry._id === line._id)) return;
+  const fromOther = line._a !== session.currentUser?.id;
+  if (fromOther && line.type === 'roll' && !reducedMotion) {
+    animateDiceRoll(
+      (line.parts ?? []).flatMap((part) => part.dice),
+      () => undefined,
+    );
+  }
+  if (fromOther && line.type === 'groll') routines.playDiceSound(GROUP_ROLL_DICE_SOUND);
+  chat.push(line);
+  if (chat.length > ONLINE_CHAT_LIMIT) chat.splice(0, chat.length - ONLINE_CHAT_LIMIT);
+  appendToFeed(line);
+}
+
+export async function deleteChatRow(rowId: number): Promise<{ error: string | null; deleted: number }> {
+  if (!backendClient) return { error: 'pas de connexion au serveur', deleted: 0 };
+  const { data, error } = await backendClient.from('messages').delete().eq('id', rowId).select('id');
+  if (error) return { error: errorText(error), deleted: 0 };
+  return { error: null, deleted: Array.isArray(data) ? data.length : 0 };
+}
+
+export const CLEAR_FAILED_TEXT = 'Impossible d’effacer la discussion : ';
+
+export async function clearOnlineChat(): Promise<void> {
+  const campaignId = session.currentCampaign?.id;
+  if (session.role !== 'gm' || !backendClient || !campaignId) return;
+  const { error } = await backendClient.from('messages').delete().eq('campaign', campaignId);
+  if (error) {
+    routines.showSystemLine(CLEAR_FAILED_TEXT + escapeHtml(errorText(error)));
+    return;
+  }
+  clearChatLog();
+  routines.broadcast('chatclear', {});
+}

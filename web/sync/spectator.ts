@@ -1,0 +1,112 @@
+// Watching a campaign through its spectator link: the party's scene as players see it, the public
+// chat, moves, pings, camera moves and effects, and nothing that can change anything.
+import type { RealtimeChannel } from '@supabase/supabase-js';
+import { SITE_NAME } from '../core/config';
+import { routines } from '../core/routines';
+import { NET, session } from '../core/session';
+import { state, ui } from '../core/state';
+import { appendToFeed } from '../dice/chatFeed';
+import { chat } from '../dice/feedState';
+import type { ChatMessage } from '../model/chat';
+import { backendClient } from './backend';
+import { CHANNEL_PREFIX, type BroadcastMessage } from './channel';
+import { acceptedPayload, CHANNEL_EVENTS } from './channelEvents';
+import { messageOfRow, type MessageRow } from './chatRows';
+import { holdsTable, loadTableState } from './table-load';
+
+export const INVALID_LINK_TEXT = 'Ce lien spectateur n’est plus valide. Demande un nouveau lien au maître du jeu.';
+export const SPECTATOR_ID = 'spectateur';
+export const CHAT_POLL_MS = 6_000;
+/** What reaches a spectator; "refetch" is answered by the spectator's own procedure. */
+const SPECTATOR_EVENTS = ['state', 'refetch', 'mv', 'cam', 'vfx', 'ping', 'chatclear', 'chatdel'] as const;
+
+let watchKey: string | null = null;
+
+interface WatchedCampaign {
+  id: string;
+  name: string;
+  state: unknown;
+}
+
+async function readWatchedCampaign(key: string): Promise<WatchedCampaign | null> {
+  if (!backendClient) return null;
+  const { data, error } = await backendClient.rpc('spectate', { k: key });
+  const row = Array.isArray(data) ? (data[0] as Partial<WatchedCampaign> | undefined) : undefined;
+  if (error || !row || typeof row.id !== 'string') return null;
+  return { id: row.id, name: typeof row.name === 'string' ? row.name : '', state: row.state };
+}
+
+export async function loadSpectatorMessages(): Promise<ChatMessage[]> {
+  if (!backendClient || !watchKey) return [];
+  const { data, error } = await backendClient.rpc('spectate_messages', { k: watchKey });
+  if (error || !Array.isArray(data)) return [];
+  return (data as MessageRow[])
+    .reverse()
+    .map(messageOfRow)
+    .filter((line): line is ChatMessage => line !== null);
+}
+
+async function refetchWatchedState(): Promise<void> {
+  const watched = watchKey ? await readWatchedCampaign(watchKey) : null;
+  // A renewed or disabled key leaves the table as it was, until a reload.
+  if (watched && holdsTable(watched.state)) routines.applyRemoteState(watched.state);
+}
+
+/** Events the server relays only from the campaign's game master. */
+const GM_ONLY_EVENTS = new Set(['state', 'refetch', 'cam', 'chatclear']);
+
+function receiveAsSpectator(message: BroadcastMessage): void {
+  const campaign = session.currentCampaign;
+  // The watch procedure does not name the game master; the server does, by relaying his events
+  // only from him, and his moves and pings are recognised from then on.
+  if (campaign && !campaign.gm && GM_ONLY_EVENTS.has(message.event) && typeof message.meta?.sender === 'string') {
+    campaign.gm = message.meta.sender;
+  }
+  const payload = acceptedPayload(message.event, message.payload, message.meta?.sender);
+  if (!payload) return;
+  if (message.event === 'refetch') void refetchWatchedState();
+  else CHANNEL_EVENTS[message.event].handle(payload, message.meta?.sender as string);
+}
+
+async function pollMessages(): Promise<void> {
+  for (const line of await loadSpectatorMessages()) {
+    if (chat.some((entry) => entry._id === line._id)) continue;
+    chat.push(line);
+    appendToFeed(line);
+  }
+}
+
+function joinAsSpectator(campaignId: string, key: string): void {
+  const chan = backendClient!.channel(CHANNEL_PREFIX + campaignId, { config: { broadcast: { self: false, watch_key: key } as never } });
+  for (const event of SPECTATOR_EVENTS) chan.on('broadcast', { event }, (message) => receiveAsSpectator(message as BroadcastMessage));
+  chan.subscribe();
+  NET.chan = chan satisfies RealtimeChannel;
+}
+
+export async function startSpectator(key: string): Promise<void> {
+  const watched = await readWatchedCampaign(key);
+  if (!watched) {
+    routines.showSignIn(INVALID_LINK_TEXT);
+    return;
+  }
+  watchKey = key;
+  session.currentCampaign = { id: watched.id, name: watched.name, gm: '' };
+  session.role = 'player';
+  session.spectator = true;
+  session.currentUser = { id: SPECTATOR_ID, email: '', name: 'Spectateur' };
+  NET.on = true;
+  ui.playerView = true;
+  ui.sideTab = 'group';
+  document.body.classList.add('role-player', 'role-spectator', 'intable');
+  document.title = `${watched.name} · ${SITE_NAME} (spectateur)`;
+  const title = document.getElementById('campTitle');
+  if (title) title.textContent = watched.name;
+
+  loadTableState(holdsTable(watched.state) && Array.isArray(watched.state.tokens) ? watched.state : null);
+  routines.followPartyScene();
+  NET.lastScene = state.scene ?? null;
+  chat.splice(0, chat.length, ...(await loadSpectatorMessages()));
+  routines.enterTable();
+  joinAsSpectator(watched.id, key);
+  setInterval(() => void pollMessages(), CHAT_POLL_MS);
+}
