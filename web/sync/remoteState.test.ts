@@ -5,7 +5,7 @@ import { NET, session } from '../core/session';
 import { initialTableState, replaceState, state } from '../core/state';
 import { onTableChange, type TableChange } from '../core/table-changes';
 import type { Token } from '../model/token';
-import { applyRemoteState, OWN_EDIT_WINDOW_MS } from './remoteState';
+import { applyRemoteState, followPartyScene, OWN_EDIT_WINDOW_MS } from './remoteState';
 
 const PLAYER = 'u-p';
 
@@ -104,5 +104,27 @@ describe('applyRemoteState', () => {
     ui.selectedTokenId = 2;
     applyRemoteState(received([token(1, { owner: PLAYER })]));
     expect(ui.selectedTokenId).toBeNull();
+  });
+});
+
+describe('followPartyScene', () => {
+  const twoScenes = () => {
+    state.scene = 's1';
+    state.partyScene = 's2';
+    state.walls = [];
+    state.scenes = [{ id: 's1', name: 'Port' } as never, { id: 's2', name: 'Cave', walls: [{ id: 'w9', x1: 0, y1: 0, x2: 1, y2: 1 }], tokens: [] } as never];
+  };
+
+  it.each([
+    ['player', 's2', 'w9'],
+    ['gm', 's1', undefined],
+  ] as const)('a %s’s board shows scene %s', (role, shown, wall) => {
+    session.role = role;
+    twoScenes();
+    followPartyScene();
+    expect(state.scene).toBe(shown);
+    expect(state.walls?.[0]?.id).toBe(wall);
+    // The scene left keeps what its top level held.
+    expect(state.scenes?.[0]?.walls).toEqual([]);
   });
 });
