@@ -203,7 +203,9 @@ describe('applyPlayerTokenRows', () => {
     ['a token deleted meanwhile', row(99, { hp: 1 }), 1],
     ['a token its writer no longer owns', row(3, { hp: 1 }), 1],
     ['an id as text', row('1', { hp: 1 }), 0],
-    ['data that is not an object', row(1, 'hp'), 0],
+    ['data that is not an object', row(1, 'hp'), 1],
+    ['no owner', row(1, { hp: 1 }, { owner: null }), 1],
+    ['no time of writing', row(1, { hp: 1 }, { updated_at: null }), 0],
   ])('applies nothing for %s', async (_name, bad, deleted) => {
     await rows.applyPlayerTokenRows([bad]);
     expect(state.tokens.map((t) => t.hp)).toEqual([9, 9, 9]);

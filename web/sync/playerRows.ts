@@ -16,15 +16,14 @@ export const ROW_AFTER_MINE_MS = 8_000;
 
 interface PlayerTokenRow {
   token_id: number;
-  owner: string;
-  data: Record<string, unknown>;
+  owner: unknown;
+  data: unknown;
   updated_at: string;
 }
 
+/** What deleting a row needs; whether it may be applied is checked apart. */
 function isPlayerTokenRow(row: unknown): row is PlayerTokenRow {
-  return (
-    isRecord(row) && isTokenId(row.token_id) && typeof row.owner === 'string' && isRecord(row.data) && typeof row.updated_at === 'string'
-  );
+  return isRecord(row) && isTokenId(row.token_id) && typeof row.updated_at === 'string';
 }
 
 async function readPendingRows(campaign: string): Promise<unknown[]> {
@@ -36,7 +35,7 @@ async function readPendingRows(campaign: string): Promise<unknown[]> {
 /** Applies one row when it may; tells whether the table changed. */
 function applyRow(row: PlayerTokenRow, now: number): boolean {
   const token = findTokenAnywhere(row.token_id);
-  if (!token || !ownsToken(token, row.owner)) return false;
+  if (!token || typeof row.owner !== 'string' || !isRecord(row.data) || !ownsToken(token, row.owner)) return false;
   if (now - (NET.mineAt[token.id] ?? -Infinity) < ROW_AFTER_MINE_MS) return false;
   const changed = copyCheckedFields(token, row.data, PLAYER_TOKEN_FIELDS);
   if (changed && 'sheet' in row.data) routines.normalizeSheet(token);
