@@ -39,6 +39,7 @@ try {
     return {
       characters: text.length,
       publicCharacters: JSON.stringify(publicState(JSON.parse(text))).length,
+      stateBytes: new TextEncoder().encode(JSON.stringify({ s: JSON.stringify(publicState(JSON.parse(text))), away: [] })).length,
       save: time(() => serializeState(table, view)),
       publication: time(() => JSON.stringify(publicState(JSON.parse(serializeState(table, view))))),
       publicationAlone: time(() => JSON.stringify(publicState(JSON.parse(text)))),
@@ -47,6 +48,7 @@ try {
 
   const ms = (v) => v.toFixed(2) + ' ms';
   console.log(`save: ${result.characters} characters; projection: ${result.publicCharacters} characters; ${RUNS} runs each`);
+  console.log(`one "state" event: ${result.stateBytes} bytes`);
   console.log(`serializeState: mean ${ms(result.save.mean)}, p95 ${ms(result.save.p95)}`);
   console.log(`publication (parse, publicState, JSON): mean ${ms(result.publicationAlone.mean)}, p95 ${ms(result.publicationAlone.p95)}`);
   console.log(`save then publication: mean ${ms(result.publication.mean)}, p95 ${ms(result.publication.p95)}`);

@@ -1,4 +1,4 @@
-import { beforeEach, describe, expect, it } from 'vitest';
+import { beforeEach, describe, expect, it, vi } from 'vitest';
 import type { Token } from '../model/token';
 import { avatarStyle, escapeHtml, hpColor, ownsToken, safeImageUrl, tokenById } from './helpers';
 import { session } from './session';
@@ -100,5 +100,16 @@ describe('portrait addresses in style attributes', () => {
     expect(avatarStyle(token({ img: 'javascript:alert(1)', color: '#000000' }))).toBe(
       'background:radial-gradient(circle at 35% 30%,rgb(40,40,40),rgb(0,0,0))',
     );
+  });
+});
+
+describe('portrait addresses of another backend', () => {
+  it('accepts the backend’s plain-http origin, and no other', async () => {
+    vi.stubEnv('VITE_BACKEND_URL', 'http://127.0.0.1:54321');
+    vi.resetModules();
+    const { safeImageUrl: safe } = await import('./helpers');
+    expect(safe('http://127.0.0.1:54321/storage/v1/object/public/assets/c1/pt1')).not.toBeNull();
+    expect(safe('http://127.0.0.1:54322/a.png')).toBeNull();
+    vi.unstubAllEnvs();
   });
 });

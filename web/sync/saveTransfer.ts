@@ -1,12 +1,13 @@
 // Taking the whole table out as one file, with its pictures and sounds, and putting a file back.
-import { escapeHtml, queryElement } from '../core/helpers';
+import { escapeHtml, getRoster, queryElement } from '../core/helpers';
 import { routines } from '../core/routines';
-import { session } from '../core/session';
+import { NET, session } from '../core/session';
 import { state, ui } from '../core/state';
 import { applySnapshot, resetUndoHistory } from '../core/undo';
 import { imageStore } from '../maps/imageStore';
 import type { Raw } from '../model/repair';
 import { serializeState } from '../model/serialize';
+import { uploadInlinePortraits } from './assetStore';
 import { backendClient } from './backend';
 import { backups, renderBackups, setBackupMessage } from './backupsPanel';
 import {
@@ -146,6 +147,13 @@ async function importJournal(campaign: string, entries: SaveJournalEntry[]): Pro
   if (entries.length > 0) routines.broadcast('journal', {});
 }
 
+/** Online, portraits a file carries inline go to the bucket, one token after another. */
+async function uploadTokenPortraits(): Promise<void> {
+  if (!NET.on) return;
+  const otherScenes = (state.scenes ?? []).filter((scene) => scene.id !== state.scene).flatMap((scene) => scene.tokens ?? []);
+  for (const token of [...state.tokens, ...getRoster(), ...otherScenes]) await uploadInlinePortraits(token);
+}
+
 export async function importSaveFile(): Promise<void> {
   const file = backups.pending;
   if (!file) return;
@@ -164,6 +172,7 @@ export async function importSaveFile(): Promise<void> {
     }
     applySnapshot(file.state);
     resetUndoHistory();
+    await uploadTokenPortraits();
     const campaign = backendClient ? (session.currentCampaign?.id ?? null) : null;
     if (campaign !== null && file.journal) await importJournal(campaign, file.journal);
     await refreshVersionList();

@@ -1,0 +1,128 @@
+// Measures how long a token move of the game master takes to reach a player on loopback: our own
+// server, the built front end, the game master and a player in two Chromium contexts. Each of 200
+// moves is sent through the game master's page and timed until the player's page has applied it
+// (its `applyMove` returned). Also prints the size of the "state" events the player received.
+// Run after `npx vite build` and the server's build:
+//   node bench/latency.mjs
+import { spawn } from 'node:child_process';
+import { mkdtempSync, rmSync } from 'node:fs';
+import { createServer } from 'node:net';
+import { tmpdir } from 'node:os';
+import { join, resolve } from 'node:path';
+import { createClient } from '@supabase/supabase-js';
+import { chromium } from 'playwright-core';
+import WebSocket from 'ws';
+
+const MOVES = 200;
+const MOVE_EVERY_MS = 60;
+const SERVER = 'build/server/tessarine-server';
+
+function freePort() {
+  return new Promise((done, fail) => {
+    const probe = createServer();
+    probe.once('error', fail);
+    probe.listen(0, '127.0.0.1', () => {
+      const { port } = probe.address();
+      probe.close(() => done(port));
+    });
+  });
+}
+
+async function startServer(folder) {
+  const port = await freePort();
+  const child = spawn(SERVER, ['--port', String(port), '--data', join(folder, 'data'), '--dist', resolve('dist')], { stdio: ['ignore', 'pipe', 'inherit'] });
+  await new Promise((done, fail) => {
+    child.once('exit', (code) => fail(new Error(`server exited with ${code}`)));
+    child.stdout.on('data', (chunk) => chunk.toString().includes('server on http') && done());
+  });
+  child.stdout.resume();
+  return { child, url: `http://127.0.0.1:${port}` };
+}
+
+async function newUser(url, name) {
+  const client = createClient(url, 'sb_publishable_tessarine_local', {
+    auth: { persistSession: false, autoRefreshToken: false },
+    realtime: { transport: WebSocket },
+  });
+  const email = `bench-${Date.now()}-${Math.random().toString(36).slice(2)}@example.test`;
+  const { data, error } = await client.auth.signUp({ email, password: 'secret12', options: { data: { name } } });
+  if (error || !data.session) throw new Error(`sign-up failed: ${error?.message}`);
+  return { client, id: data.user.id, session: data.session };
+}
+
+async function pageAs(browser, user, address) {
+  const context = await browser.newContext({ viewport: { width: 1280, height: 800 } });
+  const key = user.client.auth.storageKey;
+  await context.addInitScript(([k, session]) => {
+    localStorage.setItem(k, session);
+    Object.assign(window, { __tbTest: {} });
+  }, [key, JSON.stringify(user.session)]);
+  const page = await context.newPage();
+  page.on('pageerror', (err) => console.error('[page error]', err.message));
+  const stateSizes = [];
+  page.on('websocket', (socket) => socket.on('framereceived', (frame) => {
+    const text = String(frame.payload);
+    if (text.includes('state') && text.includes('"s":')) stateSizes.push(Buffer.byteLength(frame.payload));
+  }));
+  await page.goto(address);
+  await page.waitForFunction(() => document.body.classList.contains('intable'));
+  return { page, stateSizes };
+}
+
+const percentile = (sorted, p) => sorted[Math.min(sorted.length - 1, Math.floor(sorted.length * p))];
+
+const folder = mkdtempSync(join(tmpdir(), 'tb-latency-'));
+const server = await startServer(folder);
+const browser = await chromium.launch({
+  executablePath: process.env.CHROMIUM_PATH ?? '/usr/bin/chromium',
+  args: ['--headless', '--no-sandbox', '--disable-gpu', '--no-first-run', '--disable-background-timer-throttling', '--disable-renderer-backgrounding'],
+});
+try {
+  const [gm, player] = await Promise.all([newUser(server.url, 'Maud'), newUser(server.url, 'Aldric')]);
+  const { data: campaign, error } = await gm.client.from('campaigns').insert({ name: 'Banc', state: { setup: { theme: 'fantasy' } } }).select('id,invite').single();
+  if (error) throw new Error(error.message);
+  await player.client.rpc('join_campaign', { code: campaign.invite });
+
+  const gmSide = await pageAs(browser, gm, `${server.url}/?c=${campaign.id}`);
+  await gmSide.page.waitForFunction(() => document.querySelector('#syncState')?.textContent === 'Partie enregistrée');
+  await gmSide.page.evaluate(() => {
+    const seam = window.__tbTest;
+    seam.state.tokens.push({ id: 1, name: 'Gobelin', x: 0, y: 0, color: '#5a7' });
+    seam.routines.doSave();
+  });
+  const playerSide = await pageAs(browser, player, `${server.url}/?c=${campaign.id}`);
+  // The player's page notes when each move has been applied, keyed by its column.
+  await playerSide.page.evaluate(() => {
+    const routines = window.__tbTest.routines;
+    const applyMove = routines.applyMove;
+    window.moveArrivals = {};
+    routines.applyMove = (payload) => {
+      applyMove(payload);
+      window.moveArrivals[payload.x] = performance.timeOrigin + performance.now();
+    };
+  });
+  await playerSide.page.waitForFunction(() => window.__tbTest.session.currentCampaign && document.querySelectorAll('#whoOn .pchip.on').length === 2);
+
+  const latencies = [];
+  for (let n = 1; n <= MOVES; n++) {
+    const sent = await gmSide.page.evaluate((x) => {
+      const seam = window.__tbTest;
+      const token = seam.state.tokens.find((t) => t.id === 1);
+      token.x = x;
+      const at = performance.timeOrigin + performance.now();
+      seam.routines.broadcast('mv', { id: 1, x, y: token.y });
+      return at;
+    }, n);
+    const arrived = await playerSide.page.waitForFunction((x) => window.moveArrivals[x], n, { polling: 'raf', timeout: 5_000 }).then((h) => h.jsonValue());
+    latencies.push(arrived - sent);
+    await new Promise((done) => setTimeout(done, MOVE_EVERY_MS));
+  }
+  latencies.sort((a, b) => a - b);
+  const ms = (v) => v.toFixed(1) + ' ms';
+  console.log(`game master → player move, ${MOVES} moves on loopback: p50 ${ms(percentile(latencies, 0.5))}, p99 ${ms(percentile(latencies, 0.99))}, max ${ms(latencies.at(-1))}`);
+  console.log(`"state" frames received by the player: ${playerSide.stateSizes.join(', ') || 'none'} bytes`);
+} finally {
+  await browser.close();
+  server.child.kill('SIGTERM');
+  rmSync(folder, { recursive: true, force: true });
+}
