@@ -1,7 +1,8 @@
 // Measures how long a token move of the game master takes to reach a player on loopback: our own
 // server, the built front end, the game master and a player in two Chromium contexts. Each of 200
 // moves is sent through the game master's page, once as an event sent at once and once through the
-// drag's `broadcastMove`, and timed until the player's page has applied it (its `applyMove` returned). Also prints the size of the "state" events the player received.
+// drag's `broadcastMove`, and timed until the player's page has applied it (its `applyMove`
+// returned). Also prints the size of the "state" events the player received.
 // Run after `npx vite build` and the server's build:
 //   node bench/latency.mjs
 import { spawn } from 'node:child_process';
