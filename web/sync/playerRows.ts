@@ -2,6 +2,7 @@
 // brings): each row once, then it is deleted. A row is an older, slower copy than a "mine", so it
 // is dropped unapplied when a "mine" for that token came in just before.
 import { ownsToken } from '../core/helpers';
+import { routines } from '../core/routines';
 import { NET, session } from '../core/session';
 import { isRecord } from '../model/repair';
 import { backendClient } from './backend';
@@ -9,7 +10,6 @@ import { saveMergedChange } from './merge';
 import { PLAYER_TOKEN_FIELDS } from './playerWrites';
 import { copyCheckedFields, isTokenId } from './tokenFields';
 import { findTokenAnywhere } from './tokenLists';
-import { routines } from '../core/routines';
 
 /** A row arriving this soon after a "mine" for its token is older than what was merged. */
 export const ROW_AFTER_MINE_MS = 8_000;
