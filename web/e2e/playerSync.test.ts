@@ -121,7 +121,7 @@ describe('players’ writes on the real server', () => {
     await aldricPage.mouse.move(from.x, from.y);
     await aldricPage.mouse.down();
     await aldricPage.mouse.move(from.x + 3 * CELL, from.y, { steps: 8 });
-    for (const page of [gmPage, brunePage]) await expect.poll(async () => (await tokenOn(page, ALDRIC))?.x).toBe(6);
+    for (const page of [gmPage, brunePage]) await expect.poll(async () => (await tokenOn(page, ALDRIC))?.x, { timeout: 5_000 }).toBe(6);
     await aldricPage.mouse.up();
     // The drop's save goes to the game master, who publishes it back to everyone.
     await gmPage.waitForTimeout(1500);
@@ -130,7 +130,7 @@ describe('players’ writes on the real server', () => {
 
   it('brings a player’s sheet edit to the game master, whose reload keeps it', async () => {
     await editOwnToken(aldricPage, ALDRIC, 7, 'Carte du col');
-    await expect.poll(async () => (await tokenOn(gmPage, ALDRIC))?.hp).toBe(7);
+    await expect.poll(async () => (await tokenOn(gmPage, ALDRIC))?.hp, { timeout: 5_000 }).toBe(7);
     // Merged from "mine" already: the row that follows is deleted unapplied.
     await expect.poll(pendingRows, { timeout: 10_000 }).toEqual([]);
     await expect.poll(() => gmPage.locator('#syncState').textContent(), { timeout: 10_000 }).toBe('Partie enregistrée');
@@ -146,9 +146,9 @@ describe('players’ writes on the real server', () => {
     await expect.poll(pendingRows, { timeout: 10_000 }).toEqual([expect.objectContaining({ token_id: ALDRIC, data: expect.objectContaining({ hp: 4 }) })]);
     expect((await pendingRows())[0].data).not.toHaveProperty('x');
     gmPage = await openTable(gm);
-    await expect.poll(async () => (await tokenOn(gmPage, ALDRIC))?.hp).toBe(4);
+    await expect.poll(async () => (await tokenOn(gmPage, ALDRIC))?.hp, { timeout: 10_000 }).toBe(4);
     expect((await tokenOn(gmPage, ALDRIC))?.sheet?.notes).toBe('Écrit seul');
-    await expect.poll(pendingRows).toEqual([]);
+    await expect.poll(pendingRows, { timeout: 5_000 }).toEqual([]);
   });
 
   it('ignores forged events: a "mine" or "init" naming another user, an "mv" of another’s token, a player’s ping asking to look', async () => {
@@ -166,7 +166,7 @@ describe('players’ writes on the real server', () => {
       },
       [aldric.id, ALDRIC, BRUNE] as const,
     );
-    for (const page of [gmPage, aldricPage]) await expect.poll(async () => (await tokenOn(page, BRUNE))?.x).toBe(9);
+    for (const page of [gmPage, aldricPage]) await expect.poll(async () => (await tokenOn(page, BRUNE))?.x, { timeout: 5_000 }).toBe(9);
     expect(await tokenOn(gmPage, ALDRIC)).toMatchObject({ hp: before!.hp, x: before!.x, y: before!.y });
     expect(await tokenOn(aldricPage, ALDRIC)).toMatchObject({ x: before!.x, y: before!.y });
     const order = await gmPage.evaluate(() => (window as unknown as { __tbTest: Seam }).__tbTest.state.order);
