@@ -1,11 +1,29 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+
+/** The campaign row the fake backend answers, and the filters it was asked with. */
+const backend = vi.hoisted(() => ({ row: null as unknown, asked: [] as unknown[] }));
+
+vi.mock('./backend', () => ({
+  backendClient: {
+    from: (table: string) => ({
+      select: (columns: string) => ({
+        eq: (column: string, value: unknown) => ({
+          maybeSingle: async () => {
+            backend.asked.push([table, columns, column, value]);
+            return { data: backend.row, error: null };
+          },
+        }),
+      }),
+    }),
+  },
+}));
 import { board } from '../board/boardState';
 import { provideRoutine } from '../core/routines';
 import { NET, session } from '../core/session';
 import { initialTableState, replaceState, state } from '../core/state';
 import { onTableChange, type TableChange } from '../core/table-changes';
 import type { Token } from '../model/token';
-import { applyRemoteState, followPartyScene, OWN_EDIT_WINDOW_MS } from './remoteState';
+import { applyRemoteState, followPartyScene, OWN_EDIT_WINDOW_MS, refetchPublicState } from './remoteState';
 
 const PLAYER = 'u-p';
 
@@ -126,5 +144,21 @@ describe('followPartyScene', () => {
     expect(state.walls?.[0]?.id).toBe(wall);
     // The scene left keeps what its top level held.
     expect(state.scenes?.[0]?.walls).toEqual([]);
+  });
+});
+
+describe('refetchPublicState', () => {
+  it('applies the table published on the campaign row', async () => {
+    const applied: unknown[] = [];
+    provideRoutine('applyRemoteState', (table) => void applied.push(table));
+    backend.row = { state: received([token(5)]) };
+    await refetchPublicState();
+    backend.row = { state: null };
+    await refetchPublicState();
+    expect(backend.asked).toEqual([
+      ['campaigns', 'state', 'id', 'c1'],
+      ['campaigns', 'state', 'id', 'c1'],
+    ]);
+    expect(applied).toEqual([expect.objectContaining({ tokens: [expect.objectContaining({ id: 5 })] })]);
   });
 });
