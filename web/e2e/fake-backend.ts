@@ -37,6 +37,9 @@ export async function installFakeBackend(context: BrowserContext, options: FakeB
           const query = {
             select: () => query,
             eq: () => query,
+            order: () => query,
+            limit: () => later(0, { data: [], error: null }),
+            then: (done: (result: unknown) => void) => done({ data: [], error: null }),
             // A campaign row names its game master, the signed-in user: the table opens for him.
             maybeSingle: () =>
               table === 'campaigns'
@@ -46,6 +49,11 @@ export async function installFakeBackend(context: BrowserContext, options: FakeB
             update: () => ({ eq: () => Promise.resolve({ error: null }) }),
           };
           return query;
+        },
+        // A channel that joins nobody: the table opens alone.
+        channel() {
+          const channel = { on: () => channel, subscribe: () => channel, send: async () => 'ok', track: async () => 'ok', presenceState: () => ({}) };
+          return channel;
         },
       },
     };

@@ -118,7 +118,7 @@ describe('a live campaign', () => {
   });
 
   it('lets a player enter his own initiative, and ignores what he forges', async () => {
-    const gmView = () => gmSide.page.evaluate(() => ({ ...(window as unknown as { __tbTest: { ui: { view: unknown } } }).__tbTest.ui.view }));
+    const gmView = () => gmSide.page.evaluate(() => ({ ...(window as unknown as { __tbTest: { ui: { view: Record<string, number> } } }).__tbTest.ui.view }));
     const before = await gmView();
     await playerSide.page.evaluate(
       ([me, gmId]) => {

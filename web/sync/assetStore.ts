@@ -9,11 +9,11 @@ import { imageStore, localImageStore, type ImageStore } from '../maps/imageStore
 import type { Token } from '../model/token';
 import { backendClient } from './backend';
 
-export const ASSET_BUCKET = 'assets';
+const ASSET_BUCKET = 'assets';
 /** Files never change under their key: browsers may keep them for a year. */
-export const ASSET_CACHE_SECONDS = '31536000';
+const ASSET_CACHE_SECONDS = '31536000';
 const DEFAULT_TYPE = 'application/octet-stream';
-export const UPLOAD_FAILED_TEXT = 'Envoi du fichier impossible : ';
+const UPLOAD_FAILED_TEXT = 'Envoi du fichier impossible : ';
 const PORTRAIT_FIELDS = ['img', 'imgSrc'] as const;
 
 export function publicAssetUrl(key: string): string {
@@ -74,7 +74,7 @@ async function del(key: string): Promise<void> {
   if (!NET.on) await localImageStore.del(key);
 }
 
-export const onlineImageStore: ImageStore = { put, get, del };
+const onlineImageStore: ImageStore = { put, get, del };
 
 export function installOnlineImageStore(): void {
   Object.assign(imageStore, onlineImageStore);

@@ -26,7 +26,7 @@ export function broadcast(event: string, payload: unknown): void {
   void chan.send({ type: 'broadcast', event, payload });
 }
 
-export function receiveBroadcast(message: BroadcastMessage): void {
+function receiveBroadcast(message: BroadcastMessage): void {
   receiveEvent(message.event, message.payload, message.meta?.sender);
 }
 

@@ -36,7 +36,7 @@ function userList(value: unknown): string[] {
 }
 
 /** Token ids travel as numbers; a text of digits from an older peer is read too. */
-export function tokenIdOf(value: unknown): number | null {
+function tokenIdOf(value: unknown): number | null {
   const id = typeof value === 'string' && value.trim() !== '' ? Number(value) : value;
   return typeof id === 'number' && Number.isFinite(id) ? id : null;
 }

@@ -1,7 +1,16 @@
-import { beforeEach, describe, expect, it } from 'vitest';
+import { beforeEach, describe, expect, it, vi } from 'vitest';
+import { provideRoutine } from '../core/routines';
 import { NET, session } from '../core/session';
 import { chat } from '../dice/feedState';
-import { messageOfRow, ONLINE_CHAT_LIMIT, receiveMessageRow } from './chatRows';
+import { clearOnlineChat, deleteChatRow, messageOfRow, ONLINE_CHAT_LIMIT, receiveMessageRow } from './chatRows';
+
+/** The fake backend's answer to a delete. */
+const deletion = vi.hoisted(() => ({ answer: { data: [] as unknown[] | null, error: null as { message: string } | null } }));
+
+vi.mock('./backend', () => {
+  const query = { delete: () => query, eq: () => query, select: async () => deletion.answer, then: (done: (r: unknown) => void) => done(deletion.answer) };
+  return { backendClient: { from: () => query } };
+});
 import { renderPresence } from './members';
 
 const row = (id: number, data: Record<string, unknown> = { type: 'msg', text: `ligne ${id}`, t: 1000 + id }, author = 'u-p') => ({
@@ -76,3 +85,30 @@ describe('presence', () => {
   });
 });
 
+
+describe('removing chat rows', () => {
+  it.each([
+    ['a removed row', { data: [{ id: 4 }], error: null }, { error: null, deleted: 1 }],
+    ['a row the rules keep', { data: [], error: null }, { error: null, deleted: 0 }],
+    ['a refusal', { data: null, error: { message: 'refusé' } }, { error: 'refusé', deleted: 0 }],
+  ])('one row: %s', async (_case, answer, expected) => {
+    deletion.answer = answer;
+    expect(await deleteChatRow(4)).toEqual(expected);
+  });
+
+  it.each([
+    ['fails: the chat stays and the game master is told', { message: 'refusé' }, 1, [], ['Impossible d’effacer la discussion : refusé']],
+    ['succeeds: the chat empties and everyone is told', null, 0, ['chatclear'], []],
+  ])('the whole chat %s', async (_case, error, kept, events, lines) => {
+    deletion.answer = { data: null, error };
+    const sent: string[] = [];
+    const shown: string[] = [];
+    provideRoutine('broadcast', (event: string) => void sent.push(event));
+    provideRoutine('showSystemLine', (html: string) => void shown.push(html));
+    session.role = 'gm';
+    session.currentCampaign = { id: 'c1', name: 'C', gm: 'u-me' };
+    chat.push({ type: 'msg', t: 1, _id: 1 });
+    await clearOnlineChat();
+    expect([chat.length, sent, shown]).toEqual([kept, events, lines]);
+  });
+});

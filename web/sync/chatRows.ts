@@ -12,7 +12,7 @@ import type { ChatMessage } from '../model/chat';
 import { backendClient } from './backend';
 import { clearChatLog } from './channelEvents';
 
-export const RECENT_MESSAGES = 150;
+const RECENT_MESSAGES = 150;
 /** Lines kept in memory online; the oldest go first. */
 export const ONLINE_CHAT_LIMIT = 200;
 const GROUP_ROLL_DICE_SOUND = 3;
@@ -100,7 +100,7 @@ export async function deleteChatRow(rowId: number): Promise<{ error: string | nu
   return { error: null, deleted: Array.isArray(data) ? data.length : 0 };
 }
 
-export const CLEAR_FAILED_TEXT = 'Impossible d’effacer la discussion : ';
+const CLEAR_FAILED_TEXT = 'Impossible d’effacer la discussion : ';
 
 export async function clearOnlineChat(): Promise<void> {
   const campaignId = session.currentCampaign?.id;

@@ -5,8 +5,8 @@ import { NET, session, type Member } from '../core/session';
 import { renderWhisperTargets } from '../dice/speakers';
 import { backendClient } from './backend';
 
-export const DEFAULT_MEMBER_NAME = 'Joueur';
-export const GM_AWAY_TEXT =
+const DEFAULT_MEMBER_NAME = 'Joueur';
+const GM_AWAY_TEXT =
   'Le maître du jeu n’est pas connecté. Ta fiche est bien enregistrée, mais tes déplacements sur la carte ne le seront qu’en sa présence.';
 
 interface MemberRow {

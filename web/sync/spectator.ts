@@ -15,8 +15,8 @@ import { messageOfRow, type MessageRow } from './chatRows';
 import { holdsTable, loadTableState } from './table-load';
 
 export const INVALID_LINK_TEXT = 'Ce lien spectateur n’est plus valide. Demande un nouveau lien au maître du jeu.';
-export const SPECTATOR_ID = 'spectateur';
-export const CHAT_POLL_MS = 6_000;
+const SPECTATOR_ID = 'spectateur';
+const CHAT_POLL_MS = 6_000;
 /** What reaches a spectator; "refetch" is answered by the spectator's own procedure. */
 const SPECTATOR_EVENTS = ['state', 'refetch', 'mv', 'cam', 'vfx', 'ping', 'chatclear', 'chatdel'] as const;
 

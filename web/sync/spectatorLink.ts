@@ -5,11 +5,11 @@ import { session } from '../core/session';
 import { showToast } from '../core/toast';
 import { backendClient } from './backend';
 
-export const MISSING_WATCH_KEY_HTML =
+const MISSING_WATCH_KEY_HTML =
   '<p>Pour activer le lien spectateur, lance d’abord le script <b>supabase/migration-006.sql</b> dans Supabase.</p>';
 
 /** The link opens the site's root, whatever page the game master is on. */
-export function spectatorUrl(key: string): string {
+function spectatorUrl(key: string): string {
   return `${window.location.origin}/?voir=${encodeURIComponent(key)}`;
 }
 

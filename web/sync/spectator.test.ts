@@ -1,0 +1,73 @@
+import { beforeEach, describe, expect, it, vi } from 'vitest';
+import { provideRoutine } from '../core/routines';
+import { NET, session } from '../core/session';
+
+/** The fake backend's watched campaign, and the channel's handlers by event. */
+const fake = vi.hoisted(() => ({
+  row: null as Record<string, unknown> | null,
+  handlers: {} as Record<string, (message: unknown) => void>,
+  config: null as unknown,
+}));
+
+vi.mock('./backend', () => ({
+  backendClient: {
+    rpc: async (name: string) => ({ data: name === 'spectate' ? (fake.row ? [fake.row] : []) : [], error: null }),
+    channel: (_name: string, options: { config: unknown }) => {
+      fake.config = options.config;
+      const channel = {
+        on: (_type: string, filter: { event: string }, handler: (message: unknown) => void) => {
+          fake.handlers[filter.event] = handler;
+          return channel;
+        },
+        subscribe: () => channel,
+      };
+      return channel;
+    },
+  },
+}));
+
+const { INVALID_LINK_TEXT, startSpectator } = await import('./spectator');
+
+const calls: { name: string; args: unknown[] }[] = [];
+
+beforeEach(() => {
+  calls.length = 0;
+  fake.handlers = {};
+  fake.row = null;
+  NET.chan = null;
+  document.body.className = '';
+  document.body.innerHTML = '<h1 id="campTitle"></h1><div id="feed"></div>';
+  for (const name of ['showSignIn', 'applyRemoteState', 'applyMove', 'enterTable', 'followPartyScene'] as const) {
+    provideRoutine(name, ((...args: unknown[]) => void calls.push({ name, args })) as never);
+  }
+  provideRoutine('findTokenAnywhere', () => undefined);
+  vi.spyOn(window, 'setInterval').mockImplementation(() => 0 as never);
+});
+
+describe('a spectator link', () => {
+  it('that no campaign holds leads to the sign-in page with its message', async () => {
+    await startSpectator('old');
+    expect(calls).toEqual([{ name: 'showSignIn', args: [INVALID_LINK_TEXT] }]);
+    expect(session.spectator).toBe(false);
+  });
+
+  it('opens the campaign read-only, listening to the eight events only', async () => {
+    fake.row = { id: 'c1', name: 'La Crypte', state: { tokens: [] } };
+    await startSpectator('k1');
+    expect([session.role, session.spectator, NET.on, document.title]).toEqual(['player', true, true, 'La Crypte · Mirecrest (spectateur)']);
+    expect(document.body.className).toBe('role-player role-spectator intable');
+    expect(fake.config).toEqual({ broadcast: { self: false, watch_key: 'k1' } });
+    expect(Object.keys(fake.handlers).sort()).toEqual(['cam', 'chatclear', 'chatdel', 'mv', 'ping', 'refetch', 'state', 'vfx']);
+  });
+
+  it('recognises the game master’s moves once the server has relayed one of his own events', async () => {
+    fake.row = { id: 'c1', name: 'La Crypte', state: { tokens: [] } };
+    await startSpectator('k1');
+    const mv = { event: 'mv', payload: { id: 8, x: 1, y: 1 }, meta: { sender: 'u-gm' } };
+    fake.handlers.mv(mv);
+    fake.handlers.state({ event: 'state', payload: { s: '{"tokens":[]}', away: [] }, meta: { sender: 'u-gm' } });
+    fake.handlers.mv(mv);
+    fake.handlers.mv({ ...mv, meta: { sender: 'u-player' } });
+    expect(calls.filter((call) => call.name !== 'enterTable' && call.name !== 'followPartyScene').map((call) => call.name)).toEqual(['applyRemoteState', 'applyMove']);
+  });
+});
