@@ -38,7 +38,7 @@ export function broadcastMove(token: Token): void {
 }
 
 /** Whether this user's drag holds the token, alone or in a group. */
-export function isDraggingToken(id: number): boolean {
+function isDraggingToken(id: number): boolean {
   const drag = board.dragState;
   return drag?.kind === 'tok' && (drag.token.id === id || drag.group.some((member) => member.t.id === id));
 }
