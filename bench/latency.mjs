@@ -1,7 +1,8 @@
 // Measures how long a token move of the game master takes to reach a player on loopback: our own
 // server, the built front end, the game master and a player in two Chromium contexts. Each of 200
-// moves is sent through the game master's page and timed until the player's page has applied it
-// (its `applyMove` returned). Also prints the size of the "state" events the player received.
+// moves is sent through the game master's page, once as an event sent at once and once through the
+// drag's `broadcastMove`, and timed until the player's page has applied it (its `applyMove`
+// returned). Also prints the size of the "state" events the player received.
 // Run after `npx vite build` and the server's build:
 //   node bench/latency.mjs
 import { spawn } from 'node:child_process';
@@ -103,23 +104,32 @@ try {
   });
   await playerSide.page.waitForFunction(() => window.__tbTest.session.currentCampaign && document.querySelectorAll('#whoOn .pchip.on').length === 2);
 
-  const latencies = [];
-  for (let n = 1; n <= MOVES; n++) {
-    const sent = await gmSide.page.evaluate((x) => {
-      const seam = window.__tbTest;
-      const token = seam.state.tokens.find((t) => t.id === 1);
-      token.x = x;
-      const at = performance.timeOrigin + performance.now();
-      seam.routines.broadcast('mv', { id: 1, x, y: token.y });
-      return at;
-    }, n);
-    const arrived = await playerSide.page.waitForFunction((x) => window.moveArrivals[x], n, { polling: 'raf', timeout: 5_000 }).then((h) => h.jsonValue());
-    latencies.push(arrived - sent);
-    await new Promise((done) => setTimeout(done, MOVE_EVERY_MS));
-  }
-  latencies.sort((a, b) => a - b);
+  // Two roads for the same move: the event sent at once, and the drag's `broadcastMove`, which
+  // sends a token's latest position at its next 50 ms tick.
+  const measure = async (road) => {
+    const latencies = [];
+    for (let n = 1; n <= MOVES; n++) {
+      const x = road === 'drag' ? MOVES + n : n;
+      const sent = await gmSide.page.evaluate(([x, road]) => {
+        const seam = window.__tbTest;
+        const token = seam.state.tokens.find((t) => t.id === 1);
+        token.x = x;
+        const at = performance.timeOrigin + performance.now();
+        if (road === 'drag') seam.routines.broadcastMove(token);
+        else seam.routines.broadcast('mv', { id: 1, x, y: token.y });
+        return at;
+      }, [x, road]);
+      const arrived = await playerSide.page.waitForFunction((x) => window.moveArrivals[x], x, { polling: 'raf', timeout: 5_000 }).then((h) => h.jsonValue());
+      latencies.push(arrived - sent);
+      await new Promise((done) => setTimeout(done, MOVE_EVERY_MS));
+    }
+    return latencies.sort((a, b) => a - b);
+  };
   const ms = (v) => v.toFixed(1) + ' ms';
-  console.log(`game master → player move, ${MOVES} moves on loopback: p50 ${ms(percentile(latencies, 0.5))}, p99 ${ms(percentile(latencies, 0.99))}, max ${ms(latencies.at(-1))}`);
+  for (const [road, label] of [['event', 'sent at once'], ['drag', 'through the drag\'s 50 ms tick']]) {
+    const latencies = await measure(road);
+    console.log(`game master → player move, ${label}, ${MOVES} moves on loopback: p50 ${ms(percentile(latencies, 0.5))}, p99 ${ms(percentile(latencies, 0.99))}, max ${ms(latencies.at(-1))}`);
+  }
   console.log(`"state" frames received by the player: ${playerSide.stateSizes.join(', ') || 'none'} bytes`);
 } finally {
   await browser.close();

@@ -120,6 +120,7 @@ function runAction(token: Token, action: string): void {
       return;
     case 'ghost':
       token.alpha = tokenOpacity(token) < 1 ? 1 : GHOST_ALPHA;
+      routines.stampGmTouch(token);
       commitChange();
       if (ui.sheetTokenId === token.id) routines.renderSheet();
       return;

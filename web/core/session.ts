@@ -70,12 +70,10 @@ export const session: {
   spectator: boolean;
   /** The open campaign; null in local mode. Its id keys what this browser keeps per campaign. */
   currentCampaign: CampaignRow | null;
-  /** When the game master last edited each token's effects, ms since the epoch: a player's copy arriving soon after leaves them alone. */
-  gmTouch: Map<number, number>;
 } = {
   currentUser: null,
   role: 'local',
   spectator: false,
   currentCampaign: null,
-  gmTouch: new Map(),
 };
+

@@ -3,7 +3,7 @@
 import { provideRoutine } from '../core/routines';
 import { getSheetToken, queryElement } from '../core/helpers';
 import { registerToolHandler, TOOL_HANDLER_ORDER } from '../board/toolDispatch';
-import { setDead, toggleTokenEffect, tokenEffectsHtml, handleTokenEffectInput } from './tokenEffects';
+import { setDead, stampGmTouch, toggleTokenEffect, tokenEffectsHtml, handleTokenEffectInput } from './tokenEffects';
 import { drawTokenEffectsOver, drawTokenEffectsUnder } from './tokenEffectDraw';
 import { drawVfx, engine } from './engine';
 import { validateEffectArea, vfxHitTest } from './effectGeometry';
@@ -18,6 +18,7 @@ import { commitChange } from '../core/table-changes';
 export function install(): void {
   provideRoutine('toggleTokenEffect', toggleTokenEffect);
   provideRoutine('setDead', setDead);
+  provideRoutine('stampGmTouch', stampGmTouch);
   provideRoutine('drawTokenEffectsUnder', drawTokenEffectsUnder);
   provideRoutine('drawTokenEffectsOver', drawTokenEffectsOver);
   provideRoutine('tokenEffectsHtml', tokenEffectsHtml);

@@ -15,6 +15,8 @@ export interface EffectsRoutines {
   toggleTokenEffect(token: Token, key: string): void;
   /** Marks the token dead or brings it back. */
   setDead(token: Token, dead: boolean): void;
+  /** The game master changed the token's effects himself: a player's copy arriving just after leaves them alone. */
+  stampGmTouch(token: Token): void;
   /** Whether a lasting effect zone covers the world point (the eraser and `markAt`). */
   vfxHitTest(mark: Mark, point: { x: number; y: number }): boolean;
   /** A "vfx" event from a peer: a one-shot played here. */
@@ -39,6 +41,7 @@ export const EFFECTS_FALLBACKS: EffectsRoutines = {
   drawTokenFrame: NOOP,
   toggleTokenEffect: NOOP,
   setDead: NOOP,
+  stampGmTouch: NOOP,
   vfxHitTest: () => false,
   receiveVfx: NOOP,
   receiveVfxAdd: NOOP,

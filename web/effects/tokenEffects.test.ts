@@ -1,6 +1,6 @@
 import { beforeEach, describe, expect, it, vi } from 'vitest';
 import { CELL_SIZE as C } from '../core/state';
-import { session } from '../core/session';
+import { NET, session } from '../core/session';
 import { provideRoutine } from '../core/routines';
 import { tokenOpacity } from '../board/geometry';
 import type { Token } from '../model/token';
@@ -16,7 +16,7 @@ function tok(extra: Partial<Token> = {}): Token {
 beforeEach(() => {
   tokenParticleStates.clear();
   session.role = 'local';
-  session.gmTouch.clear();
+  NET.gmTouch = {};
 });
 
 describe('fields', () => {
@@ -114,10 +114,10 @@ describe('switches', () => {
 
   it('only the game master stamps his edits', () => {
     toggleTokenEffect(tok(), 'feu');
-    expect(session.gmTouch.size).toBe(0);
+    expect(NET.gmTouch).toEqual({});
     session.role = 'gm';
     toggleTokenEffect(tok(), 'feu');
-    expect(session.gmTouch.get(1)).toBeGreaterThan(0);
+    expect(NET.gmTouch[1]).toBeGreaterThan(0);
   });
 
   it('the box offers the aura fields only while the aura is on, with a safe colour', () => {

@@ -4,7 +4,7 @@ import type { Token } from '../model/token';
 import { escapeHtml } from '../core/helpers';
 import { routines } from '../core/routines';
 import { announceChange, commitChange } from '../core/table-changes';
-import { session } from '../core/session';
+import { NET, session } from '../core/session';
 import { ui } from '../core/state';
 import { tokenOpacity } from '../board/geometry';
 import { MAX_AURA_METRES } from './tokenParticles';
@@ -28,7 +28,7 @@ const AURA_STEP_METRES = 1.5;
 
 /** The game master's own edit wins over a player's copy of the token that crosses it. */
 export function stampGmTouch(token: Token): void {
-  if (session.role === 'gm') session.gmTouch.set(token.id, Date.now());
+  if (session.role === 'gm') NET.gmTouch[token.id] = Date.now();
 }
 
 export function toggleTokenEffect(token: Token, key: string): void {

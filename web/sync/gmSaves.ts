@@ -4,6 +4,7 @@ import { routines } from '../core/routines';
 import { NET, session, type SyncStatus } from '../core/session';
 import type { Raw } from '../model/repair';
 import { backendClient } from './backend';
+import { errorMessage } from './errors';
 import { publicState, pubJ } from './projection';
 import { serializeTable } from './save-entry';
 
@@ -149,12 +150,6 @@ export function republishState(): void {
     republishTimer = null;
     republishNow();
   }, wait);
-}
-
-function errorMessage(error: unknown): string {
-  return error && typeof error === 'object' && typeof (error as { message?: unknown }).message === 'string'
-    ? (error as { message: string }).message
-    : String(error);
 }
 
 async function writeChanges(): Promise<void> {

@@ -1,0 +1,221 @@
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+
+/** What the fake backend was asked, the rows it reads back and the error it answers. */
+const backend = vi.hoisted(() => ({
+  calls: [] as { table: string; op: string; arg?: unknown; filters: [string, string, unknown][] }[],
+  rows: [] as unknown[],
+  error: null as unknown,
+}));
+
+vi.mock('./backend', () => {
+  const query = (table: string, op: string, arg?: unknown) => {
+    const call = { table, op, arg, filters: [] as [string, string, unknown][] };
+    backend.calls.push(call);
+    const chain = {
+      eq: (column: string, value: unknown) => (call.filters.push(['eq', column, value]), chain),
+      lte: (column: string, value: unknown) => (call.filters.push(['lte', column, value]), chain),
+      then: (resolve: (answer: unknown) => void) => resolve({ data: op === 'select' ? backend.rows : null, error: backend.error }),
+    };
+    return chain;
+  };
+  return {
+    backendClient: {
+      from: (table: string) => ({
+        select: (columns: string) => query(table, 'select', columns),
+        delete: () => query(table, 'delete'),
+        upsert: (rows: unknown, options: unknown) => query(table, 'upsert', { rows, options }),
+      }),
+    },
+  };
+});
+
+import type { Token } from '../model/token';
+
+// Fresh modules per test: the player's last stored rows and timers live in the module.
+let NET: typeof import('../core/session').NET;
+let session: typeof import('../core/session').session;
+let state: typeof import('../core/state').state;
+let rows: typeof import('./playerRows');
+let writes: typeof import('./playerWrites');
+
+const PLAYER = 'u-p';
+let sent: { event: string; payload: unknown }[];
+let lines: string[];
+let saves: boolean[];
+
+const token = (id: number, extra: Partial<Token> = {}): Token =>
+  ({ id, name: 'Lia', color: '#112233', x: 2, y: 3, size: 1, hp: 9, max: 9, init: 0, vision: 0, hidden: false, owner: PLAYER, ...extra }) as Token;
+
+const row = (tokenId: unknown, data: unknown, extra: Record<string, unknown> = {}) => ({
+  token_id: tokenId,
+  owner: PLAYER,
+  data,
+  updated_at: '2026-01-01T10:00:00.000Z',
+  ...extra,
+});
+
+const deletes = () => backend.calls.filter((call) => call.op === 'delete').map((call) => call.filters);
+const upserts = () => backend.calls.filter((call) => call.op === 'upsert').map((call) => call.arg as { rows: Record<string, unknown>[] });
+
+beforeEach(async () => {
+  vi.useFakeTimers();
+  vi.resetModules();
+  ({ NET, session } = await import('../core/session'));
+  ({ state } = await import('../core/state'));
+  const { undoHistory } = await import('../core/undo');
+  const { provideRoutine } = await import('../core/routines');
+  const { declareAllFallbacks } = await import('../fallbacks');
+  declareAllFallbacks();
+  rows = await import('./playerRows');
+  writes = await import('./playerWrites');
+  backend.calls = [];
+  backend.rows = [];
+  backend.error = null;
+  sent = [];
+  lines = [];
+  saves = [];
+  provideRoutine('broadcast', (event, payload) => void sent.push({ event, payload }));
+  provideRoutine('showSystemLine', (html) => void lines.push(html));
+  provideRoutine('doSave', () => void saves.push(undoHistory.remote));
+  state.tokens = [token(1), token(2, { owner: 'u-x', co: [PLAYER] }), token(3, { owner: 'u-x' })];
+  state.roster = [token(4)];
+  state.scene = 's1';
+  state.scenes = [{ id: 's1' } as never];
+  NET.mineAt = {};
+  NET.ptWarned = false;
+});
+
+afterEach(() => {
+  vi.restoreAllMocks();
+  vi.useRealTimers();
+  session.role = 'local';
+});
+
+describe('a player’s save', () => {
+  beforeEach(() => {
+    Object.assign(session, { role: 'player', spectator: false, currentUser: { id: PLAYER, email: '', name: 'P' }, currentCampaign: { id: 'c1', name: 'C', gm: 'u-gm' } });
+  });
+
+  it('sends his owned and shared tokens once, 150 ms after the first of a burst of saves', () => {
+    writes.persistOnline('');
+    vi.advanceTimersByTime(writes.MINE_DELAY_MS - 50);
+    writes.persistOnline('');
+    vi.advanceTimersByTime(49);
+    expect(sent).toEqual([]);
+    vi.advanceTimersByTime(1);
+    expect(sent).toHaveLength(1);
+    const payload = sent[0].payload as { u: string; tokens: Token[] };
+    expect(payload.u).toBe(PLAYER);
+    expect(payload.tokens.map((t) => t.id)).toEqual([1, 2, 4]);
+  });
+
+  it('stores the sheets of the tokens he owns, without positions, 4 s after his last save', async () => {
+    writes.persistOnline('');
+    vi.advanceTimersByTime(writes.ROW_DELAY_MS - 1);
+    writes.persistOnline('');
+    vi.advanceTimersByTime(writes.ROW_DELAY_MS - 1);
+    expect(upserts()).toEqual([]);
+    await vi.advanceTimersByTimeAsync(1);
+    const [write] = upserts();
+    expect(write.rows.map((r) => r.token_id)).toEqual([1, 4]);
+    expect(write.rows[0]).toMatchObject({ campaign: 'c1', owner: PLAYER, data: { name: 'Lia', color: '#112233', hp: 9, max: 9 } });
+    expect(write.rows[0].data).not.toHaveProperty('x');
+    expect(write.rows[0].data).not.toHaveProperty('owner');
+    expect(write).toMatchObject({ options: { onConflict: 'campaign,token_id' } });
+  });
+
+  it('writes nothing when the sheets did not change since the last stored rows; a move alone changes none', async () => {
+    writes.persistOnline('');
+    await vi.advanceTimersByTimeAsync(writes.ROW_DELAY_MS);
+    state.tokens[0].x = 8;
+    writes.persistOnline('');
+    await vi.advanceTimersByTimeAsync(writes.ROW_DELAY_MS);
+    expect(upserts()).toHaveLength(1);
+  });
+
+  it('shows the first failed write only, and writes the same rows again at the next save', async () => {
+    vi.spyOn(console, 'error').mockImplementation(() => undefined);
+    backend.error = { message: 'refusé <b>' };
+    for (let i = 0; i < 2; i++) {
+      writes.persistOnline('');
+      await vi.advanceTimersByTimeAsync(writes.ROW_DELAY_MS);
+    }
+    expect(upserts()).toHaveLength(2);
+    expect(lines).toEqual([writes.ROW_FAILURE_LINE + 'refusé &lt;b&gt;']);
+  });
+
+  it('sends and stores nothing for a spectator', async () => {
+    session.spectator = true;
+    writes.persistOnline('');
+    await vi.advanceTimersByTimeAsync(writes.ROW_DELAY_MS);
+    expect([sent, upserts()]).toEqual([[], []]);
+  });
+
+  it('takes back at open his rows not yet applied, sheet fields only', async () => {
+    backend.rows = [row(1, { hp: 4, x: 40, owner: 'u-x' }), row(3, { hp: 1 }), row('4', { hp: 2 })];
+    await writes.applyOwnPlayerTokenRows();
+    expect(state.tokens.map((t) => [t.hp, t.x, t.owner])).toEqual([
+      [4, 2, PLAYER],
+      [9, 2, 'u-x'],
+      [9, 2, 'u-x'],
+    ]);
+    expect(state.roster![0].hp).toBe(9);
+    expect(backend.calls[0].filters).toEqual([
+      ['eq', 'campaign', 'c1'],
+      ['eq', 'owner', PLAYER],
+    ]);
+  });
+});
+
+describe('applyPlayerTokenRows', () => {
+  beforeEach(() => {
+    Object.assign(session, { role: 'gm', spectator: false, currentUser: { id: 'u-gm', email: '', name: 'MJ' }, currentCampaign: { id: 'c1', name: 'C', gm: 'u-gm' } });
+  });
+
+  it.each([
+    [8_000 - 1, 9],
+    [8_000, 4],
+  ])('%i ms after a "mine" for its token, a row sets hp to %i; it is deleted either way', async (elapsed, hp) => {
+    vi.setSystemTime(100_000);
+    NET.mineAt[1] = 100_000;
+    vi.setSystemTime(100_000 + elapsed);
+    await rows.applyPlayerTokenRows([row(1, { hp: 4 })]);
+    expect(state.tokens[0].hp).toBe(hp);
+    expect(deletes()).toEqual([
+      [
+        ['eq', 'campaign', 'c1'],
+        ['eq', 'token_id', 1],
+        ['lte', 'updated_at', '2026-01-01T10:00:00.000Z'],
+      ],
+    ]);
+  });
+
+  it('applies every pending row at open, then saves once without an undo step', async () => {
+    backend.rows = [row(1, { hp: 4, x: 30, hidden: true }), row(4, { name: 'Bo' })];
+    await rows.applyPlayerTokenRows();
+    expect(state.tokens[0]).toMatchObject({ hp: 4, x: 2, hidden: false });
+    expect(state.roster![0].name).toBe('Bo');
+    expect(deletes()).toHaveLength(2);
+    expect(saves).toEqual([true]);
+  });
+
+  it.each([
+    ['a token deleted meanwhile', row(99, { hp: 1 }), 1],
+    ['a token its writer no longer owns', row(3, { hp: 1 }), 1],
+    ['an id as text', row('1', { hp: 1 }), 0],
+    ['data that is not an object', row(1, 'hp'), 1],
+    ['no owner', row(1, { hp: 1 }, { owner: null }), 1],
+    ['no time of writing', row(1, { hp: 1 }, { updated_at: null }), 0],
+  ])('applies nothing for %s', async (_name, bad, deleted) => {
+    await rows.applyPlayerTokenRows([bad]);
+    expect(state.tokens.map((t) => t.hp)).toEqual([9, 9, 9]);
+    expect(deletes()).toHaveLength(deleted);
+    expect(saves).toEqual([]);
+  });
+
+  it('does nothing on a player’s page', async () => {
+    session.role = 'player';
+    await rows.applyPlayerTokenRows([row(1, { hp: 1 })]);
+    expect(backend.calls).toEqual([]);
+  });
+});

@@ -1,0 +1,164 @@
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+
+/** The campaign row the fake backend answers, and the filters it was asked with. */
+const backend = vi.hoisted(() => ({ row: null as unknown, asked: [] as unknown[] }));
+
+vi.mock('./backend', () => ({
+  backendClient: {
+    from: (table: string) => ({
+      select: (columns: string) => ({
+        eq: (column: string, value: unknown) => ({
+          maybeSingle: async () => {
+            backend.asked.push([table, columns, column, value]);
+            return { data: backend.row, error: null };
+          },
+        }),
+      }),
+    }),
+  },
+}));
+import { board } from '../board/boardState';
+import { provideRoutine } from '../core/routines';
+import { NET, session } from '../core/session';
+import { initialTableState, replaceState, state } from '../core/state';
+import { onTableChange, type TableChange } from '../core/table-changes';
+import type { Token } from '../model/token';
+import { applyRemoteState, followPartyScene, OWN_EDIT_WINDOW_MS, refetchPublicState } from './remoteState';
+
+const PLAYER = 'u-p';
+
+const token = (id: number, extra: Partial<Token> = {}): Token =>
+  ({ id, name: 'T' + id, color: '#000000', x: 0, y: 0, size: 1, hp: 10, max: 10, init: 0, vision: 0, hidden: false, ...extra }) as Token;
+
+/** The game master's projection of scene `scene` with these tokens. */
+const received = (tokens: Token[], extra: Record<string, unknown> = {}) => ({
+  scene: 's1',
+  partyScene: 's1',
+  scenes: [{ id: 's1', name: 'Port' }],
+  tokens: structuredClone(tokens),
+  walls: [{ id: 'w1', x1: 0, y1: 0, x2: 64, y2: 0 }],
+  maps: [],
+  ...extra,
+});
+
+let changes: TableChange[];
+let transitions: string[];
+onTableChange((change) => void changes.push(change));
+
+beforeEach(() => {
+  vi.useFakeTimers();
+  replaceState(initialTableState());
+  changes = [];
+  transitions = [];
+  provideRoutine('playSceneTransition', (scene) => void transitions.push(scene.id));
+  Object.assign(session, { role: 'player', spectator: false, currentUser: { id: PLAYER, email: '', name: 'P' }, currentCampaign: { id: 'c1', name: 'C', gm: 'u-gm' } });
+  Object.assign(NET, { lastScene: null, lastLocalEdit: 0, lastGeo: '', lastCam: '' });
+  applyRemoteState(received([token(1, { owner: PLAYER, hp: 10 }), token(2)]));
+  changes = [];
+});
+
+afterEach(() => {
+  vi.useRealTimers();
+  session.role = 'local';
+  board.dragState = null;
+});
+
+describe('applyRemoteState', () => {
+  it.each([
+    [OWN_EDIT_WINDOW_MS - 1, 4],
+    [OWN_EDIT_WINDOW_MS, 10],
+  ])('%i ms after his last save, the player’s own token keeps hp %i', (elapsed, hp) => {
+    vi.setSystemTime(10_000);
+    state.tokens[0].hp = 4;
+    NET.lastLocalEdit = Date.now();
+    vi.setSystemTime(10_000 + elapsed);
+    applyRemoteState(received([token(1, { owner: PLAYER, hp: 10 }), token(2, { hp: 3 })]));
+    expect(state.tokens.map((t) => t.hp)).toEqual([hp, 3]);
+  });
+
+  it('keeps the dragged token under the pointer and goes on dragging the received one', () => {
+    const dragged = state.tokens[0];
+    dragged.x = 7;
+    board.dragState = { kind: 'tok', token: dragged, ox: 0, oy: 0, sx: 0, sy: 0, group: [] };
+    applyRemoteState(received([token(1, { owner: PLAYER, x: 2, hp: 6 }), token(2)]));
+    const now = state.tokens[0];
+    expect(now).toMatchObject({ x: 7, hp: 6 });
+    expect(board.dragState).toMatchObject({ token: now });
+  });
+
+  it('rebuilds the geometry only when walls, doors or map placements changed', () => {
+    applyRemoteState(received([token(1, { x: 5 }), token(2)]));
+    applyRemoteState(received([token(1), token(2)], { maps: [{ id: 'm', kind: 'demo', x: 64, y: 0, w: 10, h: 10, scale: 1 }] }));
+    expect(changes.map((change) => !!change.geometry)).toEqual([false, true]);
+  });
+
+  it('plays the title card of a new scene, but not for the first table received', () => {
+    expect(transitions).toEqual([]);
+    expect(NET.lastScene).toBe('s1');
+    applyRemoteState(received([], { scene: 's2', partyScene: 's2', scenes: [{ id: 's2', name: 'Cave' }] }));
+    applyRemoteState(received([], { scene: 's2', partyScene: 's2', scenes: [{ id: 's2', name: 'Cave' }] }));
+    expect(transitions).toEqual(['s2']);
+  });
+
+  it('fills the lists neither the received nor the open table holds, and checks its tokens', () => {
+    Object.assign(state, { maps: null, walls: null, doors: null, sources: null });
+    applyRemoteState({ tokens: [token(3, { size: 'x' as never }), 'junk'] });
+    expect([state.maps, state.walls, state.doors, state.sources, state.marks]).toEqual([[], [], [], [], []]);
+    expect(state.tokens).toEqual([expect.objectContaining({ id: 3, size: 1 })]);
+  });
+
+  it.each([
+    ['a table without tokens', { scene: 's1' }, 'player'],
+    ['a text', 'state', 'player'],
+    ['a table, on the game master’s page', received([]), 'gm'],
+  ] as const)('ignores %s', (_name, incoming, role) => {
+    session.role = role;
+    applyRemoteState(incoming);
+    expect(state.tokens.map((t) => t.id)).toEqual([1, 2]);
+  });
+
+  it('drops the selection of a token that is no longer shown', async () => {
+    const { ui } = await import('../core/state');
+    ui.selectedTokenId = 2;
+    applyRemoteState(received([token(1, { owner: PLAYER })]));
+    expect(ui.selectedTokenId).toBeNull();
+  });
+});
+
+describe('followPartyScene', () => {
+  const twoScenes = () => {
+    state.scene = 's1';
+    state.partyScene = 's2';
+    state.walls = [];
+    state.scenes = [{ id: 's1', name: 'Port' } as never, { id: 's2', name: 'Cave', walls: [{ id: 'w9', x1: 0, y1: 0, x2: 1, y2: 1 }], tokens: [] } as never];
+  };
+
+  it.each([
+    ['player', 's2', 'w9'],
+    ['gm', 's1', undefined],
+  ] as const)('a %s’s board shows scene %s', (role, shown, wall) => {
+    session.role = role;
+    twoScenes();
+    followPartyScene();
+    expect(state.scene).toBe(shown);
+    expect(state.walls?.[0]?.id).toBe(wall);
+    // The scene left keeps what its top level held.
+    expect(state.scenes?.[0]?.walls).toEqual([]);
+  });
+});
+
+describe('refetchPublicState', () => {
+  it('applies the table published on the campaign row', async () => {
+    const applied: unknown[] = [];
+    provideRoutine('applyRemoteState', (table) => void applied.push(table));
+    backend.row = { state: received([token(5)]) };
+    await refetchPublicState();
+    backend.row = { state: null };
+    await refetchPublicState();
+    expect(backend.asked).toEqual([
+      ['campaigns', 'state', 'id', 'c1'],
+      ['campaigns', 'state', 'id', 'c1'],
+    ]);
+    expect(applied).toEqual([expect.objectContaining({ tokens: [expect.objectContaining({ id: 5 })] })]);
+  });
+});
