@@ -7,10 +7,11 @@ import { queryElement } from '../core/helpers';
 import { guardInnerHtml } from '../core/markup-guard';
 import { provideRoutine, routines } from '../core/routines';
 import { reducedMotion, state } from '../core/state';
+import { testSeam } from '../core/test-seam';
 import { getCanvasRect } from '../board/canvas';
 import { hideAmbience, onAmbienceClick, onAmbienceInput, renderAmbience, toggleAmbience } from './panel';
 import { importLibrarySound, importTrack } from './soundFiles';
-import { applySceneSound, playSfx } from './soundEngine';
+import { applySceneSound, playSfx, soundEngine } from './soundEngine';
 import { drawWeather, rebuildWeather, resetWeather } from './weather';
 
 let shownScene: string | undefined;
@@ -36,6 +37,7 @@ function bindFileInput(selector: string, onFile: (file: File | undefined) => voi
 }
 
 export function install(): void {
+  if (testSeam) testSeam.sound = soundEngine;
   provideRoutine('applySceneSound', applySceneSound);
   provideRoutine('rebuildWeather', rebuildWeather);
   provideRoutine('renderAmbience', renderAmbience);

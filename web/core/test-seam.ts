@@ -16,6 +16,8 @@ export interface TestSeam {
   session?: unknown;
   /** Receives the routine registry, for benchmarks that time one routine of the page. */
   routines?: unknown;
+  /** Receives the sound engine, for tests that follow what the page plays. */
+  sound?: unknown;
 }
 
 export const testSeam: TestSeam | undefined = (window as unknown as Record<string, TestSeam | undefined>)[TEST_SEAM_GLOBAL];
