@@ -3,7 +3,7 @@
 import type { BrowserContext, Page } from 'playwright-core';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import type { User } from '../../server/conformance/clients';
-import { waitForBoard } from './fixture';
+import { tokenCentre, waitForBoard } from './fixture';
 import { startRealServer, type RealServer } from './real-server';
 
 const CELL = 64;
@@ -42,20 +42,6 @@ async function open(context: BrowserContext, address: string): Promise<Page> {
   await page.goto(address);
   await waitForBoard(page);
   return page;
-}
-
-/** Page coordinates of a board token's centre. */
-function tokenCentre(page: Page, id: number): Promise<{ x: number; y: number }> {
-  return page.evaluate(
-    ([id, cell]) => {
-      const s = (window as unknown as SeamWindow).__tbTest;
-      const t = s.state.tokens.find((t) => t.id === id)!;
-      const v = s.ui.view;
-      const r = document.querySelector('#cv')!.getBoundingClientRect();
-      return { x: r.left + v.x + (t.x + (t.size ?? 1) / 2) * cell * v.s, y: r.top + v.y + (t.y + (t.size ?? 1) / 2) * cell * v.s };
-    },
-    [id, CELL] as const,
-  );
 }
 
 /** The world point at the middle of the board as the page shows it. */
