@@ -22,6 +22,7 @@ import { install as installSync } from './sync/install';
 import { install as installEffects } from './effects/install';
 import { install as installAmbience } from './ambience/install';
 import { install as installCompendium } from './compendium/install';
+import { install as installRules } from './rules/install';
 import { createBackendClient } from './sync/backend';
 
 // First, before anything reads browser storage: the in-window mark, then the legacy keys.
@@ -36,6 +37,8 @@ installMaps();
 installMapEditor();
 installDice();
 installSync();
+// Before the effects, which wrap the custom sheet's rolls.
+installRules();
 installEffects();
 installAmbience();
 installCompendium();
