@@ -102,7 +102,7 @@ describe('custom sheet layout', () => {
   it('a gauge bar follows its value', () => {
     open(defaultRulesSystem(), { res: { nrg: { v: 2, max: 8 } } });
     expect(document.querySelector<HTMLElement>('#sheetBody [data-d="gb-nrg"]')!.style.width).toBe('25%');
-    (token.sheet as { res: Record<string, { v: number }> }).res.nrg.v = 12;
+    (token.sheet as unknown as { res: Record<string, { v: number }> }).res.nrg.v = 12;
     refreshCustomSheetValues(token);
     expect(document.querySelector<HTMLElement>('#sheetBody [data-d="gb-nrg"]')!.style.width).toBe('100%');
   });
