@@ -5,6 +5,7 @@ import { provideRoutine } from '../core/routines';
 import { state, ui } from '../core/state';
 import { declareAllFallbacks } from '../fallbacks';
 import { normalizeSheet } from '../characters/sheets';
+import { joinSheetParts } from '../characters/dndSheet';
 import { chat } from '../dice/feedState';
 import { judgeRollUnder } from '../dice/rolls';
 import { renderCustomSheet, refreshCustomSheetValues } from './customSheet';
@@ -19,7 +20,7 @@ function open(system: RulesSystem, sheet: Record<string, unknown> = {}): void {
   normalizeSheet(token);
   Object.assign(token.sheet!, sheet);
   state.tokens = [token];
-  document.querySelector('#sheetBody')!.innerHTML = renderCustomSheet(token);
+  document.querySelector('#sheetBody')!.innerHTML = joinSheetParts(renderCustomSheet(token));
   refreshCustomSheetValues(token);
 }
 

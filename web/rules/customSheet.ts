@@ -8,7 +8,7 @@ import { routines } from '../core/routines';
 import { activeCustomSystem, customSkillValue, customStatBonus, expandSystemAbbreviations } from '../characters/customRules';
 import { formatSigned } from '../characters/sheetMath';
 import { damageTypeSelectHtml, sheetSubtitle } from '../characters/sheets';
-import { section } from '../characters/dndSheet';
+import { section, type SheetParts } from '../characters/dndSheet';
 import { conditionsHtml } from '../characters/conditions';
 import { restButtonsHtml } from '../characters/resources';
 import { abilitiesHtml } from '../characters/abilities';
@@ -164,9 +164,10 @@ function textArea(path: string, value: unknown, placeholder: string): string {
   return `<textarea data-p="${path}" rows="4" placeholder="${placeholder}">${escapeHtml(value)}</textarea>`;
 }
 
-export function renderCustomSheet(token: Token): string {
+/** The sheet in the window's two columns: what stays on the left, and each section on the right. */
+export function renderCustomSheet(token: Token): SheetParts {
   const system = activeCustomSystem();
-  if (!system) return '';
+  if (!system) return { left: '', sections: [] };
   const sheet = sheetOf(token);
   const gaugeLabel = system.res?.[0]?.label || MAIN_GAUGE_LABEL;
   const texts = system.texts ?? { desc: '', feats: '', inv: '', notes: '' };
@@ -190,14 +191,13 @@ export function renderCustomSheet(token: Token): string {
   }
   if (texts.notes) sections.push(section('notes', escapeHtml(texts.notes), textArea('sheet.notes', sheet?.notes, 'Histoire, liens, secrets…')));
   sections.push(section('suivi', 'Suivi du jeton', trackingSectionHtml(token, { notes: false, damagePlaceholder: gaugeLabel })));
-  return (
+  const left =
     sheetHeroHtml(token) +
     `<div class="ident"><input data-p="name" value="${escapeHtml(token.name)}" aria-label="Nom"><div class="sub" data-d="sub"></div></div>` +
     quickRow(token, system, gaugeLabel) +
     conditionsHtml(token) +
-    restButtonsHtml(token) +
-    sections.join('')
-  );
+    restButtonsHtml(token);
+  return { left, sections };
 }
 
 /** A characteristic or skill value as the sheet shows it: a threshold under the die, else a bonus. */
