@@ -7,6 +7,7 @@ import { rollFromCustomSheet } from './customRolls';
 import { defaultRulesSystem, dndBaseRulesSystem } from './template';
 import { bindSystemEditorInputs, focusLastRowLabel, handleSystemEditorClick, systemEditorHtml } from './systemEditor';
 import { readSystemFile } from './templateFile';
+import { cleanRulesSystem } from './templateCleaning';
 import { bindSetPanel, renderSetPanel, setSetPanelMode } from './setPanel';
 
 export function install(): void {
@@ -22,5 +23,6 @@ export function install(): void {
   provideRoutine('readSystemFile', readSystemFile);
   provideRoutine('setPanelMode', setSetPanelMode);
   provideRoutine('renderSetPanel', renderSetPanel);
+  provideRoutine('cleanRulesSystem', cleanRulesSystem);
   bindSetPanel();
 }

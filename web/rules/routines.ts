@@ -22,6 +22,8 @@ export interface RulesRoutines {
   setPanelMode(mode: 'style' | 'regles'): void;
   /** Fills #setBody for the section shown; nothing while #setPanel is hidden. */
   renderSetPanel(): void;
+  /** A stored or received template with only what sheets, formulas and markup can take. */
+  cleanRulesSystem(raw: RulesSystem): RulesSystem;
 }
 
 declare module '../core/routines' {
@@ -38,4 +40,5 @@ export const RULES_FALLBACKS: RulesRoutines = {
   readSystemFile: () => Promise.reject(new Error('modèles indisponibles')),
   setPanelMode: NOOP,
   renderSetPanel: NOOP,
+  cleanRulesSystem: (raw) => raw,
 };

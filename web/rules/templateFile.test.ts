@@ -2,7 +2,10 @@ import { describe, expect, it } from 'vitest';
 import type { RulesSystem } from '../model/campaign';
 import { defaultRulesSystem, dndBaseRulesSystem } from './template';
 import { NOT_A_TEMPLATE_TEXT, TOO_LARGE_TEXT, readSystemFile, systemFileName, systemFileText } from './templateFile';
-import { ROWS_MAX } from './templateCleaning';
+import { ROWS_MAX, cleanRulesSystem } from './templateCleaning';
+import { provideRoutine } from '../core/routines';
+import { state } from '../core/state';
+import { adoptTable } from '../core/table-adoption';
 
 const fileOf = (content: unknown) => new Blob([typeof content === 'string' ? content : JSON.stringify(content)], { type: 'application/json' });
 const templateFile = (system: unknown, format = 'tessarine-box-systeme') => fileOf({ format, version: 1, system });
@@ -100,5 +103,20 @@ describe('a template from a file is cleaned', () => {
     expect(system.stats).toEqual([{ key: 'a', abbr: 'AGIÉ' }, { key: 'b' }]);
     expect(system.res).toEqual([{ key: 'hp', color: '#C4524A', max: 10 }, { key: 'x' }]);
     expect(system.texts).toEqual({ desc: 'Histoire', feats: '', inv: '', notes: '' });
+  });
+});
+
+describe('a loaded table', () => {
+  it('has its active and parked templates cleaned, without the default laid over them', () => {
+    provideRoutine('cleanRulesSystem', cleanRulesSystem);
+    const bad = { id: 'custom', stats: [{ key: 'constructor', label: 'Force', abbr: 'fo r' }], res: [{ key: 'hp', color: 'red;background:url(x)' }] };
+    adoptTable({ tokens: [], system: bad, systemCustom: { ...bad, name: 'Rangé' } });
+    for (const system of [state.system!, state.systemCustom!]) {
+      expect(system.stats![0]).toMatchObject({ label: 'Force', abbr: 'FOR' });
+      expect(system.stats![0].key).toMatch(/^k[a-z0-9]+$/);
+      expect(system.res).toEqual([{ key: 'hp' }]);
+      expect(system).not.toHaveProperty('skills');
+    }
+    expect(state.systemCustom!.name).toBe('Rangé');
   });
 });
