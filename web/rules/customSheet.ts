@@ -201,7 +201,7 @@ export function renderCustomSheet(token: Token): SheetParts {
 }
 
 /** A characteristic or skill value as the sheet shows it: a threshold under the die, else a bonus. */
-export function shownCustomValue(system: RulesSystem, n: number): string {
+function shownCustomValue(system: RulesSystem, n: number): string {
   if (!isUnder(system)) return formatSigned(n);
   return showsPercent(system) ? `${n} %` : String(n);
 }

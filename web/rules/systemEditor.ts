@@ -2,6 +2,7 @@
 // row buttons. The settings dialog edits the table's template with it, the wizard its own.
 import type { RulesRow, RulesSystem } from '../model/campaign';
 import { escapeHtml } from '../core/helpers';
+import { safeHexColor } from '../core/color';
 import { showToast } from '../core/toast';
 import { makeId } from '../maps/assetKeys';
 import { setByPath } from '../characters/setByPath';
@@ -79,7 +80,7 @@ function gaugeRows(system: RulesSystem): string {
   return (system.res ?? [])
     .map((row, i) => {
       const p = `res.${i}`;
-      const color = /^#[0-9a-f]{6}$/i.test(String(row.color ?? '')) ? row.color : DEFAULT_GAUGE_COLOR;
+      const color = safeHexColor(row.color, DEFAULT_GAUGE_COLOR);
       return (
         `<div class="srow">${textInput(`${p}.label`, row.label, ' placeholder="Nom"')}` +
         `<input type="color" data-sp="${p}.color" value="${attr(color)}" aria-label="Couleur">` +

@@ -3,6 +3,7 @@
 // lists in markup rebuilt on each keystroke: each of those gets only what it can take.
 import type { RulesRow, RulesSystem } from '../model/campaign';
 import { makeId } from '../maps/assetKeys';
+import { safeHexColor } from '../core/color';
 
 export const NAME_MAX = 40;
 export const DIE_MAX = 12;
@@ -12,7 +13,6 @@ export const ROWS_MAX = 60;
 
 const KEY_PATTERN = /^[A-Za-z0-9_-]{1,40}$/;
 const FORBIDDEN_KEYS = new Set(['__proto__', 'constructor', 'prototype']);
-const HEX_COLOR = /^#[0-9a-fA-F]{6}$/;
 /** Upper-case letters a formula may name; the multiplication sign sits inside À–Ý but is no letter. */
 const NOT_ABBR_LETTER = /[^A-ZÀ-ÖØ-Ý]/g;
 
@@ -57,7 +57,7 @@ function cleanRow(raw: Record<string, unknown>, list: ListName, taken: Set<strin
     const v = raw[field];
     if (field === 'abbr' && typeof v === 'string') row.abbr = cleanAbbreviation(v);
     else if (field === 'stat' && typeof v === 'string') row.stat = v;
-    else if (field === 'color' && typeof v === 'string' && HEX_COLOR.test(v)) row.color = v;
+    else if (field === 'color' && safeHexColor(v, '')) row.color = v as string;
     else if ((field === 'def' || field === 'max') && isFiniteNumber(v)) row[field] = v;
   }
   return row;
