@@ -63,6 +63,10 @@ describe('values the custom sheet shows and rolls', () => {
     expect(customTestSpec(state.system!, token, 'cstat', 'phy')?.options).toMatchObject({ title: 'Test de Physique', label: 'Test' });
     expect(customTestSpec(state.system!, token, 'cskill', 'athl')?.options).toMatchObject({ title: 'Athlétisme', label: 'Compétence' });
     expect(customTestSpec(state.system!, token, 'init', '')?.formula).toBe('1d20+2');
+    expect(slot('init')).toBe('1d20+2');
+    (token.sheet as unknown as { stats: Record<string, number> }).stats.agi = -1;
+    refreshCustomSheetValues(token);
+    expect(slot('init')).toBe('1d20-1');
     expect(customTestSpec(state.system!, token, 'cstat', 'gone')).toBeNull();
     expect(customTestSpec(state.system!, token, 'cskill', 'gone')).toBeNull();
   });

@@ -45,6 +45,11 @@ export function gaugeRatio(v: unknown, max: unknown): number {
   return top > 0 ? Math.max(0, Math.min(1, (Number(v) || 0) / top)) : 0;
 }
 
+/** The initiative formula with the token's numbers in it, or as written when nothing is left. */
+function shownInitiative(token: Token, system: RulesSystem): string {
+  return expandSystemAbbreviations(system.init ?? '', token, system) || (system.init ?? '');
+}
+
 function quickRow(token: Token, system: RulesSystem, gaugeLabel: string): string {
   const vals = group(sheetOf(token), 'vals');
   const hasVals = !!system.vals?.length;
@@ -59,11 +64,11 @@ function quickRow(token: Token, system: RulesSystem, gaugeLabel: string): string
     `<label>temp. ${numberInput('thp', token.thp, ' min="0" title="Points temporaires : perdus en premier"')}</label>`,
   );
   if (system.init) {
-    const shown = expandSystemAbbreviations(system.init, token, system) || system.init;
+    const shown = shownInitiative(token, system);
     cells.push(
-      `<span class="qi${wide}">Initiative <button type="button" class="roll" data-roll="init:" title="Lancer l’initiative : ${escapeHtml(system.init)}">${escapeHtml(
-        shown,
-      )}</button></span>`,
+      `<span class="qi${wide}">Initiative <button type="button" class="roll" data-roll="init:" data-d="init" title="Lancer l’initiative : ${escapeHtml(
+        system.init,
+      )}">${escapeHtml(shown)}</button></span>`,
     );
   }
   return `<div class="quick q2${hasVals ? ' qn' : ''}">${cells.join('')}</div>`;
@@ -216,6 +221,8 @@ export function refreshCustomSheetValues(token: Token): void {
     if (el && el.textContent !== value) el.textContent = value;
   };
   fill('sub', sheetSubtitle(token) || system.name || '');
+  // The formula follows the characteristics it names while they are typed.
+  if (system.init) fill('init', shownInitiative(token, system));
   const stats = group(sheet, 'stats');
   for (const s of system.stats ?? []) {
     fill(`cs-${s.key}`, shownCustomValue(system, isUnder(system) ? Number(stats[s.key]) || 0 : customStatBonus(system, sheet, s.key)));
