@@ -40,7 +40,7 @@ const numberInput = (path: string, value: unknown, attrs = '') =>
 const shortName = (row: RulesRow) => escapeHtml(row.abbr || row.label);
 
 /** The share of a gauge that is left, 0 without a maximum. */
-export function gaugeRatio(v: unknown, max: unknown): number {
+function gaugeRatio(v: unknown, max: unknown): number {
   const top = Number(max) || 0;
   return top > 0 ? Math.max(0, Math.min(1, (Number(v) || 0) / top)) : 0;
 }
