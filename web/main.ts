@@ -21,6 +21,7 @@ import { install as installSync } from './sync/install';
 import { install as installEffects } from './effects/install';
 import { install as installAmbience } from './ambience/install';
 import { install as installCompendium } from './compendium/install';
+import { install as installRules } from './rules/install';
 import { install as installLobby } from './lobby/install';
 import { createBackendClient } from './sync/backend';
 import { installDebugObject } from './debug/debugObject';
@@ -38,6 +39,8 @@ installMaps();
 installMapEditor();
 installDice();
 installSync();
+// Before the effects, which wrap the custom sheet's rolls.
+installRules();
 installEffects();
 installAmbience();
 installCompendium();

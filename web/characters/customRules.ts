@@ -3,10 +3,15 @@ import type { Attack, CustomSheet, Token } from './types';
 import { state } from '../core/state';
 import type { RulesSystem } from '../model/campaign';
 
+/** Whether the table plays the built-in rules: no template, or one not marked custom. */
+export function isDndRules(system: RulesSystem | null | undefined = state.system): boolean {
+  return !system || system.id !== 'custom';
+}
+
 /** The table's own rules system, or null while it plays D&D 5e. */
 export function activeCustomSystem(): RulesSystem | null {
   const system = state.system;
-  return system && system.id === 'custom' ? system : null;
+  return isDndRules(system) ? null : system!;
 }
 
 function numberOr0(value: unknown): number {

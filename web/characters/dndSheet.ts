@@ -54,7 +54,7 @@ function text(path: string, value: unknown, placeholder = ''): string {
   return `<input data-p="${path}" value="${escapeHtml(value ?? '')}"${placeholder ? ` placeholder="${escapeHtml(placeholder)}"` : ''}>`;
 }
 
-function section(key: string, title: string, body: string): string {
+export function section(key: string, title: string, body: string): string {
   const open = sheetUi.sheetSectionsOpen[key] ? ' open' : '';
   return `<details class="sec" data-sec="${key}"${open}><summary>${title}</summary><div class="secb">${body}</div></details>`;
 }

@@ -2,6 +2,7 @@
 // slots and abilities, following the sheet window's edits without stealing a field's focus.
 import type { CharacterSheet, Token } from './types';
 import { avatarStyle, escapeHtml, getOwnTokens, getSelectedToken, hpColor, queryElement, tokenById } from '../core/helpers';
+import { safeHexColor } from '../core/color';
 import { routines } from '../core/routines';
 import { session } from '../core/session';
 import { state, ui } from '../core/state';
@@ -104,7 +105,7 @@ function customBlocks(token: Token, system: RulesSystem): { line: string; stats:
       const v = Number(res[g.key]?.v) || 0;
       const max = Number(res[g.key]?.max) || 0;
       const ratio = max > 0 ? Math.max(0, Math.min(1, v / max)) : 0;
-      return `<div class="qgauge"><span>${escapeHtml(g.label)}</span><div class="bar"><i style="width:${Math.round(ratio * 100)}%;background:${escapeHtml(g.color || 'var(--gold)')}"></i></div><b>${v}/${max}</b></div>`;
+      return `<div class="qgauge"><span>${escapeHtml(g.label)}</span><div class="bar"><i style="width:${Math.round(ratio * 100)}%;background:${safeHexColor(g.color, 'var(--gold)')}"></i></div><b>${v}/${max}</b></div>`;
     })
     .join('');
   const statsValues = (sheet?.stats ?? {}) as Record<string, unknown>;

@@ -1,6 +1,7 @@
 // What the sheet window and the quick view provide and call, and what each answers until provided.
 // Later features fill the stand-ins: the custom sheet, the cropper, the library, frames and effects.
 import type { Attack, Token } from './types';
+import type { SheetParts } from './dndSheet';
 import { NOOP } from '../core/routines';
 
 export interface SheetRoutines {
@@ -16,8 +17,8 @@ export interface SheetRoutines {
   recropPortrait(token: Token): void;
   /** Keeps a copy of the character in the user's own library. */
   saveCharacterToLibrary(token: Token): void;
-  /** The custom rules' sheet markup, and its computed values filled in place. */
-  renderCustomSheet(token: Token): string;
+  /** The custom rules' sheet markup in its columns' parts, and its computed values filled in place. */
+  renderCustomSheet(token: Token): SheetParts;
   refreshCustomSheetValues(token: Token): void;
   /** The frame picker and the token effects of the tracking section. */
   framePickerHtml(token: Token): string;
@@ -41,7 +42,7 @@ export const SHEET_FALLBACKS: SheetRoutines = {
   sideTabsHtml: EMPTY,
   recropPortrait: NOOP,
   saveCharacterToLibrary: NOOP,
-  renderCustomSheet: () => '<p class="hint">Fiche personnalisée indisponible.</p>',
+  renderCustomSheet: () => ({ left: '<p class="hint">Fiche personnalisée indisponible.</p>', sections: [] }),
   refreshCustomSheetValues: NOOP,
   framePickerHtml: EMPTY,
   tokenEffectsHtml: EMPTY,

@@ -88,8 +88,8 @@ export function renderSheet(token: Token | undefined = getSheetToken()): void {
   if (!body || !token) return;
   const same = sheetUi.lastRenderedId === token.id;
   normalizeSheet(token);
-  const parts = seesReducedSheet(token) || activeCustomSystem() ? null : dndSheetParts(token);
-  const html = parts ? joinSheetParts(parts) : seesReducedSheet(token) ? reducedSheetHtml(token) : routines.renderCustomSheet(token);
+  const parts = seesReducedSheet(token) ? null : activeCustomSystem() ? routines.renderCustomSheet(token) : dndSheetParts(token);
+  const html = parts ? joinSheetParts(parts) : reducedSheetHtml(token);
   // Many changes of the table leave this sheet, or all but a part of it, as it was: only what
   // changed is rebuilt, and the fields elsewhere keep their focus and text.
   const previous = lastParts;

@@ -14,6 +14,9 @@ import { normalizeTable } from '../model/normalize';
 export function adoptTable(incoming: unknown): void {
   const merged = { ...ownFields(state as unknown as Record<string, unknown>), ...(isRecord(incoming) ? ownFields(incoming) : {}) };
   replaceState(normalizeTable(merged));
+  // A template's keys become sheet fields and paths, its colours inline styles: a file may hold anything.
+  if (state.system) state.system = routines.cleanRulesSystem(state.system);
+  if (state.systemCustom) state.systemCustom = routines.cleanRulesSystem(state.systemCustom);
   for (const token of [...state.tokens, ...getRoster()]) routines.normalizeSheet(token);
   if (ui.selectedTokenId !== null && !tokenById(ui.selectedTokenId)) ui.selectedTokenId = null;
   if (ui.sheetTokenId !== null && !tokenById(ui.sheetTokenId)) ui.sheetTokenId = null;

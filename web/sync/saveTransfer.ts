@@ -71,7 +71,8 @@ async function campaignJournal(campaign: string): Promise<SaveJournalEntry[]> {
   return (data ?? []) as SaveJournalEntry[];
 }
 
-function download(text: string, fileName: string): number {
+/** Offers the text as a JSON file; the object address is freed `lifeMs` after the click. */
+export function download(text: string, fileName: string, lifeMs = DOWNLOAD_URL_LIFE_MS): number {
   const blob = new Blob([text], { type: 'application/json' });
   const address = URL.createObjectURL(blob);
   const link = document.createElement('a');
@@ -80,7 +81,7 @@ function download(text: string, fileName: string): number {
   document.body.append(link);
   link.click();
   link.remove();
-  setTimeout(() => URL.revokeObjectURL(address), DOWNLOAD_URL_LIFE_MS);
+  setTimeout(() => URL.revokeObjectURL(address), lifeMs);
   return blob.size;
 }
 
