@@ -36,7 +36,11 @@ type SeamWindow = { __tbTest: Seam };
 const seam = <T,>(page: Page, read: (s: Seam) => T): Promise<T> => page.evaluate(`(${read.toString()})(window.__tbTest)`) as Promise<T>;
 
 async function open(context: BrowserContext, address: string): Promise<Page> {
-  await context.addInitScript(() => Object.assign(window, { __tbTest: {} }));
+  await context.addInitScript(() => {
+    Object.assign(window, { __tbTest: {} });
+    // The discovery guide, which opens by itself for a new player, is another test's.
+    localStorage.setItem('tb-guide', '1');
+  });
   const page = await context.newPage();
   page.on('pageerror', (err) => console.error('[page error]', err.message));
   await page.goto(address);
