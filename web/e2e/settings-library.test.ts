@@ -122,25 +122,29 @@ describe('the settings and the personal library online', () => {
     expect((await player.client.rpc('join_campaign', { code: invite })).data).toBe(campaign);
 
     const page = await openAsGm(gm, campaign);
-    // The live play reports members and presence; here the test stands in for it.
-    await page.evaluate(
-      ([gmId, playerId]) => {
-        const { state, routines } = (window as unknown as { __tbTest: Seam }).__tbTest;
-        state.roster.push({ id: 50, name: 'Brindille', x: 0, y: 0, owner: playerId } as never);
-        routines.chatMembers = () => [
-          { id: playerId, name: 'Gaston', role: 'player' },
-          { id: gmId, name: 'Meneuse', role: 'gm' },
-        ];
-        routines.isMemberPresent = (id: unknown) => id === gmId;
-      },
-      [gm.id, player.id],
-    );
+    const playerContext = await server.contextAs(player);
+    await playerContext.addInitScript(() => localStorage.setItem('tb-guide', '1'));
+    const playerPage = await playerContext.newPage();
+    const closed: string[] = [];
+    playerPage.on('websocket', (socket) => {
+      socket.on('framereceived', (frame) => {
+        if (String(frame.payload).includes('phx_close')) closed.push(String(frame.payload));
+      });
+    });
+    await playerPage.goto(`${server.url}/?c=${campaign}`);
+    await waitForBoard(playerPage);
+    await page.evaluate((playerId) => {
+      const { state } = (window as unknown as { __tbTest: Seam }).__tbTest;
+      state.roster.push({ id: 50, name: 'Brindille', x: 0, y: 0, owner: playerId } as never);
+    }, player.id);
     await page.click('#setBtn');
     await page.click('[data-gs="joueurs"]');
     const rows = page.locator('#gsPlayers .gsmember');
+    // Both present on the campaign's channel.
+    await expect.poll(() => rows.locator('.gsdot.on').count(), { timeout: 10_000 }).toBe(2);
     expect(await rows.allInnerTexts()).toEqual([
       expect.stringMatching(/Meneuse \(toi\)\s*Maître du jeu · connecté/),
-      expect.stringMatching(/Gaston\s*Joueur · Brindille · hors ligne/),
+      expect.stringMatching(/Gaston\s*Joueur · Brindille · connecté/),
     ]);
     expect(await rows.nth(0).locator('[data-kick]').count()).toBe(0);
     expect(await rows.nth(0).locator('.gsdot.on').count()).toBe(1);
@@ -154,5 +158,8 @@ describe('the settings and the personal library online', () => {
     expect((await player.client.from('campaigns').select('id').eq('id', campaign)).data).toEqual([]);
     const tokens = await page.evaluate(() => (window as unknown as { __tbTest: Seam }).__tbTest.state.roster.map((t) => [t.name, t.owner]));
     expect(tokens).toContainEqual(['Brindille', player.id]);
+    // The excluded player's page is put out of the channel at once.
+    await expect.poll(() => closed.length, { timeout: 5_000 }).toBeGreaterThan(0);
+    await playerContext.close();
   });
 });
