@@ -1,5 +1,6 @@
 // The party, the camera and the ambience between a game master and a player on our own server,
 // each in a browser context of his own, driven through the page as they would.
+import { readFileSync } from 'node:fs';
 import type { BrowserContext, Page } from 'playwright-core';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import type { User } from '../../server/conformance/clients';
@@ -230,5 +231,22 @@ describe('a table played online', () => {
 
     // The game master's own volume never reaches the player's.
     expect(await seam(playerPage, (s) => [s.state.volume, s.sound.master?.gain.value])).toEqual([0.3, expect.closeTo(0.3, 5)]);
+  });
+
+  it('opens a picture the game master shows for the player, from our server, and its thumbnail opens it again', async () => {
+    await gmPage.setInputFiles('#showFile', { name: 'plan_de-la crypte.png', mimeType: 'image/png', buffer: readFileSync('web/public/logo-192.png') });
+    await playerPage.waitForSelector('#handout:not([hidden])', { timeout: 15_000 });
+    await playerPage.waitForFunction(() => document.querySelector<HTMLImageElement>('#hoImg')!.naturalWidth > 0);
+    const shown = await playerPage.evaluate(() => ({
+      src: document.querySelector<HTMLImageElement>('#hoImg')!.src,
+      title: document.querySelector('#hoTitle')?.textContent,
+      by: document.querySelector('#hoBy')?.textContent,
+    }));
+    expect(shown.src.startsWith(`${server.url}/storage/v1/object/public/`)).toBe(true);
+    expect([shown.title, shown.by]).toEqual(['plan de la crypte', 'Le maître du jeu montre à la table']);
+    await playerPage.click('#hoClose');
+    expect(await playerPage.isHidden('#handout')).toBe(true);
+    await playerPage.locator('#feed .hthumb').last().click();
+    await playerPage.waitForSelector('#handout:not([hidden])');
   });
 });
