@@ -19,7 +19,7 @@ export const DEFAULT_EFFECT_SIZES: Readonly<Partial<Record<EffectShape, number>>
 /** Sizes typed in an action, metres: beyond 200 cells the area is cut anyway. */
 const MAX_ACTION_METRES = 300;
 
-type EffectAction = Pick<Attack, 'name'> & { vfx?: unknown; vsh?: unknown; vsz?: unknown; vstay?: unknown };
+export type EffectAction = Pick<Attack, 'name'> & { vfx?: unknown; vsh?: unknown; vsz?: unknown; vstay?: unknown };
 
 /** The centre of the square of the token under the point, or null. */
 export function tokenCentreAt(p: { x: number; y: number }): { x: number; y: number } | null {

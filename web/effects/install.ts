@@ -5,19 +5,30 @@ import { getSheetToken, queryElement } from '../core/helpers';
 import { registerToolHandler, TOOL_HANDLER_ORDER } from '../board/toolDispatch';
 import { setDead, stampGmTouch, toggleTokenEffect, tokenEffectsHtml, handleTokenEffectInput } from './tokenEffects';
 import { drawTokenEffectsOver, drawTokenEffectsUnder } from './tokenEffectDraw';
-import { drawVfx, engine } from './engine';
+import { drawVfx, engine, playVfx } from './engine';
 import { validateEffectArea, vfxHitTest } from './effectGeometry';
 import { drawAimPreview, receiveVfx, receiveVfxAdd, receiveVfxDel, vfxToolHandler } from './vfxTool';
 import { bindVfxPanel, dismissEffectTool } from './vfxPanel';
-import { actionVfxFieldsHtml, wrapActionRoutines } from './aim';
+import { actionVfxFieldsHtml, aim, wrapActionRoutines, type EffectAction } from './aim';
 import { bindCropper, openCropper, recropPortrait } from './cropper';
-import { defaultFramePickerHtml, drawTokenFrame, framePickerHtml, handleFrameInput, importFrame } from './frames';
+import { defaultFramePickerHtml, drawTokenFrame, frameScale, framePickerHtml, handleFrameInput, importFrame, svgFrameUrl } from './frames';
+import { SVG_FRAMES } from './frameArt';
+import { VFX } from './catalogue';
 import { state } from '../core/state';
 import { commitChange } from '../core/table-changes';
 
 export function install(): void {
   provideRoutine('toggleTokenEffect', toggleTokenEffect);
   provideRoutine('setDead', setDead);
+  provideRoutine('playVfx', (area) => {
+    const checked = validateEffectArea(area);
+    if (checked) playVfx(checked);
+  });
+  provideRoutine('vfxCatalogue', () => VFX);
+  provideRoutine('aim', (token, action) => {
+    if (action && typeof action === 'object') aim(token, action as EffectAction);
+  });
+  provideRoutine('generatedFrames', () => Object.keys(SVG_FRAMES).map((key) => [key, svgFrameUrl(key), frameScale(`b:${key}`)]));
   provideRoutine('stampGmTouch', stampGmTouch);
   provideRoutine('drawTokenEffectsUnder', drawTokenEffectsUnder);
   provideRoutine('drawTokenEffectsOver', drawTokenEffectsOver);

@@ -10,7 +10,8 @@ import { bindLanding, landing } from './landing';
 import { bindLibrary, saveCharacterToLibrary, saveSelectedMapToLibrary } from './library-panel';
 import { bindLobby, routeLobby } from './lobby';
 import { bindSettings, settings } from './settings';
-import { bindWizard } from './wizard';
+import { bindWizard, NC } from './wizard';
+import { opening } from './opening';
 
 /** Online, everybody may go back to the lobby; the game master also gets the invitation button. */
 function showTableButtons(): void {
@@ -23,6 +24,8 @@ function showTableButtons(): void {
 
 export function install(): void {
   provideRoutine('landing', landing);
+  provideRoutine('wizardState', () => NC);
+  provideRoutine('playCampaignOpening', (title) => void opening(title));
   provideRoutine('openAuthModal', openAuthModal);
   provideRoutine('showSignIn', showSignIn);
   provideRoutine('routeLobby', routeLobby);

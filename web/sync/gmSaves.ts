@@ -41,6 +41,11 @@ export function setSyncStatus(status: SyncStatus): void {
   line.className = status ? `sync ${status}` : 'sync';
 }
 
+/** The game master's projection waiting to be published, as JSON text; empty when none. */
+export function pendingProjectionJson(): string {
+  return pendingState ? pubJ(pendingState) : '';
+}
+
 export function setPendingState(serialized: string): void {
   pendingState = serialized;
 }

@@ -10,7 +10,7 @@ import { renderBackups } from './backupsPanel';
 import { loadLocalVersionKeys } from './versionStore';
 import { autoVersion, isAssetKeyHeld, takeVersionBaseline, VERSION_EVERY_MS } from './versions';
 import { doSave } from './save-entry';
-import { persistOnline, publishState, saveCampaignState, setPendingState, setSyncStatus } from './gmSaves';
+import { pendingProjectionJson, persistOnline, publishState, saveCampaignState, setPendingState, setSyncStatus } from './gmSaves';
 import { applyOwnPlayerTokenRows, persistOnline as persistPlayerOnline } from './playerWrites';
 import { applyPlayerTokenRows } from './playerRows';
 import { mergeMine } from './merge';
@@ -69,6 +69,7 @@ export function install(): void {
   provideRoutine('renderSpectatorLink', renderSpectatorLink);
   provideRoutine('publicAssetUrl', publicAssetUrl);
   provideRoutine('publishImage', publishImage);
+  provideRoutine('pendingProjectionJson', pendingProjectionJson);
   installOnlineImageStore();
   bindSpectatorLink();
   bindBackupsPanel();
