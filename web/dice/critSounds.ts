@@ -2,7 +2,8 @@
 // sounds are on; the game master chooses the built-in fanfare or knell, or a short file.
 import { backendUrl } from '../core/config';
 import { escapeHtml, queryElement } from '../core/helpers';
-import { session } from '../core/session';
+import { NET, session } from '../core/session';
+import { routines } from '../core/routines';
 import { state } from '../core/state';
 import { commitChange } from '../core/table-changes';
 import { showToast } from '../core/toast';
@@ -181,18 +182,20 @@ function readDataUrl(file: File): Promise<string> {
   });
 }
 
-/** A critical sound from a short file; kept in this browser's store under an "idb:" key. */
+/**
+ * A critical sound from a short file: online in the campaign's bucket, at its public address;
+ * offline in this browser's store, under an "idb:" key.
+ */
 export async function importCritSound(file: File, kind: CritKind = pickedKind): Promise<void> {
   if (file.size > MAX_CRIT_FILE) {
     showToast('Fichier trop lourd (3 Mo maximum) : prends un son court');
     return;
   }
-  // Online the file belongs in the campaign's bucket, which the backend's file store will reach.
-  if (session.role !== 'local') return;
   const data = await readDataUrl(file);
   const key = makeId('cs');
   if (!(await imageStore.put(key, data))) return;
-  setCritSound(kind, { mode: 'perso', src: IDB_PREFIX + key, name: file.name });
+  const src = NET.on ? routines.publicAssetUrl(key) : IDB_PREFIX + key;
+  setCritSound(kind, { mode: 'perso', src, name: file.name });
   playCritSound(kind, true);
 }
 

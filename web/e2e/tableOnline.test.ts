@@ -249,4 +249,13 @@ describe('a table played online', () => {
     await playerPage.locator('#feed .hthumb').last().click();
     await playerPage.waitForSelector('#handout:not([hidden])');
   });
+
+  it('keeps a critical sound the game master imports in the campaign’s bucket, where the player’s page reads it', async () => {
+    await gmPage.setInputFiles('#critFile', { name: 'Victoire.wav', mimeType: 'audio/wav', buffer: wavFile() });
+    const gmSource = () => seam(gmPage, (s) => (s.state as { critSnd?: { crit?: { src?: string } } }).critSnd?.crit?.src ?? '');
+    await expect.poll(gmSource, { timeout: 10_000 }).toMatch(/^http:\/\/127\.0\.0\.1:\d+\/storage\/v1\/object\/public\//);
+    const src = await gmSource();
+    await expect.poll(() => seam(playerPage, (s) => (s.state as { critSnd?: { crit?: { src?: string } } }).critSnd?.crit?.src ?? ''), { timeout: 10_000 }).toBe(src);
+    expect(await playerPage.evaluate(async (address) => (await fetch(address)).status, src)).toBe(200);
+  });
 });
