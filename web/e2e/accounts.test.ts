@@ -32,6 +32,8 @@ async function pageIn(context: BrowserContext, path = '/'): Promise<Page> {
 async function openDialog(page: Page, mode: 'in' | 'up'): Promise<void> {
   await page.locator(`.lguest [data-open="${mode}"]`).click();
   await page.waitForSelector('#authModal', { state: 'visible' });
+  // The dialog focuses its first field a moment after opening; typed before, a field's text would follow the focus.
+  await page.waitForFunction((first) => document.activeElement?.id === first, mode === 'up' ? 'authName' : 'authEmail');
 }
 
 async function signUp(page: Page, name: string, email: string, password = 'secret12'): Promise<void> {
@@ -191,6 +193,36 @@ describe('the lobby', () => {
     expect(await page.locator('#campList .tome h3').allTextContents()).toEqual(['La Tour Sombre']);
   });
 
+  it('creates a campaign with its own rules, shaped in the wizard, and opens it with them', async () => {
+    const gm = await server.newUser('Inventeur');
+    const context = await server.contextAs(gm);
+    await context.addInitScript(() => Object.assign(window, { __tbTest: {} }));
+    const page = await pageIn(context, '/#nouvelle');
+    await page.waitForSelector('#newCamp');
+    await page.fill('#newCamp', 'Les Terres Brisées');
+    await page.press('#newCamp', 'Enter');
+    await page.click('#wNext');
+    await page.click('[data-nsys="custom"]');
+    expect(await page.locator('#wSteps li').count()).toBe(5);
+    await page.click('#wNext');
+    // The rules editor, started from the example.
+    const name = page.locator('[data-sp="name"]');
+    await name.fill('Règles de la Brèche');
+    await name.dispatchEvent('input');
+    await page.locator('[data-sp="stats.0.label"]').fill('Vigueur');
+    await page.locator('[data-sp="stats.0.label"]').dispatchEvent('input');
+    await page.click('#wNext');
+    expect(await page.locator('.wrecap').textContent()).toContain('Règles de la Brèche');
+    await page.click('#createCamp');
+    await page.waitForURL(/\?c=/, { timeout: 15_000 });
+    await waitForBoard(page);
+    const system = await page.evaluate(() => {
+      const { state } = (window as unknown as { __tbTest: { state: { system?: { id?: string; name?: string; stats?: { label: string }[] } } } }).__tbTest;
+      return { id: state.system?.id, name: state.system?.name, first: state.system?.stats?.[0]?.label };
+    });
+    expect(system).toEqual({ id: 'custom', name: 'Règles de la Brèche', first: 'Vigueur' });
+  });
+
   it('lists campaigns newest first and deletes one only once its name is typed', async () => {
     const gm = await server.newUser('Archiviste');
     const older = await server.newCampaign(gm, 'Première');
@@ -281,6 +313,7 @@ describe('joining', () => {
     await page.waitForSelector('#authModal', { state: 'visible' });
     expect(await page.evaluate(() => sessionStorage.getItem('tb-join'))).toBe(invite);
     expect(await page.locator('#authMsg').textContent()).toBe('Crée ton compte (ou connecte-toi) : tu rejoindras la partie juste après.');
+    await page.waitForFunction(() => document.activeElement?.id === 'authName');
     await page.fill('#authName', 'Nouvelle');
     await page.fill('#authEmail', freshEmail());
     await page.fill('#authPass', 'secret12');
