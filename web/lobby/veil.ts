@@ -86,16 +86,14 @@ function glowSprite(colour: string, diameter: number): HTMLCanvasElement {
   return sprite;
 }
 
-/**
- * Where the last frame drew, [left, top, side] in canvas pixels: only there is cleared, which costs
- * a fraction of clearing the whole canvas when the embers are scattered over it.
- */
-let drawnSquares: number[] = [];
+/** What the embers covered at the last frame, in canvas pixels: only that is cleared. */
+const drawn = { x0: 0, y0: 0, x1: 0, y1: 0 };
 
 function drawEmbers(ctx: CanvasRenderingContext2D, time: number, scale: number): void {
   const parts = veilState.parts;
-  for (let i = 0; i < drawnSquares.length; i += 3) ctx.clearRect(drawnSquares[i], drawnSquares[i + 1], drawnSquares[i + 2], drawnSquares[i + 2]);
-  const squares: number[] = [];
+  ctx.clearRect(drawn.x0, drawn.y0, drawn.x1 - drawn.x0, drawn.y1 - drawn.y0);
+  drawn.x0 = drawn.y0 = Infinity;
+  drawn.x1 = drawn.y1 = -Infinity;
   ctx.globalCompositeOperation = 'lighter';
   let kept = 0;
   for (const e of parts) {
@@ -110,10 +108,13 @@ function drawEmbers(ctx: CanvasRenderingContext2D, time: number, scale: number):
     const top = Math.round(e.y * scale - diameter / 2);
     ctx.globalAlpha = e.life;
     ctx.drawImage(glowSprite(e.c, diameter), left, top);
-    squares.push(left, top, diameter);
+    drawn.x0 = Math.min(drawn.x0, left);
+    drawn.y0 = Math.min(drawn.y0, top);
+    drawn.x1 = Math.max(drawn.x1, left + diameter);
+    drawn.y1 = Math.max(drawn.y1, top + diameter);
   }
   parts.length = kept;
-  drawnSquares = squares;
+  if (!kept) drawn.x0 = drawn.y0 = drawn.x1 = drawn.y1 = 0;
   ctx.globalAlpha = 1;
   ctx.globalCompositeOperation = 'source-over';
 }
@@ -140,8 +141,8 @@ export function veilFrame(time: number): void {
     if (canvas.width !== width || canvas.height !== height) {
       canvas.width = width;
       canvas.height = height;
-      // A resized canvas starts clear.
-      drawnSquares = [];
+      drawn.x1 = width;
+      drawn.y1 = height;
     }
     if (!reducedMotion) {
       const p = 0.15 + 1.6 * veilState.open;
