@@ -1,0 +1,112 @@
+// Visual effects between a game master and two players on our own server: lasting zones reach
+// everyone through the game master, a forged removal changes nothing, and absurd sizes sent by a
+// peer never stall the pages that receive them.
+import type { BrowserContext, Page } from 'playwright-core';
+import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+import type { User } from '../../server/conformance/clients';
+import { waitForBoard } from './fixture';
+import { startRealServer, type RealServer } from './real-server';
+
+interface Seam {
+  state: { marks: { id?: string; kind?: string; owner?: string | null }[]; tokens: { id: number; auraR?: number }[] };
+  routines: { broadcast(event: string, payload: unknown): void; doSave(): void };
+}
+
+type SeamWindow = { __tbTest: Seam };
+
+async function open(context: BrowserContext, address: string): Promise<Page> {
+  await context.addInitScript(() => {
+    Object.assign(window, { __tbTest: {} });
+    localStorage.setItem('tb-guide', '1');
+  });
+  const page = await context.newPage();
+  page.on('pageerror', (err) => console.error('[page error]', err.message));
+  await page.goto(address);
+  await waitForBoard(page);
+  return page;
+}
+
+const zonesOf = (page: Page) =>
+  page.evaluate(() => (window as unknown as SeamWindow).__tbTest.state.marks.filter((m) => m.kind === 'vfx').map((m) => `${m.id}:${m.owner}`));
+
+const send = (page: Page, event: string, payload: unknown) =>
+  page.evaluate(([e, p]) => (window as unknown as SeamWindow).__tbTest.routines.broadcast(e as string, p), [event, payload] as const);
+
+/** The longest task that held the page's main thread (and so its frames) over a span, in ms; 0 for none over 50 ms. */
+const longestTask = (page: Page, ms: number) =>
+  page.evaluate(
+    (span) =>
+      new Promise<number>((done) => {
+        let worst = 0;
+        const observer = new PerformanceObserver((list) => {
+          for (const entry of list.getEntries()) worst = Math.max(worst, entry.duration);
+        });
+        observer.observe({ type: 'longtask' });
+        setTimeout(() => {
+          observer.disconnect();
+          done(worst);
+        }, span);
+      }),
+    ms,
+  );
+
+describe('visual effects online', () => {
+  let server: RealServer;
+  let gm: User;
+  let ana: User;
+  let bert: User;
+  let gmPage: Page;
+  let anaPage: Page;
+  let bertPage: Page;
+  const contexts: BrowserContext[] = [];
+
+  beforeAll(async () => {
+    server = await startRealServer();
+    [gm, ana, bert] = await Promise.all([server.newUser('Maud'), server.newUser('Ana'), server.newUser('Bert')]);
+    const campaign = await server.newCampaign(gm, 'Les Brumes');
+    const { data } = await gm.client.from('campaigns').select('invite').eq('id', campaign).single();
+    for (const player of [ana, bert]) await player.client.rpc('join_campaign', { code: (data as { invite: string }).invite });
+    contexts.push(await server.contextAs(gm), await server.contextAs(ana), await server.contextAs(bert));
+    gmPage = await open(contexts[0], `${server.url}/?c=${campaign}`);
+    await gmPage.locator('#syncState', { hasText: 'Partie enregistrée' }).waitFor();
+    await gmPage.evaluate(([a]) => {
+      const s = (window as unknown as SeamWindow).__tbTest;
+      s.state.tokens.push({ id: 31, name: 'Ana', owner: a, x: 4, y: 4, size: 1, color: '#2f5aa8', hp: 8, max: 8 } as never);
+      s.routines.doSave();
+    }, [ana.id] as const);
+    anaPage = await open(contexts[1], `${server.url}/?c=${campaign}`);
+    bertPage = await open(contexts[2], `${server.url}/?c=${campaign}`);
+  });
+
+  afterAll(async () => {
+    for (const context of contexts) await context.close();
+    await server?.stop();
+  });
+
+  it('stores a player’s lasting zone on the game master’s table, under his name, and shows it to the other player', async () => {
+    await send(anaPage, 'vfxadd', { m: { id: 'vz1', kind: 'vfx', fx: 'toile', sh: 'circle', x: 320, y: 320, ex: 448, ey: 320, owner: bert.id }, u: ana.id });
+    await expect.poll(() => zonesOf(gmPage), { timeout: 10_000 }).toEqual([`vz1:${ana.id}`]);
+    await expect.poll(() => zonesOf(bertPage), { timeout: 10_000 }).toEqual([`vz1:${ana.id}`]);
+  });
+
+  it('ignores a removal of that zone sent by the other player, and takes his own owner’s', async () => {
+    await send(bertPage, 'vfxdel', { id: 'vz1', u: ana.id });
+    await send(bertPage, 'vfxdel', { id: 'vz1', u: bert.id });
+    // A later event of Ana's arrives after Bert's: by then his would have been applied.
+    await send(anaPage, 'vfxadd', { m: { id: 'vz2', kind: 'vfx', fx: 'toile', sh: 'circle', x: 640, y: 320, ex: 704, ey: 320 }, u: ana.id });
+    await expect.poll(() => zonesOf(gmPage), { timeout: 10_000 }).toEqual([`vz1:${ana.id}`, `vz2:${ana.id}`]);
+    await send(anaPage, 'vfxdel', { id: 'vz1', u: ana.id });
+    await expect.poll(() => zonesOf(gmPage), { timeout: 10_000 }).toEqual([`vz2:${ana.id}`]);
+  });
+
+  it('keeps the receivers’ frames flowing when a peer sends an effect 10⁹ px long or a 10⁹ m aura', async () => {
+    const watched = [longestTask(gmPage, 2000), longestTask(bertPage, 2000)];
+    await send(anaPage, 'vfx', { v: { fx: 'feu', sh: 'line', x: 0, y: 0, ex: 1e9, ey: 0 } });
+    await send(anaPage, 'vfx', { v: { fx: 'foudre', sh: 'bolt', x: 0, y: 0, ex: 0, ey: 1e9 } });
+    await send(anaPage, 'mine', { u: ana.id, tokens: [{ id: 31, auraR: 1e9, auraC: '#ff0000' }] });
+    // The aura reaches the game master's table, where it is drawn within the 2 s watched.
+    await expect.poll(() => gmPage.evaluate(() => (window as unknown as SeamWindow).__tbTest.state.tokens.find((t) => t.id === 31)?.auraR ?? null)).toBe(1e9);
+    const gaps = await Promise.all(watched);
+    for (const gap of gaps) expect(gap).toBeLessThan(50);
+  });
+});
