@@ -3,22 +3,12 @@
 // redrawn list over the 319 spells, the 578 items and the 335 creatures offered (15 built-in, 320
 // SRD), as mean and 95th percentile. Each keystroke types the next prefix of a few real searches.
 // Run after `npx vite build`: node bench/compendium.mjs
-import { chromium } from 'playwright-core';
-import { startStaticServer } from '../scripts/static-server.mjs';
+import { withLocalTable } from './local-table.mjs';
 
 const RUNS = 300;
 const WARM_UP = 30;
 
-const server = await startStaticServer({ root: 'dist' });
-const browser = await chromium.launch({
-  executablePath: process.env.CHROMIUM_PATH ?? '/usr/bin/chromium',
-  args: ['--headless', '--no-sandbox', '--disable-gpu', '--no-first-run'],
-});
-try {
-  const page = await browser.newPage({ viewport: { width: 1440, height: 900 } });
-  page.on('pageerror', (err) => console.error('[page error]', err.message));
-  await page.goto(`http://127.0.0.1:${server.address().port}/?local=1`);
-  await page.waitForFunction(() => !document.querySelector('#app')?.hidden);
+await withLocalTable(async (page) => {
   await page.waitForTimeout(500);
   await page.click('#side [data-tab="beasts"]');
 
@@ -73,7 +63,4 @@ try {
   console.log(`keystroke to redrawn list, spells: mean ${spells.mean} ms, p95 ${spells.p95} ms`);
   console.log(`keystroke to redrawn list, items: mean ${items.mean} ms, p95 ${items.p95} ms`);
   console.log(`keystroke to redrawn list, creatures: mean ${creatures.mean} ms, p95 ${creatures.p95} ms`);
-} finally {
-  await browser.close();
-  server.close();
-}
+});

@@ -4,23 +4,12 @@
 // of one keystroke in a sheet field (the value set, the combat bar, `doSave`), and of
 // `renderCombatBar`. Each run changes what it draws, so the markup guard never skips the work.
 // Run after `npx vite build`: node bench/party.mjs
-import { chromium } from 'playwright-core';
-import { startStaticServer } from '../scripts/static-server.mjs';
+import { withLocalTable } from './local-table.mjs';
 
 const RUNS = 200;
 const WARM_UP = 20;
 
-const server = await startStaticServer({ root: 'dist' });
-const browser = await chromium.launch({
-  executablePath: process.env.CHROMIUM_PATH ?? '/usr/bin/chromium',
-  args: ['--headless', '--no-sandbox', '--disable-gpu', '--no-first-run'],
-});
-try {
-  const page = await browser.newPage({ viewport: { width: 1440, height: 900 } });
-  page.on('pageerror', (err) => console.error('[page error]', err.message));
-  await page.addInitScript(() => Object.assign(window, { __tbTest: {} }));
-  await page.goto(`http://127.0.0.1:${server.address().port}/?local=1`);
-  await page.waitForFunction(() => !document.querySelector('#app')?.hidden);
+await withLocalTable(async (page) => {
   await page.waitForTimeout(500);
 
   const result = await page.evaluate(({ runs, warmUp }) => {
@@ -78,7 +67,4 @@ try {
   console.log(`renderSide (Groupe tab, ${result.sideNodes} elements): mean ${result.side.mean} ms, p95 ${result.side.p95} ms`);
   console.log(`keystroke in a sheet field (set, combat bar, doSave): mean ${result.keystroke.mean} ms, p95 ${result.keystroke.p95} ms`);
   console.log(`renderCombatBar (${result.barButtons} buttons): mean ${result.bar.mean} ms, p95 ${result.bar.p95} ms`);
-} finally {
-  await browser.close();
-  server.close();
-}
+}, { seam: true });

@@ -3,8 +3,7 @@
 // Each run applies a freshly parsed copy, with one token moved so the table really changes;
 // the parse is not timed. Reports the mean and 95th percentile.
 // Run after `npx vite build`: node bench/remote-state.mjs
-import { chromium } from 'playwright-core';
-import { startStaticServer } from '../scripts/static-server.mjs';
+import { withLocalTable } from './local-table.mjs';
 import { importBundled } from './bundle.mjs';
 import { largeTable } from './large-table.mjs';
 
@@ -14,17 +13,7 @@ const WARM_UP = 20;
 const { normalizeTable, serializeState, publicState } = await importBundled('bench/projectionEntry.ts');
 const projection = JSON.stringify(publicState(JSON.parse(serializeState(normalizeTable(largeTable()), { x: 0, y: 0, s: 1 }))));
 
-const server = await startStaticServer({ root: 'dist' });
-const browser = await chromium.launch({
-  executablePath: process.env.CHROMIUM_PATH ?? '/usr/bin/chromium',
-  args: ['--headless', '--no-sandbox', '--disable-gpu', '--no-first-run'],
-});
-try {
-  const page = await browser.newPage({ viewport: { width: 1440, height: 900 } });
-  page.on('pageerror', (err) => console.error('[page error]', err.message));
-  await page.addInitScript(() => Object.assign(window, { __tbTest: {} }));
-  await page.goto(`http://127.0.0.1:${server.address().port}/?local=1`);
-  await page.waitForFunction(() => !document.querySelector('#app')?.hidden);
+await withLocalTable(async (page) => {
   await page.waitForTimeout(500);
 
   const result = await page.evaluate(({ runs, warmUp, text }) => {
@@ -50,7 +39,4 @@ try {
   const ms = (v) => v.toFixed(2) + ' ms';
   console.log(`projection: ${projection.length} characters, ${result.tokens} tokens; ${RUNS} runs`);
   console.log(`applyRemoteState: mean ${ms(result.mean)}, p95 ${ms(result.p95)}`);
-} finally {
-  await browser.close();
-  server.close();
-}
+}, { seam: true });

@@ -4,26 +4,12 @@
 // "Mon système", one custom sheet open. Reports the mean and 95th percentile, one keystroke per
 // frame, and the machine's load average beside them: the figures mean little on a busy one.
 // Run after `npx vite build`: node bench/rules-editor.mjs
-import { chromium } from 'playwright-core';
-import { startStaticServer } from '../scripts/static-server.mjs';
+import { withLocalTable } from './local-table.mjs';
 
 const RUNS = 200;
 const WARM_UP = 20;
 
-const server = await startStaticServer({ root: 'dist' });
-const browser = await chromium.launch({
-  executablePath: process.env.CHROMIUM_PATH ?? '/usr/bin/chromium',
-  args: ['--headless', '--no-sandbox', '--disable-gpu', '--no-first-run'],
-});
-try {
-  const page = await browser.newPage({ viewport: { width: 1440, height: 900 } });
-  page.on('pageerror', (err) => console.error('[page error]', err.message));
-  await page.addInitScript(() => {
-    localStorage.clear();
-    Object.assign(window, { __tbTest: {} });
-  });
-  await page.goto(`http://127.0.0.1:${server.address().port}/?local=1`);
-  await page.waitForFunction(() => !document.querySelector('#app')?.hidden);
+await withLocalTable(async (page) => {
 
   const result = await page.evaluate(
     async ({ runs, warmUp }) => {
@@ -84,7 +70,4 @@ try {
   );
   const { loadavg } = await import('node:os');
   console.log(JSON.stringify({ ...result, goalP95Ms: 40, loadAverage: loadavg()[0].toFixed(1) }, null, 2));
-} finally {
-  await browser.close();
-  server.close();
-}
+}, { seam: true, fresh: true });

@@ -1,6 +1,6 @@
 import { beforeAll, describe, expect, it } from 'vitest';
 import type { Page } from 'playwright-core';
-import { nextFrames, openPage, waitForBoard } from './fixture';
+import { nextFrames, openPage, waitForBoard, silentWav } from './fixture';
 
 interface Seam {
   state: Record<string, unknown> & { critSnd?: { crit?: { mode: string; src?: string; name?: string } } };
@@ -28,24 +28,6 @@ async function openTable(options: Parameters<typeof openPage>[1] = {}): Promise<
   return page;
 }
 
-/** A short silent WAV file. */
-function wavFile(): Buffer {
-  const samples = 800;
-  const buf = Buffer.alloc(44 + samples * 2);
-  buf.write('RIFF', 0);
-  buf.writeUInt32LE(36 + samples * 2, 4);
-  buf.write('WAVEfmt ', 8);
-  buf.writeUInt32LE(16, 16);
-  buf.writeUInt16LE(1, 20);
-  buf.writeUInt16LE(1, 22);
-  buf.writeUInt32LE(8000, 24);
-  buf.writeUInt32LE(16000, 28);
-  buf.writeUInt16LE(2, 32);
-  buf.writeUInt16LE(16, 34);
-  buf.write('data', 36);
-  buf.writeUInt32LE(samples * 2, 40);
-  return buf;
-}
 
 describe('the ambience panel', () => {
   let page: Page;
@@ -96,7 +78,7 @@ describe('tracks and library sounds at a local table', () => {
   it('an imported track plays from the button and, without its loop, ends stopped and saved', async () => {
     const page = await openTable();
     await page.click('#soundBtn');
-    await page.setInputFiles('#soundfile', { name: 'Fanfare_courte.wav', mimeType: 'audio/wav', buffer: wavFile() });
+    await page.setInputFiles('#soundfile', { name: 'Fanfare_courte.wav', mimeType: 'audio/wav', buffer: silentWav(800) });
     await page.waitForSelector('#ambBody .trk');
     expect(await page.locator('#ambBody .trk .tname').textContent()).toBe('Fanfare_courte');
     await page.click('#ambBody [data-tloop]');
@@ -113,7 +95,7 @@ describe('tracks and library sounds at a local table', () => {
     await page.click('#ambBody [data-act="edit"]');
     const chooser = page.waitForEvent('filechooser');
     await page.click('#ambBody [data-act="newloop"]');
-    await (await chooser).setFiles({ name: 'vieille__forge-2.wav', mimeType: 'audio/wav', buffer: wavFile() });
+    await (await chooser).setFiles({ name: 'vieille__forge-2.wav', mimeType: 'audio/wav', buffer: silentWav(800) });
     const row = page.locator('#ambBody [data-loop^="cl"]');
     await row.waitFor();
     expect(await row.textContent()).toBe('vieille forge 2 perso');
@@ -152,7 +134,7 @@ describe('the weather over the board', () => {
 describe('critical sounds at a local table', () => {
   it('an imported critical sound survives a reload through its "idb:" key', async () => {
     const page = await openTable();
-    await page.setInputFiles('#critFile', { name: 'cri.wav', mimeType: 'audio/wav', buffer: wavFile() });
+    await page.setInputFiles('#critFile', { name: 'cri.wav', mimeType: 'audio/wav', buffer: silentWav(800) });
     await page.waitForFunction(() => (window as unknown as SeamWindow).__tbTest.state.critSnd?.crit?.mode === 'perso');
     await page.reload();
     await waitForBoard(page);

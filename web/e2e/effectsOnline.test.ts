@@ -4,8 +4,7 @@
 import type { BrowserContext, Page } from 'playwright-core';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import type { User } from '../../server/conformance/clients';
-import { waitForBoard } from './fixture';
-import { startRealServer, type RealServer } from './real-server';
+import { openTablePage, startRealServer, type RealServer } from './real-server';
 
 interface Seam {
   state: { marks: { id?: string; kind?: string; owner?: string | null }[]; tokens: { id: number; auraR?: number }[] };
@@ -14,17 +13,6 @@ interface Seam {
 
 type SeamWindow = { __tbTest: Seam };
 
-async function open(context: BrowserContext, address: string): Promise<Page> {
-  await context.addInitScript(() => {
-    Object.assign(window, { __tbTest: {} });
-    localStorage.setItem('tb-guide', '1');
-  });
-  const page = await context.newPage();
-  page.on('pageerror', (err) => console.error('[page error]', err.message));
-  await page.goto(address);
-  await waitForBoard(page);
-  return page;
-}
 
 const zonesOf = (page: Page) =>
   page.evaluate(() => (window as unknown as SeamWindow).__tbTest.state.marks.filter((m) => m.kind === 'vfx').map((m) => `${m.id}:${m.owner}`));
@@ -67,15 +55,15 @@ describe('visual effects online', () => {
     const { data } = await gm.client.from('campaigns').select('invite').eq('id', campaign).single();
     for (const player of [ana, bert]) await player.client.rpc('join_campaign', { code: (data as { invite: string }).invite });
     contexts.push(await server.contextAs(gm), await server.contextAs(ana), await server.contextAs(bert));
-    gmPage = await open(contexts[0], `${server.url}/?c=${campaign}`);
+    gmPage = await openTablePage(contexts[0], `${server.url}/?c=${campaign}`);
     await gmPage.locator('#syncState', { hasText: 'Partie enregistrée' }).waitFor();
     await gmPage.evaluate(([a]) => {
       const s = (window as unknown as SeamWindow).__tbTest;
       s.state.tokens.push({ id: 31, name: 'Ana', owner: a, x: 4, y: 4, size: 1, color: '#2f5aa8', hp: 8, max: 8 } as never);
       s.routines.doSave();
     }, [ana.id] as const);
-    anaPage = await open(contexts[1], `${server.url}/?c=${campaign}`);
-    bertPage = await open(contexts[2], `${server.url}/?c=${campaign}`);
+    anaPage = await openTablePage(contexts[1], `${server.url}/?c=${campaign}`);
+    bertPage = await openTablePage(contexts[2], `${server.url}/?c=${campaign}`);
   });
 
   afterAll(async () => {

@@ -111,3 +111,22 @@ export function tokenCentre(page: Page, id: number): Promise<{ x: number; y: num
     return { x: r.left + v.x + (t.x + (t.size ?? 1) / 2) * cell, y: r.top + v.y + (t.y + (t.size ?? 1) / 2) * cell };
   }, id);
 }
+
+/** A silent 16-bit mono WAV file at 8,000 Hz, of `samples` samples. */
+export function silentWav(samples: number): Buffer {
+  const buf = Buffer.alloc(44 + samples * 2);
+  buf.write('RIFF', 0);
+  buf.writeUInt32LE(36 + samples * 2, 4);
+  buf.write('WAVEfmt ', 8);
+  buf.writeUInt32LE(16, 16);
+  buf.writeUInt16LE(1, 20);
+  buf.writeUInt16LE(1, 22);
+  buf.writeUInt32LE(8000, 24);
+  buf.writeUInt32LE(16000, 28);
+  buf.writeUInt16LE(2, 32);
+  buf.writeUInt16LE(16, 34);
+  buf.write('data', 36);
+  buf.writeUInt32LE(samples * 2, 40);
+  return buf;
+}
+

@@ -4,10 +4,10 @@
 import { mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
-import type { BrowserContext } from 'playwright-core';
+import type { BrowserContext, Page } from 'playwright-core';
 import { newUser, type User } from '../../server/conformance/clients';
 import { freePort, startServer, stopServer } from '../../server/conformance/server-process';
-import { newContext } from './fixture';
+import { newContext, waitForBoard } from './fixture';
 
 export interface RealServer {
   url: string;
@@ -56,4 +56,20 @@ export async function startRealServer(): Promise<RealServer> {
       rmSync(folder, { recursive: true, force: true });
     },
   };
+}
+
+/**
+ * A table page of the context at the address, with the test seam, once its board is drawn. Its
+ * user has seen the discovery guide, which would otherwise open over the table for a new player.
+ */
+export async function openTablePage(context: BrowserContext, address: string): Promise<Page> {
+  await context.addInitScript(() => {
+    Object.assign(window, { __tbTest: {} });
+    localStorage.setItem('tb-guide', '1');
+  });
+  const page = await context.newPage();
+  page.on('pageerror', (err) => console.error('[page error]', err.message));
+  await page.goto(address);
+  await waitForBoard(page);
+  return page;
 }

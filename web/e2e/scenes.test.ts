@@ -101,6 +101,8 @@ describe('scenes', () => {
   it('takes the party to a prepared scene with its title card, which a click hides', async () => {
     await page.click('#newScene');
     await page.locator('#sceneList .si.cur [data-strans]').click();
+    // Leaving the new scene's name field redraws the list on the next task: typing waits for it.
+    await page.evaluate(() => new Promise((done) => setTimeout(done, 0)));
     await page.fill('#sceneList [data-tset="title"]', 'Le <b>pont</b>');
     await page.fill('#sceneList [data-tset="sub"]', 'Chapitre II');
     await page.selectOption('#sceneList [data-tset="fx"]', 'parchemin');

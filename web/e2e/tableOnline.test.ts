@@ -4,8 +4,8 @@ import { readFileSync } from 'node:fs';
 import type { BrowserContext, Page } from 'playwright-core';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import type { User } from '../../server/conformance/clients';
-import { tokenCentre, waitForBoard } from './fixture';
-import { startRealServer, type RealServer } from './real-server';
+import { tokenCentre, silentWav } from './fixture';
+import { openTablePage, startRealServer, type RealServer } from './real-server';
 
 const CELL = 64;
 const CHARACTER = 11;
@@ -36,18 +36,6 @@ type SeamWindow = { __tbTest: Seam };
 /** Reads the page's test seam through a function written out in the page. */
 const seam = <T,>(page: Page, read: (s: Seam) => T): Promise<T> => page.evaluate(`(${read.toString()})(window.__tbTest)`) as Promise<T>;
 
-async function open(context: BrowserContext, address: string): Promise<Page> {
-  await context.addInitScript(() => {
-    Object.assign(window, { __tbTest: {} });
-    // The discovery guide, which opens by itself for a new player, is another test's.
-    localStorage.setItem('tb-guide', '1');
-  });
-  const page = await context.newPage();
-  page.on('pageerror', (err) => console.error('[page error]', err.message));
-  await page.goto(address);
-  await waitForBoard(page);
-  return page;
-}
 
 /** The world point at the middle of the board as the page shows it. */
 function worldAtBoardMiddle(page: Page): Promise<{ x: number; y: number }> {
@@ -58,24 +46,6 @@ function worldAtBoardMiddle(page: Page): Promise<{ x: number; y: number }> {
   });
 }
 
-/** A short silent WAV file, enough for a track to exist and play. */
-function wavFile(): Buffer {
-  const samples = 8000;
-  const buf = Buffer.alloc(44 + samples * 2);
-  buf.write('RIFF', 0);
-  buf.writeUInt32LE(36 + samples * 2, 4);
-  buf.write('WAVEfmt ', 8);
-  buf.writeUInt32LE(16, 16);
-  buf.writeUInt16LE(1, 20);
-  buf.writeUInt16LE(1, 22);
-  buf.writeUInt32LE(8000, 24);
-  buf.writeUInt32LE(16000, 28);
-  buf.writeUInt16LE(2, 32);
-  buf.writeUInt16LE(16, 34);
-  buf.write('data', 36);
-  buf.writeUInt32LE(samples * 2, 40);
-  return buf;
-}
 
 describe('a table played online', () => {
   let server: RealServer;
@@ -93,7 +63,7 @@ describe('a table played online', () => {
     await player.client.rpc('join_campaign', { code: (data as { invite: string }).invite });
 
     contexts.push(await server.contextAs(gm), await server.contextAs(player));
-    gmPage = await open(contexts[0], `${server.url}/?c=${campaign}`);
+    gmPage = await openTablePage(contexts[0], `${server.url}/?c=${campaign}`);
     await gmPage.locator('#syncState', { hasText: 'Partie enregistrée' }).waitFor();
     await gmPage.evaluate(
       ([owner, id]) => {
@@ -104,7 +74,7 @@ describe('a table played online', () => {
       },
       [player.id, CHARACTER] as const,
     );
-    playerPage = await open(contexts[1], `${server.url}/?c=${campaign}`);
+    playerPage = await openTablePage(contexts[1], `${server.url}/?c=${campaign}`);
   });
 
   afterAll(async () => {
@@ -217,7 +187,7 @@ describe('a table played online', () => {
     // A loop turned off fades before it is let go.
     await expect.poll(playerLoops, { timeout: 10_000 }).not.toContain('wind');
 
-    await gmPage.setInputFiles('#soundfile', { name: 'Taverne.wav', mimeType: 'audio/wav', buffer: wavFile() });
+    await gmPage.setInputFiles('#soundfile', { name: 'Taverne.wav', mimeType: 'audio/wav', buffer: silentWav(8000) });
     await gmPage.locator('#ambBody .trk').waitFor();
     await gmPage.click('#ambBody [data-tplay]');
     const track = (await seam(gmPage, (s) => s.state.sound?.tracks[0]?.id)) as string;
@@ -251,7 +221,7 @@ describe('a table played online', () => {
   });
 
   it('keeps a critical sound the game master imports in the campaign’s bucket, where the player’s page reads it', async () => {
-    await gmPage.setInputFiles('#critFile', { name: 'Victoire.wav', mimeType: 'audio/wav', buffer: wavFile() });
+    await gmPage.setInputFiles('#critFile', { name: 'Victoire.wav', mimeType: 'audio/wav', buffer: silentWav(8000) });
     const gmSource = () => seam(gmPage, (s) => (s.state as { critSnd?: { crit?: { src?: string } } }).critSnd?.crit?.src ?? '');
     await expect.poll(gmSource, { timeout: 10_000 }).toMatch(/^http:\/\/127\.0\.0\.1:\d+\/storage\/v1\/object\/public\//);
     const src = await gmSource();
