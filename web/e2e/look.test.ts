@@ -219,16 +219,21 @@ describe('columns', () => {
 
   it('slides a folded column away, keeps its fold button at the edge and narrows the inset', async () => {
     await page.click('#sideFold');
-    await page.waitForTimeout(350);
-    const side = await box('.panel.side');
-    const fold = await box('#sideFold');
-    expect(side.x).toBeGreaterThanOrEqual(1440);
-    expect(fold.x + fold.width).toBe(1440 - 4);
+    // The column and its button slide: their places are read once the slide has ended.
+    await expect.poll(async () => (await box('.panel.side')).x).toBeGreaterThanOrEqual(1440);
+    await expect.poll(async () => {
+      const fold = await box('#sideFold');
+      return fold.x + fold.width;
+    }).toBe(1440 - 4);
     expect(await appVar('--rw')).toBe('30px');
     expect(await display('#sideSize')).toBe('none');
     await page.click('#sideFold');
     expect(await appVar('--rw')).toBe('372px');
-    await page.waitForTimeout(350);
+    // Back in place before the next measures.
+    await expect.poll(async () => {
+      const side = await box('.panel.side');
+      return Math.round(side.x + side.width);
+    }).toBe(1440 - 12);
   });
 
   it('keeps the tool bars, the dice bar and the columns apart', async () => {
@@ -262,8 +267,10 @@ describe('folded tool bars', () => {
     expect(await page.evaluate(() => JSON.parse(localStorage.getItem('tb-fold') ?? '{}'))).toMatchObject({ [bar.slice(1)]: true });
     if (bar === '#diceBar') {
       // The folded dice bar moves next to the side column.
-      const dice = await box('#diceBar');
-      expect(Math.round(dice.x + dice.width)).toBe(1440 - 372 - 46);
+      await expect.poll(async () => {
+        const dice = await box('#diceBar');
+        return Math.round(dice.x + dice.width);
+      }).toBe(1440 - 372 - 46);
     }
     await page.click(`${bar} > [data-fold]`);
     expect(await page.getAttribute(`${bar} > [data-fold]`, 'title')).toBe(shownTitle);
