@@ -5,6 +5,7 @@ import { pageQuery, resetLink } from './address';
 import { queryElement } from './helpers';
 import { routines } from './routines';
 import { session } from './session';
+import { showNoticeBar } from './notice-bar';
 
 /** How long the session and the profile may take before the backend counts as down. */
 export const ROUTE_TIMEOUT_MS = 8000;
@@ -162,24 +163,16 @@ export function showServerDownBar(): void {
     console.error(error);
   }
   if (document.getElementById('downbar')) return;
-  const bar = document.createElement('div');
-  bar.id = 'downbar';
-  bar.className = 'updbar downbar';
-  bar.setAttribute('role', 'alert');
-  const text = document.createElement('span');
-  text.textContent = SERVER_DOWN_TEXT;
-  const retry = document.createElement('button');
-  retry.type = 'button';
-  retry.className = 'updgo';
-  retry.textContent = 'Réessayer';
-  retry.addEventListener('click', () => window.location.reload());
-  const local = document.createElement('button');
-  local.type = 'button';
-  local.className = 'updgo ghost';
-  local.textContent = 'Jouer en local';
-  local.addEventListener('click', () => window.location.assign(window.location.pathname + '?local=1'));
-  bar.append(text, retry, local);
-  document.body.append(bar);
+  showNoticeBar({
+    id: 'downbar',
+    className: 'updbar downbar',
+    role: 'alert',
+    text: SERVER_DOWN_TEXT,
+    actions: [
+      { label: 'Réessayer', className: 'updgo', act: () => window.location.reload() },
+      { label: 'Jouer en local', className: 'updgo ghost', act: () => window.location.assign(window.location.pathname + '?local=1') },
+    ],
+  });
 }
 
 /** Runs the router once; any failure along the way ends on the server-down bar. */

@@ -1,6 +1,7 @@
 // The live site's offer to reload once a newer front end is published: the page's script bundle
 // carries its build's hash in its name, so a served index naming another bundle is a new build.
 import { SHELL_ORIGIN, SITE_NAME } from './config';
+import { showNoticeBar } from './notice-bar';
 
 export const UPDATE_CHECK_MS = 300_000;
 const BUNDLE_PATH = /^\/assets\/([^/]+\.js)$/;
@@ -43,24 +44,15 @@ export function bundleNameIn(html: string): string | null {
 
 function showUpdateBanner(): void {
   watch.shown = true;
-  const bar = document.createElement('div');
-  bar.className = 'updbar';
-  bar.setAttribute('role', 'status');
-  const text = document.createElement('span');
-  text.textContent = `Une nouvelle version de ${SITE_NAME} est disponible.`;
-  const reload = document.createElement('button');
-  reload.type = 'button';
-  reload.className = 'updgo';
-  reload.textContent = 'Recharger';
-  reload.addEventListener('click', () => window.location.reload());
-  const later = document.createElement('button');
-  later.type = 'button';
-  later.className = 'x';
-  later.textContent = '×';
-  later.setAttribute('aria-label', 'Plus tard');
-  later.addEventListener('click', () => bar.remove());
-  bar.append(text, reload, later);
-  document.body.append(bar);
+  showNoticeBar({
+    className: 'updbar',
+    role: 'status',
+    text: `Une nouvelle version de ${SITE_NAME} est disponible.`,
+    actions: [
+      { label: 'Recharger', className: 'updgo', act: () => window.location.reload() },
+      { label: '×', className: 'x', ariaLabel: 'Plus tard', act: (bar) => bar.remove() },
+    ],
+  });
 }
 
 /** One look at the live site's index; shows the banner, once, when it names another bundle. */
