@@ -3,8 +3,7 @@
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import type { Page } from 'playwright-core';
 import type { User } from '../../server/conformance/clients';
-import { waitForBoard } from './fixture';
-import { startRealServer, type RealServer } from './real-server';
+import { openTablePage, startRealServer, type RealServer } from './real-server';
 
 let server: RealServer;
 let gm: User;
@@ -12,15 +11,8 @@ let p1: User;
 let p2: User;
 let campaign: string;
 
-async function openAs(user: User): Promise<Page> {
-  const context = await server.contextAs(user);
-  await context.addInitScript(() => Object.assign(window, { __tbTest: {} }));
-  const page = await context.newPage();
-  page.on('pageerror', (err) => console.error('[page error]', err.message));
-  await page.goto(`${server.url}/?c=${campaign}`);
-  await waitForBoard(page);
-  return page;
-}
+/** The campaign's table as the user sees it, guide and all. */
+const openAs = async (user: User): Promise<Page> => openTablePage(await server.contextAs(user), `${server.url}/?c=${campaign}`, { guideSeen: false });
 
 async function journalTitles(page: Page, sub: 'notes' | 'perso'): Promise<string[]> {
   await page.click('#side [data-tab="journal"]');

@@ -4,7 +4,7 @@ import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import type { Page } from 'playwright-core';
 import type { User } from '../../server/conformance/clients';
 import { waitForBoard } from './fixture';
-import { startRealServer, type RealServer } from './real-server';
+import { openTablePage, startRealServer, type RealServer } from './real-server';
 
 interface SeamToken {
   id: number;
@@ -34,15 +34,8 @@ let gmPage: Page;
 let aldricPage: Page;
 let brunePage: Page;
 
-async function openTable(user: User): Promise<Page> {
-  const context = await server.contextAs(user);
-  await context.addInitScript(() => Object.assign(window, { __tbTest: {} }));
-  const page = await context.newPage();
-  page.on('pageerror', (err) => console.error('[page error]', err.message));
-  await page.goto(`${server.url}/?c=${campaign}`);
-  await waitForBoard(page);
-  return page;
-}
+/** The campaign's table as the user sees it, guide and all. */
+const openTable = async (user: User): Promise<Page> => openTablePage(await server.contextAs(user), `${server.url}/?c=${campaign}`, { guideSeen: false });
 
 /** A token as this page's table holds it now. */
 function tokenOn(page: Page, id: number): Promise<SeamToken | undefined> {

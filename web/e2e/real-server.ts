@@ -59,14 +59,14 @@ export async function startRealServer(): Promise<RealServer> {
 }
 
 /**
- * A table page of the context at the address, with the test seam, once its board is drawn. Its
- * user has seen the discovery guide, which would otherwise open over the table for a new player.
+ * A table page of the context at the address, with the test seam, once its board is drawn. Unless
+ * told otherwise, its user has seen the discovery guide, which would open over a new player's table.
  */
-export async function openTablePage(context: BrowserContext, address: string): Promise<Page> {
-  await context.addInitScript(() => {
+export async function openTablePage(context: BrowserContext, address: string, { guideSeen = true } = {}): Promise<Page> {
+  await context.addInitScript((seen) => {
     Object.assign(window, { __tbTest: {} });
-    localStorage.setItem('tb-guide', '1');
-  });
+    if (seen) localStorage.setItem('tb-guide', '1');
+  }, guideSeen);
   const page = await context.newPage();
   page.on('pageerror', (err) => console.error('[page error]', err.message));
   await page.goto(address);
