@@ -13,6 +13,7 @@ import { activeCustomSystem } from './customRules';
 import { normalizeSheet } from './sheets';
 import { NEW_NAME_MAX, NPC_COLOR, PC_COLOR } from './partyPanel';
 import { viewCentreCell } from './placement';
+import { readDataUrl } from '../core/files';
 
 export const NEW_TOKEN_HP = 10;
 export const PORTRAIT_MAX_SIDE = 900;
@@ -103,14 +104,6 @@ function decodeImage(url: string): Promise<HTMLImageElement> {
   });
 }
 
-function readAsDataUrl(file: File): Promise<string> {
-  return new Promise((resolve, reject) => {
-    const reader = new FileReader();
-    reader.onload = () => resolve(String(reader.result));
-    reader.onerror = () => reject(reader.error);
-    reader.readAsDataURL(file);
-  });
-}
 
 /** A chosen picture, reduced and re-encoded, goes to the cropper as the open token's new portrait. */
 export async function loadPortrait(input: HTMLInputElement): Promise<void> {
@@ -120,7 +113,7 @@ export async function loadPortrait(input: HTMLInputElement): Promise<void> {
   input.value = '';
   if (!token || !file) return;
   try {
-    const source = await decodeImage(await readAsDataUrl(file));
+    const source = await decodeImage(await readDataUrl(file));
     const k = Math.min(1, PORTRAIT_MAX_SIDE / Math.max(source.naturalWidth, source.naturalHeight));
     const canvas = document.createElement('canvas');
     canvas.width = Math.max(1, Math.trunc(source.naturalWidth * k));

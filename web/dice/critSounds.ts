@@ -11,6 +11,7 @@ import { makeId } from '../maps/assetKeys';
 import { imageStore } from '../maps/imageStore';
 import type { CritSound } from '../model/ambience';
 import { diceAudio, getAudioContext } from './diceSound';
+import { readDataUrl } from '../core/files';
 
 export type CritKind = 'crit' | 'fumble';
 
@@ -173,14 +174,6 @@ const isKind = (value: unknown): value is CritKind => value === 'crit' || value 
 
 let pickedKind: CritKind = 'crit';
 
-function readDataUrl(file: File): Promise<string> {
-  return new Promise((resolve, reject) => {
-    const reader = new FileReader();
-    reader.onload = () => resolve(String(reader.result));
-    reader.onerror = () => reject(reader.error);
-    reader.readAsDataURL(file);
-  });
-}
 
 /**
  * A critical sound from a short file: online in the campaign's bucket, at its public address;

@@ -8,6 +8,7 @@ import { imageStore } from '../maps/imageStore';
 import { encodeCanvas, fittedSize } from '../maps/mapImport';
 import { isAssetKey } from '../sync/saveFile';
 import { postChatMessage } from './chatFeed';
+import { readDataUrl } from '../core/files';
 
 export const HANDOUT_MAX_SIDE = 1600;
 export const HANDOUT_QUALITY = 0.85;
@@ -24,14 +25,6 @@ export function handoutTitle(fileName: string): string {
     .slice(0, TITLE_MAX);
 }
 
-function readDataUrl(file: Blob): Promise<string> {
-  return new Promise((resolve, reject) => {
-    const reader = new FileReader();
-    reader.onload = () => resolve(String(reader.result));
-    reader.onerror = () => reject(reader.error ?? new Error('lecture'));
-    reader.readAsDataURL(file);
-  });
-}
 
 function decodeImage(source: string): Promise<HTMLImageElement> {
   return new Promise((resolve, reject) => {

@@ -11,6 +11,7 @@ import { makeId } from '../maps/assetKeys';
 import type { FrameRef, TokenFrame } from '../model/campaign';
 import type { Token } from '../model/token';
 import { SVG_FRAMES } from './frameArt';
+import { readDataUrl } from '../core/files';
 
 export const DEFAULT_FRAME_REF = 'b:base';
 export const FRAME_SIZE_FACTOR = 1.25;
@@ -160,14 +161,6 @@ export function frameImportSize(width: number, height: number): { w: number; h: 
   return { w: Math.round(width * k), h: Math.round(height * k) };
 }
 
-function readDataUrl(file: File): Promise<string> {
-  return new Promise((resolve, reject) => {
-    const reader = new FileReader();
-    reader.onload = () => resolve(String(reader.result));
-    reader.onerror = () => reject(reader.error);
-    reader.readAsDataURL(file);
-  });
-}
 
 function decode(url: string): Promise<HTMLImageElement> {
   return new Promise((resolve, reject) => {

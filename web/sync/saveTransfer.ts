@@ -24,19 +24,12 @@ import {
 } from './saveFile';
 import { VERSION_RECORD_PREFIX } from './versionStore';
 import { keepBeforeReplacing, refreshVersionList } from './versions';
+import { readDataUrl } from '../core/files';
 
 /** The download's object address is freed this long after the click. */
 const DOWNLOAD_URL_LIFE_MS = 5000;
 const PORTRAIT_FIELDS = ['img', 'imgSrc'] as const;
 
-function readBlob(blob: Blob): Promise<string> {
-  return new Promise((resolve, reject) => {
-    const reader = new FileReader();
-    reader.onload = () => resolve(String(reader.result));
-    reader.onerror = () => reject(reader.error ?? new Error('lecture impossible'));
-    reader.readAsDataURL(blob);
-  });
-}
 
 /** A data URL of a stored value: as it is, fetched from its address, or read from a binary; null when unreadable. */
 export async function toDataUrl(value: unknown): Promise<string | null> {
@@ -45,9 +38,9 @@ export async function toDataUrl(value: unknown): Promise<string | null> {
       if (value.startsWith('data:')) return value;
       const response = await fetch(value);
       if (!response.ok) throw new Error(`HTTP ${response.status}`);
-      return await readBlob(await response.blob());
+      return await readDataUrl(await response.blob());
     }
-    if (value instanceof Blob) return await readBlob(value);
+    if (value instanceof Blob) return await readDataUrl(value);
     return null;
   } catch (error) {
     console.warn('file not read for the save file', error);
