@@ -4,7 +4,7 @@ import { beforeAll, describe, expect, it } from 'vitest';
 import type { Page } from 'playwright-core';
 import type { Token } from '../characters/types';
 import type { Mark, ViewTransform } from '../model/board';
-import { nextFrames, openPage, reloadWithTable } from './fixture';
+import { meanBoardColour, nextFrames, openPage, reloadWithTable } from './fixture';
 
 const STATE_KEY = 'tb-state-v4';
 
@@ -41,36 +41,7 @@ async function screenOf(x: number, y: number): Promise<{ x: number; y: number }>
   );
 }
 
-/** Mean colour of the board's pixels within (or, with `outside`, beyond) a radius of a world point. */
-async function meanColour(x: number, y: number, r0: number, r1: number): Promise<[number, number, number]> {
-  return page.evaluate(
-    ([x, y, r0, r1]) => {
-      const cv = document.querySelector<HTMLCanvasElement>('#cv')!;
-      const v = (window as unknown as { __tbTest: Seam }).__tbTest.ui.view;
-      const k = cv.width / cv.getBoundingClientRect().width;
-      const cx = (v.x + x * v.s) * k;
-      const cy = (v.y + y * v.s) * k;
-      const R = r1 * v.s * k;
-      const data = cv.getContext('2d')!.getImageData(Math.round(cx - R), Math.round(cy - R), Math.round(2 * R), Math.round(2 * R)).data;
-      const sum = [0, 0, 0];
-      let n = 0;
-      const side = Math.round(2 * R);
-      for (let j = 0; j < side; j++) {
-        for (let i = 0; i < side; i++) {
-          const d = Math.hypot(i - R, j - R) / (v.s * k);
-          if (d < r0 || d > r1) continue;
-          const at = (j * side + i) * 4;
-          sum[0] += data[at];
-          sum[1] += data[at + 1];
-          sum[2] += data[at + 2];
-          n++;
-        }
-      }
-      return sum.map((s) => s / Math.max(1, n)) as [number, number, number];
-    },
-    [x, y, r0, r1],
-  );
-}
+const meanColour = (x: number, y: number, r0: number, r1: number) => meanBoardColour(page, x, y, r0, r1);
 
 const warmth = ([r, , b]: [number, number, number]) => r - b;
 

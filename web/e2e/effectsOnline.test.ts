@@ -4,11 +4,13 @@
 import type { BrowserContext, Page } from 'playwright-core';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import type { User } from '../../server/conformance/clients';
+import { meanBoardColour } from './fixture';
 import { openTablePage, startRealServer, type RealServer } from './real-server';
 
 interface Seam {
   state: { marks: { id?: string; kind?: string; owner?: string | null }[]; tokens: { id: number; auraR?: number }[] };
   routines: { broadcast(event: string, payload: unknown): void; doSave(): void };
+  ui: { view: { x: number; y: number; s: number } };
 }
 
 type SeamWindow = { __tbTest: Seam };
@@ -59,6 +61,7 @@ describe('visual effects online', () => {
     await gmPage.locator('#syncState', { hasText: 'Partie enregistrée' }).waitFor();
     await gmPage.evaluate(([a]) => {
       const s = (window as unknown as SeamWindow).__tbTest;
+      Object.assign(s.state, { fog: false, lights: false });
       s.state.tokens.push({ id: 31, name: 'Ana', owner: a, x: 4, y: 4, size: 1, color: '#2f5aa8', hp: 8, max: 8 } as never);
       s.routines.doSave();
     }, [ana.id] as const);
@@ -69,6 +72,25 @@ describe('visual effects online', () => {
   afterAll(async () => {
     for (const context of contexts) await context.close();
     await server?.stop();
+  });
+
+  it('shows a player’s fire sphere on the game master’s board and the other player’s', async () => {
+    // The world point at the middle of the game master's board; both pages frame the table alike.
+    const centre = await gmPage.evaluate(() => {
+      const v = (window as unknown as SeamWindow).__tbTest.ui.view;
+      const r = document.querySelector('#cv')!.getBoundingClientRect();
+      return { x: Math.round((r.width / 2 - v.x) / v.s), y: Math.round((r.height / 2 - v.y) / v.s) };
+    });
+    const warmth = async (page: Page) => {
+      const [r, , b] = await meanBoardColour(page, centre.x, centre.y, 0, 100);
+      return r - b;
+    };
+    const before = [await warmth(gmPage), await warmth(bertPage)];
+    await send(anaPage, 'vfx', { v: { fx: 'feu', sh: 'circle', x: centre.x, y: centre.y, ex: centre.x + 150, ey: centre.y } });
+    // Both pages are watched at once: the sphere fades within a few seconds.
+    await Promise.all(
+      [gmPage, bertPage].map((page, i) => expect.poll(async () => (await warmth(page)) - before[i], { timeout: 10_000, interval: 50 }).toBeGreaterThan(25)),
+    );
   });
 
   it('stores a player’s lasting zone on the game master’s table, under his name, and shows it to the other player', async () => {

@@ -130,3 +130,34 @@ export function silentWav(samples: number): Buffer {
   return buf;
 }
 
+
+/** Mean colour of the board's pixels between radii r0 and r1 of a world point, as the page's view shows it. */
+export function meanBoardColour(page: Page, x: number, y: number, r0: number, r1: number): Promise<[number, number, number]> {
+  return page.evaluate(
+    ([x, y, r0, r1]) => {
+      const cv = document.querySelector<HTMLCanvasElement>('#cv')!;
+      const v = (window as unknown as { __tbTest: { ui: { view: { x: number; y: number; s: number } } } }).__tbTest.ui.view;
+      const k = cv.width / cv.getBoundingClientRect().width;
+      const cx = (v.x + x * v.s) * k;
+      const cy = (v.y + y * v.s) * k;
+      const R = r1 * v.s * k;
+      const side = Math.round(2 * R);
+      const data = cv.getContext('2d')!.getImageData(Math.round(cx - R), Math.round(cy - R), side, side).data;
+      const sum = [0, 0, 0];
+      let n = 0;
+      for (let j = 0; j < side; j++) {
+        for (let i = 0; i < side; i++) {
+          const d = Math.hypot(i - R, j - R) / (v.s * k);
+          if (d < r0 || d > r1) continue;
+          const at = (j * side + i) * 4;
+          sum[0] += data[at];
+          sum[1] += data[at + 1];
+          sum[2] += data[at + 2];
+          n++;
+        }
+      }
+      return sum.map((s) => s / Math.max(1, n)) as [number, number, number];
+    },
+    [x, y, r0, r1],
+  );
+}
