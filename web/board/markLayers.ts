@@ -35,10 +35,9 @@ export function drawMarks(ctx: CanvasRenderingContext2D): void {
   if (!marks.length) return releaseLayerCache(marksCache);
   const grid = !!state.grid;
   const s = ui.view.s;
-  drawCachedLayer(ctx, marksCache, `${marksSignature(marks)}|${grid}|${s}`, (target, view) => {
+  drawCachedLayer(ctx, marksCache, `${marksSignature(marks)}|${grid}|${s}`, () => marksBounds(marks), (target, view) => {
     const scene = { s, grid, view };
     for (const mark of marks) drawMark(target, mark, false, scene);
-    return marksBounds(marks);
   });
 }
 
