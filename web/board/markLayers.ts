@@ -5,10 +5,11 @@ import { BOARD_LAYER_ORDER, registerBoardLayer } from '../core/board-layers';
 import { getCanvasRect } from './canvas';
 import { isGmView } from './selection';
 import { layerOf } from './geometry';
-import { drawNote, drawRuler, drawStroke, drawTemplate, type MarkScene } from './markDraw';
+import { drawRuler, drawStroke, drawTemplate, type MarkScene } from './markDraw';
 import { isTemplate, marksBounds, marksSignature } from './markGeometry';
 import { drawCachedLayer, newLayerCache, releaseLayerCache } from './layerCache';
 import { markDraft } from './markTools';
+import { drawNoteSprite } from './noteSprites';
 
 function markScene(): MarkScene {
   const { width, height } = getCanvasRect();
@@ -49,7 +50,7 @@ export function drawMarkInProgress(ctx: CanvasRenderingContext2D): void {
 export function drawNotes(ctx: CanvasRenderingContext2D): void {
   if (ui.playerView || !Array.isArray(state.marks)) return;
   const s = ui.view.s;
-  for (const mark of state.marks) if (mark?.kind === 'note') drawNote(ctx, mark, s);
+  for (const mark of state.marks) if (mark?.kind === 'note') drawNoteSprite(ctx, mark, s);
 }
 
 function drawRulerLayer(ctx: CanvasRenderingContext2D): void {
