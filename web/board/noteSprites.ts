@@ -20,6 +20,8 @@ interface NoteSprite {
 /** Antialiased edges reach this far past a note's shapes, in device pixels. */
 const EDGE_PX = 2;
 
+const SUBPIXEL_STEPS = 16;
+
 const sprites = new WeakMap<Mark, NoteSprite>();
 
 /** Draws a note of the board under the board's world transform, at zoom `s`. */
@@ -29,8 +31,10 @@ export function drawNoteSprite(ctx: CanvasRenderingContext2D, mark: Mark, s: num
   const y = coord(mark.y);
   const px = m.a * x + m.c * y + m.e;
   const py = m.b * x + m.d * y + m.f;
-  const fx = px - Math.floor(px);
-  const fy = py - Math.floor(py);
+  // Counted in steps of a sixteenth of a pixel: a pan by whole pixels, summed in floating point,
+  // keeps the bitmap.
+  const fx = Math.round((px - Math.floor(px)) * SUBPIXEL_STEPS);
+  const fy = Math.round((py - Math.floor(py)) * SUBPIXEL_STEPS);
   const text = noteText(mark);
   // Fonts count too: a label measured before its face loaded is drawn again once it has.
   const key = `${text}|${s}|${m.a}|${m.b}|${m.c}|${m.d}|${fx}|${fy}|${document.fonts?.status}`;
