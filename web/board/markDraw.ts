@@ -116,7 +116,7 @@ export function drawStroke(ctx: CanvasRenderingContext2D, mark: Mark): void {
   ctx.restore();
 }
 
-/** Notes keep their size on screen down to this zoom, and shrink with the board below it. */
+/** The scale of a note's drawing: a note keeps its size on screen down to a zoom of 0.6, and shrinks with the board below it. */
 export function noteScale(s: number): number {
   return 1 / Math.max(0.6, s);
 }

@@ -1,7 +1,8 @@
 // Each note drawn once into a small bitmap, then copied into every frame. A note's radial pin
 // and its italic label cost the software-rasterised board far more than a copy of their few
-// pixels. The bitmap sits on the canvas's pixel grid and holds the note's fraction of a pixel,
-// so that the copy lands at a whole-pixel offset and shows the pixels that drawing it would.
+// pixels. The bitmap sits on the canvas's pixel grid and holds the note's fraction of a pixel
+// (to a sixteenth), so that the copy lands at a whole-pixel offset and shows the pixels that
+// drawing the note would.
 import type { Mark } from '../model/board';
 import { coord } from './markGeometry';
 import { drawNote, noteExtent, noteLabelWidth, noteScale, noteText } from './markDraw';
@@ -20,6 +21,7 @@ interface NoteSprite {
 /** Antialiased edges reach this far past a note's shapes, in device pixels. */
 const EDGE_PX = 2;
 
+/** A note's place within a pixel is kept to this many steps across. */
 const SUBPIXEL_STEPS = 16;
 
 const sprites = new WeakMap<Mark, NoteSprite>();
@@ -31,8 +33,7 @@ export function drawNoteSprite(ctx: CanvasRenderingContext2D, mark: Mark, s: num
   const y = coord(mark.y);
   const px = m.a * x + m.c * y + m.e;
   const py = m.b * x + m.d * y + m.f;
-  // Counted in steps of a sixteenth of a pixel: a pan by whole pixels, summed in floating point,
-  // keeps the bitmap.
+  // In steps, so that a pan by whole pixels, summed in floating point, keeps the bitmap.
   const fx = Math.round((px - Math.floor(px)) * SUBPIXEL_STEPS);
   const fy = Math.round((py - Math.floor(py)) * SUBPIXEL_STEPS);
   const text = noteText(mark);
