@@ -116,10 +116,30 @@ export function drawStroke(ctx: CanvasRenderingContext2D, mark: Mark): void {
   ctx.restore();
 }
 
+/** The scale of a note's drawing: a note keeps its size on screen down to a zoom of 0.6, and shrinks with the board below it. */
+export function noteScale(s: number): number {
+  return 1 / Math.max(0.6, s);
+}
+
+export function noteText(mark: Mark): string {
+  return typeof mark.text === 'string' ? mark.text : '';
+}
+
+/** The width of a note's label box, in the note's own pixels. */
+export function noteLabelWidth(ctx: CanvasRenderingContext2D, text: string): number {
+  ctx.font = NOTE_FONT;
+  return Math.min(260, ctx.measureText(text).width + 16);
+}
+
+/** The rectangle that a note's pin, shadow and label box stay within, around its point in its own pixels. */
+export function noteExtent(labelWidth: number): { x0: number; y0: number; x1: number; y1: number } {
+  return { x0: -12, y0: -14, x1: labelWidth ? 17 + labelWidth : 14, y1: 15 };
+}
+
 export function drawNote(ctx: CanvasRenderingContext2D, mark: Mark, s: number): void {
   ctx.save();
   ctx.translate(coord(mark.x), coord(mark.y));
-  const k = 1 / Math.max(0.6, s);
+  const k = noteScale(s);
   ctx.scale(k, k);
   ctx.fillStyle = 'rgba(0,0,0,.5)';
   ctx.beginPath();
@@ -137,10 +157,9 @@ export function drawNote(ctx: CanvasRenderingContext2D, mark: Mark, s: number): 
   ctx.beginPath();
   ctx.arc(0, 0, 7, 0, Math.PI * 2);
   ctx.stroke();
-  const text = typeof mark.text === 'string' ? mark.text : '';
+  const text = noteText(mark);
   if (text) {
-    ctx.font = NOTE_FONT;
-    const n = Math.min(260, ctx.measureText(text).width + 16);
+    const n = noteLabelWidth(ctx, text);
     ctx.fillStyle = 'rgba(236,220,184,.96)';
     ctx.fillRect(16, -13, n, 26);
     ctx.strokeStyle = INK_BROWN;

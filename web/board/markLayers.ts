@@ -5,10 +5,11 @@ import { BOARD_LAYER_ORDER, registerBoardLayer } from '../core/board-layers';
 import { getCanvasRect } from './canvas';
 import { isGmView } from './selection';
 import { layerOf } from './geometry';
-import { drawNote, drawRuler, drawStroke, drawTemplate, type MarkScene } from './markDraw';
+import { drawRuler, drawStroke, drawTemplate, type MarkScene } from './markDraw';
 import { isTemplate, marksBounds, marksSignature } from './markGeometry';
 import { drawCachedLayer, newLayerCache, releaseLayerCache } from './layerCache';
 import { markDraft } from './markTools';
+import { drawNoteSprite } from './noteSprites';
 
 function markScene(): MarkScene {
   const { width, height } = getCanvasRect();
@@ -35,10 +36,9 @@ export function drawMarks(ctx: CanvasRenderingContext2D): void {
   if (!marks.length) return releaseLayerCache(marksCache);
   const grid = !!state.grid;
   const s = ui.view.s;
-  drawCachedLayer(ctx, marksCache, `${marksSignature(marks)}|${grid}|${s}`, (target, view) => {
+  drawCachedLayer(ctx, marksCache, `${marksSignature(marks)}|${grid}|${s}`, () => marksBounds(marks), (target, view) => {
     const scene = { s, grid, view };
     for (const mark of marks) drawMark(target, mark, false, scene);
-    return marksBounds(marks);
   });
 }
 
@@ -50,7 +50,7 @@ export function drawMarkInProgress(ctx: CanvasRenderingContext2D): void {
 export function drawNotes(ctx: CanvasRenderingContext2D): void {
   if (ui.playerView || !Array.isArray(state.marks)) return;
   const s = ui.view.s;
-  for (const mark of state.marks) if (mark?.kind === 'note') drawNote(ctx, mark, s);
+  for (const mark of state.marks) if (mark?.kind === 'note') drawNoteSprite(ctx, mark, s);
 }
 
 function drawRulerLayer(ctx: CanvasRenderingContext2D): void {

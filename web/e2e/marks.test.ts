@@ -178,11 +178,14 @@ describe('notes', () => {
     expect(await page.getAttribute('#noteText', 'placeholder')).toBe('Note secrète…');
     expect(await page.getAttribute('#noteText', 'maxlength')).toBe('80');
     await page.keyboard.type('Piège à ours');
+    // A note's label is drawn once, into the note's bitmap, when the note appears.
+    await page.evaluate(() => ((window as unknown as Recorded).__drawnTexts = []));
     await page.click('#noteOk');
     expect(await page.isHidden('#noteEdit')).toBe(true);
     const [note] = await savedMarks();
     expect(note).toMatchObject({ kind: 'note', text: 'Piège à ours' });
-    expect(await textsDrawn()).toContain('Piège à ours');
+    await nextFrames(page);
+    expect(await page.evaluate(() => (window as unknown as Recorded).__drawnTexts)).toContain('Piège à ours');
 
     await page.mouse.click(at.x + 2, at.y + 2);
     expect(await page.inputValue('#noteText')).toBe('Piège à ours');
