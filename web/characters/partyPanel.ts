@@ -66,7 +66,7 @@ export function tokenCardHtml(token: Token, inReserve: boolean): string {
  * The Groupe tab's markup with its token cards apart: the markup is `frames[0] + cards[0] +
  * frames[1] + …`, so a render that changes only some cards replaces only those.
  */
-export interface GroupTabParts {
+interface GroupTabParts {
   frames: string[];
   cards: string[];
 }
@@ -132,7 +132,7 @@ function creationRowHtml(): string {
   );
 }
 
-export function groupTabParts(): GroupTabParts {
+function groupTabParts(): GroupTabParts {
   const player = isPlayer();
   const onTable = shownBoardTokens();
   const roster = getRoster();
