@@ -8,7 +8,8 @@ import { findFreeSpot } from '../compendium/freeSpot';
 import { applyDamageOrHealing, dropCell, newToken } from './sheetController';
 import { placeForPlayer, placeFromRoster, stowToken } from './placement';
 import { cleanFolderName, createFolder, deleteFolder, matchesRosterSearch, renameFolder, rosterView, setRosterSearch } from './folders';
-import { groupTabHtml, tokenCardHtml } from './partyPanel';
+import { groupTabHtml, renderGroupTab, tokenCardHtml } from './partyPanel';
+import { guardInnerHtml } from '../core/markup-guard';
 
 function tok(id: number, extra: Partial<Token> = {}): Token {
   return { id, name: `T${id}`, color: '#7d2018', x: 0, y: 0, size: 1, hp: 5, max: 5, init: 0, vision: 0, hidden: false, ...extra };
@@ -232,5 +233,42 @@ describe('cards', () => {
     session.currentUser = { id: 'u2', email: '', name: 'Lou' };
     expect(tokenCardHtml(tok(1, { owner: 'u2' }), true)).toContain('data-place="1"');
     expect(tokenCardHtml(tok(2, { owner: 'u3' }), true)).not.toContain('draggable');
+  });
+});
+
+describe('the Groupe tab drawn again', () => {
+  const nextTask = () => new Promise((done) => setTimeout(done, 0));
+  const cards = () => Array.from(document.querySelectorAll<HTMLElement>('#side .tcard'));
+
+  beforeEach(() => {
+    document.body.insertAdjacentHTML('beforeend', '<section id="side"></section>');
+    guardInnerHtml(document.getElementById('side'));
+    state.folders = [{ id: 'f1', name: 'Crypte' }];
+    state.tokens = [tok(1), tok(2)];
+    state.roster = [tok(3, { folder: 'f1' }), tok(4)];
+    renderGroupTab();
+  });
+
+  it.each([
+    ['a token’s hit points replace its card only', () => void (state.tokens[1].hp = 2), [false, true, false, false]],
+    ['a reserve token renamed replaces its card only', () => void (state.roster[0].name = 'Ombre'), [false, false, true, false]],
+    ['nothing changed keeps every card', () => undefined, [false, false, false, false]],
+    ['a new token rebuilds all', () => void state.tokens.push(tok(5)), [true, true, true, true, true]],
+    ['a renamed folder rebuilds all', () => void (state.folders![0].name = 'Tombe'), [true, true, true, true]],
+    [
+      'a change made by someone else rebuilds all',
+      () => document.querySelector('#side details')!.removeAttribute('open'),
+      [true, true, true, true],
+    ],
+  ])('%s', async (_label, change, replaced) => {
+    await nextTask();
+    const before = cards();
+    change();
+    renderGroupTab();
+    const after = cards();
+    expect(after.map((card, i) => card !== before[i])).toEqual(replaced);
+    const fresh = document.createElement('section');
+    fresh.innerHTML = groupTabHtml();
+    expect(document.getElementById('side')!.innerHTML).toBe(fresh.innerHTML);
   });
 });

@@ -4,6 +4,7 @@ import type { Token } from './types';
 import { state } from '../core/state';
 import { session } from '../core/session';
 import { avatarStyle, escapeHtml, getRoster, hpColor, ownsToken, queryElement, safeImageUrl } from '../core/helpers';
+import { patchShownMarkup, shownMarkup } from '../core/markup-guard';
 import { isSelected } from '../board/selection';
 import { isDown, layerOf } from '../board/geometry';
 import { shownBoardTokens, sideTabsHtml } from '../compendium/sideTabs';
@@ -61,35 +62,60 @@ export function tokenCardHtml(token: Token, inReserve: boolean): string {
   );
 }
 
-function folderHtml(folder: { id: string; name: string }, members: Token[]): string {
+/**
+ * The Groupe tab's markup with its token cards apart: the markup is `frames[0] + cards[0] +
+ * frames[1] + …`, so a render that changes only some cards replaces only those.
+ */
+interface GroupTabParts {
+  frames: string[];
+  cards: string[];
+}
+
+class GroupTabMarkup implements GroupTabParts {
+  frames = [''];
+  cards: string[] = [];
+
+  text(html: string): void {
+    this.frames[this.frames.length - 1] += html;
+  }
+
+  card(token: Token, inReserve: boolean): void {
+    this.cards.push(tokenCardHtml(token, inReserve));
+    this.frames.push('');
+  }
+}
+
+function addFolder(out: GroupTabMarkup, folder: { id: string; name: string }, members: Token[]): void {
   const searching = !!rosterView.search;
   const matching = members.filter(matchesRosterSearch);
-  if (searching && !matching.length) return '';
+  if (searching && !matching.length) return;
   const open = searching || isFolderOpen(folder.id);
   const id = escapeHtml(folder.id);
   const title =
     rosterView.renamingFolderId === folder.id
       ? `<input class="frename" data-frename="${id}" maxlength="40" aria-label="Nom du dossier" value="${escapeHtml(folder.name)}">`
       : `<span class="fname">${escapeHtml(folder.name)}</span>`;
-  const body = matching.length ? matching.map((t) => tokenCardHtml(t, true)).join('') : '<p class="fempty">Glisse des personnages ici.</p>';
-  return (
+  out.text(
     `<details class="rfold" data-fzone="${id}"${open ? ' open' : ''}><summary data-ftoggle="${id}">` +
-    `<svg class="ficon i" viewBox="0 0 24 24" aria-hidden="true"><path d="M3 6h6l2 2h10v11H3z"/></svg>${title}<span class="cnt">${members.length}</span>` +
-    `<button type="button" class="fbtn" data-fedit="${id}" title="Renommer">✎</button>` +
-    `<button type="button" class="fbtn" data-fdel="${id}" title="Supprimer le dossier (les personnages restent dans la réserve)">×</button>` +
-    `</summary><div class="fbody">${body}</div></details>`
+      `<svg class="ficon i" viewBox="0 0 24 24" aria-hidden="true"><path d="M3 6h6l2 2h10v11H3z"/></svg>${title}<span class="cnt">${members.length}</span>` +
+      `<button type="button" class="fbtn" data-fedit="${id}" title="Renommer">✎</button>` +
+      `<button type="button" class="fbtn" data-fdel="${id}" title="Supprimer le dossier (les personnages restent dans la réserve)">×</button>` +
+      '</summary><div class="fbody">',
   );
+  if (matching.length) for (const t of matching) out.card(t, true);
+  else out.text('<p class="fempty">Glisse des personnages ici.</p>');
+  out.text('</div></details>');
 }
 
-export function foldersHtml(reserve: Token[]): string {
+function addFolders(out: GroupTabMarkup, reserve: Token[]): void {
   const search =
     reserve.length > SEARCH_FROM
       ? `<input type="search" id="resSearch" placeholder="Chercher dans la réserve…" aria-label="Chercher dans la réserve" value="${escapeHtml(rosterView.search)}">`
       : '';
-  const tools = `<div class="rtools">${search}<button type="button" id="newFolder" title="Créer un dossier pour ranger tes personnages">+ Dossier</button></div>`;
+  out.text(`<div class="rtools">${search}<button type="button" id="newFolder" title="Créer un dossier pour ranger tes personnages">+ Dossier</button></div>`);
   const byFolder = new Map<string, Token[]>();
   for (const t of reserve) if (t.folder) byFolder.set(t.folder, [...(byFolder.get(t.folder) ?? []), t]);
-  return tools + getFolders().map((f) => folderHtml(f, byFolder.get(f.id) ?? [])).join('');
+  for (const f of getFolders()) addFolder(out, f, byFolder.get(f.id) ?? []);
 }
 
 /** The creation row keeps what was typed across re-renders. */
@@ -106,40 +132,82 @@ function creationRowHtml(): string {
   );
 }
 
-export function groupTabHtml(): string {
+function groupTabParts(): GroupTabParts {
   const player = isPlayer();
   const onTable = shownBoardTokens();
   const roster = getRoster();
   const reserve = player ? roster.filter((t) => ownsToken(t)) : roster;
-  const parts = [sideTabsHtml(), '<div class="scroll gtab">'];
-  if (!player) parts.push(creationRowHtml());
-  parts.push(`<h3 class="ghead">Sur la table <span class="cnt">${onTable.length}</span></h3>`);
-  parts.push(onTable.length ? onTable.map((t) => tokenCardHtml(t, false)).join('') : '<p class="gempty">Aucun jeton dans cette scène.</p>');
-  parts.push(`<h3 class="ghead">${player ? 'Tes personnages en réserve' : 'Réserve'} <span class="cnt">${reserve.length}</span></h3>`);
+  const out = new GroupTabMarkup();
+  out.text(sideTabsHtml() + '<div class="scroll gtab">');
+  if (!player) out.text(creationRowHtml());
+  out.text(`<h3 class="ghead">Sur la table <span class="cnt">${onTable.length}</span></h3>`);
+  if (onTable.length) for (const t of onTable) out.card(t, false);
+  else out.text('<p class="gempty">Aucun jeton dans cette scène.</p>');
+  out.text(`<h3 class="ghead">${player ? 'Tes personnages en réserve' : 'Réserve'} <span class="cnt">${reserve.length}</span></h3>`);
   if (!player && reserve.length) {
-    parts.push(`<label class="gcheck"><input type="checkbox" id="rosterCopy"${state.rosterCopy ? ' checked' : ''}> Garder en réserve : poser des copies</label>`);
+    out.text(`<label class="gcheck"><input type="checkbox" id="rosterCopy"${state.rosterCopy ? ' checked' : ''}> Garder en réserve : poser des copies</label>`);
   }
   let loose = reserve;
   if (!player) {
-    parts.push(foldersHtml(reserve));
+    addFolders(out, reserve);
     loose = reserve.filter((t) => !folderOf(t));
-    if (getFolders().length && loose.length) parts.push('<div class="rsep">Sans dossier</div>');
+    if (getFolders().length && loose.length) out.text('<div class="rsep">Sans dossier</div>');
   }
-  const looseCards = loose.filter(matchesRosterSearch).map((t) => tokenCardHtml(t, true));
   const emptyText = player
     ? 'Aucun de tes personnages n’attend hors de la table.'
     : 'Crée ici tes personnages joueurs et PNJ à l’avance. Les joueurs ne voient pas ta réserve. Glisse un personnage sur la carte pour le poser.';
-  parts.push(`<div class="rloose" data-fzone="">${reserve.length ? looseCards.join('') : `<p class="gempty">${emptyText}</p>`}</div>`);
+  out.text('<div class="rloose" data-fzone="">');
+  if (reserve.length) for (const t of loose.filter(matchesRosterSearch)) out.card(t, true);
+  else out.text(`<p class="gempty">${emptyText}</p>`);
+  out.text('</div>');
   if (!player && reserve.length) {
-    parts.push('<p class="ghint">Glisse un personnage de la réserve sur la carte pour le poser à cet endroit. Les joueurs ne voient pas ta réserve.</p>');
+    out.text('<p class="ghint">Glisse un personnage de la réserve sur la carte pour le poser à cet endroit. Les joueurs ne voient pas ta réserve.</p>');
   }
-  parts.push('</div>');
-  return parts.join('');
+  out.text('</div>');
+  return out;
 }
 
+function joinGroupTab({ frames, cards }: GroupTabParts): string {
+  let html = frames[0];
+  cards.forEach((card, i) => (html += card + frames[i + 1]));
+  return html;
+}
+
+export function groupTabHtml(): string {
+  return joinGroupTab(groupTabParts());
+}
+
+/** The parts of the Groupe tab written last, while the side column still shows them. */
+let shownParts: GroupTabParts | null = null;
+let shownHtml = '';
+
+const sameFrames = (a: string[], b: string[]) => a.length === b.length && a.every((frame, i) => frame === b[i]);
+
+/**
+ * Only the cards whose markup changed are parsed again, so the others keep their elements,
+ * focus and layout; any other change, or a side column changed by anything else, rebuilds all.
+ */
 export function renderGroupTab(): void {
   const side = queryElement('#side');
-  if (side) side.innerHTML = groupTabHtml();
+  if (!side) return;
+  const parts = groupTabParts();
+  const html = joinGroupTab(parts);
+  const previous = shownParts;
+  const previousHtml = shownHtml;
+  shownParts = parts;
+  shownHtml = html;
+  if (previous && sameFrames(parts.frames, previous.frames) && shownMarkup(side) === previousHtml) {
+    const cards = side.querySelectorAll('.tcard');
+    if (cards.length === parts.cards.length) {
+      patchShownMarkup(side, html, () =>
+        parts.cards.forEach((card, i) => {
+          if (card !== previous.cards[i]) cards[i].outerHTML = card;
+        }),
+      );
+      return;
+    }
+  }
+  side.innerHTML = html;
 }
 
 /** Whether a drop zone of the reserve takes this drag: a card, dragged by the game master's side. */

@@ -8,4 +8,6 @@ export function installHelpers(): void {
   bindConfirmDialog();
   guardInnerHtml(queryElement('#side'));
   guardInnerHtml(queryElement('#initList'));
+  guardInnerHtml(queryElement('#speaker'));
+  guardInnerHtml(queryElement('#macroBar'));
 }

@@ -1,5 +1,5 @@
 import { beforeEach, expect, it } from 'vitest';
-import { guardInnerHtml } from './markup-guard';
+import { guardInnerHtml, patchShownMarkup, shownMarkup } from './markup-guard';
 
 const nextTask = () => new Promise((done) => setTimeout(done, 0));
 let side: HTMLElement;
@@ -30,6 +30,27 @@ it('rebuilds after a change made by someone else in a later task', async () => {
   side.innerHTML = MARKUP;
   expect(side.querySelector('#tab')).not.toBe(before);
   expect(side.querySelector('#tab')!.classList.contains('on')).toBe(true);
+});
+
+it('rebuilds after a change made by someone else in the same task as its own write', async () => {
+  side.innerHTML = MARKUP;
+  side.querySelector('#tab')!.classList.remove('on');
+  await nextTask();
+  side.innerHTML = MARKUP;
+  expect(side.querySelector('#tab')!.classList.contains('on')).toBe(true);
+});
+
+it('takes a patch as the markup shown, and forgets it after anyone else’s change', async () => {
+  side.innerHTML = MARKUP;
+  const patched = MARKUP.replace('Fiche', 'Groupe');
+  patchShownMarkup(side, patched, () => (side.querySelector('#tab')!.textContent = 'Groupe'));
+  expect(shownMarkup(side)).toBe(patched);
+  const button = side.querySelector('#tab');
+  side.innerHTML = patched;
+  expect(side.querySelector('#tab')).toBe(button);
+  side.querySelector('#field')!.setAttribute('value', 'x');
+  expect(shownMarkup(side)).toBeNull();
+  expect(shownMarkup(document.getElementById('other')!)).toBeNull();
 });
 
 it('writes new markup and rebuilds an emptied element', async () => {
