@@ -1,17 +1,52 @@
 // Start-up of the screens outside a table (landing page, sign-in, lobby, wizard, joining) and of
-// the game master's settings and library at the table.
+// the game master's settings and library at the table. Their code is a file of its own
+// (`screens.ts`) that the local table does not fetch until a player reaches one of them: until
+// then each of their routines fetches it and hands its call on.
 import { queryElement } from '../core/helpers';
-import { provideRoutine, routines } from '../core/routines';
+import { provideRoutine, routines, type Routines } from '../core/routines';
 import { session } from '../core/session';
-import { bindAccountMenus, renderAccount } from './account';
-import { bindAuthForm, loadOAuthProviders, openAuthModal, showSignIn } from './auth-form';
-import { bindJoining, joinByInvite } from './joining';
-import { bindLanding, landing } from './landing';
-import { bindLibrary, saveCharacterToLibrary, saveSelectedMapToLibrary } from './library-panel';
-import { bindLobby, routeLobby } from './lobby';
-import { bindSettings, settings } from './settings';
-import { bindWizard, NC } from './wizard';
-import { opening } from './opening';
+import type { ScreenRoutineName } from './screens';
+
+type ScreensModule = typeof import('./screens');
+
+/** Every routine of the screens but the wizard's state, which stays empty until they are in. */
+const FORWARDED_ROUTINES = [
+  'landing',
+  'playCampaignOpening',
+  'openAuthModal',
+  'showSignIn',
+  'routeLobby',
+  'loadOAuthProviders',
+  'renderAccount',
+  'joinByInvite',
+  'openSettings',
+  'saveCharacterToLibrary',
+  'saveSelectedMapToLibrary',
+] as const satisfies readonly ScreenRoutineName[];
+
+let screens: Promise<ScreensModule> | undefined;
+
+/** The screens' module, installed once fetched; a failed fetch is tried again at the next need. */
+function loadScreens(): Promise<ScreensModule> {
+  screens ??= import('./screens').then(
+    (module) => {
+      module.installScreens();
+      return module;
+    },
+    (error: unknown) => {
+      screens = undefined;
+      throw error;
+    },
+  );
+  return screens;
+}
+
+/** Until the screens install their own, the routine fetches them and calls theirs. */
+function forwardOnceLoaded(name: (typeof FORWARDED_ROUTINES)[number]): void {
+  const forward = (...args: unknown[]) =>
+    loadScreens().then(({ SCREEN_ROUTINES }) => (SCREEN_ROUTINES[name] as (...values: unknown[]) => unknown)(...args));
+  provideRoutine(name, forward as Routines[typeof name]);
+}
 
 /** Online, everybody may go back to the lobby; the game master also gets the invitation button. */
 function showTableButtons(): void {
@@ -23,30 +58,17 @@ function showTableButtons(): void {
 }
 
 export function install(): void {
-  provideRoutine('landing', landing);
-  provideRoutine('wizardState', () => NC);
-  provideRoutine('playCampaignOpening', (title) => void opening(title));
-  provideRoutine('openAuthModal', openAuthModal);
-  provideRoutine('showSignIn', showSignIn);
-  provideRoutine('routeLobby', routeLobby);
-  provideRoutine('loadOAuthProviders', loadOAuthProviders);
-  provideRoutine('renderAccount', renderAccount);
-  provideRoutine('joinByInvite', joinByInvite);
-  provideRoutine('openSettings', settings);
-  provideRoutine('saveCharacterToLibrary', saveCharacterToLibrary);
-  provideRoutine('saveSelectedMapToLibrary', saveSelectedMapToLibrary);
+  provideRoutine('loadScreens', async () => void (await loadScreens()));
+  for (const name of FORWARDED_ROUTINES) forwardOnceLoaded(name);
   const enterTable = routines.enterTable;
   provideRoutine('enterTable', () => {
     enterTable();
     showTableButtons();
   });
-  bindAuthForm();
-  bindAccountMenus();
-  bindLanding();
-  bindLobby();
-  bindWizard();
-  bindJoining();
-  bindSettings();
-  bindLibrary();
+  // The two ways into the screens from a table bar are bound here, since their code may not be in yet.
+  queryElement('#setBtn')?.addEventListener('click', () => void loadScreens().then(({ toggleSettings }) => toggleSettings()));
+  // The workshop draws its button itself; a click on it anywhere saves the selected map.
+  document.addEventListener('click', (event) => {
+    if ((event.target as Element | null)?.closest?.('#mapLib') && session.role !== 'player') void routines.saveSelectedMapToLibrary();
+  });
 }
-
