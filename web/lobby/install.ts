@@ -3,11 +3,10 @@
 // (`screens.ts`) that the local table does not fetch until a player reaches one of them: until
 // then each of their routines fetches it and hands its call on.
 import { queryElement } from '../core/helpers';
-import { provideRoutine, routines, type Routines } from '../core/routines';
+import { provideRoutine, routines } from '../core/routines';
+import { forwardRoutines, lateModule } from '../core/late-modules';
 import { session } from '../core/session';
 import type { ScreenRoutineName } from './screens';
-
-type ScreensModule = typeof import('./screens');
 
 /** Every routine of the screens but the wizard's state, which stays empty until they are in. */
 const FORWARDED_ROUTINES = [
@@ -24,29 +23,11 @@ const FORWARDED_ROUTINES = [
   'saveSelectedMapToLibrary',
 ] as const satisfies readonly ScreenRoutineName[];
 
-let screens: Promise<ScreensModule> | undefined;
-
-/** The screens' module, installed once fetched; a failed fetch is tried again at the next need. */
-function loadScreens(): Promise<ScreensModule> {
-  screens ??= import('./screens').then(
-    (module) => {
-      module.installScreens();
-      return module;
-    },
-    (error: unknown) => {
-      screens = undefined;
-      throw error;
-    },
-  );
-  return screens;
-}
-
-/** Until the screens install their own, the routine fetches them and calls theirs. */
-function forwardOnceLoaded(name: (typeof FORWARDED_ROUTINES)[number]): void {
-  const forward = (...args: unknown[]) =>
-    loadScreens().then(({ SCREEN_ROUTINES }) => (SCREEN_ROUTINES[name] as (...values: unknown[]) => unknown)(...args));
-  provideRoutine(name, forward as Routines[typeof name]);
-}
+// The wizard and the settings draw the rules' editor through routines that answer at once.
+const loadScreens = lateModule(
+  async () => (await Promise.all([import('./screens'), routines.loadRulesEditor()]))[0],
+  (screens) => screens.installScreens(),
+);
 
 /** Online, everybody may go back to the lobby; the game master also gets the invitation button. */
 function showTableButtons(): void {
@@ -59,7 +40,7 @@ function showTableButtons(): void {
 
 export function install(): void {
   provideRoutine('loadScreens', async () => void (await loadScreens()));
-  for (const name of FORWARDED_ROUTINES) forwardOnceLoaded(name);
+  forwardRoutines(FORWARDED_ROUTINES, async () => (await loadScreens()).SCREEN_ROUTINES);
   const enterTable = routines.enterTable;
   provideRoutine('enterTable', () => {
     enterTable();
