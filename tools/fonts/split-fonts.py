@@ -41,7 +41,8 @@ CORE = (
 
 
 def subset_woff2(path, unicodes):
-    font = TTFont(path)
+    # The source's own date is kept, so that running the script again writes the same files.
+    font = TTFont(path, recalcTimestamp=False)
     options = subset.Options()
     options.flavor = 'woff2'
     options.layout_features = ['*']
