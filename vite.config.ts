@@ -21,7 +21,8 @@ function woff2Only(): Plugin {
 }
 
 // One page, its script bundle and one stylesheet, the backend's client library as a file fetched
-// only by the pages that talk to the backend, plus the public files: the shell embeds exactly this.
+// only by the pages that talk to the backend, the features a first paint does not show as files
+// fetched when first reached, plus the public files: the shell embeds exactly this.
 export default defineConfig({
   root: 'web',
   publicDir: 'public',
@@ -36,7 +37,20 @@ export default defineConfig({
     cssCodeSplit: false,
     rollupOptions: {
       output: {
-        manualChunks: (id) => (id.includes('/node_modules/@supabase/') ? 'backend-client' : undefined),
+        manualChunks: (id, { getModuleInfo }) => {
+          if (id.includes('/node_modules/@supabase/')) return 'backend-client';
+          // What the start-up imports stays in the page's one script. Left alone, the bundler
+          // moves the modules that two late-loaded features share with it into a third file,
+          // which the start-up would then fetch as well.
+          const seen = new Set<string>();
+          const loadedAtStartUp = (module: string): boolean => {
+            if (module.endsWith('/web/main.ts') || module.includes('modulepreload-polyfill')) return true;
+            if (seen.has(module)) return false;
+            seen.add(module);
+            return (getModuleInfo(module)?.importers ?? []).some(loadedAtStartUp);
+          };
+          return loadedAtStartUp(id) ? 'index' : undefined;
+        },
         // The stylesheet carries the page's name, like the script.
         assetFileNames: (info) =>
           (info.names ?? []).some((n) => n.endsWith('.css')) ? 'assets/index-[hash][extname]' : 'assets/[name]-[hash][extname]',

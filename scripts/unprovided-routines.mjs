@@ -42,6 +42,12 @@ function walk(node, visit) {
   ts.forEachChild(node, (child) => walk(child, visit));
 }
 
+/** The expression under any `as` and `satisfies`. */
+function unwrap(value) {
+  while (value && (ts.isAsExpression(value) || ts.isSatisfiesExpression(value))) value = value.expression;
+  return value;
+}
+
 const memberNames = (node) => node.members.map((member) => member.name?.getText()).filter(Boolean);
 
 const declared = new Set();
@@ -68,16 +74,26 @@ for (const file of startUpModules()) {
       }
     }
   }
+  const arrays = new Map();
+  walk(source, (node) => {
+    if (ts.isVariableDeclaration(node) && node.initializer && ts.isArrayLiteralExpression(unwrap(node.initializer))) {
+      arrays.set(node.name.getText(), unwrap(node.initializer));
+    }
+  });
   walk(source, (node) => {
     if (ts.isVariableDeclaration(node) && node.name.getText() === LAYER_TABLE) {
-      let value = node.initializer;
-      while (value && (ts.isAsExpression(value) || ts.isSatisfiesExpression(value))) value = value.expression;
+      const value = unwrap(node.initializer);
       if (value && ts.isObjectLiteralExpression(value)) for (const p of value.properties) layers.add(p.name.getText());
     }
     if (!ts.isCallExpression(node) || node.arguments.length === 0) return;
     const callee = node.expression.getText();
     const [first] = node.arguments;
     if (callee === 'provideRoutine' && ts.isStringLiteral(first)) provided.add(first.text);
+    // A late feature's routines, forwarded until its module comes: a list written there or named.
+    if (callee === 'forwardRoutines') {
+      const list = ts.isIdentifier(first) ? arrays.get(first.text) : unwrap(first);
+      if (list && ts.isArrayLiteralExpression(list)) for (const item of list.elements) if (ts.isStringLiteral(item)) provided.add(item.text);
+    }
     if (callee === 'registerBoardLayer' && ts.isPropertyAccessExpression(first) && first.expression.getText() === LAYER_TABLE) {
       registered.add(first.name.text);
     }

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Regenerates every sound and picture under web/public/ from the sources in this folder.
-# Needs node, sox, lame, rsvg-convert and cwebp; a normal build uses the committed results.
+# Needs node, sox, lame, rsvg-convert, zopflipng and cwebp; a normal build uses the committed results.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 HERE=tools/assets
@@ -74,6 +74,9 @@ make_images() {
   rsvg-convert "$WORK/frame.svg" -o "$OUT/cadres/base.png"
   rsvg-convert "$WORK/castle.svg" -o "$WORK/castle.png"
   cwebp -quiet -q 90 -sharp_yuv -m 6 "$WORK/castle.png" -o "$OUT/fond-chateau.webp"
+  # Same pixels in fewer bytes (a sixth less): the frame and the logo are part of every first visit.
+  # Without its lossy options zopflipng keeps every sample, even the colour under a clear pixel.
+  for png in "$OUT"/*.png "$OUT"/cadres/*.png; do zopflipng -y -m "$png" "$png" >/dev/null; done
 }
 
 make_sounds

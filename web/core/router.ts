@@ -75,7 +75,8 @@ export async function routeStartup(loadClient: BackendLoader): Promise<void> {
   let client: SupabaseClient | null;
   try {
     // A client library that cannot be fetched leaves the backend as unreachable as a silent one.
-    client = await withTimeout(loadClient(), ROUTE_TIMEOUT_MS);
+    // The screens' code comes alongside: every way on from here shows one of them.
+    [client] = await withTimeout(Promise.all([loadClient(), routines.loadScreens()]), ROUTE_TIMEOUT_MS);
   } catch (error) {
     console.error(error);
     showServerDownBar();

@@ -19,6 +19,8 @@ export interface CoreRoutines {
   showSignIn(message?: string): void;
   openAuthModal(mode: string, message?: string): void;
   routeLobby(): void;
+  /** Fetches the code of those screens; the router waits for it before it shows one. */
+  loadScreens(): Promise<void>;
 
   /** Whether an undo step or a stored version of this table still refers to the file under key. */
   isAssetKeyHeld(key: string): boolean;
@@ -40,6 +42,7 @@ const CORE_FALLBACKS: CoreRoutines = {
   showSignIn: NOOP,
   openAuthModal: NOOP,
   routeLobby: NOOP,
+  loadScreens: () => Promise.resolve(),
   // Until undo and versions can answer, every file is held: a kept file only costs space.
   isAssetKeyHeld: () => true,
 };

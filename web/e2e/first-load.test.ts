@@ -5,6 +5,7 @@ import { describe, expect, it } from 'vitest';
 import { baseURL, newContext, waitForBoard } from './fixture';
 
 const BACKEND_CHUNK = /\/assets\/backend-client-[^/]*\.js$/;
+const SCREENS_CHUNK = /\/assets\/screens-[^/]*\.js$/;
 const DOWN_TEXT = 'Le serveur de Mirecrest ne répond pas pour l’instant : connexion et campagnes indisponibles.';
 
 async function openRecording(path: string, refuseBackendChunk = false): Promise<{ page: Page; requested: string[]; errors: string[] }> {
@@ -34,6 +35,19 @@ describe('first load', () => {
       'im-fell-english-latin-400-normal',
       'im-fell-english-sc-latin-400-normal',
     ]);
+    expect(errors).toEqual([]);
+  });
+
+  it('of the local table leaves the screens outside it for later: the first click on the settings opens them', async () => {
+    const { page, requested, errors } = await openRecording('/?local=1');
+    await waitForBoard(page);
+    await page.waitForLoadState('networkidle');
+    expect(requested.filter((path) => SCREENS_CHUNK.test(path))).toEqual([]);
+    await page.click('#setBtn');
+    await page.waitForSelector('#gmSet', { state: 'visible' });
+    expect(requested.filter((path) => SCREENS_CHUNK.test(path))).toHaveLength(1);
+    await page.click('#gsClose');
+    await page.waitForSelector('#gmSet', { state: 'hidden' });
     expect(errors).toEqual([]);
   });
 

@@ -1,6 +1,7 @@
 // Start-up of the effects: token effects and frames for the board and the sheet, the area-effect
 // engine, its tool and panel, and the aims that follow an action's roll.
 import { provideRoutine } from '../core/routines';
+import { forwardRoutines, lateModule } from '../core/late-modules';
 import { getSheetToken, queryElement } from '../core/helpers';
 import { registerToolHandler, TOOL_HANDLER_ORDER } from '../board/toolDispatch';
 import { setDead, stampGmTouch, toggleTokenEffect, tokenEffectsHtml, handleTokenEffectInput } from './tokenEffects';
@@ -10,12 +11,13 @@ import { validateEffectArea, vfxHitTest } from './effectGeometry';
 import { drawAimPreview, receiveVfx, receiveVfxAdd, receiveVfxDel, vfxToolHandler } from './vfxTool';
 import { bindVfxPanel, dismissEffectTool } from './vfxPanel';
 import { actionVfxFieldsHtml, aim, wrapActionRoutines, type EffectAction } from './aim';
-import { bindCropper, openCropper, recropPortrait } from './cropper';
 import { defaultFramePickerHtml, drawTokenFrame, frameScale, framePickerHtml, handleFrameInput, importFrame, svgFrameUrl } from './frames';
 import { SVG_FRAMES } from './frameArt';
 import { VFX } from './catalogue';
 import { state } from '../core/state';
 import { commitChange } from '../core/table-changes';
+
+const loadCropper = lateModule(() => import('./cropper'), (cropper) => cropper.bindCropper());
 
 export function install(): void {
   provideRoutine('toggleTokenEffect', toggleTokenEffect);
@@ -37,8 +39,8 @@ export function install(): void {
   provideRoutine('drawTokenFrame', drawTokenFrame);
   provideRoutine('framePickerHtml', framePickerHtml);
   provideRoutine('defaultFramePickerHtml', defaultFramePickerHtml);
-  provideRoutine('openCropper', openCropper);
-  provideRoutine('recropPortrait', recropPortrait);
+  // The portrait cropper shows only once a portrait is chosen: its code comes then.
+  forwardRoutines(['openCropper', 'recropPortrait'], loadCropper);
   provideRoutine('drawVfx', drawVfx);
   provideRoutine('vfxHitTest', (mark, p) => {
     const area = validateEffectArea(mark);
@@ -52,7 +54,6 @@ export function install(): void {
   engine.aimPreview = drawAimPreview;
   registerToolHandler(TOOL_HANDLER_ORDER.vfx, vfxToolHandler);
   bindVfxPanel();
-  bindCropper();
   queryElement('#frameFile')?.addEventListener('change', (event) => void importFrame(event));
   document.addEventListener('click', chooseDefaultFrame);
   // The rolls are wrapped once every feature has installed its own, whatever the order of start-up.

@@ -1,17 +1,33 @@
 // Start-up of the screens outside a table (landing page, sign-in, lobby, wizard, joining) and of
-// the game master's settings and library at the table.
+// the game master's settings and library at the table. Their code is a file of its own
+// (`screens.ts`) that the local table does not fetch until a player reaches one of them: until
+// then each of their routines fetches it and hands its call on.
 import { queryElement } from '../core/helpers';
 import { provideRoutine, routines } from '../core/routines';
+import { forwardRoutines, lateModule } from '../core/late-modules';
 import { session } from '../core/session';
-import { bindAccountMenus, renderAccount } from './account';
-import { bindAuthForm, loadOAuthProviders, openAuthModal, showSignIn } from './auth-form';
-import { bindJoining, joinByInvite } from './joining';
-import { bindLanding, landing } from './landing';
-import { bindLibrary, saveCharacterToLibrary, saveSelectedMapToLibrary } from './library-panel';
-import { bindLobby, routeLobby } from './lobby';
-import { bindSettings, settings } from './settings';
-import { bindWizard, NC } from './wizard';
-import { opening } from './opening';
+import type { ScreenRoutineName } from './screens';
+
+/** Every routine of the screens but the wizard's state, which stays empty until they are in. */
+const FORWARDED_ROUTINES = [
+  'landing',
+  'playCampaignOpening',
+  'openAuthModal',
+  'showSignIn',
+  'routeLobby',
+  'loadOAuthProviders',
+  'renderAccount',
+  'joinByInvite',
+  'openSettings',
+  'saveCharacterToLibrary',
+  'saveSelectedMapToLibrary',
+] as const satisfies readonly ScreenRoutineName[];
+
+// The wizard and the settings draw the rules' editor through routines that answer at once.
+const loadScreens = lateModule(
+  async () => (await Promise.all([import('./screens'), routines.loadRulesEditor()]))[0],
+  (screens) => screens.installScreens(),
+);
 
 /** Online, everybody may go back to the lobby; the game master also gets the invitation button. */
 function showTableButtons(): void {
@@ -23,30 +39,17 @@ function showTableButtons(): void {
 }
 
 export function install(): void {
-  provideRoutine('landing', landing);
-  provideRoutine('wizardState', () => NC);
-  provideRoutine('playCampaignOpening', (title) => void opening(title));
-  provideRoutine('openAuthModal', openAuthModal);
-  provideRoutine('showSignIn', showSignIn);
-  provideRoutine('routeLobby', routeLobby);
-  provideRoutine('loadOAuthProviders', loadOAuthProviders);
-  provideRoutine('renderAccount', renderAccount);
-  provideRoutine('joinByInvite', joinByInvite);
-  provideRoutine('openSettings', settings);
-  provideRoutine('saveCharacterToLibrary', saveCharacterToLibrary);
-  provideRoutine('saveSelectedMapToLibrary', saveSelectedMapToLibrary);
+  provideRoutine('loadScreens', async () => void (await loadScreens()));
+  forwardRoutines(FORWARDED_ROUTINES, async () => (await loadScreens()).SCREEN_ROUTINES);
   const enterTable = routines.enterTable;
   provideRoutine('enterTable', () => {
     enterTable();
     showTableButtons();
   });
-  bindAuthForm();
-  bindAccountMenus();
-  bindLanding();
-  bindLobby();
-  bindWizard();
-  bindJoining();
-  bindSettings();
-  bindLibrary();
+  // The two ways into the screens from a table bar are bound here, since their code may not be in yet.
+  queryElement('#setBtn')?.addEventListener('click', () => void loadScreens().then(({ toggleSettings }) => toggleSettings()));
+  // The workshop draws its button itself; a click on it anywhere saves the selected map.
+  document.addEventListener('click', (event) => {
+    if ((event.target as Element | null)?.closest?.('#mapLib') && session.role !== 'player') void routines.saveSelectedMapToLibrary();
+  });
 }
-

@@ -3,7 +3,6 @@
 import { askConfirm } from '../core/confirm';
 import { cssUrl, escapeHtml, getRoster, queryElement, safeImageUrl } from '../core/helpers';
 import { routines } from '../core/routines';
-import { session } from '../core/session';
 import { state, ui } from '../core/state';
 import { commitChange } from '../core/table-changes';
 import { showToast } from '../core/toast';
@@ -174,8 +173,4 @@ async function onLibraryClick(event: MouseEvent): Promise<void> {
 
 export function bindLibrary(): void {
   queryElement('#gsLib')?.addEventListener('click', (event) => void onLibraryClick(event));
-  // The workshop draws its button itself; a click on it anywhere saves the selected map.
-  document.addEventListener('click', (event) => {
-    if ((event.target as Element | null)?.closest?.('#mapLib') && session.role !== 'player') void saveSelectedMapToLibrary();
-  });
 }

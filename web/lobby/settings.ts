@@ -286,7 +286,6 @@ export function closeSettings(): void {
 }
 
 export function bindSettings(): void {
-  queryElement('#setBtn')?.addEventListener('click', () => (settingsState.open ? closeSettings() : settings()));
   queryElement('#gsClose')?.addEventListener('click', closeSettings);
   const dialog = queryElement('#gmSet');
   dialog?.addEventListener('click', (event) => {

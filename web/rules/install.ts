@@ -1,14 +1,14 @@
-// Start-up of the custom rules: the template's defaults, the custom sheet and its rolls, and the
-// settings sections of style and rules.
+// Start-up of the custom rules: the template's defaults, the custom sheet and its rolls. The
+// template editor and the settings sections of style and rules come later (`editor.ts`).
 import '../style/rules.css';
 import { provideRoutine } from '../core/routines';
+import { forwardRoutines, lateModule } from '../core/late-modules';
 import { renderCustomSheet, refreshCustomSheetValues } from './customSheet';
 import { rollFromCustomSheet } from './customRolls';
 import { defaultRulesSystem, dndBaseRulesSystem } from './template';
-import { bindSystemEditorInputs, focusLastRowLabel, handleSystemEditorClick, systemEditorHtml } from './systemEditor';
-import { readSystemFile } from './templateFile';
 import { cleanRulesSystem } from './templateCleaning';
-import { bindSetPanel, renderSetPanel, setSetPanelMode } from './setPanel';
+
+const loadEditor = lateModule(() => import('./editor'), (editor) => editor.installEditor());
 
 export function install(): void {
   provideRoutine('defaultRulesSystem', defaultRulesSystem);
@@ -16,13 +16,11 @@ export function install(): void {
   provideRoutine('renderCustomSheet', renderCustomSheet);
   provideRoutine('refreshCustomSheetValues', refreshCustomSheetValues);
   provideRoutine('rollFromCustomSheet', rollFromCustomSheet);
-  provideRoutine('systemEditorHtml', systemEditorHtml);
-  provideRoutine('handleSystemEditorClick', handleSystemEditorClick);
-  provideRoutine('bindSystemEditorInputs', bindSystemEditorInputs);
-  provideRoutine('focusLastRowLabel', focusLastRowLabel);
-  provideRoutine('readSystemFile', readSystemFile);
-  provideRoutine('setPanelMode', setSetPanelMode);
-  provideRoutine('renderSetPanel', renderSetPanel);
   provideRoutine('cleanRulesSystem', cleanRulesSystem);
-  bindSetPanel();
+  provideRoutine('loadRulesEditor', async () => void (await loadEditor()));
+  // The editor's markup and click answers are read at once: the screens fetch the editor first.
+  forwardRoutines(
+    ['bindSystemEditorInputs', 'focusLastRowLabel', 'readSystemFile', 'setPanelMode', 'renderSetPanel'],
+    async () => (await loadEditor()).EDITOR_ROUTINES,
+  );
 }

@@ -6,6 +6,8 @@ import { NOOP } from '../core/routines';
 export interface RulesRoutines {
   /** Carries out a roll request of the custom sheet (kind and argument as the sheet gives them). */
   rollFromCustomSheet(token: Token, kind: string, arg: string): void;
+  /** Fetches the template editor and the settings' style and rules sections (the screens wait for it before they show). */
+  loadRulesEditor(): Promise<void>;
   /** The built-in rules as a template the game master may change, new on each call. */
   dndBaseRulesSystem(): RulesSystem;
   /** The template editor's markup; `share` adds the export and import row (the settings, not the wizard). */
@@ -32,6 +34,7 @@ declare module '../core/routines' {
 
 export const RULES_FALLBACKS: RulesRoutines = {
   rollFromCustomSheet: NOOP,
+  loadRulesEditor: () => Promise.resolve(),
   dndBaseRulesSystem: () => ({ id: 'custom' }),
   systemEditorHtml: () => '',
   handleSystemEditorClick: () => null,
