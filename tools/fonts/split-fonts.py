@@ -4,6 +4,8 @@
 A first visit fetches only the core of each face its text uses: ASCII, the French letters and
 the punctuation the page writes. The rest of the same Latin set (other accented letters, signs)
 sits in a second file that a browser fetches the first time a text needs one of its characters.
+The face of large numbers and totals splits its core once more: the table first shows it only in
+figures ("24 / 24", the dice's faces), so its letters wait in a file of their own.
 Both files hold the glyphs, metrics, kerning and substitutions of the original, untouched.
 
 Run from the repository after `npm ci`: tools/fonts/split-fonts.py
@@ -20,13 +22,13 @@ SOURCE = 'node_modules/@fontsource'
 OUT_DIR = 'web/style/fonts'
 OUT_CSS = 'web/style/fonts-split.css'
 
-# (family, package, weight): the faces of the default theme.
+# (family, package, weight, letters apart): the faces of the default theme.
 FACES = [
-    ('IM Fell English SC', 'im-fell-english-sc', 400),
-    ('IM Fell English', 'im-fell-english', 400),
-    ('Alegreya Sans', 'alegreya-sans', 400),
-    ('Alegreya Sans', 'alegreya-sans', 500),
-    ('Alegreya Sans', 'alegreya-sans', 700),
+    ('IM Fell English SC', 'im-fell-english-sc', 400, False),
+    ('IM Fell English', 'im-fell-english', 400, True),
+    ('Alegreya Sans', 'alegreya-sans', 400, False),
+    ('Alegreya Sans', 'alegreya-sans', 500, False),
+    ('Alegreya Sans', 'alegreya-sans', 700, False),
 ]
 
 FRENCH_LETTERS = 'àâæçéèêëîïôœùûüÿÀÂÆÇÉÈÊËÎÏÔŒÙÛÜŸ'
@@ -38,6 +40,7 @@ CORE = (
     | {0xA0, 0xAB, 0xBB, 0xB7, 0xB0, 0xD7, 0x2212, 0x20AC}
     | set(range(0x2000, 0x2070))
 )
+LETTERS = set(range(0x41, 0x5B)) | set(range(0x61, 0x7B)) | {ord(c) for c in FRENCH_LETTERS}
 
 
 def subset_woff2(path, unicodes):
@@ -73,11 +76,14 @@ def unicode_range(codes):
 def main():
     os.makedirs(OUT_DIR, exist_ok=True)
     rules = ['/* Made by tools/fonts/split-fonts.py from the @fontsource packages: do not edit. */']
-    for family, package, weight in FACES:
+    for family, package, weight, letters_apart in FACES:
         path = f'{SOURCE}/{package}/files/{package}-latin-{weight}-normal.woff2'
         covered = set(TTFont(path).getBestCmap())
         # The core keeps the face's own file name: it is the file a French page fetches.
-        for suffix, codes in (('', covered & CORE), ('-rest', covered - CORE)):
+        parts = [('', covered & CORE), ('-rest', covered - CORE)]
+        if letters_apart:
+            parts = [('', covered & CORE - LETTERS), ('-letters', covered & CORE & LETTERS), ('-rest', covered - CORE)]
+        for suffix, codes in parts:
             name = f'{package}-latin-{weight}-normal{suffix}.woff2'
             with open(f'{OUT_DIR}/{name}', 'wb') as f:
                 f.write(subset_woff2(path, codes))
