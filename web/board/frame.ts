@@ -10,6 +10,7 @@ import { drawPendingLabels, drawToken } from './tokenDraw';
 import { layerOf, tokenAt } from './geometry';
 import { hitFilter, isGmView } from './selection';
 import { drawHandles, drawSelectionBox } from './overlays';
+import { drawGlass, measureGlass } from './glass';
 
 /** Darkens the canvas's edges, in canvas pixels. */
 function paintVignette(ctx: CanvasRenderingContext2D, width: number, height: number): void {
@@ -72,6 +73,7 @@ export function registerFrameLayers(): void {
   registerBoardLayer(BOARD_LAYER_ORDER.selectionBox, drawSelectionBox);
   registerBoardLayer(BOARD_LAYER_ORDER.handles, drawHandles);
   registerBoardLayer(BOARD_LAYER_ORDER.vignette, drawVignette);
+  registerBoardLayer(BOARD_LAYER_ORDER.glass, drawGlass);
 }
 
 /** Draws the whole board once, layer by layer; the caller schedules the next frame. */
@@ -119,6 +121,7 @@ export function renderFrame(time: number): void {
   try {
     routines.stepCamera(time);
     adaptResolution(time);
+    measureGlass();
     const { x, y, s } = ui.view;
     const view = `${x},${y},${s}`;
     if (view !== drawnView) requestBoardFrame();
