@@ -15,8 +15,8 @@ const GLASS_SELECTOR =
 const PAINTED_CLASS = 'painted-glass';
 /** The blur is made at this fraction of the board's resolution. */
 const DOWNSCALE = 4;
-/** A faded top is painted in bands this many CSS pixels high. */
-const FADE_BAND_PX = 4;
+/** A faded top is drawn by a gradient with this many steps over the pane. */
+const FADE_STOPS = 12;
 
 /** CSS pixels from the canvas's top left corner. */
 interface Box {
@@ -151,18 +151,17 @@ export function measureGlass(): void {
   }
 }
 
-/** The quartered board and a blurred copy of it per filter in use, reused from frame to frame. */
-const scratch: { quarter: HTMLCanvasElement | null; blurred: Map<string, HTMLCanvasElement> } = { quarter: null, blurred: new Map() };
+/** The quartered board and the blur around each pane, reused from frame to frame. */
+const scratch: { quarter: HTMLCanvasElement | null; blurred: HTMLCanvasElement | null } = { quarter: null, blurred: null };
+/** The layer just over the board that holds one small canvas per pane, stretched by the browser. */
+let layer: HTMLElement | null = null;
+const shown = new WeakMap<HTMLCanvasElement, string>();
 
 function sized(canvas: HTMLCanvasElement | null | undefined, width: number, height: number): HTMLCanvasElement {
   const c = canvas ?? document.createElement('canvas');
   if (c.width !== width) c.width = width;
   if (c.height !== height) c.height = height;
   return c;
-}
-
-function filterKey(filter: GlassFilter): string {
-  return `${filter.blur}|${filter.rest}`;
 }
 
 /** The quartered board, with a border filled with its edges, and where the board's corner lies in it. */
@@ -202,81 +201,96 @@ function quarterBoard(board: HTMLCanvasElement, pad: number): Quarter | null {
   return { canvas: quarter, pad };
 }
 
-/** The quartered board through a glass's filter, its blur reduced to the quarter's scale. */
-function blurQuarter(quarter: Quarter, filter: GlassFilter, k: number): HTMLCanvasElement | null {
-  const key = filterKey(filter);
-  const { width, height } = quarter.canvas;
-  const blurred = sized(scratch.blurred.get(key), width, height);
-  scratch.blurred.set(key, blurred);
+/**
+ * Paints a pane's glass: the quartered board around it through its filter, then the part under
+ * the pane, faded where an ancestor's mask fades it, onto the pane's own small canvas.
+ */
+function paintPane(target: HTMLCanvasElement, quarter: Quarter, pane: GlassPane, k: number): boolean {
+  const { canvas, pad } = quarter;
+  const { box, fade } = pane;
+  const reduced = reducedBlur(pane.filter.blur * k, DOWNSCALE);
+  const reach = Math.ceil(3 * reduced) + 1;
+  // The pane in the quarter's pixels.
+  const px0 = (box.x0 * k) / DOWNSCALE + pad;
+  const py0 = (box.y0 * k) / DOWNSCALE + pad;
+  const pw = ((box.x1 - box.x0) * k) / DOWNSCALE;
+  const ph = ((box.y1 - box.y0) * k) / DOWNSCALE;
+  const x0 = Math.max(0, Math.floor(px0) - reach);
+  const y0 = Math.max(0, Math.floor(py0) - reach);
+  const x1 = Math.min(canvas.width, Math.ceil(px0 + pw) + reach);
+  const y1 = Math.min(canvas.height, Math.ceil(py0 + ph) + reach);
+  if (x1 <= x0 || y1 <= y0 || glassAlpha(pane.opacity, pane.background) <= 0) return false;
+  // A canvas of the part's size: a canvas filter works over the whole canvas it draws on.
+  const blurred = (scratch.blurred = sized(scratch.blurred, x1 - x0, y1 - y0));
   const b = blurred.getContext('2d');
-  if (!b) return null;
+  const t = sized(target, Math.max(1, Math.ceil(pw)), Math.max(1, Math.ceil(ph))).getContext('2d');
+  if (!b || !t) return false;
   b.globalCompositeOperation = 'copy';
-  b.filter = `blur(${reducedBlur(filter.blur * k, DOWNSCALE).toFixed(2)}px) ${filter.rest}`.trim();
-  b.drawImage(quarter.canvas, 0, 0);
+  b.filter = `blur(${reduced.toFixed(2)}px) ${pane.filter.rest}`.trim();
+  b.drawImage(canvas, x0, y0, x1 - x0, y1 - y0, 0, 0, x1 - x0, y1 - y0);
   b.filter = 'none';
-  return blurred;
-}
-
-function paintPane(ctx: CanvasRenderingContext2D, pane: GlassPane, glass: HTMLCanvasElement, pad: number, k: number): void {
-  const { box, clip, fade } = pane;
-  const shown = intersect(box, clip);
-  if (shown.x1 <= shown.x0 || shown.y1 <= shown.y0) return;
-  ctx.save();
-  ctx.beginPath();
-  ctx.roundRect(box.x0 * k, box.y0 * k, (box.x1 - box.x0) * k, (box.y1 - box.y0) * k, pane.radii.map((r) => r * k));
-  ctx.clip();
-  ctx.beginPath();
-  ctx.rect(shown.x0 * k, shown.y0 * k, (shown.x1 - shown.x0) * k, (shown.y1 - shown.y0) * k);
-  ctx.clip();
-  // Only the part of the blurred board under the pane, a quarter pixel around it for the stretch.
-  const sx = Math.max(0, Math.floor((shown.x0 * k) / DOWNSCALE) - 1 + pad);
-  const sy = Math.max(0, Math.floor((shown.y0 * k) / DOWNSCALE) - 1 + pad);
-  const sw = Math.min(glass.width, Math.ceil((shown.x1 * k) / DOWNSCALE) + 1 + pad) - sx;
-  const sh = Math.min(glass.height, Math.ceil((shown.y1 * k) / DOWNSCALE) + 1 + pad) - sy;
-  const draw = (alpha: number): void => {
-    if (alpha <= 0) return;
-    ctx.globalAlpha = alpha;
-    ctx.drawImage(glass, sx, sy, sw, sh, (sx - pad) * DOWNSCALE, (sy - pad) * DOWNSCALE, sw * DOWNSCALE, sh * DOWNSCALE);
-  };
-  const fadeEnd = fade ? fade.top + fade.height : -Infinity;
-  if (!fade || fadeEnd <= shown.y0) {
-    draw(glassAlpha(pane.opacity, pane.background));
-  } else {
+  t.globalCompositeOperation = 'copy';
+  t.imageSmoothingEnabled = true;
+  t.imageSmoothingQuality = 'low';
+  t.drawImage(blurred, px0 - x0, py0 - y0, pw, ph, 0, 0, target.width, target.height);
+  const full = glassAlpha(pane.opacity, pane.background);
+  if (fade && fade.top + fade.height > box.y0 && full > 0) {
     // Under a mask that fades in, the glass fades with what it lies under.
-    for (let y = shown.y0; y < shown.y1; ) {
-      const end = y >= fadeEnd ? shown.y1 : Math.min(shown.y1, y + FADE_BAND_PX);
-      const seen = Math.min(1, Math.max(0, ((y + end) / 2 - fade.top) / fade.height));
-      ctx.save();
-      ctx.beginPath();
-      ctx.rect(shown.x0 * k, y * k, (shown.x1 - shown.x0) * k, (end - y) * k);
-      ctx.clip();
-      draw(glassAlpha(pane.opacity * seen, pane.background));
-      ctx.restore();
-      y = end;
+    const height = box.y1 - box.y0;
+    const ramp = t.createLinearGradient(0, 0, 0, target.height);
+    for (let i = 0; i <= FADE_STOPS; i++) {
+      const y = box.y0 + (height * i) / FADE_STOPS;
+      const seen = Math.min(1, Math.max(0, (y - fade.top) / fade.height));
+      ramp.addColorStop(i / FADE_STOPS, `rgba(0,0,0,${(glassAlpha(pane.opacity * seen, pane.background) / full).toFixed(3)})`);
     }
+    t.globalCompositeOperation = 'destination-in';
+    t.fillStyle = ramp;
+    t.fillRect(0, 0, target.width, target.height);
   }
-  ctx.restore();
+  return true;
 }
 
-/** The board's last layer: the blurred board under each widget's glass. */
-export function drawGlass(ctx: CanvasRenderingContext2D): void {
-  if (panes.length === 0) return;
-  const k = ctx.getTransform().a;
-  const widest = Math.max(...panes.map((pane) => pane.filter.blur));
-  const quarter = quarterBoard(ctx.canvas, Math.ceil((3 * widest * k) / DOWNSCALE) + 1);
-  if (!quarter) return;
-  // Every blur is taken before any glass is painted, so that overlapping glasses blur the board alone.
-  const blurred = new Map<string, HTMLCanvasElement | null>();
-  for (const { filter } of panes) if (!blurred.has(filterKey(filter))) blurred.set(filterKey(filter), blurQuarter(quarter, filter, k));
-  ctx.save();
-  ctx.setTransform(1, 0, 0, 1, 0, 0);
-  ctx.globalCompositeOperation = 'source-over';
-  ctx.filter = 'none';
-  ctx.imageSmoothingEnabled = true;
-  ctx.imageSmoothingQuality = 'low';
-  for (const pane of panes) {
-    const glass = blurred.get(filterKey(pane.filter));
-    if (glass) paintPane(ctx, pane, glass, quarter.pad, k);
+/** Places a pane's canvas over it: its box, corners, opacity and the ancestors' clip. */
+function placePane(target: HTMLCanvasElement, pane: GlassPane): void {
+  const { box, clip } = pane;
+  const inset = [clip.y0 - box.y0, box.x1 - clip.x1, box.y1 - clip.y1, clip.x0 - box.x0].map((v) => Math.max(0, v));
+  const style = [
+    `transform:translate(${box.x0}px,${box.y0}px)`,
+    `width:${box.x1 - box.x0}px`,
+    `height:${box.y1 - box.y0}px`,
+    `border-radius:${pane.radii.map((r) => `${r}px`).join(' ')}`,
+    `opacity:${glassAlpha(pane.opacity, pane.background).toFixed(3)}`,
+    inset.some((v) => v > 0) ? `clip-path:inset(${inset.map((v) => `${v}px`).join(' ')})` : '',
+  ].join(';');
+  if (shown.get(target) === style) return;
+  shown.set(target, style);
+  target.style.cssText = style;
+}
+
+function glassLayer(board: HTMLCanvasElement): HTMLElement {
+  if (!layer) {
+    layer = document.createElement('div');
+    layer.className = 'glass-layer';
+    layer.setAttribute('aria-hidden', 'true');
   }
-  ctx.restore();
+  if (layer.previousElementSibling !== board) board.after(layer);
+  return layer;
+}
+
+/** The board's last layer: the blurred board under each widget's glass, on the glass layer. */
+export function drawGlass(ctx: CanvasRenderingContext2D): void {
+  if (panes.length === 0 && !layer?.childElementCount) return;
+  const board = ctx.canvas;
+  const k = ctx.getTransform().a;
+  const widest = Math.max(0, ...panes.map((pane) => pane.filter.blur));
+  const quarter = panes.length ? quarterBoard(board, Math.ceil((3 * widest * k) / DOWNSCALE) + 1) : null;
+  const host = glassLayer(board);
+  const canvases = [...host.children] as HTMLCanvasElement[];
+  while (canvases.length < panes.length) canvases.push(host.appendChild(document.createElement('canvas')));
+  canvases.forEach((target, i) => {
+    const pane = panes[i];
+    const painted = !!pane && !!quarter && paintPane(target, quarter, pane, k);
+    if (painted) placePane(target, pane);
+    target.hidden = !painted;
+  });
 }
