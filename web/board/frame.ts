@@ -121,13 +121,16 @@ export function renderFrame(time: number): void {
   try {
     routines.stepCamera(time);
     adaptResolution(time);
-    measureGlass();
+    const glassMoved = measureGlass();
     const { x, y, s } = ui.view;
     const view = `${x},${y},${s}`;
     if (view !== drawnView) requestBoardFrame();
     if (takeBoardFrame(time)) {
       drawnView = view;
       drawFrame(time);
+    } else if (glassMoved && boardContext) {
+      // The board's pixels are still those of its last frame: only the glass follows the widgets.
+      drawGlass(boardContext);
     }
   } catch (err) {
     reportFrameError(err);

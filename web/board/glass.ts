@@ -1,11 +1,11 @@
 // The glass of the widgets that stay over the board (tool bars, dice bar, the chat column's panels
-// and cards), painted by the board under them. The browser blurs the backdrop of each widget with
-// a `backdrop-filter` again at every frame the board draws, and on a software-composited page
-// those blurs cost more than a frame; the board blurs what lies under each widget at a quarter of
-// its resolution, where a blur costs next to nothing, and paints it there, under the widget's own
-// translucent background: the page looks the same. Widgets that come and go keep the browser's
-// blur, and so does a widget that is not over the board.
-import { requestBoardFrame } from '../core/board-frames';
+// and cards), blurred by the board itself. The browser blurs the backdrop of each widget with a
+// `backdrop-filter` again at every frame the board draws, and on a software-composited page those
+// blurs cost more than a frame. Here the board, once drawn, is quartered; what lies under each
+// widget is blurred at that size, where a blur costs next to nothing, onto a small canvas of the
+// widget's own that the browser stretches over the board, under the widget's translucent
+// background: the page looks the same. Widgets that come and go keep the browser's blur, and so
+// does a widget that is not over the board.
 import { boardCanvas } from './canvas';
 import { colourAlpha, glassAlpha, parseGlassFilter, reducedBlur, topFadeHeight, type GlassFilter } from './glassMath';
 
@@ -131,11 +131,11 @@ function glassWidgets(): Element[] {
 }
 
 /**
- * Measures the widgets over the board, once per animation frame; a glass that moved, resized,
- * faded or appeared draws the board again.
+ * Measures the widgets over the board, once per animation frame; answers whether a glass moved,
+ * resized, faded, appeared or went since the last frame.
  */
-export function measureGlass(): void {
-  if (!boardCanvas) return;
+export function measureGlass(): boolean {
+  if (!boardCanvas) return false;
   const origin = boardCanvas.getBoundingClientRect();
   const seen = new Map<Element, Ancestry>();
   const next: GlassPane[] = [];
@@ -145,10 +145,9 @@ export function measureGlass(): void {
   }
   const key = JSON.stringify([boardCanvas.width, boardCanvas.height, origin.width, origin.height, next]);
   panes = next;
-  if (key !== measured) {
-    measured = key;
-    requestBoardFrame();
-  }
+  if (key === measured) return false;
+  measured = key;
+  return true;
 }
 
 /** The quartered board and the blur around each pane, reused from frame to frame. */
@@ -277,7 +276,7 @@ function glassLayer(board: HTMLCanvasElement): HTMLElement {
   return layer;
 }
 
-/** The board's last layer: the blurred board under each widget's glass, on the glass layer. */
+/** The board's last layer, also drawn alone when only the widgets moved: the blurred board under each widget's glass, on the glass layer. */
 export function drawGlass(ctx: CanvasRenderingContext2D): void {
   if (panes.length === 0 && !layer?.childElementCount) return;
   const board = ctx.canvas;
@@ -291,6 +290,6 @@ export function drawGlass(ctx: CanvasRenderingContext2D): void {
     const pane = panes[i];
     const painted = !!pane && !!quarter && paintPane(target, quarter, pane, k);
     if (painted) placePane(target, pane);
-    target.hidden = !painted;
+    if (target.hidden === painted) target.hidden = !painted;
   });
 }
