@@ -73,7 +73,6 @@ export function registerFrameLayers(): void {
   registerBoardLayer(BOARD_LAYER_ORDER.selectionBox, drawSelectionBox);
   registerBoardLayer(BOARD_LAYER_ORDER.handles, drawHandles);
   registerBoardLayer(BOARD_LAYER_ORDER.vignette, drawVignette);
-  registerBoardLayer(BOARD_LAYER_ORDER.glass, drawGlass);
 }
 
 /** Draws the whole board once, layer by layer; the caller schedules the next frame. */
@@ -115,6 +114,9 @@ function reportFrameError(err: unknown): void {
 
 /** The view the last frame was drawn with: a view moved by any means draws the board again. */
 let drawnView = '';
+/** Whether the board was drawn at the last animation frame, and whether its glass still waits. */
+let drewLast = false;
+let glassDue = false;
 
 /** One animation frame: the board drawn if due, then the next one requested whatever it threw. */
 export function renderFrame(time: number): void {
@@ -125,13 +127,20 @@ export function renderFrame(time: number): void {
     const { x, y, s } = ui.view;
     const view = `${x},${y},${s}`;
     if (view !== drawnView) requestBoardFrame();
-    if (takeBoardFrame(time)) {
+    const drawn = takeBoardFrame(time);
+    if (drawn) {
       drawnView = view;
       drawFrame(time);
-    } else if (glassMoved && boardContext) {
-      // The board's pixels are still those of its last frame: only the glass follows the widgets.
+    }
+    // A lone frame (ambient motion, a change on a still board) leaves the widgets' glass to the
+    // next one, so that each fits in a frame; while the board moves frame after frame, its glass
+    // keeps up with it.
+    if (drawn && !drewLast) glassDue = true;
+    else if ((glassDue || glassMoved || drawn) && boardContext) {
+      glassDue = false;
       drawGlass(boardContext);
     }
+    drewLast = drawn;
   } catch (err) {
     reportFrameError(err);
     recoverContext();

@@ -92,7 +92,7 @@ function paneOf(el: Element, origin: DOMRect, seen: Map<Element, Ancestry>): Gla
   if (rect.width === 0 || rect.height === 0) return null;
   const overBoard = rect.left >= origin.left - 1 && rect.top >= origin.top - 1 && rect.right <= origin.right + 1 && rect.bottom <= origin.bottom + 1;
   if (!overBoard) {
-    el.classList.remove(PAINTED_CLASS);
+    if (el.classList.contains(PAINTED_CLASS)) el.classList.remove(PAINTED_CLASS);
     return null;
   }
   const style = getComputedStyle(el);
@@ -103,7 +103,7 @@ function paneOf(el: Element, origin: DOMRect, seen: Map<Element, Ancestry>): Gla
     if (!filter) return null;
     filters.set(el, filter);
   }
-  el.classList.add(PAINTED_CLASS);
+  if (!el.classList.contains(PAINTED_CLASS)) el.classList.add(PAINTED_CLASS);
   const up = ancestry(el.parentElement, origin, seen);
   const radii = [style.borderTopLeftRadius, style.borderTopRightRadius, style.borderBottomRightRadius, style.borderBottomLeftRadius].map((r) =>
     radius(r, rect.width),
@@ -151,7 +151,7 @@ export function measureGlass(): boolean {
 }
 
 /** The quartered board and the blur around each pane, reused from frame to frame. */
-const scratch: { quarter: HTMLCanvasElement | null; blurred: HTMLCanvasElement | null } = { quarter: null, blurred: null };
+const scratch: { quarter: HTMLCanvasElement | null; blurred: HTMLCanvasElement[] } = { quarter: null, blurred: [] };
 /** The layer just over the board that holds one small canvas per pane, stretched by the browser. */
 let layer: HTMLElement | null = null;
 const shown = new WeakMap<HTMLCanvasElement, string>();
@@ -204,7 +204,7 @@ function quarterBoard(board: HTMLCanvasElement, pad: number): Quarter | null {
  * Paints a pane's glass: the quartered board around it through its filter, then the part under
  * the pane, faded where an ancestor's mask fades it, onto the pane's own small canvas.
  */
-function paintPane(target: HTMLCanvasElement, quarter: Quarter, pane: GlassPane, k: number): boolean {
+function paintPane(target: HTMLCanvasElement, quarter: Quarter, pane: GlassPane, k: number, index: number): boolean {
   const { canvas, pad } = quarter;
   const { box, fade } = pane;
   const reduced = reducedBlur(pane.filter.blur * k, DOWNSCALE);
@@ -219,15 +219,16 @@ function paintPane(target: HTMLCanvasElement, quarter: Quarter, pane: GlassPane,
   const x1 = Math.min(canvas.width, Math.ceil(px0 + pw) + reach);
   const y1 = Math.min(canvas.height, Math.ceil(py0 + ph) + reach);
   if (x1 <= x0 || y1 <= y0 || glassAlpha(pane.opacity, pane.background) <= 0) return false;
-  // A canvas of the part's size: a canvas filter works over the whole canvas it draws on.
-  const blurred = (scratch.blurred = sized(scratch.blurred, x1 - x0, y1 - y0));
+  // A canvas of the part's size, since a canvas filter works over the whole canvas it draws on,
+  // kept for this pane so that neither its memory nor its filter is made again at each frame.
+  const blurred = (scratch.blurred[index] = sized(scratch.blurred[index], x1 - x0, y1 - y0));
   const b = blurred.getContext('2d');
   const t = sized(target, Math.max(1, Math.ceil(pw)), Math.max(1, Math.ceil(ph))).getContext('2d');
   if (!b || !t) return false;
+  const filter = `blur(${reduced.toFixed(2)}px) ${pane.filter.rest}`.trim();
   b.globalCompositeOperation = 'copy';
-  b.filter = `blur(${reduced.toFixed(2)}px) ${pane.filter.rest}`.trim();
+  if (b.filter !== filter) b.filter = filter;
   b.drawImage(canvas, x0, y0, x1 - x0, y1 - y0, 0, 0, x1 - x0, y1 - y0);
-  b.filter = 'none';
   t.globalCompositeOperation = 'copy';
   t.imageSmoothingEnabled = true;
   t.imageSmoothingQuality = 'low';
@@ -276,7 +277,7 @@ function glassLayer(board: HTMLCanvasElement): HTMLElement {
   return layer;
 }
 
-/** The board's last layer, also drawn alone when only the widgets moved: the blurred board under each widget's glass, on the glass layer. */
+/** Blurs the board as it was last drawn under each widget's glass, on the glass layer. */
 export function drawGlass(ctx: CanvasRenderingContext2D): void {
   if (panes.length === 0 && !layer?.childElementCount) return;
   const board = ctx.canvas;
@@ -288,7 +289,7 @@ export function drawGlass(ctx: CanvasRenderingContext2D): void {
   while (canvases.length < panes.length) canvases.push(host.appendChild(document.createElement('canvas')));
   canvases.forEach((target, i) => {
     const pane = panes[i];
-    const painted = !!pane && !!quarter && paintPane(target, quarter, pane, k);
+    const painted = !!pane && !!quarter && paintPane(target, quarter, pane, k, i);
     if (painted) placePane(target, pane);
     if (target.hidden === painted) target.hidden = !painted;
   });

@@ -34,7 +34,6 @@ export const BOARD_LAYER_ORDER = {
   vignette: 2300,
   weather: 2400,
   diceRoll: 2500,
-  glass: 2600, // under the widgets over the board
 } as const;
 
 export interface RegisteredLayer {
