@@ -105,11 +105,15 @@ function paneOf(el: Element, origin: DOMRect, seen: Map<Element, Ancestry>): Gla
   }
   if (!el.classList.contains(PAINTED_CLASS)) el.classList.add(PAINTED_CLASS);
   const up = ancestry(el.parentElement, origin, seen);
+  const box = boxOf(rect, origin);
+  const seenPart = intersect(box, up.clip);
+  // Scrolled out of its column: nothing of it shows.
+  if (seenPart.x1 <= seenPart.x0 || seenPart.y1 <= seenPart.y0) return null;
   const radii = [style.borderTopLeftRadius, style.borderTopRightRadius, style.borderBottomRightRadius, style.borderBottomLeftRadius].map((r) =>
     radius(r, rect.width),
   );
   return {
-    box: boxOf(rect, origin),
+    box,
     radii,
     filter,
     opacity: up.opacity * Number(style.opacity),
@@ -154,6 +158,7 @@ export function measureGlass(): boolean {
 const scratch: { quarter: HTMLCanvasElement | null; blurred: HTMLCanvasElement[] } = { quarter: null, blurred: [] };
 /** The layer just over the board that holds one small canvas per pane, stretched by the browser. */
 let layer: HTMLElement | null = null;
+/** The style each glass canvas was last placed with, so that an unmoved glass leaves the page alone. */
 const shown = new WeakMap<HTMLCanvasElement, string>();
 
 function sized(canvas: HTMLCanvasElement | null | undefined, width: number, height: number): HTMLCanvasElement {
@@ -163,7 +168,7 @@ function sized(canvas: HTMLCanvasElement | null | undefined, width: number, heig
   return c;
 }
 
-/** The quartered board, with a border filled with its edges, and where the board's corner lies in it. */
+/** The quartered board and the width of the border around it. */
 interface Quarter {
   canvas: HTMLCanvasElement;
   pad: number;
