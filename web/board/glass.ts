@@ -11,8 +11,11 @@ import { colourAlpha, glassAlpha, parseGlassFilter, reducedBlur, topFadeHeight, 
 
 const GLASS_SELECTOR =
   '#ptools, #rtools, .seg, #diceBar, .panel.chat > :is(.chathead, .composer, .banner), .panel.chat .feed > *, #chatFold, #sideFold';
-/** Marks a widget whose glass the board paints: the stylesheet turns the browser's blur off. */
-const PAINTED_CLASS = 'painted-glass';
+/**
+ * Marks a widget whose glass the board paints: the stylesheet turns the browser's blur off. An
+ * attribute, not a class, so that a widget's classes keep saying only what it is.
+ */
+const PAINTED_ATTRIBUTE = 'data-painted-glass';
 /** The blur is made at this fraction of the board's resolution. */
 const DOWNSCALE = 4;
 /** A faded top is drawn by a gradient with this many steps over the pane. */
@@ -92,7 +95,7 @@ function paneOf(el: Element, origin: DOMRect, seen: Map<Element, Ancestry>): Gla
   if (rect.width === 0 || rect.height === 0) return null;
   const overBoard = rect.left >= origin.left - 1 && rect.top >= origin.top - 1 && rect.right <= origin.right + 1 && rect.bottom <= origin.bottom + 1;
   if (!overBoard) {
-    if (el.classList.contains(PAINTED_CLASS)) el.classList.remove(PAINTED_CLASS);
+    if (el.hasAttribute(PAINTED_ATTRIBUTE)) el.removeAttribute(PAINTED_ATTRIBUTE);
     return null;
   }
   const style = getComputedStyle(el);
@@ -103,7 +106,7 @@ function paneOf(el: Element, origin: DOMRect, seen: Map<Element, Ancestry>): Gla
     if (!filter) return null;
     filters.set(el, filter);
   }
-  if (!el.classList.contains(PAINTED_CLASS)) el.classList.add(PAINTED_CLASS);
+  if (!el.hasAttribute(PAINTED_ATTRIBUTE)) el.setAttribute(PAINTED_ATTRIBUTE, '');
   const up = ancestry(el.parentElement, origin, seen);
   const box = boxOf(rect, origin);
   const seenPart = intersect(box, up.clip);
