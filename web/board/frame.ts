@@ -10,6 +10,7 @@ import { drawPendingLabels, drawToken } from './tokenDraw';
 import { layerOf, tokenAt } from './geometry';
 import { hitFilter, isGmView } from './selection';
 import { drawHandles, drawSelectionBox } from './overlays';
+import { drawGlass, measureGlass } from './glass';
 
 /** Darkens the canvas's edges, in canvas pixels. */
 function paintVignette(ctx: CanvasRenderingContext2D, width: number, height: number): void {
@@ -113,19 +114,33 @@ function reportFrameError(err: unknown): void {
 
 /** The view the last frame was drawn with: a view moved by any means draws the board again. */
 let drawnView = '';
+/** Whether the board was drawn at the last animation frame, and whether its glass still waits. */
+let drewLast = false;
+let glassDue = false;
 
 /** One animation frame: the board drawn if due, then the next one requested whatever it threw. */
 export function renderFrame(time: number): void {
   try {
     routines.stepCamera(time);
     adaptResolution(time);
+    const glassMoved = measureGlass();
     const { x, y, s } = ui.view;
     const view = `${x},${y},${s}`;
     if (view !== drawnView) requestBoardFrame();
-    if (takeBoardFrame(time)) {
+    const drawn = takeBoardFrame(time);
+    if (drawn) {
       drawnView = view;
       drawFrame(time);
     }
+    // A lone frame (ambient motion, a change on a still board) leaves the widgets' glass to the
+    // next one, so that each fits in a frame; while the board moves frame after frame, its glass
+    // keeps up with it.
+    if (drawn && !drewLast) glassDue = true;
+    else if ((glassDue || glassMoved || drawn) && boardContext) {
+      glassDue = false;
+      drawGlass(boardContext);
+    }
+    drewLast = drawn;
   } catch (err) {
     reportFrameError(err);
     recoverContext();

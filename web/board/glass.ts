@@ -1,0 +1,304 @@
+// The glass of the widgets that stay over the board (tool bars, dice bar, the chat column's panels
+// and cards), blurred by the board itself. The browser blurs the backdrop of each widget with a
+// `backdrop-filter` again at every frame the board draws, and on a software-composited page those
+// blurs cost more than a frame. Here the board, once drawn, is quartered; what lies under each
+// widget is blurred at that size, where a blur costs next to nothing, onto a small canvas of the
+// widget's own that the browser stretches over the board, under the widget's translucent
+// background: the page looks the same. Widgets that come and go keep the browser's blur, and so
+// does a widget that is not over the board.
+import { boardCanvas } from './canvas';
+import { colourAlpha, glassAlpha, parseGlassFilter, reducedBlur, topFadeHeight, type GlassFilter } from './glassMath';
+
+const GLASS_SELECTOR =
+  '#ptools, #rtools, .seg, #diceBar, .panel.chat > :is(.chathead, .composer, .banner), .panel.chat .feed > *, #chatFold, #sideFold';
+/**
+ * Marks a widget whose glass the board paints: the stylesheet turns the browser's blur off. An
+ * attribute, not a class, so that a widget's classes keep saying only what it is.
+ */
+const PAINTED_ATTRIBUTE = 'data-painted-glass';
+/** The blur is made at this fraction of the board's resolution. */
+const DOWNSCALE = 4;
+/** A faded top is drawn by a gradient with this many steps over the pane. */
+const FADE_STOPS = 12;
+
+/** CSS pixels from the canvas's top left corner. */
+interface Box {
+  x0: number;
+  y0: number;
+  x1: number;
+  y1: number;
+}
+
+interface GlassPane {
+  box: Box;
+  /** CSS pixels: top left, top right, bottom right, bottom left. */
+  radii: number[];
+  filter: GlassFilter;
+  /** The widget's opacity with its ancestors'. */
+  opacity: number;
+  /** The alpha of the widget's background. */
+  background: number;
+  /** The scrolling ancestors' boxes. */
+  clip: Box;
+  /** An ancestor whose top fades in: where the fade starts and how high it is. */
+  fade: { top: number; height: number } | null;
+}
+
+interface Ancestry {
+  opacity: number;
+  clip: Box;
+  fade: GlassPane['fade'];
+}
+
+const UNCLIPPED: Box = { x0: -Infinity, y0: -Infinity, x1: Infinity, y1: Infinity };
+
+/** The blur each widget's stylesheet declares, kept from before its own blur was turned off. */
+const filters = new WeakMap<Element, GlassFilter>();
+/** The widgets, found again whenever the page's elements change. */
+let widgets: Element[] | null = null;
+let watching = false;
+let panes: GlassPane[] = [];
+let measured = '';
+
+function boxOf(rect: DOMRect, origin: DOMRect): Box {
+  return { x0: rect.left - origin.left, y0: rect.top - origin.top, x1: rect.right - origin.left, y1: rect.bottom - origin.top };
+}
+
+function intersect(a: Box, b: Box): Box {
+  return { x0: Math.max(a.x0, b.x0), y0: Math.max(a.y0, b.y0), x1: Math.min(a.x1, b.x1), y1: Math.min(a.y1, b.y1) };
+}
+
+/** What an element's ancestors do to what it shows: fade it, clip it, mask its top. */
+function ancestry(el: Element | null, origin: DOMRect, seen: Map<Element, Ancestry>): Ancestry {
+  if (!el || el === document.documentElement) return { opacity: 1, clip: UNCLIPPED, fade: null };
+  const known = seen.get(el);
+  if (known) return known;
+  const up = ancestry(el.parentElement, origin, seen);
+  const style = getComputedStyle(el);
+  let { clip, fade } = up;
+  if (style.overflowX !== 'visible' || style.overflowY !== 'visible') clip = intersect(clip, boxOf(el.getBoundingClientRect(), origin));
+  const fadeHeight = topFadeHeight(style.maskImage || style.webkitMaskImage || '');
+  if (fadeHeight) fade = { top: el.getBoundingClientRect().top - origin.top, height: fadeHeight };
+  const own = { opacity: up.opacity * Number(style.opacity), clip, fade };
+  seen.set(el, own);
+  return own;
+}
+
+function radius(value: string, size: number): number {
+  const n = parseFloat(value) || 0;
+  return value.trim().endsWith('%') ? (n / 100) * size : n;
+}
+
+/** The widget's glass, or null when the board does not paint it (hidden, not over the board, no blur). */
+function paneOf(el: Element, origin: DOMRect, seen: Map<Element, Ancestry>): GlassPane | null {
+  const rect = el.getBoundingClientRect();
+  if (rect.width === 0 || rect.height === 0) return null;
+  const overBoard = rect.left >= origin.left - 1 && rect.top >= origin.top - 1 && rect.right <= origin.right + 1 && rect.bottom <= origin.bottom + 1;
+  if (!overBoard) {
+    if (el.hasAttribute(PAINTED_ATTRIBUTE)) el.removeAttribute(PAINTED_ATTRIBUTE);
+    return null;
+  }
+  const style = getComputedStyle(el);
+  if (style.visibility !== 'visible') return null;
+  let filter = filters.get(el);
+  if (!filter) {
+    filter = parseGlassFilter(style.backdropFilter) ?? undefined;
+    if (!filter) return null;
+    filters.set(el, filter);
+  }
+  if (!el.hasAttribute(PAINTED_ATTRIBUTE)) el.setAttribute(PAINTED_ATTRIBUTE, '');
+  const up = ancestry(el.parentElement, origin, seen);
+  const box = boxOf(rect, origin);
+  const seenPart = intersect(box, up.clip);
+  // Scrolled out of its column: nothing of it shows.
+  if (seenPart.x1 <= seenPart.x0 || seenPart.y1 <= seenPart.y0) return null;
+  const radii = [style.borderTopLeftRadius, style.borderTopRightRadius, style.borderBottomRightRadius, style.borderBottomLeftRadius].map((r) =>
+    radius(r, rect.width),
+  );
+  return {
+    box,
+    radii,
+    filter,
+    opacity: up.opacity * Number(style.opacity),
+    background: colourAlpha(style.backgroundColor),
+    clip: up.clip,
+    fade: up.fade,
+  };
+}
+
+function glassWidgets(): Element[] {
+  if (!watching) {
+    watching = true;
+    new MutationObserver(() => {
+      widgets = null;
+    }).observe(document.body, { childList: true, subtree: true });
+  }
+  widgets ??= [...document.querySelectorAll(GLASS_SELECTOR)];
+  return widgets;
+}
+
+/**
+ * Measures the widgets over the board, once per animation frame; answers whether a glass moved,
+ * resized, faded, appeared or went since the last frame.
+ */
+export function measureGlass(): boolean {
+  if (!boardCanvas) return false;
+  const origin = boardCanvas.getBoundingClientRect();
+  const seen = new Map<Element, Ancestry>();
+  const next: GlassPane[] = [];
+  for (const el of glassWidgets()) {
+    const pane = paneOf(el, origin, seen);
+    if (pane) next.push(pane);
+  }
+  const key = JSON.stringify([boardCanvas.width, boardCanvas.height, origin.width, origin.height, next]);
+  panes = next;
+  if (key === measured) return false;
+  measured = key;
+  return true;
+}
+
+/** The quartered board and the blur around each pane, reused from frame to frame. */
+const scratch: { quarter: HTMLCanvasElement | null; blurred: HTMLCanvasElement[] } = { quarter: null, blurred: [] };
+/** The layer just over the board that holds one small canvas per pane, stretched by the browser. */
+let layer: HTMLElement | null = null;
+/** The style each glass canvas was last placed with, so that an unmoved glass leaves the page alone. */
+const shown = new WeakMap<HTMLCanvasElement, string>();
+
+function sized(canvas: HTMLCanvasElement | null | undefined, width: number, height: number): HTMLCanvasElement {
+  const c = canvas ?? document.createElement('canvas');
+  if (c.width !== width) c.width = width;
+  if (c.height !== height) c.height = height;
+  return c;
+}
+
+/** The quartered board and the width of the border around it. */
+interface Quarter {
+  canvas: HTMLCanvasElement;
+  pad: number;
+}
+
+/**
+ * Quarters the board, with a border filled with its edges so that a blur reaches past the
+ * canvas's edge without fading to black. Each quarter pixel takes the mean of the middle two by
+ * two of its four by four: the blur that follows smooths what the others would have added.
+ */
+function quarterBoard(board: HTMLCanvasElement, pad: number): Quarter | null {
+  const qw = Math.floor(board.width / DOWNSCALE);
+  const qh = Math.floor(board.height / DOWNSCALE);
+  if (qw < 1 || qh < 1) return null;
+  const quarter = (scratch.quarter = sized(scratch.quarter, qw + 2 * pad, qh + 2 * pad));
+  const q = quarter.getContext('2d');
+  if (!q) return null;
+  q.globalCompositeOperation = 'copy';
+  q.imageSmoothingEnabled = true;
+  q.imageSmoothingQuality = 'low';
+  q.drawImage(board, 0, 0, qw * DOWNSCALE, qh * DOWNSCALE, pad, pad, qw, qh);
+  q.globalCompositeOperation = 'source-over';
+  q.imageSmoothingEnabled = false;
+  const w = qw * DOWNSCALE;
+  const h = qh * DOWNSCALE;
+  q.drawImage(board, 0, 0, w, 1, pad, 0, qw, pad);
+  q.drawImage(board, 0, h - 1, w, 1, pad, pad + qh, qw, pad);
+  q.drawImage(board, 0, 0, 1, h, 0, pad, pad, qh);
+  q.drawImage(board, w - 1, 0, 1, h, pad + qw, pad, pad, qh);
+  q.drawImage(board, 0, 0, 1, 1, 0, 0, pad, pad);
+  q.drawImage(board, w - 1, 0, 1, 1, pad + qw, 0, pad, pad);
+  q.drawImage(board, 0, h - 1, 1, 1, 0, pad + qh, pad, pad);
+  q.drawImage(board, w - 1, h - 1, 1, 1, pad + qw, pad + qh, pad, pad);
+  return { canvas: quarter, pad };
+}
+
+/**
+ * Paints a pane's glass: the quartered board around it through its filter, then the part under
+ * the pane, faded where an ancestor's mask fades it, onto the pane's own small canvas.
+ */
+function paintPane(target: HTMLCanvasElement, quarter: Quarter, pane: GlassPane, k: number, index: number): boolean {
+  const { canvas, pad } = quarter;
+  const { box, fade } = pane;
+  const reduced = reducedBlur(pane.filter.blur * k, DOWNSCALE);
+  const reach = Math.ceil(3 * reduced) + 1;
+  // The pane in the quarter's pixels.
+  const px0 = (box.x0 * k) / DOWNSCALE + pad;
+  const py0 = (box.y0 * k) / DOWNSCALE + pad;
+  const pw = ((box.x1 - box.x0) * k) / DOWNSCALE;
+  const ph = ((box.y1 - box.y0) * k) / DOWNSCALE;
+  const x0 = Math.max(0, Math.floor(px0) - reach);
+  const y0 = Math.max(0, Math.floor(py0) - reach);
+  const x1 = Math.min(canvas.width, Math.ceil(px0 + pw) + reach);
+  const y1 = Math.min(canvas.height, Math.ceil(py0 + ph) + reach);
+  if (x1 <= x0 || y1 <= y0 || glassAlpha(pane.opacity, pane.background) <= 0) return false;
+  // A canvas of the part's size, since a canvas filter works over the whole canvas it draws on,
+  // kept for this pane so that neither its memory nor its filter is made again at each frame.
+  const blurred = (scratch.blurred[index] = sized(scratch.blurred[index], x1 - x0, y1 - y0));
+  const b = blurred.getContext('2d');
+  const t = sized(target, Math.max(1, Math.ceil(pw)), Math.max(1, Math.ceil(ph))).getContext('2d');
+  if (!b || !t) return false;
+  const filter = `blur(${reduced.toFixed(2)}px) ${pane.filter.rest}`.trim();
+  b.globalCompositeOperation = 'copy';
+  if (b.filter !== filter) b.filter = filter;
+  b.drawImage(canvas, x0, y0, x1 - x0, y1 - y0, 0, 0, x1 - x0, y1 - y0);
+  t.globalCompositeOperation = 'copy';
+  t.imageSmoothingEnabled = true;
+  t.imageSmoothingQuality = 'low';
+  t.drawImage(blurred, px0 - x0, py0 - y0, pw, ph, 0, 0, target.width, target.height);
+  const full = glassAlpha(pane.opacity, pane.background);
+  if (fade && fade.top + fade.height > box.y0 && full > 0) {
+    // Under a mask that fades in, the glass fades with what it lies under.
+    const height = box.y1 - box.y0;
+    const ramp = t.createLinearGradient(0, 0, 0, target.height);
+    for (let i = 0; i <= FADE_STOPS; i++) {
+      const y = box.y0 + (height * i) / FADE_STOPS;
+      const seen = Math.min(1, Math.max(0, (y - fade.top) / fade.height));
+      ramp.addColorStop(i / FADE_STOPS, `rgba(0,0,0,${(glassAlpha(pane.opacity * seen, pane.background) / full).toFixed(3)})`);
+    }
+    t.globalCompositeOperation = 'destination-in';
+    t.fillStyle = ramp;
+    t.fillRect(0, 0, target.width, target.height);
+  }
+  return true;
+}
+
+/** Places a pane's canvas over it: its box, corners, opacity and the ancestors' clip. */
+function placePane(target: HTMLCanvasElement, pane: GlassPane): void {
+  const { box, clip } = pane;
+  const inset = [clip.y0 - box.y0, box.x1 - clip.x1, box.y1 - clip.y1, clip.x0 - box.x0].map((v) => Math.max(0, v));
+  const style = [
+    `transform:translate(${box.x0}px,${box.y0}px)`,
+    `width:${box.x1 - box.x0}px`,
+    `height:${box.y1 - box.y0}px`,
+    `border-radius:${pane.radii.map((r) => `${r}px`).join(' ')}`,
+    `opacity:${glassAlpha(pane.opacity, pane.background).toFixed(3)}`,
+    inset.some((v) => v > 0) ? `clip-path:inset(${inset.map((v) => `${v}px`).join(' ')})` : '',
+  ].join(';');
+  if (shown.get(target) === style) return;
+  shown.set(target, style);
+  target.style.cssText = style;
+}
+
+function glassLayer(board: HTMLCanvasElement): HTMLElement {
+  if (!layer) {
+    layer = document.createElement('div');
+    layer.className = 'glass-layer';
+    layer.setAttribute('aria-hidden', 'true');
+  }
+  if (layer.previousElementSibling !== board) board.after(layer);
+  return layer;
+}
+
+/** Blurs the board as it was last drawn under each widget's glass, on the glass layer. */
+export function drawGlass(ctx: CanvasRenderingContext2D): void {
+  if (panes.length === 0 && !layer?.childElementCount) return;
+  const board = ctx.canvas;
+  const k = ctx.getTransform().a;
+  const widest = Math.max(0, ...panes.map((pane) => pane.filter.blur));
+  const quarter = panes.length ? quarterBoard(board, Math.ceil((3 * widest * k) / DOWNSCALE) + 1) : null;
+  const host = glassLayer(board);
+  const canvases = [...host.children] as HTMLCanvasElement[];
+  while (canvases.length < panes.length) canvases.push(host.appendChild(document.createElement('canvas')));
+  canvases.forEach((target, i) => {
+    const pane = panes[i];
+    const painted = !!pane && !!quarter && paintPane(target, quarter, pane, k, i);
+    if (painted) placePane(target, pane);
+    if (target.hidden === painted) target.hidden = !painted;
+  });
+}
