@@ -74,6 +74,58 @@ export function glowSprite(color: string, soft: boolean): HTMLCanvasElement {
   return sprite;
 }
 
+/** Device diameters above this stretch the 64 px sprite instead: few glows grow so big. */
+const MAX_SIZED_GLOW_PX = 256;
+/** Glows up to this diameter keep their exact size; larger ones take the nearest of 4 % steps. */
+const EXACT_GLOW_PX = 32;
+const GLOW_STEP = Math.log(1.04);
+/** Pixels held by sized glows; beyond, the cache starts again from the sizes still in use. */
+const MAX_SIZED_GLOW_PIXELS = 8_000_000;
+
+const sizedSprites = new Map<string, HTMLCanvasElement>();
+let sizedPixels = 0;
+
+function sizedDiameter(d: number): number {
+  if (d <= EXACT_GLOW_PX) return Math.max(1, Math.round(d));
+  return Math.round(EXACT_GLOW_PX * Math.exp(Math.round(Math.log(d / EXACT_GLOW_PX) / GLOW_STEP) * GLOW_STEP));
+}
+
+/** The glow of `glowSprite` drawn once at a device diameter. */
+function sizedGlowSprite(color: string, soft: boolean, diameter: number): HTMLCanvasElement {
+  const key = `${color}|${soft ? 1 : 0}|${diameter}`;
+  let sprite = sizedSprites.get(key);
+  if (sprite) return sprite;
+  if (sizedPixels + diameter * diameter > MAX_SIZED_GLOW_PIXELS) {
+    sizedSprites.clear();
+    sizedPixels = 0;
+  }
+  sprite = document.createElement('canvas');
+  sprite.width = sprite.height = diameter;
+  const c = sprite.getContext('2d')!;
+  c.drawImage(glowSprite(color, soft), 0, 0, diameter, diameter);
+  sizedSprites.set(key, sprite);
+  sizedPixels += diameter * diameter;
+  return sprite;
+}
+
+/**
+ * Draws the glow of radius r centred on (x, y). Software drawing stretches a bitmap several times
+ * slower than it copies one at its own size on whole pixels, so under a transform without turn or
+ * squeeze the glow is copied from a sprite of its device size, half a pixel from where it lies at
+ * most; any other transform stretches the 64 px sprite.
+ */
+export function drawGlow(ctx: CanvasRenderingContext2D, m: DOMMatrix, color: string, soft: boolean, x: number, y: number, r: number): void {
+  const d = 2 * r * m.a;
+  if (m.b !== 0 || m.c !== 0 || m.a !== m.d || d > MAX_SIZED_GLOW_PX) {
+    ctx.drawImage(glowSprite(color, soft), x - r, y - r, 2 * r, 2 * r);
+    return;
+  }
+  const D = sizedDiameter(d);
+  ctx.setTransform(1, 0, 0, 1, 0, 0);
+  ctx.drawImage(sizedGlowSprite(color, soft, D), Math.round(m.a * x + m.e - D / 2), Math.round(m.d * y + m.f - D / 2));
+  ctx.setTransform(m);
+}
+
 /** Rise over the first 15 % of the life, then a linear fade. */
 export function particleEnvelope(p: Particle): number {
   const s = p.age / p.life;
@@ -96,7 +148,7 @@ function fillStar(ctx: CanvasRenderingContext2D, x: number, y: number, r: number
  * Draws one particle at exactly its own opacity on top of whatever group opacity the caller set
  * (the token's, or a hidden layer's 60 %), and leaves that group opacity as it found it.
  */
-export function drawParticle(ctx: CanvasRenderingContext2D, p: Particle, base: number): void {
+export function drawParticle(ctx: CanvasRenderingContext2D, p: Particle, base: number, m = ctx.getTransform()): void {
   const s = p.age / p.life;
   const twinkle = p.tw ? 0.55 + 0.45 * Math.sin(p.age / 70 + p.rot * 9) : 1;
   const alpha = Math.max(0, particleEnvelope(p) * p.a * base * twinkle);
@@ -109,7 +161,7 @@ export function drawParticle(ctx: CanvasRenderingContext2D, p: Particle, base: n
   switch (p.k) {
     case 'glow':
     case 'puff':
-      ctx.drawImage(glowSprite(p.col, p.k === 'puff'), x - r, y - r, 2 * r, 2 * r);
+      drawGlow(ctx, m, p.col, p.k === 'puff', x, y, r);
       break;
     case 'shard': {
       const c = Math.cos(p.rot);
@@ -233,6 +285,7 @@ export function drawParticle(ctx: CanvasRenderingContext2D, p: Particle, base: n
 /** Steps and draws an area's particles, newest first; beyond 700 the oldest go. */
 export function stepEffectParticles(ctx: CanvasRenderingContext2D, ps: Particle[], base: number, dt: number): void {
   const k = dt / 1000;
+  const m = ctx.getTransform();
   for (let i = ps.length - 1; i >= 0; i--) {
     const p = ps[i];
     p.age += dt;
@@ -248,7 +301,7 @@ export function stepEffectParticles(ctx: CanvasRenderingContext2D, ps: Particle[
     p.x += p.vx * k;
     p.y += p.vy * k;
     p.rot += p.vr * k;
-    drawParticle(ctx, p, base);
+    drawParticle(ctx, p, base, m);
   }
   if (ps.length > MAX_INSTANCE_PARTICLES) ps.splice(0, ps.length - MAX_INSTANCE_PARTICLES);
   ctx.globalCompositeOperation = 'source-over';

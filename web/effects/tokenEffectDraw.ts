@@ -67,10 +67,11 @@ function drawTongue(ctx: CanvasRenderingContext2D, p: Particle): void {
 function drawTokenParticles(ctx: CanvasRenderingContext2D, st: TokenParticleState, over: 0 | 1, cx: number, cy: number): void {
   ctx.save();
   ctx.translate(cx, cy);
+  const m = ctx.getTransform();
   for (const p of st.ps) {
     if ((p.over ?? 0) !== over) continue;
     if (p.k === 'tongue') drawTongue(ctx, p);
-    else drawParticle(ctx, p, 1);
+    else drawParticle(ctx, p, 1, m);
   }
   ctx.restore();
   ctx.globalCompositeOperation = 'source-over';
