@@ -1,6 +1,7 @@
 // The particle record shared by area effects and token effects, its drawer and the glow sprites.
 import { CELL_SIZE as C } from '../core/state';
 import { parseColor } from '../core/color';
+import { copyCentred, isPlainScale, sizedSprite } from './sizedSprites';
 
 export type ParticleKind =
   | 'glow' | 'puff' | 'shard' | 'bubble' | 'ring' | 'glyph' | 'shaft' | 'star' | 'leaf' | 'drop' | 'splat' | 'slash'
@@ -79,51 +80,22 @@ const MAX_SIZED_GLOW_PX = 256;
 /** Glows up to this diameter keep their exact size; larger ones take the nearest of 4 % steps. */
 const EXACT_GLOW_PX = 32;
 const GLOW_STEP = Math.log(1.04);
-/** Pixels held by sized glows; beyond, the cache starts again from the sizes still in use. */
-const MAX_SIZED_GLOW_PIXELS = 8_000_000;
-
-const sizedSprites = new Map<string, HTMLCanvasElement>();
-let sizedPixels = 0;
 
 function sizedDiameter(d: number): number {
   if (d <= EXACT_GLOW_PX) return Math.max(1, Math.round(d));
   return Math.round(EXACT_GLOW_PX * Math.exp(Math.round(Math.log(d / EXACT_GLOW_PX) / GLOW_STEP) * GLOW_STEP));
 }
 
-/** The glow of `glowSprite` drawn once at a device diameter. */
-function sizedGlowSprite(color: string, soft: boolean, diameter: number): HTMLCanvasElement {
-  const key = `${color}|${soft ? 1 : 0}|${diameter}`;
-  let sprite = sizedSprites.get(key);
-  if (sprite) return sprite;
-  if (sizedPixels + diameter * diameter > MAX_SIZED_GLOW_PIXELS) {
-    sizedSprites.clear();
-    sizedPixels = 0;
-  }
-  sprite = document.createElement('canvas');
-  sprite.width = sprite.height = diameter;
-  const c = sprite.getContext('2d')!;
-  c.drawImage(glowSprite(color, soft), 0, 0, diameter, diameter);
-  sizedSprites.set(key, sprite);
-  sizedPixels += diameter * diameter;
-  return sprite;
-}
-
-/**
- * Draws the glow of radius r centred on (x, y). Software drawing stretches a bitmap several times
- * slower than it copies one at its own size on whole pixels, so under a transform without turn or
- * squeeze the glow is copied from a sprite of its device size, half a pixel from where it lies at
- * most; any other transform stretches the 64 px sprite.
- */
+/** Draws the glow of radius r centred on (x, y) under the transform m, from a sprite of its device size where m allows. */
 export function drawGlow(ctx: CanvasRenderingContext2D, m: DOMMatrix, color: string, soft: boolean, x: number, y: number, r: number): void {
   const d = 2 * r * m.a;
-  if (m.b !== 0 || m.c !== 0 || m.a !== m.d || d > MAX_SIZED_GLOW_PX) {
+  if (!isPlainScale(m) || d > MAX_SIZED_GLOW_PX) {
     ctx.drawImage(glowSprite(color, soft), x - r, y - r, 2 * r, 2 * r);
     return;
   }
   const D = sizedDiameter(d);
-  ctx.setTransform(1, 0, 0, 1, 0, 0);
-  ctx.drawImage(sizedGlowSprite(color, soft, D), Math.round(m.a * x + m.e - D / 2), Math.round(m.d * y + m.f - D / 2));
-  ctx.setTransform(m);
+  const sprite = sizedSprite(`glow|${color}|${soft ? 1 : 0}|${D}`, D, D, (c) => c.drawImage(glowSprite(color, soft), 0, 0, D, D));
+  copyCentred(ctx, m, sprite, x, y);
 }
 
 /** Rise over the first 15 % of the life, then a linear fade. */
