@@ -9,7 +9,7 @@ import type { Mark } from '../model/board';
 import { ADDITIVE_STYLES, GLOW_STRENGTH, effectOf, isEffectKey, type EffectArea } from './catalogue';
 import { effectGeometry, randomPointInEffect, traceEffectShape, validateEffectArea } from './effectGeometry';
 import { emissionRate, newEffectInstance, type EffectInstance } from './effectInstance';
-import { glowSprite, newParticle, rgba, stepEffectParticles } from './particles';
+import { drawGlow, newParticle, rgba, stepEffectParticles } from './particles';
 import { drawEffectOverlays, drawGroundPattern, drawMovingPattern, drawStillPattern, type WorldRect } from './patterns';
 import { drawSettledGround } from './zoneGround';
 import { emitEffectParticle } from './styles';
@@ -223,6 +223,7 @@ export function stepBolt(ctx: CanvasRenderingContext2D, inst: EffectInstance, no
   const q = Math.min(1, (now - inst.t0) / inst.T);
   const f = 0.5 * q * q * (3 - 2 * q) + 0.5 * q;
   if (q < 1) {
+    const view = ctx.getTransform();
     const heads = effect.heads ?? 1;
     for (let h = 0; h < heads; h++) {
       const m = heads > 1 ? (h - (heads - 1) / 2) * Math.sin(f * Math.PI) * 0.9 * C : 0;
@@ -237,8 +238,8 @@ export function stepBolt(ctx: CanvasRenderingContext2D, inst: EffectInstance, no
         }
       } else {
         ctx.globalCompositeOperation = 'lighter';
-        ctx.drawImage(glowSprite(effect.c[1], false), hx - 0.55 * C, hy - 0.55 * C, 1.1 * C, 1.1 * C);
-        ctx.drawImage(glowSprite(effect.c[0], false), hx - 0.22 * C, hy - 0.22 * C, 0.44 * C, 0.44 * C);
+        drawGlow(ctx, view, effect.c[1], false, hx, hy, 0.55 * C);
+        drawGlow(ctx, view, effect.c[0], false, hx, hy, 0.22 * C);
         const n = Math.max(1, Math.floor(dt / 6));
         for (let i = 0; i < n; i++) {
           const r1 = (2 * Math.random() - 1) * 6;

@@ -4,7 +4,7 @@ import { CELL_SIZE as C } from '../core/state';
 import { ADDITIVE_STYLES, effectOf } from './catalogue';
 import { effectAreaCells, effectCentre, effectGeometry, randomPointInEffect, seededPointInEffect, traceEffectShape } from './effectGeometry';
 import type { EffectInstance } from './effectInstance';
-import { glowSprite, rgba } from './particles';
+import { drawGlow, rgba } from './particles';
 import { seededRandom } from './seededRandom';
 import { RUNES } from './styles';
 
@@ -286,9 +286,9 @@ export function drawEffectOverlays(ctx: CanvasRenderingContext2D, inst: EffectIn
     const group = ctx.globalAlpha;
     ctx.globalCompositeOperation = 'lighter';
     ctx.globalAlpha = group * Math.max(0, Math.min(1, I));
-    const sprite = glowSprite(c1, false);
-    ctx.drawImage(sprite, a.x - C / 2, a.y - C / 2, C, C);
-    ctx.drawImage(sprite, ex - 0.7 * C, ey - 0.7 * C, 1.4 * C, 1.4 * C);
+    const m = ctx.getTransform();
+    drawGlow(ctx, m, c1, false, a.x, a.y, C / 2);
+    drawGlow(ctx, m, c1, false, ex, ey, 0.7 * C);
     ctx.globalAlpha = group;
   }
   ctx.globalCompositeOperation = 'source-over';
