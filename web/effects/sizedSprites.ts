@@ -35,5 +35,6 @@ export function isPlainScale(m: DOMMatrix): boolean {
 export function copyCentred(ctx: CanvasRenderingContext2D, m: DOMMatrix, sprite: HTMLCanvasElement, x: number, y: number): void {
   ctx.setTransform(1, 0, 0, 1, 0, 0);
   ctx.drawImage(sprite, Math.round(m.a * x + m.e - sprite.width / 2), Math.round(m.d * y + m.f - sprite.height / 2));
-  ctx.setTransform(m);
+  // Six numbers: handing over the matrix object costs several times more, once per sprite.
+  ctx.setTransform(m.a, m.b, m.c, m.d, m.e, m.f);
 }

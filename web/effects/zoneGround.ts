@@ -67,6 +67,6 @@ export function drawSettledGround(
   ctx.drawImage(ground.glow, x0, y0);
   ctx.globalCompositeOperation = 'source-over';
   ctx.drawImage(ground.lines, x0, y0);
-  ctx.setTransform(m);
+  ctx.setTransform(m.a, m.b, m.c, m.d, m.e, m.f);
   return true;
 }
