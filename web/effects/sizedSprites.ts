@@ -4,7 +4,7 @@
 // pixel from where they lie at most.
 
 /** Pixels held; beyond, the cache starts again from the sprites still in use. */
-const MAX_SPRITE_PIXELS = 12_000_000;
+const MAX_SPRITE_PIXELS = 8_000_000;
 
 const sprites = new Map<string, HTMLCanvasElement>();
 let heldPixels = 0;
