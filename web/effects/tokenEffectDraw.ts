@@ -23,6 +23,9 @@ function fillRadialGlow(c: CanvasRenderingContext2D, x: number, y: number, r0: n
   c.fill();
 }
 
+/** Glows wider than this on screen (a far-reaching aura) are filled each frame rather than kept. */
+const MAX_SIZED_GLOW_PX = 1024;
+
 /**
  * A disc of radial gradient between r0 and r1 under the opacity `alpha` (a pulse scales every
  * stop alike), copied from a sprite of its device size where the transform m allows.
@@ -31,7 +34,7 @@ function radialGlow(ctx: CanvasRenderingContext2D, m: DOMMatrix, x: number, y: n
   const group = ctx.globalAlpha;
   ctx.globalAlpha = group * alpha;
   ctx.globalCompositeOperation = composite;
-  if (isPlainScale(m)) {
+  if (isPlainScale(m) && 2 * r1 * m.a <= MAX_SIZED_GLOW_PX) {
     const d0 = r0 * m.a;
     const d1 = r1 * m.a;
     const D = Math.ceil(2 * d1);
