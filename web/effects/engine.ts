@@ -9,8 +9,9 @@ import type { Mark } from '../model/board';
 import { ADDITIVE_STYLES, GLOW_STRENGTH, effectOf, isEffectKey, type EffectArea } from './catalogue';
 import { effectGeometry, randomPointInEffect, traceEffectShape, validateEffectArea } from './effectGeometry';
 import { emissionRate, newEffectInstance, type EffectInstance } from './effectInstance';
-import { glowSprite, newParticle, rgba, stepEffectParticles } from './particles';
-import { drawEffectOverlays, drawGroundPattern, type WorldRect } from './patterns';
+import { drawGlow, newParticle, rgba, stepEffectParticles } from './particles';
+import { drawEffectOverlays, drawGroundPattern, drawMovingPattern, drawStillPattern, type WorldRect } from './patterns';
+import { drawSettledGround } from './zoneGround';
 import { emitEffectParticle } from './styles';
 
 export const MAX_ONE_SHOTS = 40;
@@ -18,6 +19,8 @@ export const MAX_ONE_SHOTS = 40;
 export const MAX_EMITTED_PER_FRAME = 60;
 const FADE_MS = 650;
 const HIDDEN_LAYER_OPACITY = 0.6;
+/** From this age a lasting zone has grown and faded in: its ground no longer changes. */
+const SETTLED_MS = 1000;
 
 export const engine: {
   oneShots: EffectInstance[];
@@ -91,6 +94,30 @@ export function drawVfx(ctx: CanvasRenderingContext2D, now: number): void {
   engine.aimPreview(ctx, now);
 }
 
+/** The glow under an area of the growing radius Rg, inside the clip already set. */
+function paintGroundGlow(ctx: CanvasRenderingContext2D, a: EffectArea, I: number, Rg: number): void {
+  const effect = effectOf(a.fx);
+  const [c0, c1, c2] = effect.c;
+  const b = GLOW_STRENGTH[effect.p];
+  const grad = ctx.createRadialGradient(a.x, a.y, 0, a.x, a.y, 1.05 * Rg);
+  if (effect.p === 'dark') {
+    grad.addColorStop(0, rgba('#000000', b * I));
+    grad.addColorStop(0.85, rgba('#05030a', 0.95 * b * I));
+    grad.addColorStop(1, rgba(c0, 0.6 * b * I));
+  } else if (ADDITIVE_STYLES.has(effect.p)) {
+    grad.addColorStop(0, rgba(c0, b * I));
+    grad.addColorStop(0.35, rgba(c1, 0.8 * b * I));
+    grad.addColorStop(1, rgba(c2, 0.45 * b * I));
+    ctx.globalCompositeOperation = 'lighter';
+  } else {
+    grad.addColorStop(0, rgba(c1, b * I));
+    grad.addColorStop(1, rgba(c2, 0.7 * b * I));
+  }
+  ctx.fillStyle = grad;
+  ctx.fillRect(a.x - 1.1 * Rg, a.y - 1.1 * Rg, 2.2 * Rg, 2.2 * Rg);
+  ctx.globalCompositeOperation = 'source-over';
+}
+
 /** Full duration of a one-shot, ms. */
 function fullDuration(sh: string): number {
   return sh === 'burst' ? 1050 : sh === 'beam' ? 1500 : 1900;
@@ -119,40 +146,37 @@ export function stepEffectInstance(ctx: CanvasRenderingContext2D, inst: EffectIn
   }
   if (reducedMotion) E /= 2;
   const effect = effectOf(a.fx);
-  const [c0, c1, c2] = effect.c;
   const b = GLOW_STRENGTH[effect.p];
   const { len } = effectGeometry(a);
   if (I > 0) {
+    const glow = (c: CanvasRenderingContext2D) => {
+      traceEffectShape(c, a, g);
+      c.clip();
+      if (a.sh !== 'beam' && b > 0) paintGroundGlow(c, a, I, Math.max(C, len * g));
+    };
+    const outline = (c: CanvasRenderingContext2D) => {
+      traceEffectShape(c, a, g);
+      c.strokeStyle = rgba(effect.p === 'dark' ? '#000000' : effect.c[1], 0.5 * I);
+      c.lineWidth = 3;
+      c.stroke();
+    };
+    const lines = (c: CanvasRenderingContext2D) => {
+      traceEffectShape(c, a, g);
+      c.clip();
+      outline(c);
+      drawStillPattern(c, inst, I);
+    };
+    const settled = inst.stay && inst.end === null && age >= SETTLED_MS;
     ctx.save();
-    traceEffectShape(ctx, a, g);
-    ctx.clip();
-    if (a.sh !== 'beam' && b > 0) {
-      const Rg = Math.max(C, len * g);
-      const grad = ctx.createRadialGradient(a.x, a.y, 0, a.x, a.y, 1.05 * Rg);
-      if (effect.p === 'dark') {
-        grad.addColorStop(0, rgba('#000000', b * I));
-        grad.addColorStop(0.85, rgba('#05030a', 0.95 * b * I));
-        grad.addColorStop(1, rgba(c0, 0.6 * b * I));
-      } else if (ADDITIVE_STYLES.has(effect.p)) {
-        grad.addColorStop(0, rgba(c0, b * I));
-        grad.addColorStop(0.35, rgba(c1, 0.8 * b * I));
-        grad.addColorStop(1, rgba(c2, 0.45 * b * I));
-        ctx.globalCompositeOperation = 'lighter';
-      } else {
-        grad.addColorStop(0, rgba(c1, b * I));
-        grad.addColorStop(1, rgba(c2, 0.7 * b * I));
-      }
-      ctx.fillStyle = grad;
-      ctx.fillRect(a.x - 1.1 * Rg, a.y - 1.1 * Rg, 2.2 * Rg, 2.2 * Rg);
-      ctx.globalCompositeOperation = 'source-over';
-    }
-    if (inst.stay || age < 900) {
+    if (settled && drawSettledGround(ctx, inst, ADDITIVE_STYLES.has(effect.p) ? 'lighter' : 'source-over', glow, lines)) {
       traceEffectShape(ctx, a, g);
-      ctx.strokeStyle = rgba(effect.p === 'dark' ? '#000000' : c1, 0.5 * I);
-      ctx.lineWidth = 3;
-      ctx.stroke();
+      ctx.clip();
+      drawMovingPattern(ctx, inst, I, now, visible);
+    } else {
+      glow(ctx);
+      if (inst.stay || age < 900) outline(ctx);
+      drawGroundPattern(ctx, inst, I, now, visible);
     }
-    drawGroundPattern(ctx, inst, I, now, visible);
     ctx.restore();
     drawEffectOverlays(ctx, inst, I, g, now);
   }
@@ -199,6 +223,7 @@ export function stepBolt(ctx: CanvasRenderingContext2D, inst: EffectInstance, no
   const q = Math.min(1, (now - inst.t0) / inst.T);
   const f = 0.5 * q * q * (3 - 2 * q) + 0.5 * q;
   if (q < 1) {
+    const view = ctx.getTransform();
     const heads = effect.heads ?? 1;
     for (let h = 0; h < heads; h++) {
       const m = heads > 1 ? (h - (heads - 1) / 2) * Math.sin(f * Math.PI) * 0.9 * C : 0;
@@ -213,8 +238,8 @@ export function stepBolt(ctx: CanvasRenderingContext2D, inst: EffectInstance, no
         }
       } else {
         ctx.globalCompositeOperation = 'lighter';
-        ctx.drawImage(glowSprite(effect.c[1], false), hx - 0.55 * C, hy - 0.55 * C, 1.1 * C, 1.1 * C);
-        ctx.drawImage(glowSprite(effect.c[0], false), hx - 0.22 * C, hy - 0.22 * C, 0.44 * C, 0.44 * C);
+        drawGlow(ctx, view, effect.c[1], false, hx, hy, 0.55 * C);
+        drawGlow(ctx, view, effect.c[0], false, hx, hy, 0.22 * C);
         const n = Math.max(1, Math.floor(dt / 6));
         for (let i = 0; i < n; i++) {
           const r1 = (2 * Math.random() - 1) * 6;

@@ -1,6 +1,7 @@
 // The particle record shared by area effects and token effects, its drawer and the glow sprites.
 import { CELL_SIZE as C } from '../core/state';
 import { parseColor } from '../core/color';
+import { copyCentred, isPlainScale, sizedSprite } from './sizedSprites';
 
 export type ParticleKind =
   | 'glow' | 'puff' | 'shard' | 'bubble' | 'ring' | 'glyph' | 'shaft' | 'star' | 'leaf' | 'drop' | 'splat' | 'slash'
@@ -74,6 +75,29 @@ export function glowSprite(color: string, soft: boolean): HTMLCanvasElement {
   return sprite;
 }
 
+/** Device diameters above this stretch the 64 px sprite instead: few glows grow so big. */
+const MAX_SIZED_GLOW_PX = 256;
+/** Glows up to this diameter keep their exact size; larger ones take the nearest of 4 % steps. */
+const EXACT_GLOW_PX = 32;
+const GLOW_STEP = Math.log(1.04);
+
+function sizedDiameter(d: number): number {
+  if (d <= EXACT_GLOW_PX) return Math.max(1, Math.round(d));
+  return Math.round(EXACT_GLOW_PX * Math.exp(Math.round(Math.log(d / EXACT_GLOW_PX) / GLOW_STEP) * GLOW_STEP));
+}
+
+/** Draws the glow of radius r centred on (x, y) under the transform m, from a sprite of its device size where m allows. */
+export function drawGlow(ctx: CanvasRenderingContext2D, m: DOMMatrix, color: string, soft: boolean, x: number, y: number, r: number): void {
+  const d = 2 * r * m.a;
+  if (!isPlainScale(m) || d > MAX_SIZED_GLOW_PX) {
+    ctx.drawImage(glowSprite(color, soft), x - r, y - r, 2 * r, 2 * r);
+    return;
+  }
+  const D = sizedDiameter(d);
+  const sprite = sizedSprite(`glow|${color}|${soft ? 1 : 0}|${D}`, D, D, (c) => c.drawImage(glowSprite(color, soft), 0, 0, D, D));
+  copyCentred(ctx, m, sprite, x, y);
+}
+
 /** Rise over the first 15 % of the life, then a linear fade. */
 export function particleEnvelope(p: Particle): number {
   const s = p.age / p.life;
@@ -96,7 +120,7 @@ function fillStar(ctx: CanvasRenderingContext2D, x: number, y: number, r: number
  * Draws one particle at exactly its own opacity on top of whatever group opacity the caller set
  * (the token's, or a hidden layer's 60 %), and leaves that group opacity as it found it.
  */
-export function drawParticle(ctx: CanvasRenderingContext2D, p: Particle, base: number): void {
+export function drawParticle(ctx: CanvasRenderingContext2D, p: Particle, base: number, m = ctx.getTransform()): void {
   const s = p.age / p.life;
   const twinkle = p.tw ? 0.55 + 0.45 * Math.sin(p.age / 70 + p.rot * 9) : 1;
   const alpha = Math.max(0, particleEnvelope(p) * p.a * base * twinkle);
@@ -109,7 +133,7 @@ export function drawParticle(ctx: CanvasRenderingContext2D, p: Particle, base: n
   switch (p.k) {
     case 'glow':
     case 'puff':
-      ctx.drawImage(glowSprite(p.col, p.k === 'puff'), x - r, y - r, 2 * r, 2 * r);
+      drawGlow(ctx, m, p.col, p.k === 'puff', x, y, r);
       break;
     case 'shard': {
       const c = Math.cos(p.rot);
@@ -233,6 +257,7 @@ export function drawParticle(ctx: CanvasRenderingContext2D, p: Particle, base: n
 /** Steps and draws an area's particles, newest first; beyond 700 the oldest go. */
 export function stepEffectParticles(ctx: CanvasRenderingContext2D, ps: Particle[], base: number, dt: number): void {
   const k = dt / 1000;
+  const m = ctx.getTransform();
   for (let i = ps.length - 1; i >= 0; i--) {
     const p = ps[i];
     p.age += dt;
@@ -248,7 +273,7 @@ export function stepEffectParticles(ctx: CanvasRenderingContext2D, ps: Particle[
     p.x += p.vx * k;
     p.y += p.vy * k;
     p.rot += p.vr * k;
-    drawParticle(ctx, p, base);
+    drawParticle(ctx, p, base, m);
   }
   if (ps.length > MAX_INSTANCE_PARTICLES) ps.splice(0, ps.length - MAX_INSTANCE_PARTICLES);
   ctx.globalCompositeOperation = 'source-over';

@@ -4,7 +4,7 @@ import { CELL_SIZE as C } from '../core/state';
 import { ADDITIVE_STYLES, effectOf } from './catalogue';
 import { effectAreaCells, effectCentre, effectGeometry, randomPointInEffect, seededPointInEffect, traceEffectShape } from './effectGeometry';
 import type { EffectInstance } from './effectInstance';
-import { glowSprite, rgba } from './particles';
+import { drawGlow, rgba } from './particles';
 import { seededRandom } from './seededRandom';
 import { RUNES } from './styles';
 
@@ -25,6 +25,12 @@ const V = (k: number) => (2 * Math.random() - 1) * k;
 const clamp01 = (v: number) => Math.max(0, Math.min(1, v));
 
 export function drawGroundPattern(ctx: CanvasRenderingContext2D, inst: EffectInstance, I: number, now: number, visible: WorldRect): void {
+  drawStillPattern(ctx, inst, I);
+  drawMovingPattern(ctx, inst, I, now, visible);
+}
+
+/** The part of the pattern that only changes with the area and its opacity: the same at every frame of a settled zone. */
+export function drawStillPattern(ctx: CanvasRenderingContext2D, inst: EffectInstance, I: number): void {
   const a = inst.v;
   const [c0, c1, c2] = effectOf(a.fx).c;
   const rnd = seededRandom(inst.seed);
@@ -120,19 +126,8 @@ export function drawGroundPattern(ctx: CanvasRenderingContext2D, inst: EffectIns
         }
       }
       ctx.stroke();
-      const phi = ((now / 2600) % 1.6) - 0.3;
-      const g = ctx.createLinearGradient(Z.x - F, Z.y - F, Z.x + F, Z.y + F);
-      g.addColorStop(clamp01(phi - 0.08), 'rgba(255,255,255,0)');
-      g.addColorStop(clamp01(phi), `rgba(255,255,255,${clamp01(0.25 * I)})`);
-      g.addColorStop(clamp01(phi + 0.08), 'rgba(255,255,255,0)');
-      ctx.globalCompositeOperation = 'lighter';
-      ctx.fillStyle = g;
-      ctx.fillRect(Z.x - 1.1 * F, Z.y - 1.1 * F, 2.2 * F, 2.2 * F);
       break;
     }
-    case 'hex':
-      drawHoneycomb(ctx, Z.x, Z.y, F, rgba(c1, (0.35 + 0.25 * Math.sin(now / 380)) * I), visible);
-      break;
     case 'blood':
       if (!inst.stay) break;
       for (let i = 0; i < 6; i++) {
@@ -147,6 +142,25 @@ export function drawGroundPattern(ctx: CanvasRenderingContext2D, inst: EffectIns
       }
       break;
   }
+}
+
+/** The part of the pattern that moves: the glint over ice and the beating honeycomb. */
+export function drawMovingPattern(ctx: CanvasRenderingContext2D, inst: EffectInstance, I: number, now: number, visible: WorldRect): void {
+  const a = inst.v;
+  const Z = effectCentre(a);
+  const F = Math.max(effectGeometry(a).len, C);
+  const style = effectOf(a.fx).p;
+  if (style === 'ice') {
+    const phi = ((now / 2600) % 1.6) - 0.3;
+    const g = ctx.createLinearGradient(Z.x - F, Z.y - F, Z.x + F, Z.y + F);
+    g.addColorStop(clamp01(phi - 0.08), 'rgba(255,255,255,0)');
+    g.addColorStop(clamp01(phi), `rgba(255,255,255,${clamp01(0.25 * I)})`);
+    g.addColorStop(clamp01(phi + 0.08), 'rgba(255,255,255,0)');
+    ctx.globalCompositeOperation = 'lighter';
+    ctx.fillStyle = g;
+    ctx.fillRect(Z.x - 1.1 * F, Z.y - 1.1 * F, 2.2 * F, 2.2 * F);
+  } else if (style === 'hex') drawHoneycomb(ctx, Z.x, Z.y, F, rgba(effectOf(a.fx).c[1], (0.35 + 0.25 * Math.sin(now / 380)) * I), visible);
+  ctx.globalCompositeOperation = 'source-over';
 }
 
 /** The honeycomb over the square Z ± (F + m), cut to the visible rectangle and to a bounded count. */
@@ -272,9 +286,9 @@ export function drawEffectOverlays(ctx: CanvasRenderingContext2D, inst: EffectIn
     const group = ctx.globalAlpha;
     ctx.globalCompositeOperation = 'lighter';
     ctx.globalAlpha = group * Math.max(0, Math.min(1, I));
-    const sprite = glowSprite(c1, false);
-    ctx.drawImage(sprite, a.x - C / 2, a.y - C / 2, C, C);
-    ctx.drawImage(sprite, ex - 0.7 * C, ey - 0.7 * C, 1.4 * C, 1.4 * C);
+    const m = ctx.getTransform();
+    drawGlow(ctx, m, c1, false, a.x, a.y, C / 2);
+    drawGlow(ctx, m, c1, false, ex, ey, 0.7 * C);
     ctx.globalAlpha = group;
   }
   ctx.globalCompositeOperation = 'source-over';

@@ -6,6 +6,7 @@ import type { Token } from '../model/token';
 import { drawParticle, rgba, type Particle } from './particles';
 import { auraRadius, stepTokenParticles, tokenParticleStates, type TokenParticleState } from './tokenParticles';
 import { RUNES } from './styles';
+import { copyCentred, isPlainScale, sizedSprite } from './sizedSprites';
 
 const TAU = Math.PI * 2;
 const CONCENTRATION_RUNES = [...RUNES].slice(0, 12);
@@ -13,15 +14,35 @@ const DEFAULT_AURA_COLOR = '#e7c77c';
 
 const worn = (token: Token): string[] => (Array.isArray(token.fx) ? token.fx : []);
 
-function radialGlow(ctx: CanvasRenderingContext2D, x: number, y: number, r0: number, r1: number, stops: [number, string][], composite?: GlobalCompositeOperation): void {
-  const g = ctx.createRadialGradient(x, y, r0, x, y, r1);
+function fillRadialGlow(c: CanvasRenderingContext2D, x: number, y: number, r0: number, r1: number, stops: readonly (readonly [number, string])[]): void {
+  const g = c.createRadialGradient(x, y, r0, x, y, r1);
   for (const [at, color] of stops) g.addColorStop(at, color);
-  ctx.globalCompositeOperation = composite ?? 'source-over';
-  ctx.fillStyle = g;
-  ctx.beginPath();
-  ctx.arc(x, y, r1, 0, TAU);
-  ctx.fill();
+  c.fillStyle = g;
+  c.beginPath();
+  c.arc(x, y, r1, 0, TAU);
+  c.fill();
+}
+
+/** Glows wider than this on screen (a far-reaching aura) are filled each frame rather than kept. */
+const MAX_SIZED_GLOW_PX = 1024;
+
+/**
+ * A disc of radial gradient between r0 and r1 under the opacity `alpha` (a pulse scales every
+ * stop alike), copied from a sprite of its device size where the transform m allows.
+ */
+function radialGlow(ctx: CanvasRenderingContext2D, m: DOMMatrix, x: number, y: number, r0: number, r1: number, stops: readonly (readonly [number, string])[], composite: GlobalCompositeOperation = 'source-over', alpha = 1): void {
+  const group = ctx.globalAlpha;
+  ctx.globalAlpha = group * alpha;
+  ctx.globalCompositeOperation = composite;
+  if (isPlainScale(m) && 2 * r1 * m.a <= MAX_SIZED_GLOW_PX) {
+    const d0 = r0 * m.a;
+    const d1 = r1 * m.a;
+    const D = Math.ceil(2 * d1);
+    const key = `radial|${stops.join(';')}|${d0}|${d1}`;
+    copyCentred(ctx, m, sizedSprite(key, D, D, (c) => fillRadialGlow(c, D / 2, D / 2, d0, d1, stops)), x, y);
+  } else fillRadialGlow(ctx, x, y, r0, r1, stops);
   ctx.globalCompositeOperation = 'source-over';
+  ctx.globalAlpha = group;
 }
 
 const tongues = new Map<string, HTMLCanvasElement>();
@@ -46,6 +67,25 @@ export function tongueSprite(color: string, inner: string, additive: boolean): H
   return sprite;
 }
 
+/** Size of a tongue in its turned sprites, and the step between their turns (3°). */
+const TONGUE_SPRITE_Q = 16;
+const TONGUE_TURN_STEP = Math.PI / 60;
+const TONGUE_STRETCH = 2.1;
+const TONGUE_BOX = 2 * Math.ceil(TONGUE_SPRITE_Q * TONGUE_STRETCH) + 2;
+
+/**
+ * The tongue stretched and turned, made once per colours, blending and turn: copying it without
+ * a turn costs a fraction of drawing a turned bitmap in software.
+ */
+function turnedTongue(color: string, inner: string, additive: boolean, step: number): HTMLCanvasElement {
+  return sizedSprite(`tongue|${color}|${inner}|${additive ? 1 : 0}|${step}`, TONGUE_BOX, TONGUE_BOX, (c) => {
+    c.translate(TONGUE_BOX / 2, TONGUE_BOX / 2);
+    c.rotate(step * TONGUE_TURN_STEP);
+    c.scale(1, TONGUE_STRETCH);
+    c.drawImage(tongueSprite(color, inner, additive), -TONGUE_SPRITE_Q, -TONGUE_SPRITE_Q, 2 * TONGUE_SPRITE_Q, 2 * TONGUE_SPRITE_Q);
+  });
+}
+
 function drawTongue(ctx: CanvasRenderingContext2D, p: Particle): void {
   const s = p.age / p.life;
   const env = s < 0.12 ? s / 0.12 : 1 - (s - 0.12) / 0.88;
@@ -55,32 +95,30 @@ function drawTongue(ctx: CanvasRenderingContext2D, p: Particle): void {
   const group = ctx.globalAlpha;
   ctx.globalAlpha = group * alpha;
   ctx.globalCompositeOperation = p.add ? 'lighter' : 'source-over';
-  ctx.save();
-  ctx.translate(p.x, p.y);
-  ctx.rotate(0.6 * Math.atan2(p.vx, -p.vy));
-  ctx.scale(1, 2.1);
-  ctx.drawImage(tongueSprite(p.col, p.c2 ?? p.col, !!p.add), -q, -q, 2 * q, 2 * q);
-  ctx.restore();
+  const sprite = turnedTongue(p.col, p.c2 ?? p.col, !!p.add, Math.round((0.6 * Math.atan2(p.vx, -p.vy)) / TONGUE_TURN_STEP));
+  const half = (TONGUE_BOX / 2) * (q / TONGUE_SPRITE_Q);
+  ctx.drawImage(sprite, p.x - half, p.y - half, 2 * half, 2 * half);
   ctx.globalAlpha = group;
 }
 
 function drawTokenParticles(ctx: CanvasRenderingContext2D, st: TokenParticleState, over: 0 | 1, cx: number, cy: number): void {
   ctx.save();
   ctx.translate(cx, cy);
+  const m = ctx.getTransform();
   for (const p of st.ps) {
     if ((p.over ?? 0) !== over) continue;
     if (p.k === 'tongue') drawTongue(ctx, p);
-    else drawParticle(ctx, p, 1);
+    else drawParticle(ctx, p, 1, m);
   }
   ctx.restore();
   ctx.globalCompositeOperation = 'source-over';
 }
 
-function drawAura(ctx: CanvasRenderingContext2D, token: Token, cx: number, cy: number, R: number, t: number): void {
+function drawAura(ctx: CanvasRenderingContext2D, mt: DOMMatrix, token: Token, cx: number, cy: number, R: number, t: number): void {
   const L = auraRadius(token);
   const k = /^#[0-9a-f]{6}$/i.test(String(token.auraC)) ? String(token.auraC) : DEFAULT_AURA_COLOR;
   const m = 0.88 + 0.12 * Math.sin(0.0018 * t);
-  radialGlow(ctx, cx, cy, 0.9 * R, L, [[0, rgba(k, 0.34 * m)], [0.35, rgba(k, 0.16 * m)], [0.85, rgba(k, 0.09 * m)], [1, rgba(k, 0)]]);
+  radialGlow(ctx, mt, cx, cy, 0.9 * R, L, [[0, rgba(k, 0.34)], [0.35, rgba(k, 0.16)], [0.85, rgba(k, 0.09)], [1, rgba(k, 0)]], 'source-over', m);
   const b = (t % 3200) / 3200;
   ctx.strokeStyle = rgba(k, 0.4 * (1 - b));
   ctx.lineWidth = 2 + 4 * (1 - b);
@@ -114,8 +152,8 @@ function drawAura(ctx: CanvasRenderingContext2D, token: Token, cx: number, cy: n
   ctx.globalCompositeOperation = 'source-over';
 }
 
-function drawBlessing(ctx: CanvasRenderingContext2D, cx: number, cy: number, R: number, t: number): void {
-  radialGlow(ctx, cx, cy, 0.8 * R, 2 * R, [[0, 'rgba(255,226,150,.38)'], [1, 'rgba(255,210,120,0)']], 'lighter');
+function drawBlessing(ctx: CanvasRenderingContext2D, m: DOMMatrix, cx: number, cy: number, R: number, t: number): void {
+  radialGlow(ctx, m, cx, cy, 0.8 * R, 2 * R, [[0, 'rgba(255,226,150,.38)'], [1, 'rgba(255,210,120,0)']], 'lighter');
   ctx.globalCompositeOperation = 'lighter';
   const turn = 0.00025 * t;
   for (let i = 0; i < 16; i++) {
@@ -149,10 +187,11 @@ export function drawTokenEffectsUnder(ctx: CanvasRenderingContext2D, token: Toke
   }
   const st = stepTokenParticles(token, R, now);
   const t = reducedMotion ? 0 : now;
-  if (fx.includes('aura')) drawAura(ctx, token, cx, cy, R, t);
+  const m = ctx.getTransform();
+  if (fx.includes('aura')) drawAura(ctx, m, token, cx, cy, R, t);
   if (fx.includes('ombre')) {
     const c = 0.85 + 0.15 * Math.sin(0.0022 * t);
-    radialGlow(ctx, cx, cy, 0.6 * R, 1.9 * R, [[0, `rgba(8,2,14,${0.5 * c})`], [0.5, `rgba(30,10,52,${0.28 * c})`], [1, 'rgba(20,6,34,0)']]);
+    radialGlow(ctx, m, cx, cy, 0.6 * R, 1.9 * R, [[0, 'rgba(8,2,14,0.5)'], [0.5, 'rgba(30,10,52,0.28)'], [1, 'rgba(20,6,34,0)']], 'source-over', c);
     ctx.globalCompositeOperation = 'lighter';
     ctx.beginPath();
     ctx.arc(cx, cy, 1.02 * R, 0, TAU);
@@ -166,13 +205,13 @@ export function drawTokenEffectsUnder(ctx: CanvasRenderingContext2D, token: Toke
   }
   if (fx.includes('rage')) {
     const c = 0.75 + 0.25 * Math.sin(0.009 * t) * Math.sin(0.0031 * t);
-    radialGlow(ctx, cx, cy, 0.7 * R, 1.75 * R, [[0, `rgba(255,50,20,${0.55 * c})`], [0.5, `rgba(180,10,0,${0.3 * c})`], [1, 'rgba(120,0,0,0)']], 'lighter');
+    radialGlow(ctx, m, cx, cy, 0.7 * R, 1.75 * R, [[0, 'rgba(255,50,20,0.55)'], [0.5, 'rgba(180,10,0,0.3)'], [1, 'rgba(120,0,0,0)']], 'lighter', c);
   }
-  if (fx.includes('sacre')) drawBlessing(ctx, cx, cy, R, t);
-  if (fx.includes('feu')) radialGlow(ctx, cx, cy, 0.6 * R, 1.55 * R, [[0, 'rgba(255,120,30,.32)'], [1, 'rgba(255,60,0,0)']], 'lighter');
-  if (fx.includes('glace')) radialGlow(ctx, cx, cy, 0.8 * R, 1.6 * R, [[0, 'rgba(150,215,255,.35)'], [1, 'rgba(120,190,255,0)']], 'lighter');
-  if (fx.includes('bouclier')) radialGlow(ctx, cx, cy, R, 1.5 * R, [[0, 'rgba(110,170,255,.25)'], [1, 'rgba(110,170,255,0)']], 'lighter');
-  if (fx.includes('concentration')) radialGlow(ctx, cx, cy, 0.9 * R, 1.45 * R, [[0, 'rgba(181,140,255,.3)'], [1, 'rgba(181,140,255,0)']], 'lighter');
+  if (fx.includes('sacre')) drawBlessing(ctx, m, cx, cy, R, t);
+  if (fx.includes('feu')) radialGlow(ctx, m, cx, cy, 0.6 * R, 1.55 * R, [[0, 'rgba(255,120,30,.32)'], [1, 'rgba(255,60,0,0)']], 'lighter');
+  if (fx.includes('glace')) radialGlow(ctx, m, cx, cy, 0.8 * R, 1.6 * R, [[0, 'rgba(150,215,255,.35)'], [1, 'rgba(120,190,255,0)']], 'lighter');
+  if (fx.includes('bouclier')) radialGlow(ctx, m, cx, cy, R, 1.5 * R, [[0, 'rgba(110,170,255,.25)'], [1, 'rgba(110,170,255,0)']], 'lighter');
+  if (fx.includes('concentration')) radialGlow(ctx, m, cx, cy, 0.9 * R, 1.45 * R, [[0, 'rgba(181,140,255,.3)'], [1, 'rgba(181,140,255,0)']], 'lighter');
   drawTokenParticles(ctx, st, 0, cx, cy);
   // Particles move even with reduced motion; only pulses and turns stand still.
   requestBoardFrame();

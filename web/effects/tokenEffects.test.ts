@@ -128,3 +128,25 @@ describe('switches', () => {
     expect(html).not.toContain('<script>');
   });
 });
+
+describe('drawing', () => {
+  /** A 2D context that accepts every call, under a plain transform. */
+  const plainContext = () =>
+    new Proxy({ globalAlpha: 1, getTransform: () => new DOMMatrix() } as Record<string, unknown>, {
+      get: (t, key: string) => (key in t ? t[key] : () => ({ addColorStop: () => undefined })),
+      set: (t, key: string, value) => ((t[key] = value), true),
+    }) as unknown as CanvasRenderingContext2D;
+
+  it.each([
+    [3, true],
+    [60, false],
+  ])('a %s m aura keeps its glow as a sprite: %s', (auraR, kept) => {
+    HTMLCanvasElement.prototype.getContext = (() => plainContext()) as unknown as HTMLCanvasElement['getContext'];
+    const made = vi.spyOn(document, 'createElement');
+    drawTokenEffectsUnder(plainContext(), tok({ id: 7, fx: ['aura'], auraR, auraC: `#0000${auraR}0` }), 0, 0, 25, 0);
+    const sides = made.mock.results.map((r) => (r.value as HTMLCanvasElement).width);
+    made.mockRestore();
+    expect(sides.some((w) => w > 256)).toBe(kept);
+    expect(Math.max(0, ...sides)).toBeLessThanOrEqual(1024);
+  });
+});
