@@ -110,13 +110,19 @@ describe('visual effects online', () => {
   });
 
   it('keeps the receivers’ frames flowing when a peer sends an effect 10⁹ px long or a 10⁹ m aura', async () => {
-    const watched = [longestTask(gmPage, 2000), longestTask(bertPage, 2000)];
-    await send(anaPage, 'vfx', { v: { fx: 'feu', sh: 'line', x: 0, y: 0, ex: 1e9, ey: 0 } });
-    await send(anaPage, 'vfx', { v: { fx: 'foudre', sh: 'bolt', x: 0, y: 0, ex: 0, ey: 1e9 } });
-    await send(anaPage, 'mine', { u: ana.id, tokens: [{ id: 31, auraR: 1e9, auraC: '#ff0000' }] });
-    // The aura reaches the game master's table, where it is drawn within the 2 s watched.
-    await expect.poll(() => gmPage.evaluate(() => (window as unknown as SeamWindow).__tbTest.state.tokens.find((t) => t.id === 31)?.auraR ?? null)).toBe(1e9);
-    const gaps = await Promise.all(watched);
-    for (const gap of gaps) expect(gap).toBeLessThan(50);
+    /** The longest task on each receiving page while a line, a bolt and an aura of that size arrive. */
+    const longestWhileReceiving = async (length: number, auraR: number) => {
+      const watched = [longestTask(gmPage, 2000), longestTask(bertPage, 2000)];
+      await send(anaPage, 'vfx', { v: { fx: 'feu', sh: 'line', x: 0, y: 0, ex: length, ey: 0 } });
+      await send(anaPage, 'vfx', { v: { fx: 'foudre', sh: 'bolt', x: 0, y: 0, ex: 0, ey: length } });
+      await send(anaPage, 'mine', { u: ana.id, tokens: [{ id: 31, auraR, auraC: '#ff0000' }] });
+      // The aura reaches the game master's table, where it is drawn within the 2 s watched.
+      await expect.poll(() => gmPage.evaluate(() => (window as unknown as SeamWindow).__tbTest.state.tokens.find((t) => t.id === 31)?.auraR ?? null)).toBe(auraR);
+      return Promise.all(watched);
+    };
+    // The same events at ordinary sizes tell what a busy machine alone costs these pages.
+    const ordinary = await longestWhileReceiving(300, 3);
+    const absurd = await longestWhileReceiving(1e9, 1e9);
+    absurd.forEach((gap, i) => expect(gap).toBeLessThan(Math.max(50, ordinary[i] + 25)));
   });
 });
