@@ -94,7 +94,7 @@ export function drawMaps(ctx: CanvasRenderingContext2D): void {
   const maps = placedMaps();
   if (!maps.length) return releaseLayerCache(mapsCache);
   const images = maps.map(mapImage);
-  if (images.some((img) => img instanceof HTMLVideoElement)) {
+  if (maps.some((map) => map.anim) || images.some((img) => img instanceof HTMLVideoElement)) {
     releaseLayerCache(mapsCache);
     for (const map of maps) drawMap(ctx, map);
     return;
