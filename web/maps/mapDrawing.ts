@@ -87,8 +87,8 @@ function imageId(img: MapImage | null): number {
 
 /**
  * Board layer: every map in list order, the first lowest. The maps stay put while the view pans
- * and redrawing them cost a software-drawn frame milliseconds: they are kept as a bitmap, unless a
- * video plays on one.
+ * and redrawing them cost a software-drawn frame milliseconds: they are kept as a bitmap, unless one
+ * is animated (its image changes in place).
  */
 export function drawMaps(ctx: CanvasRenderingContext2D): void {
   const maps = placedMaps();
