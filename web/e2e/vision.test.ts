@@ -187,6 +187,34 @@ describe('fog of war', () => {
     expect(revealed).toBeLessThan(0.05);
   });
 
+  it('moves with the board while it pans: the board held mid-pan reads as once the pan ends', async () => {
+    await brightness([], { ui: { playerView: false, editMode: false } });
+    const board = await screenOf(8, 8);
+    // Mean difference per colour channel from the canvas read last time, then this one kept.
+    const readBoard = () =>
+      page.evaluate(async () => {
+        await new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done)));
+        const cv = document.querySelector<HTMLCanvasElement>('#cv')!;
+        const pixels = cv.getContext('2d')!.getImageData(0, 0, cv.width, cv.height).data;
+        const seam = window as unknown as { __tbLastBoard?: Uint8ClampedArray };
+        const last = seam.__tbLastBoard ?? pixels;
+        seam.__tbLastBoard = pixels;
+        let sum = 0;
+        for (let i = 0; i < pixels.length; i++) if (i % 4 !== 3) sum += Math.abs(pixels[i] - last[i]);
+        return sum / ((pixels.length / 4) * 3);
+      });
+    await page.mouse.move(board.x, board.y);
+    await page.mouse.down({ button: 'middle' });
+    await page.mouse.move(board.x + 37, board.y + 23, { steps: 8 });
+    await nextFrames(page);
+    await readBoard();
+    await page.mouse.up({ button: 'middle' });
+    const difference = await readBoard();
+    // Clouds filtered at another alignment differ by a fraction of a level; a fog left where the
+    // pan began differs by about ten.
+    expect(difference).toBeLessThan(2);
+  });
+
   it('fails closed: when the fog cannot be built the whole mask hides the map', async () => {
     await brightness([], { ui: { playerView: true, editMode: false } });
     await page.evaluate(() => {

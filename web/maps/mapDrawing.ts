@@ -5,6 +5,7 @@ import { mapAngle, mapBounds, mapGeometry, placedMaps, traceMapOutline } from '.
 import { demoMap, paintDemoMap } from './demoPainter';
 import { backdropState, isImageReady, loadMapImage, mapImageCache, type MapImage } from './mapImages';
 import type { MapTile } from './types';
+import { drawCachedLayer, newLayerCache, releaseLayerCache, type WorldRect } from '../board/layerCache';
 
 function imageSize(img: MapImage): [number, number] {
   if (img instanceof HTMLVideoElement) return [img.videoWidth, img.videoHeight];
@@ -64,9 +65,64 @@ export function drawMap(ctx: CanvasRenderingContext2D, map: MapTile): void {
   ctx.restore();
 }
 
-/** Board layer: every map in list order, the first lowest. */
+/** World pixels around a map's bounds that its soft shadow, turned with it, may reach. */
+const MAP_SHADOW_REACH = 40;
+/** Screen pixels around a map that its loading line may reach, on a map narrower than the line. */
+const LOADING_LINE_REACH = 160;
+
+const mapsCache = newLayerCache();
+/** A number for each image a map was drawn from, so that a preview replaced by the full image draws again. */
+const imageIds = new WeakMap<object, number>();
+let lastImageId = 0;
+
+function imageId(img: MapImage | null): number {
+  if (!img) return 0;
+  let id = imageIds.get(img);
+  if (id === undefined) {
+    id = ++lastImageId;
+    imageIds.set(img, id);
+  }
+  return id;
+}
+
+/**
+ * Board layer: every map in list order, the first lowest. The maps stay put while the view pans
+ * and redrawing them cost a software-drawn frame milliseconds: they are kept as a bitmap, unless one
+ * is animated (its image changes in place).
+ */
 export function drawMaps(ctx: CanvasRenderingContext2D): void {
-  for (const map of placedMaps()) drawMap(ctx, map);
+  const maps = placedMaps();
+  if (!maps.length) return releaseLayerCache(mapsCache);
+  const images = maps.map(mapImage);
+  if (maps.some((map) => map.anim) || images.some((img) => img instanceof HTMLVideoElement)) {
+    releaseLayerCache(mapsCache);
+    for (const map of maps) drawMap(ctx, map);
+    return;
+  }
+  const s = ui.view.s;
+  const key = `${JSON.stringify(maps)}|${images.map(imageId).join(',')}|${s}`;
+  drawCachedLayer(ctx, mapsCache, key, () => mapsReach(maps, images, s), (target) => {
+    for (const map of maps) drawMap(target, map);
+  });
+}
+
+/** The world rectangle that drawing the maps may touch. */
+function mapsReach(maps: MapTile[], images: (MapImage | null)[], s: number): WorldRect {
+  let x0 = Infinity;
+  let y0 = Infinity;
+  let x1 = -Infinity;
+  let y1 = -Infinity;
+  maps.forEach((map, i) => {
+    const b = mapBounds(map);
+    // A map that cannot be placed is not drawn, and must not void the others' rectangle.
+    if (![b.x, b.y, b.w, b.h].every(Number.isFinite)) return;
+    const reach = MAP_SHADOW_REACH + (images[i] ? 0 : LOADING_LINE_REACH / s);
+    x0 = Math.min(x0, b.x - reach);
+    y0 = Math.min(y0, b.y - reach);
+    x1 = Math.max(x1, b.x + b.w + reach);
+    y1 = Math.max(y1, b.y + b.h + reach);
+  });
+  return { x0, y0, x1, y1 };
 }
 
 function gridLines(ctx: CanvasRenderingContext2D, x0: number, y0: number, x1: number, y1: number): void {

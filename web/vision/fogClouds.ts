@@ -41,6 +41,20 @@ interface PixelRect {
 }
 
 let screen: { canvas: HTMLCanvasElement; signature: string; time: number; x: number; y: number; part: PixelRect } | null = null;
+/** The screen canvas stretched to device pixels, for the zoom of the board's transform `k`. */
+interface Stretched {
+  canvas: HTMLCanvasElement;
+  k: number;
+  x: number;
+  y: number;
+}
+
+/**
+ * During a gesture, the screen canvas as the board shows it, stretched once per paint: stretching
+ * it over the whole board on every frame of a pan cost a software-drawn frame several
+ * milliseconds, and a pan between two paints only moves it.
+ */
+let stretched: Stretched | null = null;
 let cloudTextures: HTMLCanvasElement[] | null = null;
 /**
  * Each cloud layer's texture drawn once at the size its tile takes on the screen canvas, for the
@@ -84,7 +98,6 @@ export function drawFog(ctx: CanvasRenderingContext2D, time: number, opacity: nu
     Object.assign(screen, { signature, time, x: view.x, y: view.y, part });
   }
   ctx.save();
-  ctx.setTransform(k, 0, 0, k, 0, 0);
   ctx.globalCompositeOperation = 'source-over';
   ctx.globalAlpha = opacity;
   ctx.imageSmoothingEnabled = true;
@@ -94,14 +107,43 @@ export function drawFog(ctx: CanvasRenderingContext2D, time: number, opacity: nu
   // Only the part the fog covers: beyond it the screen canvas is clear.
   const { part } = screen;
   if (part.w > 0 && part.h > 0) {
-    const fx = margin ? 1 / SCREEN_SCALE : cssW / sw;
-    const fy = margin ? 1 / SCREEN_SCALE : cssH / sh;
-    // Painted again just now, the canvas is laid where the view is, not where it was.
-    const left = view.x - screen.x - margin;
-    const top = view.y - screen.y - margin;
-    ctx.drawImage(screen.canvas, part.x, part.y, part.w, part.h, left + part.x * fx, top + part.y * fy, part.w * fx, part.h * fy);
+    if (margin) {
+      if (!fresh || stretched?.k !== k) stretched = stretchScreen(screen.canvas, part, k, margin, stretched?.canvas);
+      // Whole device pixels: the stretched clouds are copied straight, not filtered again.
+      const left = stretched.x + Math.round(k * (view.x - screen.x));
+      const top = stretched.y + Math.round(k * (view.y - screen.y));
+      ctx.setTransform(1, 0, 0, 1, 0, 0);
+      ctx.drawImage(stretched.canvas, left, top);
+    } else {
+      stretched = null;
+      const fx = cssW / sw;
+      const fy = cssH / sh;
+      ctx.setTransform(k, 0, 0, k, 0, 0);
+      ctx.drawImage(screen.canvas, part.x, part.y, part.w, part.h, part.x * fx, part.y * fy, part.w * fx, part.h * fy);
+    }
   }
   ctx.restore();
+}
+
+/**
+ * The part of the screen canvas the fog covers, stretched to device pixels as it lay on the board
+ * when it was painted (its top left corner `margin` CSS pixels beyond the board's), into a bitmap
+ * of whole device pixels whose corner lies at (`x`, `y`) on the board.
+ */
+function stretchScreen(source: HTMLCanvasElement, part: PixelRect, k: number, margin: number, reuse?: HTMLCanvasElement): Stretched {
+  const f = 1 / SCREEN_SCALE;
+  const x = Math.floor(k * (part.x * f - margin));
+  const y = Math.floor(k * (part.y * f - margin));
+  const canvas = reuse ?? newCanvas(1, 1);
+  // Setting the size clears the bitmap, even when it stays the same.
+  canvas.width = Math.max(1, Math.ceil(k * ((part.x + part.w) * f - margin)) - x);
+  canvas.height = Math.max(1, Math.ceil(k * ((part.y + part.h) * f - margin)) - y);
+  const c = context(canvas);
+  c.imageSmoothingEnabled = true;
+  c.imageSmoothingQuality = 'low';
+  c.setTransform(k, 0, 0, k, -k * margin - x, -k * margin - y);
+  c.drawImage(source, part.x, part.y, part.w, part.h, part.x * f, part.y * f, part.w * f, part.h * f);
+  return { canvas, k, x, y };
 }
 
 function positiveModulo(value: number, period: number): number {
