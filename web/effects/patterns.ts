@@ -218,23 +218,39 @@ export function drawEffectOverlays(ctx: CanvasRenderingContext2D, inst: EffectIn
     for (const [p, q] of inst.arcs) drawLightning(ctx, p.x, p.y, q.x, q.y, a.fx, I * (0.6 + 0.4 * Math.random()));
   }
   if (style === 'wave' || (a.sh === 'burst' && style !== 'blood' && style !== 'arrow')) {
-    ctx.save();
-    traceEffectShape(ctx, a, Math.max(g, 0.01));
-    ctx.clip();
+    const k = Math.max(g, 0.01);
     const wave = style === 'wave';
-    ctx.globalCompositeOperation = wave ? 'source-over' : 'lighter';
     const P = wave ? 260 : 420;
     const A = Math.max(0, now - inst.t0);
+    const rings: [number, number, number][] = [];
     for (let j = 0; j < 4; j++) {
       const m = ((A + j * P) % (4 * P)) / (4 * P);
       if (!inst.stay && A > 900 && m < 0.3) continue;
-      ctx.strokeStyle = rgba(wave ? c0 : c1, (1 - m) * 0.7 * I);
-      ctx.lineWidth = (wave ? 7 : 4) * (1 - m) + 1;
-      ctx.beginPath();
-      ctx.arc(a.x, a.y, Math.max(1, len * m * 1.05), 0, Math.PI * 2);
-      ctx.stroke();
+      rings.push([m, Math.max(1, len * m * 1.05), (wave ? 7 : 4) * (1 - m) + 1]);
     }
-    ctx.restore();
+    // The rings never overlap: those a device pixel or more inside a round area are the same
+    // drawn unclipped, and spare building the clip.
+    const t = ctx.getTransform();
+    const pixel = 1 / Math.hypot(t.a, t.b);
+    const inside = Math.max(1, len * k) - pixel;
+    const stroke = ([m, rho, w]: [number, number, number]) => {
+      ctx.strokeStyle = rgba(wave ? c0 : c1, (1 - m) * 0.7 * I);
+      ctx.lineWidth = w;
+      ctx.beginPath();
+      ctx.arc(a.x, a.y, rho, 0, Math.PI * 2);
+      ctx.stroke();
+    };
+    const fits = ([, rho, w]: [number, number, number]) => round && rho + w / 2 + pixel <= inside;
+    ctx.globalCompositeOperation = wave ? 'source-over' : 'lighter';
+    rings.filter(fits).forEach(stroke);
+    const cut = rings.filter((ring) => !fits(ring));
+    if (cut.length) {
+      ctx.save();
+      traceEffectShape(ctx, a, k);
+      ctx.clip();
+      cut.forEach(stroke);
+      ctx.restore();
+    }
   }
   if ((style === 'rune' || style === 'pillar' || style === 'mute') && round) {
     const rho = len * g * 0.92;
