@@ -10,7 +10,7 @@ import { ADDITIVE_STYLES, GLOW_STRENGTH, effectOf, isEffectKey, type EffectArea 
 import { effectGeometry, randomPointInEffect, traceEffectShape, validateEffectArea } from './effectGeometry';
 import { emissionRate, newEffectInstance, type EffectInstance } from './effectInstance';
 import { drawGlow, newParticle, rgba, stepEffectParticles } from './particles';
-import { drawEffectOverlays, drawGroundPattern, drawMovingPattern, drawStillPattern, type WorldRect } from './patterns';
+import { MOVING_PATTERN_STYLES, drawEffectOverlays, drawGroundPattern, drawMovingPattern, drawStillPattern, type WorldRect } from './patterns';
 import { drawSettledGround } from './zoneGround';
 import { copyCentred, isPlainScale, sizedSprite } from './sizedSprites';
 import { emitEffectParticle } from './styles';
@@ -192,9 +192,11 @@ export function stepEffectInstance(ctx: CanvasRenderingContext2D, inst: EffectIn
     const settled = inst.stay && inst.end === null && age >= SETTLED_MS;
     ctx.save();
     if (settled && drawSettledGround(ctx, inst, ADDITIVE_STYLES.has(effect.p) ? 'lighter' : 'source-over', glow, lines)) {
-      traceEffectShape(ctx, a, g);
-      ctx.clip();
-      drawMovingPattern(ctx, inst, I, now, visible);
+      if (MOVING_PATTERN_STYLES.has(effect.p)) {
+        traceEffectShape(ctx, a, g);
+        ctx.clip();
+        drawMovingPattern(ctx, inst, I, now, visible);
+      }
     } else {
       glow(ctx);
       if (inst.stay || age < 900) outline(ctx);

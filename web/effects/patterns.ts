@@ -1,7 +1,7 @@
 // Ground patterns laid inside an area (webs, brambles, cracked ice, honeycombs, pools) and the
 // figures drawn over it (lightning arcs, shock rings, magic circles, beams).
 import { CELL_SIZE as C } from '../core/state';
-import { ADDITIVE_STYLES, effectOf } from './catalogue';
+import { ADDITIVE_STYLES, effectOf, type ParticleStyle } from './catalogue';
 import { effectAreaCells, effectCentre, effectGeometry, randomPointInEffect, seededPointInEffect, traceEffectShape } from './effectGeometry';
 import type { EffectInstance } from './effectInstance';
 import { drawGlow, rgba } from './particles';
@@ -143,6 +143,9 @@ export function drawStillPattern(ctx: CanvasRenderingContext2D, inst: EffectInst
       break;
   }
 }
+
+/** Styles whose pattern moves: a settled zone of another style draws nothing over its kept ground. */
+export const MOVING_PATTERN_STYLES: ReadonlySet<ParticleStyle> = new Set<ParticleStyle>(['ice', 'hex']);
 
 /** The part of the pattern that moves: the glint over ice and the beating honeycomb. */
 export function drawMovingPattern(ctx: CanvasRenderingContext2D, inst: EffectInstance, I: number, now: number, visible: WorldRect): void {
