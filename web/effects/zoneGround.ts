@@ -12,8 +12,7 @@ interface Ground {
   x0: number;
   y0: number;
   glow: HTMLCanvasElement;
-  /** None where the lines are painted onto the glow's bitmap, one copy fewer. */
-  lines: HTMLCanvasElement | null;
+  lines: HTMLCanvasElement;
 }
 
 /** A ground over more device pixels than this is drawn at every frame: a bitmap so large costs more than it saves. */
@@ -55,33 +54,19 @@ export function drawSettledGround(
   const w = x1 - x0;
   const h = y1 - y0;
   if (w * h > MAX_GROUND_PIXELS) return false;
-  // Painting over is associative: lines over the glow, copied over the board, look as both copied
-  // in turn, unless a group opacity (a hidden layer's) fades each copy on its own.
-  const merged = glowComposite === 'source-over' && ctx.globalAlpha === 1;
-  const key = `${m.a}|${m.e}|${m.f}|${x0}|${y0}|${w}|${h}|${merged}`;
+  const key = `${m.a}|${m.e}|${m.f}|${x0}|${y0}|${w}|${h}`;
   let ground = grounds.get(inst);
   if (!ground || ground.key !== key) {
-    const glow = ground?.glow ?? document.createElement('canvas');
-    const lines = merged ? null : (ground?.lines ?? document.createElement('canvas'));
-    ground = { key, x0, y0, glow, lines };
-    if (lines) {
-      paintInto(glow, w, h, m, x0, y0, paintGlow);
-      paintInto(lines, w, h, m, x0, y0, paintLines);
-    } else {
-      paintInto(glow, w, h, m, x0, y0, (c) => {
-        c.save();
-        paintGlow(c);
-        c.restore();
-        paintLines(c);
-      });
-    }
+    ground = { key, x0, y0, glow: ground?.glow ?? document.createElement('canvas'), lines: ground?.lines ?? document.createElement('canvas') };
+    paintInto(ground.glow, w, h, m, x0, y0, paintGlow);
+    paintInto(ground.lines, w, h, m, x0, y0, paintLines);
     grounds.set(inst, ground);
   }
   ctx.setTransform(1, 0, 0, 1, 0, 0);
   ctx.globalCompositeOperation = glowComposite;
   ctx.drawImage(ground.glow, x0, y0);
   ctx.globalCompositeOperation = 'source-over';
-  if (ground.lines) ctx.drawImage(ground.lines, x0, y0);
+  ctx.drawImage(ground.lines, x0, y0);
   ctx.setTransform(m.a, m.b, m.c, m.d, m.e, m.f);
   return true;
 }
