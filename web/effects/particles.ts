@@ -81,8 +81,7 @@ const MAX_SIZED_GLOW_PX = 256;
 const EXACT_GLOW_PX = 32;
 const GLOW_STEP = Math.log(1.04);
 
-/** The device diameter a sized sprite of diameter d is kept at. */
-export function sizedDiameter(d: number): number {
+function sizedDiameter(d: number): number {
   if (d <= EXACT_GLOW_PX) return Math.max(1, Math.round(d));
   return Math.round(EXACT_GLOW_PX * Math.exp(Math.round(Math.log(d / EXACT_GLOW_PX) / GLOW_STEP) * GLOW_STEP));
 }

@@ -3,7 +3,7 @@
 import { reducedMotion } from '../core/state';
 import { requestBoardFrame } from '../core/board-frames';
 import type { Token } from '../model/token';
-import { drawParticle, rgba, sizedDiameter, type Particle } from './particles';
+import { drawParticle, rgba, type Particle } from './particles';
 import { auraRadius, stepTokenParticles, tokenParticleStates, type TokenParticleState } from './tokenParticles';
 import { RUNES } from './styles';
 import { copyCentred, isPlainScale, sizedSprite } from './sizedSprites';
@@ -86,10 +86,7 @@ function turnedTongue(color: string, inner: string, additive: boolean, step: num
   });
 }
 
-/** Tongues wider than this on screen are stretched from their turned sprite rather than kept at their size. */
-const MAX_SIZED_TONGUE_PX = 128;
-
-function drawTongue(ctx: CanvasRenderingContext2D, m: DOMMatrix, p: Particle): void {
+function drawTongue(ctx: CanvasRenderingContext2D, p: Particle): void {
   const s = p.age / p.life;
   const env = s < 0.12 ? s / 0.12 : 1 - (s - 0.12) / 0.88;
   const alpha = Math.max(0, env * p.a);
@@ -98,15 +95,9 @@ function drawTongue(ctx: CanvasRenderingContext2D, m: DOMMatrix, p: Particle): v
   const group = ctx.globalAlpha;
   ctx.globalAlpha = group * alpha;
   ctx.globalCompositeOperation = p.add ? 'lighter' : 'source-over';
-  const inner = p.c2 ?? p.col;
-  const step = Math.round((0.6 * Math.atan2(p.vx, -p.vy)) / TONGUE_TURN_STEP);
-  const sprite = turnedTongue(p.col, inner, !!p.add, step);
+  const sprite = turnedTongue(p.col, p.c2 ?? p.col, !!p.add, Math.round((0.6 * Math.atan2(p.vx, -p.vy)) / TONGUE_TURN_STEP));
   const half = (TONGUE_BOX / 2) * (q / TONGUE_SPRITE_Q);
-  const d = 2 * half * m.a;
-  if (isPlainScale(m) && d <= MAX_SIZED_TONGUE_PX) {
-    const D = sizedDiameter(d);
-    copyCentred(ctx, m, sizedSprite(`sizedTongue|${p.col}|${inner}|${p.add}|${step}|${D}`, D, D, (c) => c.drawImage(sprite, 0, 0, D, D)), p.x, p.y);
-  } else ctx.drawImage(sprite, p.x - half, p.y - half, 2 * half, 2 * half);
+  ctx.drawImage(sprite, p.x - half, p.y - half, 2 * half, 2 * half);
   ctx.globalAlpha = group;
 }
 
@@ -116,7 +107,7 @@ function drawTokenParticles(ctx: CanvasRenderingContext2D, st: TokenParticleStat
   const m = ctx.getTransform();
   for (const p of st.ps) {
     if ((p.over ?? 0) !== over) continue;
-    if (p.k === 'tongue') drawTongue(ctx, m, p);
+    if (p.k === 'tongue') drawTongue(ctx, p);
     else drawParticle(ctx, p, 1, m);
   }
   ctx.restore();
