@@ -10,8 +10,9 @@ import { ADDITIVE_STYLES, GLOW_STRENGTH, effectOf, isEffectKey, type EffectArea 
 import { effectGeometry, randomPointInEffect, traceEffectShape, validateEffectArea } from './effectGeometry';
 import { emissionRate, newEffectInstance, type EffectInstance } from './effectInstance';
 import { drawGlow, newParticle, rgba, stepEffectParticles } from './particles';
-import { drawEffectOverlays, drawGroundPattern, drawMovingPattern, drawStillPattern, type WorldRect } from './patterns';
+import { MOVING_PATTERN_STYLES, drawEffectOverlays, drawGroundPattern, drawMovingPattern, drawStillPattern, type WorldRect } from './patterns';
 import { drawSettledGround } from './zoneGround';
+import { copyCentred, isPlainScale, sizedSprite } from './sizedSprites';
 import { emitEffectParticle } from './styles';
 
 export const MAX_ONE_SHOTS = 40;
@@ -94,12 +95,15 @@ export function drawVfx(ctx: CanvasRenderingContext2D, now: number): void {
   engine.aimPreview(ctx, now);
 }
 
-/** The glow under an area of the growing radius Rg, inside the clip already set. */
-function paintGroundGlow(ctx: CanvasRenderingContext2D, a: EffectArea, I: number, Rg: number): void {
-  const effect = effectOf(a.fx);
+/**
+ * Fills the ground glow's gradient of radius 1.05 Rg centred on (x, y) over a square of side
+ * 2.2 Rg, every stop at the opacity I.
+ */
+function fillGroundGradient(c: CanvasRenderingContext2D, fx: string, x: number, y: number, Rg: number, I: number): void {
+  const effect = effectOf(fx);
   const [c0, c1, c2] = effect.c;
   const b = GLOW_STRENGTH[effect.p];
-  const grad = ctx.createRadialGradient(a.x, a.y, 0, a.x, a.y, 1.05 * Rg);
+  const grad = c.createRadialGradient(x, y, 0, x, y, 1.05 * Rg);
   if (effect.p === 'dark') {
     grad.addColorStop(0, rgba('#000000', b * I));
     grad.addColorStop(0.85, rgba('#05030a', 0.95 * b * I));
@@ -108,13 +112,32 @@ function paintGroundGlow(ctx: CanvasRenderingContext2D, a: EffectArea, I: number
     grad.addColorStop(0, rgba(c0, b * I));
     grad.addColorStop(0.35, rgba(c1, 0.8 * b * I));
     grad.addColorStop(1, rgba(c2, 0.45 * b * I));
-    ctx.globalCompositeOperation = 'lighter';
   } else {
     grad.addColorStop(0, rgba(c1, b * I));
     grad.addColorStop(1, rgba(c2, 0.7 * b * I));
   }
-  ctx.fillStyle = grad;
-  ctx.fillRect(a.x - 1.1 * Rg, a.y - 1.1 * Rg, 2.2 * Rg, 2.2 * Rg);
+  c.fillStyle = grad;
+  c.fillRect(x - 1.1 * Rg, y - 1.1 * Rg, 2.2 * Rg, 2.2 * Rg);
+}
+
+/** Ground glows wider than this on screen are filled each frame rather than kept. */
+const MAX_GROUND_SPRITE_PX = 768;
+
+/**
+ * The glow under an area of the radius Rg, inside the clip already set. Once grown, it is copied
+ * from a sprite of its device size at full opacity, faded by the group opacity: every stop
+ * scales alike with I.
+ */
+function paintGroundGlow(ctx: CanvasRenderingContext2D, a: EffectArea, I: number, Rg: number, grown: boolean): void {
+  if (ADDITIVE_STYLES.has(effectOf(a.fx).p)) ctx.globalCompositeOperation = 'lighter';
+  const m = ctx.getTransform();
+  const D = Math.ceil(2.2 * Rg * m.a);
+  if (grown && isPlainScale(m) && D <= MAX_GROUND_SPRITE_PX) {
+    const group = ctx.globalAlpha;
+    ctx.globalAlpha = group * I;
+    copyCentred(ctx, m, sizedSprite(`ground|${a.fx}|${D}`, D, D, (c) => fillGroundGradient(c, a.fx, D / 2, D / 2, D / 2.2, 1)), a.x, a.y);
+    ctx.globalAlpha = group;
+  } else fillGroundGradient(ctx, a.fx, a.x, a.y, Rg, I);
   ctx.globalCompositeOperation = 'source-over';
 }
 
@@ -152,7 +175,7 @@ export function stepEffectInstance(ctx: CanvasRenderingContext2D, inst: EffectIn
     const glow = (c: CanvasRenderingContext2D) => {
       traceEffectShape(c, a, g);
       c.clip();
-      if (a.sh !== 'beam' && b > 0) paintGroundGlow(c, a, I, Math.max(C, len * g));
+      if (a.sh !== 'beam' && b > 0) paintGroundGlow(c, a, I, Math.max(C, len * g), g === 1);
     };
     const outline = (c: CanvasRenderingContext2D) => {
       traceEffectShape(c, a, g);
@@ -169,9 +192,11 @@ export function stepEffectInstance(ctx: CanvasRenderingContext2D, inst: EffectIn
     const settled = inst.stay && inst.end === null && age >= SETTLED_MS;
     ctx.save();
     if (settled && drawSettledGround(ctx, inst, ADDITIVE_STYLES.has(effect.p) ? 'lighter' : 'source-over', glow, lines)) {
-      traceEffectShape(ctx, a, g);
-      ctx.clip();
-      drawMovingPattern(ctx, inst, I, now, visible);
+      if (MOVING_PATTERN_STYLES.has(effect.p)) {
+        traceEffectShape(ctx, a, g);
+        ctx.clip();
+        drawMovingPattern(ctx, inst, I, now, visible);
+      }
     } else {
       glow(ctx);
       if (inst.stay || age < 900) outline(ctx);

@@ -98,6 +98,39 @@ export function drawGlow(ctx: CanvasRenderingContext2D, m: DOMMatrix, color: str
   copyCentred(ctx, m, sprite, x, y);
 }
 
+/** Fills a shaft of light of width w rising 1.8 cells above y, at full opacity. */
+function fillShaft(c: CanvasRenderingContext2D, color: string, x: number, y: number, w: number, h: number): void {
+  const g = c.createLinearGradient(0, y - h, 0, y);
+  g.addColorStop(0, rgba(color, 0));
+  g.addColorStop(0.75, rgba(color, 0.7));
+  g.addColorStop(1, 'rgba(255,255,255,1)');
+  c.fillStyle = g;
+  c.fillRect(x - w / 2, y - h, w, h);
+}
+
+/**
+ * A shaft of light r wide standing on (x, y) and the flat glow at its foot, at the opacity
+ * `alpha`: every stop of the shaft scales alike with it, so both are copied from sprites of
+ * their device size where the transform m allows.
+ */
+function drawShaft(ctx: CanvasRenderingContext2D, m: DOMMatrix, color: string, x: number, y: number, r: number, alpha: number): void {
+  const h = 1.8 * C;
+  ctx.globalAlpha = alpha;
+  if (!isPlainScale(m)) {
+    fillShaft(ctx, color, x, y, r, h);
+    ctx.globalAlpha = alpha * 0.8;
+    ctx.drawImage(glowSprite(color, false), x - 1.4 * r, y - 0.7 * r, 2.8 * r, 1.4 * r);
+    return;
+  }
+  const W = Math.max(1, Math.round(r * m.a));
+  const H = Math.round(h * m.a);
+  copyCentred(ctx, m, sizedSprite(`shaft|${color}|${W}|${H}`, W, H, (c) => fillShaft(c, color, W / 2, H, W, H)), x, y - h / 2);
+  ctx.globalAlpha = alpha * 0.8;
+  const gw = Math.max(1, Math.round(2.8 * r * m.a));
+  const gh = Math.max(1, Math.round(1.4 * r * m.a));
+  copyCentred(ctx, m, sizedSprite(`foot|${color}|${gw}|${gh}`, gw, gh, (c) => c.drawImage(glowSprite(color, false), 0, 0, gw, gh)), x, y);
+}
+
 /** Rise over the first 15 % of the life, then a linear fade. */
 export function particleEnvelope(p: Particle): number {
   const s = p.age / p.life;
@@ -175,18 +208,9 @@ export function drawParticle(ctx: CanvasRenderingContext2D, p: Particle, base: n
       ctx.textBaseline = 'middle';
       ctx.fillText(p.ch ?? '', x, y);
       break;
-    case 'shaft': {
-      ctx.globalAlpha = group;
-      const g = ctx.createLinearGradient(0, y - 1.8 * C, 0, y);
-      g.addColorStop(0, rgba(p.col, 0));
-      g.addColorStop(0.75, rgba(p.col, 0.7 * alpha));
-      g.addColorStop(1, `rgba(255,255,255,${Math.min(1, alpha)})`);
-      ctx.fillStyle = g;
-      ctx.fillRect(x - r / 2, y - 1.8 * C, r, 1.8 * C);
-      ctx.globalAlpha = group * alpha * 0.8;
-      ctx.drawImage(glowSprite(p.col, false), x - 1.4 * r, y - 0.7 * r, 2.8 * r, 1.4 * r);
+    case 'shaft':
+      drawShaft(ctx, m, p.col, x, y, r, group * alpha);
       break;
-    }
     case 'star':
       ctx.fillStyle = p.col;
       fillStar(ctx, x, y, r, p.rot);

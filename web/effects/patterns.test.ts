@@ -10,6 +10,7 @@ function countingContext(): { ctx: CanvasRenderingContext2D; calls: Record<strin
   const target: Record<string, unknown> = {
     createLinearGradient: () => ({ addColorStop: () => undefined }),
     createRadialGradient: () => ({ addColorStop: () => undefined }),
+    getTransform: () => new DOMMatrix(),
   };
   const ctx = new Proxy(target, {
     get: (t, key: string) => (key in t ? t[key] : () => void (calls[key] = (calls[key] ?? 0) + 1)),
@@ -69,6 +70,17 @@ describe('bounded patterns', () => {
     };
     expect(draw(7)).toEqual(draw(7));
     expect(draw(7)).not.toEqual(draw(8));
+  });
+
+  it.each([
+    ['inside a sphere', 'circle', 0, 0],
+    ['one reaching the edge of a sphere', 'circle', 200, 1],
+    ['inside a cone', 'cone', 0, 1],
+  ])('shock rings %s build %i clip', (_, sh, age, clips) => {
+    const { ctx, calls } = countingContext();
+    drawEffectOverlays(ctx, newEffectInstance({ sh: sh as EffectArea['sh'], fx: 'tonnerre', x: 0, y: 0, ex: 3 * C, ey: 0 }, 0, false), 1, 1, age);
+    expect(calls.stroke).toBe(4);
+    expect(calls.clip ?? 0).toBe(clips);
   });
 
   it('lightning runs through 33 points from one end to the other', () => {

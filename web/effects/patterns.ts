@@ -1,7 +1,7 @@
 // Ground patterns laid inside an area (webs, brambles, cracked ice, honeycombs, pools) and the
 // figures drawn over it (lightning arcs, shock rings, magic circles, beams).
 import { CELL_SIZE as C } from '../core/state';
-import { ADDITIVE_STYLES, effectOf } from './catalogue';
+import { ADDITIVE_STYLES, effectOf, type ParticleStyle } from './catalogue';
 import { effectAreaCells, effectCentre, effectGeometry, randomPointInEffect, seededPointInEffect, traceEffectShape } from './effectGeometry';
 import type { EffectInstance } from './effectInstance';
 import { drawGlow, rgba } from './particles';
@@ -144,6 +144,9 @@ export function drawStillPattern(ctx: CanvasRenderingContext2D, inst: EffectInst
   }
 }
 
+/** Styles whose pattern moves: a settled zone of another style draws nothing over its kept ground. */
+export const MOVING_PATTERN_STYLES: ReadonlySet<ParticleStyle> = new Set<ParticleStyle>(['ice', 'hex']);
+
 /** The part of the pattern that moves: the glint over ice and the beating honeycomb. */
 export function drawMovingPattern(ctx: CanvasRenderingContext2D, inst: EffectInstance, I: number, now: number, visible: WorldRect): void {
   const a = inst.v;
@@ -218,23 +221,39 @@ export function drawEffectOverlays(ctx: CanvasRenderingContext2D, inst: EffectIn
     for (const [p, q] of inst.arcs) drawLightning(ctx, p.x, p.y, q.x, q.y, a.fx, I * (0.6 + 0.4 * Math.random()));
   }
   if (style === 'wave' || (a.sh === 'burst' && style !== 'blood' && style !== 'arrow')) {
-    ctx.save();
-    traceEffectShape(ctx, a, Math.max(g, 0.01));
-    ctx.clip();
+    const k = Math.max(g, 0.01);
     const wave = style === 'wave';
-    ctx.globalCompositeOperation = wave ? 'source-over' : 'lighter';
     const P = wave ? 260 : 420;
     const A = Math.max(0, now - inst.t0);
+    const rings: [number, number, number][] = [];
     for (let j = 0; j < 4; j++) {
       const m = ((A + j * P) % (4 * P)) / (4 * P);
       if (!inst.stay && A > 900 && m < 0.3) continue;
-      ctx.strokeStyle = rgba(wave ? c0 : c1, (1 - m) * 0.7 * I);
-      ctx.lineWidth = (wave ? 7 : 4) * (1 - m) + 1;
-      ctx.beginPath();
-      ctx.arc(a.x, a.y, Math.max(1, len * m * 1.05), 0, Math.PI * 2);
-      ctx.stroke();
+      rings.push([m, Math.max(1, len * m * 1.05), (wave ? 7 : 4) * (1 - m) + 1]);
     }
-    ctx.restore();
+    // The rings never overlap: those a device pixel or more inside a round area are the same
+    // drawn unclipped, and spare building the clip.
+    const t = ctx.getTransform();
+    const pixel = 1 / Math.hypot(t.a, t.b);
+    const inside = Math.max(1, len * k) - pixel;
+    const stroke = ([m, rho, w]: [number, number, number]) => {
+      ctx.strokeStyle = rgba(wave ? c0 : c1, (1 - m) * 0.7 * I);
+      ctx.lineWidth = w;
+      ctx.beginPath();
+      ctx.arc(a.x, a.y, rho, 0, Math.PI * 2);
+      ctx.stroke();
+    };
+    const fits = ([, rho, w]: [number, number, number]) => round && rho + w / 2 + pixel <= inside;
+    ctx.globalCompositeOperation = wave ? 'source-over' : 'lighter';
+    rings.filter(fits).forEach(stroke);
+    const cut = rings.filter((ring) => !fits(ring));
+    if (cut.length) {
+      ctx.save();
+      traceEffectShape(ctx, a, k);
+      ctx.clip();
+      cut.forEach(stroke);
+      ctx.restore();
+    }
   }
   if ((style === 'rune' || style === 'pillar' || style === 'mute') && round) {
     const rho = len * g * 0.92;

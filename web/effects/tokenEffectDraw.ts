@@ -260,42 +260,78 @@ function drawFrost(ctx: CanvasRenderingContext2D, cx: number, cy: number, R: num
   ctx.stroke();
 }
 
-function drawShield(ctx: CanvasRenderingContext2D, cx: number, cy: number, R: number, t: number): void {
-  const o = 0.75 + 0.25 * Math.sin(0.0025 * t);
+/** The shield's veil of radius B = R + 7 around (x, y), under the opacity o. */
+function fillShieldVeil(c: CanvasRenderingContext2D, x: number, y: number, R: number, o: number): void {
   const B = R + 7;
-  const g = ctx.createRadialGradient(cx, cy, 0.5 * R, cx, cy, B);
+  const g = c.createRadialGradient(x, y, 0.5 * R, x, y, B);
   g.addColorStop(0, 'rgba(120,180,255,0)');
   g.addColorStop(0.75, `rgba(120,180,255,${0.1 * o})`);
   g.addColorStop(1, `rgba(170,215,255,${0.5 * o})`);
-  ctx.fillStyle = g;
-  ctx.beginPath();
-  ctx.arc(cx, cy, B, 0, TAU);
-  ctx.fill();
-  ctx.save();
-  ctx.clip();
-  ctx.globalCompositeOperation = 'lighter';
+  c.fillStyle = g;
+  c.beginPath();
+  c.arc(x, y, B, 0, TAU);
+  c.fill();
+}
+
+/** The shield's honeycomb inside its veil and its rim, added under the opacity o. */
+function strokeShieldMesh(c: CanvasRenderingContext2D, x: number, y: number, R: number, o: number): void {
+  const B = R + 7;
+  c.save();
+  c.beginPath();
+  c.arc(x, y, B, 0, TAU);
+  c.clip();
+  c.globalCompositeOperation = 'lighter';
   const m = 0.26 * R;
   const rowStep = (m * Math.sqrt(3)) / 2;
-  ctx.strokeStyle = `rgba(150,200,255,${0.18 * o})`;
-  ctx.lineWidth = 1;
-  ctx.beginPath();
-  for (let row = 0, y = cy - B; y <= cy + B + m; row++, y = cy - B + row * rowStep) {
-    for (let x = cx - B + (row % 2 ? 0.39 * R : 0); x <= cx + B + m; x += 0.78 * R) {
+  c.strokeStyle = `rgba(150,200,255,${0.18 * o})`;
+  c.lineWidth = 1;
+  c.beginPath();
+  for (let row = 0, hy = y - B; hy <= y + B + m; row++, hy = y - B + row * rowStep) {
+    for (let hx = x - B + (row % 2 ? 0.39 * R : 0); hx <= x + B + m; hx += 0.78 * R) {
       for (let k = 0; k <= 6; k++) {
         const a = (k * Math.PI) / 3;
-        if (k) ctx.lineTo(x + Math.cos(a) * m, y + Math.sin(a) * m);
-        else ctx.moveTo(x + m, y);
+        if (k) c.lineTo(hx + Math.cos(a) * m, hy + Math.sin(a) * m);
+        else c.moveTo(hx + m, hy);
       }
     }
   }
-  ctx.stroke();
-  ctx.restore();
+  c.stroke();
+  c.restore();
+  c.globalCompositeOperation = 'lighter';
+  c.strokeStyle = `rgba(190,225,255,${0.75 * o})`;
+  c.lineWidth = 1.6;
+  c.beginPath();
+  c.arc(x, y, B, 0, TAU);
+  c.stroke();
+}
+
+/** Shields wider than this on screen are drawn each frame rather than kept. */
+const MAX_SIZED_SHIELD_PX = 1024;
+
+function drawShield(ctx: CanvasRenderingContext2D, mt: DOMMatrix, cx: number, cy: number, R: number, t: number): void {
+  const o = 0.75 + 0.25 * Math.sin(0.0025 * t);
+  const B = R + 7;
+  const k = mt.a;
+  const D = Math.ceil(2 * (B + 2) * k);
+  if (isPlainScale(mt) && D <= MAX_SIZED_SHIELD_PX) {
+    // Every stop and stroke scales alike with the pulse: the veil and the mesh are kept at full
+    // opacity and copied under it.
+    const sprite = (part: string, paint: typeof fillShieldVeil) =>
+      sizedSprite(`shield|${part}|${R}|${k}`, D, D, (c) => {
+        c.setTransform(k, 0, 0, k, D / 2, D / 2);
+        paint(c, 0, 0, R, 1);
+      });
+    const group = ctx.globalAlpha;
+    ctx.globalAlpha = group * o;
+    copyCentred(ctx, mt, sprite('veil', fillShieldVeil), cx, cy);
+    ctx.globalCompositeOperation = 'lighter';
+    copyCentred(ctx, mt, sprite('mesh', strokeShieldMesh), cx, cy);
+    ctx.globalAlpha = group;
+  } else {
+    fillShieldVeil(ctx, cx, cy, R, o);
+    strokeShieldMesh(ctx, cx, cy, R, o);
+  }
   ctx.globalCompositeOperation = 'lighter';
-  ctx.strokeStyle = `rgba(190,225,255,${0.75 * o})`;
-  ctx.lineWidth = 1.6;
-  ctx.beginPath();
-  ctx.arc(cx, cy, B, 0, TAU);
-  ctx.stroke();
   const a = 0.0012 * t;
   ctx.lineCap = 'round';
   ctx.strokeStyle = 'rgba(255,255,255,.75)';
@@ -344,7 +380,7 @@ export function drawTokenEffectsOver(ctx: CanvasRenderingContext2D, token: Token
   const fx = worn(token);
   const t = reducedMotion ? 0 : now;
   if (fx.includes('glace')) drawFrost(ctx, cx, cy, R, t);
-  if (fx.includes('bouclier')) drawShield(ctx, cx, cy, R, t);
+  if (fx.includes('bouclier')) drawShield(ctx, ctx.getTransform(), cx, cy, R, t);
   if (fx.includes('concentration')) drawConcentration(ctx, cx, cy, R, t);
   const st = tokenParticleStates.get(token.id);
   if (st && fx.length) drawTokenParticles(ctx, st, 1, cx, cy);
