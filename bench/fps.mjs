@@ -5,7 +5,7 @@
 // BENCH_SHOT=file.png also saves a screenshot of the idle board, BENCH_FOG=0 for the fog off,
 // BENCH_CSS='…' adds a style rule, e.g. to weigh an effect by turning it off, BENCH_DIST=dir serves
 // another build, e.g. one made before a change, BENCH_VFX=key leaves a lasting zone of that effect on
-// the board, e.g. toile). Beside the frames, the processor time all of the
+// the board, e.g. toile, BENCH_CHAT=n fills the chat with n lines). Beside the frames, the processor time all of the
 // browser's processes spent, per second and per frame shown, steadier than frames on a loaded machine.
 import { readFileSync, readdirSync } from 'node:fs';
 import { chromium } from 'playwright-core';
@@ -28,6 +28,13 @@ const table = {
   fog: process.env.BENCH_FOG !== '0',
   marks: process.env.BENCH_VFX ? [{ id: 'vbench', kind: 'vfx', sh: 'circle', fx: process.env.BENCH_VFX, x: 448, y: 448, ex: 576, ey: 448 }] : [],
 };
+
+/** Chat lines kept in the browser's storage: messages and rolls, alike in turn. */
+const chat = Array.from({ length: Number(process.env.BENCH_CHAT ?? 0) }, (_, i) =>
+  i % 2
+    ? { type: 'roll', t: 1_700_000_000_000 + i, sp: { sid: 1, name: 'Aldric', color: '#2f5aa8' }, title: 'Attaque', parts: [{ label: 'Toucher', total: 14, dice: [{ f: 20, v: 11, kept: true }], nat: 11, detail: '1d20 + 3' }] }
+    : { type: 'msg', t: 1_700_000_000_000 + i, sp: { sid: 1, name: 'Aldric', color: '#2f5aa8' }, text: `On avance prudemment dans la crypte, ligne ${i}.` },
+);
 
 const CLOCK_TICKS_PER_SECOND = 100;
 
@@ -88,7 +95,10 @@ const browser = await chromium.launch({ executablePath: CHROMIUM, args: ['--head
 try {
   const page = await browser.newPage({ viewport: { width: 1440, height: 900 } });
   page.on('pageerror', (err) => console.error('[page error]', err.message));
-  await page.addInitScript((t) => localStorage.setItem('tb-state-v4', t), JSON.stringify(table));
+  await page.addInitScript(([t, c]) => {
+    localStorage.setItem('tb-state-v4', t);
+    if (c !== '[]') localStorage.setItem('tb-chat-v1', c);
+  }, [JSON.stringify(table), JSON.stringify(chat)]);
   await page.goto(`http://127.0.0.1:${server.address().port}/?local=1`);
   await page.waitForFunction(() => {
     const cv = document.querySelector('#cv');
@@ -120,7 +130,7 @@ try {
   const line = (label, r, goal) =>
     `${label}: ${r.fps.toFixed(1)} frames/s (goal ≥ ${goal}), longest gap ${r.longest.toFixed(0)} ms, ` +
     `processor ${r.cpuPerSecond.toFixed(0)} ms/s, ${r.cpuPerFrame.toFixed(1)} ms/frame`;
-  console.log(`local table, crypt, 8 torches, fog ${table.fog ? 'on' : 'off'}, 1440 × 900, ${SECONDS} s each:`);
+  console.log(`local table, crypt, 8 torches, fog ${table.fog ? 'on' : 'off'}, ${chat.length} chat lines, 1440 × 900, ${SECONDS} s each:`);
   console.log('  ' + line('idle', idle, IDLE_GOAL));
   console.log('  ' + line('panning', pan, PAN_GOAL));
 } finally {
