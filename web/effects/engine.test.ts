@@ -67,13 +67,16 @@ describe('limits of the engine', () => {
     expect(Math.min(...inst.ps.map((p) => p.age))).toBe(1);
   });
 
-  it('a bolt of length 0 flies 240 ms, then bursts where it ends', () => {
-    playVfx(area('missile', 'bolt', 0), 0);
+  it.each([
+    ['missile', 0.9 * C],
+    ['fleche', 0.45 * C],
+  ])('a %s bolt of length 0 flies 240 ms, then bursts where it ends, %f px in radius', (fx, radius) => {
+    playVfx(area(fx, 'bolt', 0), 0);
     drawVfx(ctx, 0);
     drawVfx(ctx, 239);
     expect(engine.oneShots.some((i) => i.v.sh === 'burst')).toBe(false);
     drawVfx(ctx, 241);
-    expect(engine.oneShots.filter((i) => i.v.sh === 'burst').map((i) => i.v)).toEqual([{ sh: 'burst', fx: 'missile', x: 0, y: 0, ex: Math.round(0.9 * C), ey: 0 }]);
+    expect(engine.oneShots.filter((i) => i.v.sh === 'burst').map((i) => i.v)).toEqual([{ sh: 'burst', fx, x: 0, y: 0, ex: radius, ey: 0 }]);
   });
 
   it('an equal copy of a zone keeps its running animation; a moved one restarts at full size', () => {

@@ -276,7 +276,7 @@ export function stepBolt(ctx: CanvasRenderingContext2D, inst: EffectInstance, no
   } else if (!inst.hit) {
     inst.hit = true;
     const r = (effect.p === 'arrow' ? 0.45 : 0.9) * C;
-    engine.oneShots.push(newEffectInstance({ sh: 'burst', fx: a.fx, x: a.ex, y: a.ey, ex: Math.round(a.ex + r), ey: a.ey }, now, false));
+    engine.oneShots.push(newEffectInstance({ sh: 'burst', fx: a.fx, x: a.ex, y: a.ey, ex: a.ex + r, ey: a.ey }, now, false));
   }
   for (const particle of inst.ps) {
     if (particle.trail) continue;
