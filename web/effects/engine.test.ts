@@ -4,7 +4,7 @@ import { session } from '../core/session';
 import { provideRoutine, routines } from '../core/routines';
 import type { Mark } from '../model/board';
 import type { EffectArea } from './catalogue';
-import { drawVfx, engine, MAX_EMITTED_PER_FRAME, MAX_ONE_SHOTS, playVfx, stepEffectInstance } from './engine';
+import { drawableArea, drawVfx, engine, MAX_EMITTED_PER_FRAME, MAX_ONE_SHOTS, playVfx, stepEffectInstance } from './engine';
 import { newEffectInstance } from './effectInstance';
 import { MAX_INSTANCE_PARTICLES } from './particles';
 import { MAX_ZONES_PER_PLAYER, castEffect, receiveVfx, receiveVfxAdd, receiveVfxDel } from './vfxTool';
@@ -90,6 +90,22 @@ describe('limits of the engine', () => {
     drawVfx(ctx, 1032);
     expect(engine.lasting.get('v1')).not.toBe(first);
     expect(engine.lasting.get('v1')!.t0).toBe(1032 - 600);
+  });
+
+  it.each([
+    ['a known effect is kept', { sh: 'cone', fx: 'froid', x: 0, y: 0, ex: 64, ey: 0 }, 'froid'],
+    ['a key from elsewhere draws as fire', { sh: 'cone', fx: 'lave', x: 0, y: 0, ex: 64, ey: 0 }, 'feu'],
+    ['no key draws as fire', { sh: 'circle', x: 0, y: 0, ex: 64, ey: 0 }, 'feu'],
+    ['an unknown shape is not drawn', { sh: 'star', fx: 'feu', x: 0, y: 0, ex: 64, ey: 0 }, null],
+    ['nothing is not drawn', null, null],
+  ])('drawn area: %s', (_name, value, fx) => {
+    expect(drawableArea(value)?.fx ?? null).toBe(fx);
+  });
+
+  it('a stored zone of an unknown effect runs as fire', () => {
+    state.marks = [{ id: 'v1', kind: 'vfx', sh: 'circle', fx: 'lave', x: 0, y: 0, ex: 64, ey: 0 }];
+    drawVfx(ctx, 0);
+    expect(engine.lasting.get('v1')?.v.fx).toBe('feu');
   });
 
   it('a removed zone fades out among the one-shots', () => {
