@@ -4,7 +4,7 @@ import { session } from '../core/session';
 import { provideRoutine, routines } from '../core/routines';
 import type { Mark } from '../model/board';
 import type { EffectArea } from './catalogue';
-import { drawVfx, engine, MAX_EMITTED_PER_FRAME, MAX_ONE_SHOTS, playVfx, stepEffectInstance } from './engine';
+import { drawableArea, drawVfx, engine, MAX_EMITTED_PER_FRAME, MAX_ONE_SHOTS, playVfx, stepEffectInstance } from './engine';
 import { newEffectInstance } from './effectInstance';
 import { MAX_INSTANCE_PARTICLES } from './particles';
 import { MAX_ZONES_PER_PLAYER, castEffect, receiveVfx, receiveVfxAdd, receiveVfxDel } from './vfxTool';
@@ -67,13 +67,16 @@ describe('limits of the engine', () => {
     expect(Math.min(...inst.ps.map((p) => p.age))).toBe(1);
   });
 
-  it('a bolt of length 0 flies 240 ms, then bursts where it ends', () => {
-    playVfx(area('missile', 'bolt', 0), 0);
+  it.each([
+    ['missile', 0.9 * C],
+    ['fleche', 0.45 * C],
+  ])('a %s bolt of length 0 flies 240 ms, then bursts where it ends, %f px in radius', (fx, radius) => {
+    playVfx(area(fx, 'bolt', 0), 0);
     drawVfx(ctx, 0);
     drawVfx(ctx, 239);
     expect(engine.oneShots.some((i) => i.v.sh === 'burst')).toBe(false);
     drawVfx(ctx, 241);
-    expect(engine.oneShots.filter((i) => i.v.sh === 'burst').map((i) => i.v)).toEqual([{ sh: 'burst', fx: 'missile', x: 0, y: 0, ex: Math.round(0.9 * C), ey: 0 }]);
+    expect(engine.oneShots.filter((i) => i.v.sh === 'burst').map((i) => i.v)).toEqual([{ sh: 'burst', fx, x: 0, y: 0, ex: radius, ey: 0 }]);
   });
 
   it('an equal copy of a zone keeps its running animation; a moved one restarts at full size', () => {
@@ -87,6 +90,22 @@ describe('limits of the engine', () => {
     drawVfx(ctx, 1032);
     expect(engine.lasting.get('v1')).not.toBe(first);
     expect(engine.lasting.get('v1')!.t0).toBe(1032 - 600);
+  });
+
+  it.each([
+    ['a known effect is kept', { sh: 'cone', fx: 'froid', x: 0, y: 0, ex: 64, ey: 0 }, 'froid'],
+    ['a key from elsewhere draws as fire', { sh: 'cone', fx: 'lave', x: 0, y: 0, ex: 64, ey: 0 }, 'feu'],
+    ['no key draws as fire', { sh: 'circle', x: 0, y: 0, ex: 64, ey: 0 }, 'feu'],
+    ['an unknown shape is not drawn', { sh: 'star', fx: 'feu', x: 0, y: 0, ex: 64, ey: 0 }, null],
+    ['nothing is not drawn', null, null],
+  ])('drawn area: %s', (_name, value, fx) => {
+    expect(drawableArea(value)?.fx ?? null).toBe(fx);
+  });
+
+  it('a stored zone of an unknown effect runs as fire', () => {
+    state.marks = [{ id: 'v1', kind: 'vfx', sh: 'circle', fx: 'lave', x: 0, y: 0, ex: 64, ey: 0 }];
+    drawVfx(ctx, 0);
+    expect(engine.lasting.get('v1')?.v.fx).toBe('feu');
   });
 
   it('a removed zone fades out among the one-shots', () => {

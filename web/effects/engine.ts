@@ -5,7 +5,6 @@ import { requestBoardFrame } from '../core/board-frames';
 import { layerOf } from '../board/geometry';
 import { board } from '../board/boardState';
 import { isGmView } from '../board/selection';
-import type { Mark } from '../model/board';
 import { ADDITIVE_STYLES, GLOW_STRENGTH, effectOf, isEffectKey, type EffectArea } from './catalogue';
 import { effectGeometry, randomPointInEffect, traceEffectShape, validateEffectArea } from './effectGeometry';
 import { emissionRate, newEffectInstance, type EffectInstance } from './effectInstance';
@@ -41,9 +40,11 @@ export function playVfx(area: EffectArea, now = performance.now()): void {
 const sameArea = (a: EffectArea, b: EffectArea) =>
   a.fx === b.fx && a.sh === b.sh && a.x === b.x && a.y === b.y && a.ex === b.ex && a.ey === b.ey;
 
-/** The area of a stored zone; a key from elsewhere draws as fire. */
-function zoneArea(m: Mark): EffectArea | null {
-  return validateEffectArea({ ...m, fx: isEffectKey(m.fx) ? m.fx : 'feu' });
+/** The area of a stored zone or of a one-shot asked for on this page; a key from elsewhere draws as fire. */
+export function drawableArea(value: unknown): EffectArea | null {
+  if (!value || typeof value !== 'object') return null;
+  const fx = (value as { fx?: unknown }).fx;
+  return validateEffectArea({ ...value, fx: isEffectKey(fx) ? fx : 'feu' });
 }
 
 function visibleRect(ctx: CanvasRenderingContext2D): WorldRect {
@@ -64,7 +65,7 @@ export function drawVfx(ctx: CanvasRenderingContext2D, now: number): void {
     if (m.kind !== 'vfx') continue;
     const layer = layerOf(m);
     if (layer === 'gm' && !seesGm) continue;
-    const area = zoneArea(m);
+    const area = drawableArea(m);
     if (!area) continue;
     let inst = engine.lasting.get(m.id);
     if (!inst || !sameArea(inst.v, area)) {
@@ -276,7 +277,7 @@ export function stepBolt(ctx: CanvasRenderingContext2D, inst: EffectInstance, no
   } else if (!inst.hit) {
     inst.hit = true;
     const r = (effect.p === 'arrow' ? 0.45 : 0.9) * C;
-    engine.oneShots.push(newEffectInstance({ sh: 'burst', fx: a.fx, x: a.ex, y: a.ey, ex: Math.round(a.ex + r), ey: a.ey }, now, false));
+    engine.oneShots.push(newEffectInstance({ sh: 'burst', fx: a.fx, x: a.ex, y: a.ey, ex: a.ex + r, ey: a.ey }, now, false));
   }
   for (const particle of inst.ps) {
     if (particle.trail) continue;

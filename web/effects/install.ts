@@ -6,7 +6,7 @@ import { getSheetToken, queryElement } from '../core/helpers';
 import { registerToolHandler, TOOL_HANDLER_ORDER } from '../board/toolDispatch';
 import { setDead, stampGmTouch, toggleTokenEffect, tokenEffectsHtml, handleTokenEffectInput } from './tokenEffects';
 import { drawTokenEffectsOver, drawTokenEffectsUnder } from './tokenEffectDraw';
-import { drawVfx, engine, playVfx } from './engine';
+import { drawableArea, drawVfx, engine, playVfx } from './engine';
 import { validateEffectArea, vfxHitTest } from './effectGeometry';
 import { drawAimPreview, receiveVfx, receiveVfxAdd, receiveVfxDel, vfxToolHandler } from './vfxTool';
 import { bindVfxPanel, dismissEffectTool } from './vfxPanel';
@@ -23,7 +23,7 @@ export function install(): void {
   provideRoutine('toggleTokenEffect', toggleTokenEffect);
   provideRoutine('setDead', setDead);
   provideRoutine('playVfx', (area) => {
-    const checked = validateEffectArea(area);
+    const checked = drawableArea(area);
     if (checked) playVfx(checked);
   });
   provideRoutine('vfxCatalogue', () => VFX);

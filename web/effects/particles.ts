@@ -139,9 +139,9 @@ export function particleEnvelope(p: Particle): number {
 
 function fillStar(ctx: CanvasRenderingContext2D, x: number, y: number, r: number, rot: number): void {
   ctx.beginPath();
-  for (let i = 0; i < 16; i++) {
+  for (let i = 0; i < 8; i++) {
     const d = i % 2 ? 0.18 * r : r;
-    const t = rot + (i * Math.PI) / 8;
+    const t = rot + (i * Math.PI) / 4;
     if (i) ctx.lineTo(x + Math.cos(t) * d, y + Math.sin(t) * d);
     else ctx.moveTo(x + Math.cos(t) * d, y + Math.sin(t) * d);
   }

@@ -83,6 +83,29 @@ describe('bounded patterns', () => {
     expect(calls.clip ?? 0).toBe(clips);
   });
 
+  it.each([
+    ['a small zone still grows six vines', { sh: 'circle', ex: 8 } as const, 6],
+    ['a wide zone grows at most forty', { sh: 'circle', ex: 20 * C } as const, 40],
+  ])('brambles: %s, each thorn standing along the step that reached its joint', (_name, shape, vines) => {
+    const points: number[][] = [];
+    const ctx = new Proxy({} as Record<string, unknown>, {
+      get: (t, key: string) => (key === 'moveTo' || key === 'lineTo' ? (x: number, y: number) => void points.push([x, y]) : () => undefined),
+      set: () => true,
+    }) as unknown as CanvasRenderingContext2D;
+    drawGroundPattern(ctx, newEffectInstance({ fx: 'ronces', x: 0, y: 0, ey: 0, ...shape }, 0, true), 1, 0, screen);
+    // A vine: its start and five joints, then three thorns of three corners.
+    expect(points).toHaveLength(vines * 15);
+    for (let v = 0; v < vines; v++) {
+      const joints = points.slice(v * 15, v * 15 + 6);
+      [1, 3, 5].forEach((k, i) => {
+        const tip = points[v * 15 + 6 + i * 3 + 2];
+        const step = 0.22 * C;
+        expect(tip[0]).toBeCloseTo(joints[k][0] + (5 * (joints[k][0] - joints[k - 1][0])) / step, 6);
+        expect(tip[1]).toBeCloseTo(joints[k][1] + (5 * (joints[k][1] - joints[k - 1][1])) / step, 6);
+      });
+    }
+  });
+
   it('lightning runs through 33 points from one end to the other', () => {
     const pts = lightningPoints(0, 0, 100, 0, 28);
     expect(pts).toHaveLength(66);

@@ -81,11 +81,12 @@ export function drawStillPattern(ctx: CanvasRenderingContext2D, inst: EffectInst
         let t = Math.PI * 2 * rnd();
         ctx.strokeStyle = rgba(rnd() < 0.5 ? c1 : c2, 0.95 * I);
         ctx.lineWidth = 3 + 3 * rnd();
-        const joints = [p];
+        // Each joint with the heading of the step that reached it: a thorn stands across the vine there.
+        const joints = [{ ...p, t }];
         for (let s = 0; s < 5; s++) {
           t += (2 * rnd() - 1) * 0.9;
           p = { x: p.x + Math.cos(t) * 0.22 * C, y: p.y + Math.sin(t) * 0.22 * C };
-          joints.push(p);
+          joints.push({ ...p, t });
         }
         ctx.beginPath();
         joints.forEach((j, k) => (k ? ctx.lineTo(j.x, j.y) : ctx.moveTo(j.x, j.y)));
@@ -94,8 +95,8 @@ export function drawStillPattern(ctx: CanvasRenderingContext2D, inst: EffectInst
         for (const k of [1, 3, 5]) {
           const j = joints[k];
           const side = rnd() < 0.5 ? 1 : -1;
-          const tx = Math.cos(t);
-          const ty = Math.sin(t);
+          const tx = Math.cos(j.t);
+          const ty = Math.sin(j.t);
           const nx = side * -ty;
           const ny = side * tx;
           ctx.beginPath();
