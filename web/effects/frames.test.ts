@@ -2,6 +2,7 @@ import { beforeEach, describe, expect, it } from 'vitest';
 import { initialTableState, mergeIntoState, state } from '../core/state';
 import type { Token } from '../model/token';
 import { frameImportSize, frameSide, resolveFrameRef } from './frames';
+import { SVG_FRAMES } from './frameArt';
 import { clampCrop, cropOf, initialCropView, sliderScale, zoomCropView } from './cropGeometry';
 
 function tok(extra: Partial<Token> = {}): Token {
@@ -29,6 +30,14 @@ describe('frames', () => {
     expect(resolveFrameRef(tok())).toBe('b:or');
     delete state.defFrame;
     expect(resolveFrameRef(tok())).toBe('b:base');
+  });
+
+  it('the infernal flames rise 26, 17 and 12 units in turn from r 94, inside the frame\'s margin', () => {
+    const [, body, margin] = SVG_FRAMES.infernal;
+    const heights = [...body.matchAll(/<path d="M-5 0Q-6 [-\d.]+ 0 (-[\d.]+)Q6/g)].map((m) => -Number(m[1]));
+    expect(heights).toHaveLength(18);
+    expect(heights.slice(0, 3)).toEqual([26, 17, 12]);
+    expect(94 + Math.max(...heights)).toBeLessThanOrEqual(100 + margin);
   });
 
   it.each([
