@@ -153,7 +153,7 @@ function celestialFrame(): string {
 function infernalFrame(): string {
   const g = gradient(['#3a2a26', '#120a08', '#000000']);
   const flame = (h: number) => `<path d="M-5 0Q-6 ${-h * 0.5} 0 ${-h}Q6 ${-h * 0.5} 5 0Z" fill="#ff7a2a" opacity=".9"/>`;
-  return shadowed(g.def + glow('gi', '#ff7a2a'), `<g filter="url(#gi)">${ring(18, 94, (i) => flame([26, 17, 12][i % 3] / 2.2))}</g>` + band(88, 13, g.url, '#000000') + `<g filter="url(#gi)">${ring(12, 88, () => '<circle r="1.8" fill="#ff7a2a"/>')}</g>`);
+  return shadowed(g.def + glow('gi', '#ff7a2a'), `<g filter="url(#gi)">${ring(18, 94, (i) => flame([26, 17, 12][i % 3]))}</g>` + band(88, 13, g.url, '#000000') + `<g filter="url(#gi)">${ring(12, 88, () => '<circle r="1.8" fill="#ff7a2a"/>')}</g>`);
 }
 
 function norseFrame(): string {

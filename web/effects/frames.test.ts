@@ -1,7 +1,9 @@
-import { beforeEach, describe, expect, it } from 'vitest';
+import { afterEach, beforeEach, describe, expect, it } from 'vitest';
 import { initialTableState, mergeIntoState, state } from '../core/state';
+import { session } from '../core/session';
 import type { Token } from '../model/token';
-import { frameImportSize, frameSide, resolveFrameRef } from './frames';
+import { framePickerHtml, frameImportSize, frameSide, resolveFrameRef } from './frames';
+import { SVG_FRAMES } from './frameArt';
 import { clampCrop, cropOf, initialCropView, sliderScale, zoomCropView } from './cropGeometry';
 
 function tok(extra: Partial<Token> = {}): Token {
@@ -31,12 +33,46 @@ describe('frames', () => {
     expect(resolveFrameRef(tok())).toBe('b:base');
   });
 
+  it('the infernal flames rise 26, 17 and 12 units in turn from r 94, inside the frame\'s margin', () => {
+    const [, body, margin] = SVG_FRAMES.infernal;
+    const heights = [...body.matchAll(/<path d="M-5 0Q-6 [-\d.]+ 0 (-[\d.]+)Q6/g)].map((m) => -Number(m[1]));
+    expect(heights).toHaveLength(18);
+    expect(heights.slice(0, 3)).toEqual([26, 17, 12]);
+    expect(94 + Math.max(...heights)).toBeLessThanOrEqual(100 + margin);
+  });
+
   it.each([
     [2048, 1024, 512, 256],
     [300, 300, 300, 300],
     [1000, 3000, 171, 512],
   ])('an imported %d × %d image is kept at %d × %d', (w, h, ew, eh) => {
     expect(frameImportSize(w, h)).toEqual({ w: ew, h: eh });
+  });
+});
+
+describe('frame picker rights', () => {
+  const campaignFrame = { id: 'frc', name: 'Table', src: 'data:image/png;base64,AA' };
+  const ownFrame = { id: 'frm', name: 'Mien', src: 'data:image/png;base64,BB' };
+  afterEach(() => {
+    session.role = 'local';
+    session.currentUser = null;
+  });
+
+  it.each([
+    ['the game master', 'gm', 'u2', { camp: true, own: true, add: true }],
+    ['a player on his own token', 'player', 'u1', { camp: false, own: true, add: true }],
+    ['a co-owner', 'player', 'u3', { camp: false, own: true, add: true }],
+    ['a player on another\'s token', 'player', 'u2', { camp: false, own: false, add: false }],
+  ] as const)('%s', (_name, role, user, may) => {
+    session.role = role;
+    session.currentUser = { id: user } as typeof session.currentUser;
+    state.frames = [campaignFrame];
+    const html = framePickerHtml(tok({ owner: 'u1', co: ['u3'], sheet: { myFrames: [ownFrame] } as Token['sheet'] }));
+    expect(html).toContain(`data-frame="${campaignFrame.src}"`);
+    expect(html.includes('data-framedel="frc"')).toBe(may.camp);
+    expect(html.includes('data-framedel="frm"')).toBe(may.own);
+    expect(html.includes('for="frameFile"')).toBe(may.add);
+    expect(html.includes('frhelp')).toBe(may.add);
   });
 });
 
