@@ -214,15 +214,17 @@ describe("an ability's visual effect", () => {
   it('its editor shows the effect fields under its own path', () => {
     const fields = vi.fn(() => '<label class="field">Effet visuel</label>');
     provideRoutine('actionEffectFieldsHtml', fields);
-    const t = tok({ sheet: sheet({ abil: [fireball()] }) });
+    const abil = [fireball()];
+    const t = tok({ sheet: sheet({ abil }) });
     sheetUi.editedAbilityIndex = 0;
     expect(abilitiesHtml(t)).toContain('Effet visuel');
-    expect(fields).toHaveBeenCalledWith('sheet.abil.0', t.sheet!.abil![0]);
+    expect(fields).toHaveBeenCalledWith('sheet.abil.0', abil[0]);
     sheetUi.editedAbilityIndex = -1;
   });
 
   it('showing it in the chat posts the card, then aims', async () => {
-    const t = tok({ sheet: sheet({ abil: [fireball()] }) });
+    const abil = [fireball()];
+    const t = tok({ sheet: sheet({ abil }) });
     state.tokens = [t];
     ui.sheetTokenId = t.id;
     const aimed = vi.fn(() => expect(posted).toHaveLength(1));
@@ -230,7 +232,7 @@ describe("an ability's visual effect", () => {
     document.body.innerHTML = '<div id="sheetBody"><button data-ashare="0"></button></div>';
     const button = document.querySelector('[data-ashare]')!;
     expect(handleAbilityClick({ target: button } as unknown as Event)).toBe(true);
-    expect(aimed).toHaveBeenCalledWith(t, t.sheet!.abil![0]);
+    expect(aimed).toHaveBeenCalledWith(t, abil[0]);
     ui.sheetTokenId = null;
   });
 
