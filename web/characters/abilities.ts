@@ -79,6 +79,7 @@ function editorHtml(ability: SheetAbility, index: number): string {
     level +
     `<label>Utilisations <input type="number" min="0" max="20" data-p="${p}.uses" value="${whole(ability.uses)}" title="0 = illimité" data-rerender></label>` +
     `<label>Recharge <select data-p="${p}.rech" data-rerender>${RECHARGES.map(([k, l]) => option(k, l, ability.rech)).join('')}</select></label>` +
+    routines.actionEffectFieldsHtml(p, ability) +
     `<label class="wide">Description <textarea data-p="${p}.desc" rows="3" placeholder="${
       spell ? 'Portée, durée, composantes, effets…' : 'Ce que fait la capacité, quand l’utiliser…'
     }">${escapeHtml(ability.desc)}</textarea></label>` +
@@ -190,7 +191,10 @@ export function handleAbilityClick(event: Event): boolean {
   }
   if (d.ashare !== undefined) {
     const ability = list[Number(d.ashare)];
-    if (ability) postAbilityCard(token, ability, abilityKindLabel(ability));
+    if (ability) {
+      postAbilityCard(token, ability, abilityKindLabel(ability));
+      routines.aimActionVfx(token, ability);
+    }
     return true;
   }
   if (d.aopen !== undefined) {

@@ -2,10 +2,12 @@ import { beforeEach, describe, expect, it, vi } from 'vitest';
 import type { CharacterSheet, SheetAbility, Token } from './types';
 import { provideRoutine } from '../core/routines';
 import { declareAllFallbacks } from '../fallbacks';
-import { state } from '../core/state';
+import { state, ui } from '../core/state';
 import { newDndSheet } from './samples';
 import { hitDieFaces, longRest, restButtonsHtml, shortRest, toggleSpellSlot } from './resources';
-import { rechargeAbilities, toggleAbilityUse, useAbility } from './abilities';
+import { abilitiesHtml, handleAbilityClick, rechargeAbilities, toggleAbilityUse, useAbility } from './abilities';
+import { handleSheetClick } from './sheetClick';
+import { sheetUi } from './sheetState';
 import type { ChatMessage } from '../model/chat';
 
 // The dice land when the test says so: the throw's callback is kept instead of run.
@@ -203,5 +205,45 @@ describe('spell slots and ability uses', () => {
       ['Capacité', 'Tour de magie'],
       ['Capacité', 'Tour de magie'],
     ]);
+  });
+});
+
+describe("an ability's visual effect", () => {
+  const fireball = (): SheetAbility => ({ name: 'Boule de feu', kind: 'sort', lvl: 3, uses: 0, used: 0, rech: '', desc: 'Boum.', vfx: 'feu' });
+
+  it('its editor shows the effect fields under its own path', () => {
+    const fields = vi.fn(() => '<label class="field">Effet visuel</label>');
+    provideRoutine('actionEffectFieldsHtml', fields);
+    const abil = [fireball()];
+    const t = tok({ sheet: sheet({ abil }) });
+    sheetUi.editedAbilityIndex = 0;
+    expect(abilitiesHtml(t)).toContain('Effet visuel');
+    expect(fields).toHaveBeenCalledWith('sheet.abil.0', abil[0]);
+    sheetUi.editedAbilityIndex = -1;
+  });
+
+  it('showing it in the chat posts the card, then aims', async () => {
+    const abil = [fireball()];
+    const t = tok({ sheet: sheet({ abil }) });
+    state.tokens = [t];
+    ui.sheetTokenId = t.id;
+    const aimed = vi.fn(() => expect(posted).toHaveLength(1));
+    provideRoutine('aimActionVfx', aimed);
+    document.body.innerHTML = '<div id="sheetBody"><button data-ashare="0"></button></div>';
+    const button = document.querySelector('[data-ashare]')!;
+    expect(handleAbilityClick({ target: button } as unknown as Event)).toBe(true);
+    expect(aimed).toHaveBeenCalledWith(t, abil[0]);
+    ui.sheetTokenId = null;
+  });
+
+  it("the quick view's use goes through the shared routine, so that it aims", () => {
+    const t = tok({ sheet: sheet({ abil: [fireball()] }) });
+    state.tokens = [t];
+    const used = vi.fn();
+    provideRoutine('useAbility', used);
+    document.body.innerHTML = '<div id="side"><div data-qid="7"><button data-qabil="0"></button></div></div>';
+    const button = document.querySelector<HTMLElement>('[data-qabil]')!;
+    handleSheetClick({ target: button } as unknown as MouseEvent);
+    expect(used).toHaveBeenCalledWith(t, 0);
   });
 });

@@ -12,7 +12,7 @@ import { confirmDeleteToken } from '../board/tokenRemoval';
 import { activeCustomSystem, newCustomAction } from './customRules';
 import { setPlayerCharacter } from './playerCharacter';
 import { toggleCondition } from './conditions';
-import { handleAbilityClick, useAbility } from './abilities';
+import { handleAbilityClick } from './abilities';
 import { longRest, shortRest, toggleSpellSlot } from './resources';
 import { rollFromSheet } from './sheetRolls';
 import { openSheet, refreshSheetValues, renderSheet } from './sheetWindow';
@@ -101,7 +101,7 @@ export function handleSheetClick(event: MouseEvent): void {
     if (token) routines.stowToken(token);
   } else if ((el = at('[data-qabil]'))) {
     const owner = quickToken(el);
-    if (owner) useAbility(owner, Number(el.dataset.qabil));
+    if (owner) routines.useAbility(owner, Number(el.dataset.qabil));
   } else if ((el = at('[data-qroll]'))) {
     const [kind, arg = ''] = (el.dataset.qroll ?? '').split(':');
     const owner = quickToken(el);

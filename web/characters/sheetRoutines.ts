@@ -1,6 +1,6 @@
 // What the sheet window and the quick view provide and call, and what each answers until provided.
 // Later features fill the stand-ins: the custom sheet, the cropper, the library, frames and effects.
-import type { Attack, Token } from './types';
+import type { Attack, SheetAbility, Token } from './types';
 import type { SheetParts } from './dndSheet';
 import { NOOP } from '../core/routines';
 
@@ -24,7 +24,7 @@ export interface SheetRoutines {
   framePickerHtml(token: Token): string;
   tokenEffectsHtml(token: Token): string;
   /** The visual-effect fields of an attack's or ability's editor, bound under `path`. */
-  actionEffectFieldsHtml(path: string, action: Attack): string;
+  actionEffectFieldsHtml(path: string, action: Attack | SheetAbility): string;
   /** The token-effect and frame controls of the sheet body; true when the event was theirs. */
   handleEffectControl(event: Event): boolean;
 }

@@ -62,6 +62,12 @@ describe('body', () => {
     expect($('#chatInput')!.getAttribute('maxlength')).toBe('500');
     expect($('#chatInput')!.getAttribute('placeholder')).toBe('Message, ou /r 1d20+5');
   });
+
+  it('titles the effects panel, and its close button says what it does', () => {
+    expect($('#vfxPanel h2')?.textContent).toBe('Effets visuels');
+    expect($('#vfxClose')?.getAttribute('title')).toBe('Fermer');
+    expect($('#vfxClose')?.textContent).toBe('×');
+  });
 });
 
 describe('tool bars', () => {

@@ -95,8 +95,9 @@ export function makeDebugObject(): Record<string, unknown> {
     get VFX() {
       return routines.vfxCatalogue();
     },
+    // A token kept in the reserve aims too, from one cell beside the pointer.
     aim(id: number, action: unknown) {
-      const token = boardToken(id);
+      const token = routines.findTokenAnywhere(Number(id));
       if (token) routines.aim(token, action);
     },
     screenOf,

@@ -134,13 +134,14 @@ describe('role classes', () => {
       cone: await display('[data-pt="cone"]'),
       ruler: await display('[data-pt="ruler"]'),
       select: await display('[data-pt="select"]'),
+      effects: await display('#vfxBtn'),
       sep: await display('#ptools .sep'),
       layer: await display('.layerbtn'),
       mapAdd: await display('#rtools .mapadd'),
       segPointer: await page.evaluate(() => getComputedStyle(document.querySelector('.seg') as Element).pointerEvents),
     }));
     expect(seen).toEqual({
-      undo: 'none', edit: 'none', fog: 'none', cone: 'none', ruler: 'flex', select: 'flex',
+      undo: 'none', edit: 'none', fog: 'none', cone: 'none', ruler: 'flex', select: 'flex', effects: 'flex',
       sep: 'none', layer: 'none', mapAdd: 'none', segPointer: 'none',
     });
     await page.evaluate(() => {

@@ -1,10 +1,11 @@
 import { beforeEach, describe, expect, it, vi } from 'vitest';
-import { CELL_SIZE as C, initialTableState, mergeIntoState, state } from '../core/state';
+import { CELL_SIZE as C, initialTableState, mergeIntoState, state, ui } from '../core/state';
 import { session } from '../core/session';
 import { provideRoutine, routines } from '../core/routines';
 import type { Token } from '../model/token';
 import { aimFor, aimToArea, wrapActionRoutines } from './aim';
 import { effectTool } from './toolState';
+import { drawAimPreview } from './vfxTool';
 
 function tok(extra: Partial<Token> = {}): Token {
   return { id: 1, name: 'Aldric', color: '#7d2018', x: 2, y: 3, size: 1, hp: 5, max: 5, init: 0, vision: 0, hidden: false, ...extra };
@@ -81,5 +82,42 @@ describe('wrapped actions', () => {
     wrapActionRoutines();
     routines.rollAttack(tok(), { name: 'Épée', stat: 'for', hit: 0, dmg: '1d8', dbonus: 0, type: '', vfx: 'arme' });
     expect(effectTool.pendingAim).toBeNull();
+  });
+});
+
+describe('aim preview', () => {
+  /** A context that records its translations and swallows every other call. */
+  function recordingContext(): { ctx: CanvasRenderingContext2D; moves: number[][] } {
+    const moves: number[][] = [];
+    const ctx = new Proxy({} as Record<string | symbol, unknown>, {
+      get: (target, key) => (key === 'translate' ? (x: number, y: number) => void moves.push([x, y]) : key in target ? target[key] : () => undefined),
+      set: (target, key, value) => ((target[key] = value), true),
+    });
+    return { ctx: ctx as unknown as CanvasRenderingContext2D, moves };
+  }
+
+  it.each([
+    ['an impact before any drag: a 0.9-cell disc labelled at its centre', { sh: 'burst', fx: 'feu', x: 100, y: 100, ex: 100, ey: 100 }, 'Feu · rayon 1,4 m', [100, 100 - 28 / 2]],
+    ['a cone labelled at its end', { sh: 'cone', fx: 'froid', x: 0, y: 0, ex: 192, ey: 0 }, 'Froid · cône 4,5 m', [192, -14]],
+    ['a bolt gives its reach', { sh: 'bolt', fx: 'fleche', x: 0, y: 0, ex: 0, ey: 128 }, 'Flèches · portée 3 m', [0, 128 - 14]],
+  ] as const)('%s', (_name, sketch, label, at) => {
+    const labels: string[] = [];
+    provideRoutine('drawLabelBox', (_ctx, text) => void labels.push(text));
+    ui.view.s = 2;
+    effectTool.sketch = { ...sketch };
+    const { ctx, moves } = recordingContext();
+    drawAimPreview(ctx, 0);
+    effectTool.sketch = null;
+    expect(labels).toEqual([label]);
+    expect(moves).toEqual([at]);
+  });
+
+  it('a sketch shorter than 2 px that is not an impact draws nothing', () => {
+    const labels: string[] = [];
+    provideRoutine('drawLabelBox', (_ctx, text) => void labels.push(text));
+    effectTool.sketch = { sh: 'circle', fx: 'feu', x: 10, y: 10, ex: 11, ey: 10 };
+    drawAimPreview(recordingContext().ctx, 0);
+    effectTool.sketch = null;
+    expect(labels).toEqual([]);
   });
 });

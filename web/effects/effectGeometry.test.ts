@@ -1,10 +1,10 @@
 import { describe, expect, it } from 'vitest';
-import { CELL_SIZE as C } from '../core/state';
+import { CELL_SIZE as C, state } from '../core/state';
 import type { EffectArea } from './catalogue';
 import { effectAreaCells, MAX_EFFECT_CELLS, traceEffectShape, validateEffectArea, vfxHitTest } from './effectGeometry';
 import { boltFlightTime, emissionRate } from './effectInstance';
 import { seededRandom } from './seededRandom';
-import { releasedArea, vfxDragEnd } from './vfxTool';
+import { releasedArea, vfxDragEnd, vfxStartPoint } from './vfxTool';
 
 const area = (sh: EffectArea['sh'], ex: number, ey = 0, x = 0, y = 0): EffectArea => ({ sh, fx: 'feu', x, y, ex, ey });
 
@@ -106,6 +106,23 @@ describe('gestures', () => {
 
   it('a drag of 8 px is no click', () => {
     expect(releasedArea(area('cone', 8))).toEqual(area('cone', 8));
+  });
+
+  // A size 1 token stands on the cell (1, 1); the press is at (100, 90) on it, or at (300, 290) off it.
+  it.each([
+    ['a cone on a token starts at its centre', 'cone', true, true, { x: 96, y: 96 }],
+    ['a line on a token starts at its centre', 'line', true, true, { x: 96, y: 96 }],
+    ['a circle on a token takes the nearest corner', 'circle', true, true, { x: 128, y: 64 }],
+    ['a burst on a token takes its cell centre', 'burst', true, true, { x: 96, y: 96 }],
+    ['a cone off tokens takes the nearest corner', 'cone', true, false, { x: 320, y: 320 }],
+    ['a line off tokens takes its cell centre', 'line', true, false, { x: 288, y: 288 }],
+    ['a bolt off tokens takes its cell centre', 'bolt', true, false, { x: 288, y: 288 }],
+    ['without the grid, the point itself', 'circle', false, false, { x: 300, y: 290 }],
+    ['without the grid, a beam still starts on a token centre', 'beam', false, true, { x: 96, y: 96 }],
+  ] as const)('start point: %s', (_name, sh, grid, onToken, start) => {
+    state.grid = grid;
+    state.tokens = [{ id: 1, name: 'A', color: '#123456', x: 1, y: 1, size: 1, hp: 1, max: 1, init: 0, vision: 0, hidden: false }];
+    expect(vfxStartPoint(sh, onToken ? { x: 100, y: 90 } : { x: 300, y: 290 })).toEqual(start);
   });
 });
 

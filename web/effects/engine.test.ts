@@ -135,6 +135,7 @@ describe('messages', () => {
     ['a bolt is never stored', zone({ sh: 'bolt' }), 'p1', []],
     ['a burst is stored as a circle', zone({ sh: 'burst' }), 'p1', [{ id: 'vabc', owner: 'p1', sh: 'circle' }]],
     ['a 60-character id keeps its first 40', zone({ id: 'v'.repeat(60) }), 'p1', [{ id: 'v'.repeat(40), owner: 'p1', sh: 'circle' }]],
+    ['an id sent as a number is kept as its text', zone({ id: 12345 as unknown as string }), 'p1', [{ id: '12345', owner: 'p1', sh: 'circle' }]],
     ['no sender stamp, nothing stored', zone(), undefined, []],
   ])('vfxadd: %s', (_name, m, sender, expected) => {
     receiveVfxAdd({ m, u: 'p1' }, sender);

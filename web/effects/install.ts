@@ -10,7 +10,7 @@ import { drawableArea, drawVfx, engine, playVfx } from './engine';
 import { validateEffectArea, vfxHitTest } from './effectGeometry';
 import { drawAimPreview, receiveVfx, receiveVfxAdd, receiveVfxDel, vfxToolHandler } from './vfxTool';
 import { bindVfxPanel, dismissEffectTool } from './vfxPanel';
-import { actionVfxFieldsHtml, aim, wrapActionRoutines, type EffectAction } from './aim';
+import { actionVfxFieldsHtml, aim, aimActionVfx, wrapActionRoutines, type EffectAction } from './aim';
 import { defaultFramePickerHtml, drawTokenFrame, frameScale, framePickerHtml, handleFrameInput, importFrame, svgFrameUrl } from './frames';
 import { SVG_FRAMES } from './frameArt';
 import { VFX } from './catalogue';
@@ -50,6 +50,7 @@ export function install(): void {
   provideRoutine('receiveVfxAdd', receiveVfxAdd);
   provideRoutine('receiveVfxDel', receiveVfxDel);
   provideRoutine('dismissEffectTool', dismissEffectTool);
+  provideRoutine('aimActionVfx', (token, action) => aimActionVfx(token, action as EffectAction));
   provideRoutine('actionEffectFieldsHtml', actionVfxFieldsHtml);
   engine.aimPreview = drawAimPreview;
   registerToolHandler(TOOL_HANDLER_ORDER.vfx, vfxToolHandler);

@@ -24,6 +24,8 @@ export interface EffectsRoutines {
   /** A "vfxadd" or "vfxdel" event, with the sender's user id as the server stamped it. */
   receiveVfxAdd(payload: unknown, sender: unknown): void;
   receiveVfxDel(payload: unknown, sender: unknown): void;
+  /** After an action was rolled or used: aims its visual effect, if it has one. */
+  aimActionVfx(token: Token, action: Record<string, unknown>): void;
   /** The board's context menu: drops a pending aim, else closes the effects panel; what it dismissed. */
   dismissEffectTool(): 'aim' | 'panel' | null;
   /** The settings' grid of the table's default token frame. */
@@ -46,6 +48,7 @@ export const EFFECTS_FALLBACKS: EffectsRoutines = {
   receiveVfx: NOOP,
   receiveVfxAdd: NOOP,
   receiveVfxDel: NOOP,
+  aimActionVfx: NOOP,
   dismissEffectTool: () => null,
   defaultFramePickerHtml: () => '',
 };

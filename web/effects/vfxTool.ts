@@ -135,7 +135,7 @@ export function receiveVfxAdd(payload: unknown, sender: unknown): void {
   const m = (payload as { m?: Record<string, unknown> } | null)?.m;
   const area = validateEffectArea(m);
   if (!m || !area || area.sh === 'bolt' || zoneCount(sender) >= MAX_ZONES_PER_PLAYER) return;
-  let id = typeof m.id === 'string' && m.id ? m.id.slice(0, ZONE_ID_MAX) : '';
+  let id = typeof m.id === 'string' || typeof m.id === 'number' ? String(m.id).slice(0, ZONE_ID_MAX) : '';
   if (!id || state.marks.some((mark) => mark?.id === id)) id = makeId('v');
   state.marks.push({ id, kind: 'vfx', ...area, sh: area.sh === 'burst' ? 'circle' : area.sh, owner: sender });
   commitChange();
