@@ -193,5 +193,15 @@ describe('portrait cropper', () => {
     const crop = await page.evaluate(() => (window as unknown as { __tbTest: Seam }).__tbTest.state.tokens[0].crop!);
     expect(crop.sw).toBeCloseTo(600 / 1.08, 3);
     await page.waitForFunction(() => document.querySelector('#feed')?.textContent?.includes('Sélène a un portrait recadré.'));
+
+    // A press on the veil around the card closes without a change.
+    await page.evaluate(() => {
+      const s = (window as unknown as { __tbTest: Seam }).__tbTest;
+      s.routines.recropPortrait(s.state.tokens[0]);
+    });
+    await page.waitForSelector('#cropWrap:not([hidden])');
+    await page.locator('#cropWrap').click({ position: { x: 5, y: 5 } });
+    await page.waitForSelector('#cropWrap', { state: 'hidden' });
+    expect(await page.evaluate(() => (window as unknown as { __tbTest: Seam }).__tbTest.state.tokens[0].crop!.sw)).toBeCloseTo(600 / 1.08, 3);
   });
 });
