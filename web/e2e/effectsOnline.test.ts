@@ -253,4 +253,32 @@ describe('visual effects online', () => {
     expect(second.img).not.toBe(first.img);
     expect(second.crop).toEqual({ sx: 150, sy: 0, sw: 600 });
   });
+
+  it('sends a player’s cropped portrait to the game master, 220 px wide, from the uploaded file', async () => {
+    await anaPage.evaluate(() => (window as unknown as { __tbTest: { routines: { openSheet(id: number): void } } }).__tbTest.routines.openSheet(31));
+    const png = await anaPage.evaluate(() => {
+      const c = document.createElement('canvas');
+      c.width = 1200;
+      c.height = 1800;
+      c.getContext('2d')!.fillRect(0, 0, 1200, 1800);
+      return c.toDataURL('image/png').split(',')[1];
+    });
+    await anaPage.setInputFiles('#portraitFile', { name: 'ana.png', mimeType: 'image/png', buffer: Buffer.from(png, 'base64') });
+    await anaPage.waitForSelector('#cropWrap:not([hidden])');
+    await anaPage.click('#cropOk');
+    await anaPage.waitForSelector('#cropWrap', { state: 'hidden' });
+    const mine = await anaPage.evaluate(() => (window as unknown as SeamWindow).__tbTest.state.tokens.find((t) => t.id === 31)!.img);
+    expect(mine).toMatch(/\/storage\/v1\/object\/public\/assets\/.+\/pt/);
+    await expect.poll(() => gmPage.evaluate(() => (window as unknown as SeamWindow).__tbTest.state.tokens.find((t) => t.id === 31)!.img), { timeout: 10_000 }).toBe(mine);
+    const side = await gmPage.evaluate(async (url) => {
+      const image = new Image();
+      image.crossOrigin = 'anonymous';
+      image.src = url!;
+      await image.decode();
+      return [image.naturalWidth, image.naturalHeight];
+    }, mine);
+    expect(side).toEqual([220, 220]);
+    // 1200 × 1800 reduced to 600 × 900 before the cut: the middle square.
+    expect(await gmPage.evaluate(() => (window as unknown as SeamWindow).__tbTest.state.tokens.find((t) => t.id === 31)!.crop)).toEqual({ sx: 0, sy: 150, sw: 600 });
+  });
 });
