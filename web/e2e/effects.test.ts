@@ -229,6 +229,12 @@ describe('portrait cropper', () => {
       s.routines.recropPortrait(s.state.tokens[0]);
     });
     await page.waitForSelector('#cropWrap:not([hidden])');
+    // A drag from the picture out onto the veil only moves the picture.
+    await page.mouse.move(box.x + box.width / 2, box.y + box.height / 2);
+    await page.mouse.down();
+    await page.mouse.move(5, 5, { steps: 4 });
+    await page.mouse.up();
+    expect(await page.locator('#cropWrap').isVisible()).toBe(true);
     await page.locator('#cropWrap').click({ position: { x: 5, y: 5 } });
     await page.waitForSelector('#cropWrap', { state: 'hidden' });
     expect(await page.evaluate(() => (window as unknown as { __tbTest: Seam }).__tbTest.state.tokens[0].crop!.sw)).toBeCloseTo(600 / 1.08, 3);

@@ -199,9 +199,9 @@ export function bindCropper(): void {
   });
   queryElement('#cropCancel')?.addEventListener('click', closeCropper);
   queryElement('#cropOk')?.addEventListener('click', () => void confirmCrop());
-  // A press, not a click: a drag that starts on the canvas and ends outside the card closes nothing.
+  // A drag that leaves the canvas keeps the pointer captured there, so its release clicks no veil.
   const wrap = queryElement('#cropWrap');
-  wrap?.addEventListener('pointerdown', (e) => {
+  wrap?.addEventListener('click', (e) => {
     if (e.target === wrap) closeCropper();
   });
   // Capture on the window: before every other key handler of the page.
