@@ -281,4 +281,14 @@ describe('visual effects online', () => {
     // 1200 × 1800 reduced to 600 × 900 before the cut: the middle square.
     expect(await gmPage.evaluate(() => (window as unknown as SeamWindow).__tbTest.state.tokens.find((t) => t.id === 31)!.crop)).toEqual({ sx: 0, sy: 150, sw: 600 });
   });
+
+  it('keeps the game master’s frames flowing under a token effect list of 200,000 entries', async () => {
+    const before = await longestTask(gmPage, 1000);
+    const fx = [...Array.from({ length: 200_000 }, (_, i) => `x${i}`), 'aura', 'feu', 'rage'];
+    await send(anaPage, 'mine', { u: ana.id, tokens: [{ id: 31, fx }] });
+    await expect.poll(() => gmPage.evaluate(() => (window as unknown as SeamWindow).__tbTest.state.tokens.find((t) => t.id === 31)!.fx?.length), { timeout: 10_000 }).toBe(fx.length);
+    // The list's arrival is one long task; the frames that follow must not each pay for it.
+    await gmPage.waitForTimeout(300);
+    expect(await longestTask(gmPage, 1000)).toBeLessThan(Math.max(50, before + 25));
+  });
 });
