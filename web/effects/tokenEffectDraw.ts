@@ -12,7 +12,6 @@ const TAU = Math.PI * 2;
 const CONCENTRATION_RUNES = [...RUNES].slice(0, 12);
 const DEFAULT_AURA_COLOR = '#e7c77c';
 
-
 function fillRadialGlow(c: CanvasRenderingContext2D, x: number, y: number, r0: number, r1: number, stops: readonly (readonly [number, string])[]): void {
   const g = c.createRadialGradient(x, y, r0, x, y, r1);
   for (const [at, color] of stops) g.addColorStop(at, color);
