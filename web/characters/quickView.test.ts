@@ -6,7 +6,7 @@ import { state, ui } from '../core/state';
 import { session } from '../core/session';
 import { newDndSheet } from './samples';
 import { quickViewHtml, quickViewTarget, showQuickView } from './quickView';
-import { customSizeLabel, trackingSectionHtml } from './sheetBlocks';
+import { customSizeLabel, sheetHeroHtml, trackingSectionHtml } from './sheetBlocks';
 import { setPlayerCharacter } from './playerCharacter';
 
 function tok(id: number, extra: Partial<Token> = {}): Token {
@@ -73,6 +73,17 @@ describe('quick view target', () => {
     expect(html).not.toMatch(/<b>x|<img>/);
     expect(html.match(/data-slot="2"/g)).toHaveLength(2);
     expect(html).toContain('class="qabil spent"');
+  });
+
+  it('a cropped portrait shows in the quick view’s avatars and the sheet’s picture', () => {
+    const img = 'data:image/webp;base64,UklGRg==';
+    state.tokens = [tok(7, { img, imgSrc: img, owner: 'u1' })];
+    ui.quickViewTokenId = 7;
+    const page = document.createElement('div');
+    page.innerHTML = quickViewHtml() + sheetHeroHtml(state.tokens[0]);
+    const pictures = [...page.querySelectorAll<HTMLElement>('.av, .hero')];
+    expect(pictures.length).toBeGreaterThan(1);
+    for (const el of pictures) expect(el.getAttribute('style')).toMatch(/^background-image:url\("data:image\/webp.*UklGRg=="\)$/);
   });
 
   it('custom rules in "under" mode on a d100 show stats as values with %', () => {

@@ -169,14 +169,14 @@ export function quickViewHtml(): string {
         own
           .map(
             (t) =>
-              `<button type="button" data-qpick="${t.id}" aria-pressed="${t.id === token.id}"><span class="av" style="${avatarStyle(t)}"></span>${escapeHtml(t.name)}</button>`,
+              `<button type="button" data-qpick="${t.id}" aria-pressed="${t.id === token.id}"><span class="av" style="${escapeHtml(avatarStyle(t))}"></span>${escapeHtml(t.name)}</button>`,
           )
           .join('') +
         '</div>',
     );
   }
   const sub = sheetSubtitle(token) || (token.pj ? 'Personnage joueur' : 'Créature');
-  parts.push(`<div class="qhead"><span class="av" style="${avatarStyle(token)}"></span><div><b>${escapeHtml(token.name)}</b><small>${escapeHtml(sub)}</small></div></div>`);
+  parts.push(`<div class="qhead"><span class="av" style="${escapeHtml(avatarStyle(token))}"></span><div><b>${escapeHtml(token.name)}</b><small>${escapeHtml(sub)}</small></div></div>`);
   const hpLabel = system ? system.res?.[0]?.label || 'PV' : 'Points de vie';
   const thp = Number(token.thp) || 0;
   parts.push(

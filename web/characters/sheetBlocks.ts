@@ -46,7 +46,7 @@ export function heroBackground(token: Token): string {
 
 export function heroPortraitHtml(token: Token, buttons = ''): string {
   const hasImage = !!(safeImageUrl(token.imgSrc) ?? safeImageUrl(token.img));
-  return `<div class="hero" style="${heroBackground(token)}">${hasImage ? '' : `<span class="heroi">${tokenInitial(token)}</span>`}${buttons}</div>`;
+  return `<div class="hero" style="${escapeHtml(heroBackground(token))}">${hasImage ? '' : `<span class="heroi">${tokenInitial(token)}</span>`}${buttons}</div>`;
 }
 
 export function sheetHeroHtml(token: Token): string {

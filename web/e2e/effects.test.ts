@@ -143,6 +143,35 @@ describe('token effects and frames', () => {
   });
 });
 
+describe('frame import', () => {
+  it('a file that does not decode says so and adds nothing; a wide picture is reduced to 512 px and worn', async () => {
+    await openTable({ tokens: [tok({ id: 1, name: 'Sélène', x: 4, y: 4 })] });
+    await page.evaluate(() => (window as unknown as { __tbTest: Seam }).__tbTest.routines.openSheet(1));
+    await page.setInputFiles('#frameFile', { name: 'cassé.png', mimeType: 'image/png', buffer: Buffer.from('pas une image') });
+    await page.locator('#toast', { hasText: 'Image illisible' }).waitFor();
+    expect(await page.evaluate(() => (window as unknown as { __tbTest: Seam }).__tbTest.state.frames ?? [])).toEqual([]);
+
+    const png = await page.evaluate(() => {
+      const c = document.createElement('canvas');
+      c.width = 2048;
+      c.height = 1024;
+      c.getContext('2d')!.strokeRect(10, 10, 2000, 1000);
+      return c.toDataURL('image/png').split(',')[1];
+    });
+    await page.setInputFiles('#frameFile', { name: 'Lierre.png', mimeType: 'image/png', buffer: Buffer.from(png, 'base64') });
+    await page.locator('#toast', { hasText: 'Cadre ajouté' }).waitFor();
+    const added = await page.evaluate(async () => {
+      const s = (window as unknown as { __tbTest: Seam }).__tbTest;
+      const [frame] = s.state.frames as { name: string; src: string }[];
+      const image = new Image();
+      image.src = frame.src;
+      await image.decode();
+      return { name: frame.name, w: image.naturalWidth, h: image.naturalHeight, worn: s.state.tokens[0].frame === frame.src };
+    });
+    expect(added).toEqual({ name: 'Lierre', w: 512, h: 256, worn: true });
+  });
+});
+
 describe('portrait cropper', () => {
   it('cuts a 220 px portrait from the middle of a 900 × 600 image, and crops it again', async () => {
     await openTable({ tokens: [tok({ id: 1, name: 'Sélène', x: 4, y: 4 })] });
@@ -193,5 +222,21 @@ describe('portrait cropper', () => {
     const crop = await page.evaluate(() => (window as unknown as { __tbTest: Seam }).__tbTest.state.tokens[0].crop!);
     expect(crop.sw).toBeCloseTo(600 / 1.08, 3);
     await page.waitForFunction(() => document.querySelector('#feed')?.textContent?.includes('Sélène a un portrait recadré.'));
+
+    // A press on the veil around the card closes without a change.
+    await page.evaluate(() => {
+      const s = (window as unknown as { __tbTest: Seam }).__tbTest;
+      s.routines.recropPortrait(s.state.tokens[0]);
+    });
+    await page.waitForSelector('#cropWrap:not([hidden])');
+    // A drag from the picture out onto the veil only moves the picture.
+    await page.mouse.move(box.x + box.width / 2, box.y + box.height / 2);
+    await page.mouse.down();
+    await page.mouse.move(5, 5, { steps: 4 });
+    await page.mouse.up();
+    expect(await page.locator('#cropWrap').isVisible()).toBe(true);
+    await page.locator('#cropWrap').click({ position: { x: 5, y: 5 } });
+    await page.waitForSelector('#cropWrap', { state: 'hidden' });
+    expect(await page.evaluate(() => (window as unknown as { __tbTest: Seam }).__tbTest.state.tokens[0].crop!.sw)).toBeCloseTo(600 / 1.08, 3);
   });
 });

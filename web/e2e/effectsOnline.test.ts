@@ -7,9 +7,24 @@ import type { User } from '../../server/conformance/clients';
 import { meanBoardColour } from './fixture';
 import { openTablePage, startRealServer, type RealServer } from './real-server';
 
+interface SeamToken {
+  id: number;
+  auraR?: number;
+  auraC?: string;
+  fx?: string[];
+  img?: string | null;
+  imgSrc?: string | null;
+  crop?: { sx: number; sy: number; sw: number };
+}
+
 interface Seam {
-  state: { marks: { id?: string; kind?: string; owner?: string | null }[]; tokens: { id: number; auraR?: number }[] };
-  routines: { broadcast(event: string, payload: unknown): void; doSave(): void };
+  state: { marks: { id?: string; kind?: string; owner?: string | null }[]; tokens: SeamToken[] };
+  routines: {
+    broadcast(event: string, payload: unknown): void;
+    doSave(): void;
+    openCropper(token: SeamToken, image: HTMLImageElement, source: string, crop: null, isNew: boolean): void;
+    recropPortrait(token: SeamToken): void;
+  };
   ui: { view: { x: number; y: number; s: number } };
 }
 
@@ -124,5 +139,156 @@ describe('visual effects online', () => {
     const ordinary = await longestWhileReceiving(300, 3);
     const absurd = await longestWhileReceiving(1e9, 1e9);
     absurd.forEach((gap, i) => expect(gap).toBeLessThan(Math.max(50, ordinary[i] + 25)));
+  });
+
+  it('ignores malformed effect messages without an error on the receiving pages', async () => {
+    const errors: string[] = [];
+    for (const page of [gmPage, bertPage]) page.on('pageerror', (error) => errors.push(error.message));
+    const frames = (page: Page) => page.evaluate(() => new Promise<number>((done) => {
+      let n = 0;
+      const tick = () => (++n < 10 ? requestAnimationFrame(tick) : done(n));
+      requestAnimationFrame(tick);
+    }));
+    const area = { fx: 'feu', sh: 'circle', x: 320, y: 320, ex: 384, ey: 320 };
+    const long = 'v'.repeat(70);
+    const huge = Array.from({ length: 20_000 }, (_, i) => i);
+    const bad: [string, unknown][] = [
+      ['vfx', {}], ['vfx', { v: null }], ['vfx', { v: 'feu' }], ['vfx', { v: [area] }], ['vfx', null], ['vfx', []],
+      ['vfx', { v: { ...area, fx: 'inconnu' } }], ['vfx', { v: { ...area, fx: '__proto__' } }], ['vfx', { v: { ...area, fx: 'constructor' } }],
+      ['vfx', { v: { ...area, sh: 'toString' } }], ['vfx', { v: { ...area, sh: undefined } }], ['vfx', { v: { ...area, x: '9e99' } }],
+      ['vfx', { v: { ...area, x: huge, ey: { a: 1 } } }], ['vfx', { v: { ...area, x: Number.NaN, ex: '400' } }], ['vfx', { v: { ...area, sh: 'bolt', ex: 'loin' } }],
+      ['vfxadd', { u: ana.id }], ['vfxadd', { m: null, u: ana.id }], ['vfxadd', { m: { ...area, id: 'vb', sh: 'bolt' }, u: ana.id }],
+      ['vfxadd', { m: { ...area, id: 'vc', fx: 'hasOwnProperty' }, u: ana.id }], ['vfxadd', { m: { ...area, id: 'vd', x: 2e6 }, u: ana.id }],
+      ['vfxadd', { m: { ...area, id: 've' } }], ['vfxadd', { m: { ...area, id: 'vf' }, u: bert.id }], ['vfxadd', { m: area, u: [ana.id] }],
+      ['vfxdel', {}], ['vfxdel', { id: { toString: null }, u: ana.id }], ['vfxdel', { id: huge, u: ana.id }], ['vfxdel', { id: 'vz2' }],
+      ['mine', { u: ana.id, tokens: [{ id: 31, fx: [...huge.map(String), 'aura'], auraR: 'loin', auraC: 'url(x)', alpha: 'NaN', frameK: '1e9', dead: 'oui' }] }],
+      ['mine', { u: ana.id, tokens: [{ id: 31, crop: { sx: 'a', sy: null, sw: -4 }, imgSrc: 'javascript:alert(1)', frame: { src: 1 } }] }],
+    ];
+    for (const [event, payload] of bad) await send(anaPage, event, payload);
+    // Stored with its first 40 characters; a later ask under the same id gets a fresh one.
+    await send(anaPage, 'vfxadd', { m: { ...area, id: long, x: '330', ey: Number.NaN }, u: ana.id });
+    await send(anaPage, 'vfxadd', { m: { ...area, id: long }, u: ana.id });
+    await expect.poll(() => zonesOf(gmPage), { timeout: 10_000 }).toHaveLength(3);
+    const zones = await gmPage.evaluate(() => (window as unknown as SeamWindow).__tbTest.state.marks.filter((m) => m.kind === 'vfx'));
+    expect(zones.map((m) => m.owner)).toEqual([ana.id, ana.id, ana.id]);
+    expect(zones[1]).toMatchObject({ id: long.slice(0, 40), x: 330, y: 320, ex: 384, ey: 0 });
+    expect(zones[2].id).not.toBe(long.slice(0, 40));
+    expect(zones[2].id!.length).toBeLessThanOrEqual(40);
+    await expect.poll(() => zonesOf(bertPage), { timeout: 10_000 }).toHaveLength(3);
+    const aura = await gmPage.evaluate(() => (window as unknown as SeamWindow).__tbTest.state.tokens.find((t) => t.id === 31)!);
+    expect(aura.auraC).toMatch(/^#[0-9a-f]{6}$/);
+    expect(Number.isFinite(aura.auraR)).toBe(true);
+    // The pages still draw: a frame was not left half done by a throw.
+    expect(await Promise.all([frames(gmPage), frames(bertPage)])).toEqual([10, 10]);
+    expect(errors).toEqual([]);
+  });
+
+  it('keeps at most twenty zones of one player', async () => {
+    for (let i = 0; i < 22; i++) await send(anaPage, 'vfxadd', { m: { fx: 'toile', sh: 'circle', id: `vq${i}`, x: 64 * i, y: 640, ex: 64 * i + 64, ey: 640 }, u: ana.id });
+    await send(bertPage, 'vfxadd', { m: { fx: 'toile', sh: 'circle', id: 'vbert', x: 0, y: 0, ex: 64, ey: 0 }, u: bert.id });
+    await expect.poll(() => zonesOf(gmPage), { timeout: 10_000 }).toContain(`vbert:${bert.id}`);
+    expect((await zonesOf(gmPage)).filter((z) => z.endsWith(`:${ana.id}`))).toHaveLength(20);
+  });
+
+  it('uploads a cropped portrait and its source once, whatever is pressed meanwhile, and crops it again from the uploads', async () => {
+    const uploads: string[] = [];
+    let release: () => void = () => {};
+    let held = new Promise<void>((done) => (release = done));
+    await gmPage.route('**/storage/v1/object/assets/**', async (route) => {
+      uploads.push(route.request().url());
+      await held;
+      await route.continue();
+    });
+    await gmPage.evaluate(async () => {
+      const s = (window as unknown as SeamWindow).__tbTest;
+      const c = document.createElement('canvas');
+      c.width = 900;
+      c.height = 600;
+      const g = c.getContext('2d')!;
+      g.fillStyle = '#2040c0';
+      g.fillRect(0, 0, 900, 600);
+      const url = c.toDataURL('image/webp', 0.86);
+      const image = new Image();
+      image.src = url;
+      await image.decode();
+      s.routines.openCropper(s.state.tokens.find((t) => t.id === 31)!, image, url, null, true);
+    });
+    await gmPage.waitForSelector('#cropWrap:not([hidden])');
+    await gmPage.keyboard.press('Enter');
+    await expect.poll(() => gmPage.textContent('#cropOk')).toBe('Envoi…');
+    expect(await gmPage.locator('#cropOk').isDisabled()).toBe(true);
+    await gmPage.keyboard.press('Enter');
+    await gmPage.keyboard.press('Escape');
+    await gmPage.locator('#cropWrap').click({ position: { x: 5, y: 5 } });
+    expect(await gmPage.locator('#cropWrap').isVisible()).toBe(true);
+    release();
+    await gmPage.waitForSelector('#cropWrap', { state: 'hidden' });
+    expect(uploads).toHaveLength(2);
+    expect(uploads.every((u) => /\/pt[^/]*$/.test(u))).toBe(true);
+    const token = () => gmPage.evaluate(() => (window as unknown as SeamWindow).__tbTest.state.tokens.find((t) => t.id === 31)!);
+    const first = await token();
+    expect(first.img).toMatch(/\/storage\/v1\/object\/public\/assets\/.+\/pt/);
+    expect(first.imgSrc).toMatch(/\/storage\/v1\/object\/public\/assets\/.+\/pt/);
+    expect(first.img).not.toBe(first.imgSrc);
+    expect(await gmPage.textContent('#cropOk')).toBe('Valider');
+
+    // The uploaded source opens again on the stored square; a refused portrait keeps the dialog open.
+    held = Promise.resolve();
+    await gmPage.unroute('**/storage/v1/object/assets/**');
+    await gmPage.route('**/storage/v1/object/assets/**', (route) => route.abort());
+    await gmPage.evaluate(() => {
+      const s = (window as unknown as SeamWindow).__tbTest;
+      s.routines.recropPortrait(s.state.tokens.find((t) => t.id === 31)!);
+    });
+    await gmPage.waitForSelector('#cropWrap:not([hidden])');
+    await gmPage.click('#cropOk');
+    await gmPage.locator('#toast', { hasText: 'Le portrait n’a pas pu être envoyé, réessaie' }).waitFor();
+    expect(await gmPage.locator('#cropWrap').isVisible()).toBe(true);
+    expect(await gmPage.textContent('#cropOk')).toBe('Valider');
+    await gmPage.unroute('**/storage/v1/object/assets/**');
+    await gmPage.click('#cropOk');
+    await gmPage.waitForSelector('#cropWrap', { state: 'hidden' });
+    const second = await token();
+    expect(second.imgSrc).toBe(first.imgSrc);
+    expect(second.img).not.toBe(first.img);
+    expect(second.crop).toEqual({ sx: 150, sy: 0, sw: 600 });
+  });
+
+  it('sends a player’s cropped portrait to the game master, 220 px wide, from the uploaded file', async () => {
+    await anaPage.evaluate(() => (window as unknown as { __tbTest: { routines: { openSheet(id: number): void } } }).__tbTest.routines.openSheet(31));
+    const png = await anaPage.evaluate(() => {
+      const c = document.createElement('canvas');
+      c.width = 1200;
+      c.height = 1800;
+      c.getContext('2d')!.fillRect(0, 0, 1200, 1800);
+      return c.toDataURL('image/png').split(',')[1];
+    });
+    await anaPage.setInputFiles('#portraitFile', { name: 'ana.png', mimeType: 'image/png', buffer: Buffer.from(png, 'base64') });
+    await anaPage.waitForSelector('#cropWrap:not([hidden])');
+    await anaPage.click('#cropOk');
+    await anaPage.waitForSelector('#cropWrap', { state: 'hidden' });
+    const mine = await anaPage.evaluate(() => (window as unknown as SeamWindow).__tbTest.state.tokens.find((t) => t.id === 31)!.img);
+    expect(mine).toMatch(/\/storage\/v1\/object\/public\/assets\/.+\/pt/);
+    await expect.poll(() => gmPage.evaluate(() => (window as unknown as SeamWindow).__tbTest.state.tokens.find((t) => t.id === 31)!.img), { timeout: 10_000 }).toBe(mine);
+    const side = await gmPage.evaluate(async (url) => {
+      const image = new Image();
+      image.crossOrigin = 'anonymous';
+      image.src = url!;
+      await image.decode();
+      return [image.naturalWidth, image.naturalHeight];
+    }, mine);
+    expect(side).toEqual([220, 220]);
+    // 1200 × 1800 reduced to 600 × 900 before the cut: the middle square.
+    expect(await gmPage.evaluate(() => (window as unknown as SeamWindow).__tbTest.state.tokens.find((t) => t.id === 31)!.crop)).toEqual({ sx: 0, sy: 150, sw: 600 });
+  });
+
+  it('keeps the game master’s frames flowing under a token effect list of 200,000 entries', async () => {
+    const before = await longestTask(gmPage, 1000);
+    const fx = [...Array.from({ length: 200_000 }, (_, i) => `x${i}`), 'aura', 'feu', 'rage'];
+    await send(anaPage, 'mine', { u: ana.id, tokens: [{ id: 31, fx }] });
+    await expect.poll(() => gmPage.evaluate(() => (window as unknown as SeamWindow).__tbTest.state.tokens.find((t) => t.id === 31)!.fx?.length), { timeout: 10_000 }).toBe(fx.length);
+    // The list's arrival is one long task; the frames that follow must not each pay for it.
+    await gmPage.waitForTimeout(300);
+    expect(await longestTask(gmPage, 1000)).toBeLessThan(Math.max(50, before + 25));
   });
 });

@@ -199,14 +199,11 @@ export function bindCropper(): void {
   });
   queryElement('#cropCancel')?.addEventListener('click', closeCropper);
   queryElement('#cropOk')?.addEventListener('click', () => void confirmCrop());
-  // Outside the card: the overlay is the card's own shadow, so any press elsewhere closes.
-  document.addEventListener(
-    'pointerdown',
-    (e) => {
-      if (crop && !(e.target as Element | null)?.closest('#cropWrap')) closeCropper();
-    },
-    true,
-  );
+  // A drag that leaves the canvas keeps the pointer captured there, so its release clicks no veil.
+  const wrap = queryElement('#cropWrap');
+  wrap?.addEventListener('click', (e) => {
+    if (e.target === wrap) closeCropper();
+  });
   // Capture on the window: before every other key handler of the page.
   window.addEventListener('keydown', onKeyDown, true);
 }

@@ -4,15 +4,13 @@ import { reducedMotion } from '../core/state';
 import { requestBoardFrame } from '../core/board-frames';
 import type { Token } from '../model/token';
 import { drawParticle, rgba, type Particle } from './particles';
-import { auraRadius, stepTokenParticles, tokenParticleStates, type TokenParticleState } from './tokenParticles';
+import { auraRadius, stepTokenParticles, tokenParticleStates, wornEffects, type TokenParticleState } from './tokenParticles';
 import { RUNES } from './styles';
 import { copyCentred, isPlainScale, sizedSprite } from './sizedSprites';
 
 const TAU = Math.PI * 2;
 const CONCENTRATION_RUNES = [...RUNES].slice(0, 12);
 const DEFAULT_AURA_COLOR = '#e7c77c';
-
-const worn = (token: Token): string[] => (Array.isArray(token.fx) ? token.fx : []);
 
 function fillRadialGlow(c: CanvasRenderingContext2D, x: number, y: number, r0: number, r1: number, stops: readonly (readonly [number, string])[]): void {
   const g = c.createRadialGradient(x, y, r0, x, y, r1);
@@ -180,7 +178,7 @@ function drawBlessing(ctx: CanvasRenderingContext2D, m: DOMMatrix, cx: number, c
 }
 
 export function drawTokenEffectsUnder(ctx: CanvasRenderingContext2D, token: Token, cx: number, cy: number, R: number, now: number): void {
-  const fx = worn(token);
+  const fx = wornEffects(token);
   if (!fx.length) {
     tokenParticleStates.delete(token.id);
     return;
@@ -377,7 +375,7 @@ function drawConcentration(ctx: CanvasRenderingContext2D, cx: number, cy: number
 }
 
 export function drawTokenEffectsOver(ctx: CanvasRenderingContext2D, token: Token, cx: number, cy: number, R: number, now: number): void {
-  const fx = worn(token);
+  const fx = wornEffects(token);
   const t = reducedMotion ? 0 : now;
   if (fx.includes('glace')) drawFrost(ctx, cx, cy, R, t);
   if (fx.includes('bouclier')) drawShield(ctx, ctx.getTransform(), cx, cy, R, t);

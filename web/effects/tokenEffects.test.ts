@@ -5,7 +5,7 @@ import { provideRoutine } from '../core/routines';
 import { tokenOpacity } from '../board/geometry';
 import type { Token } from '../model/token';
 import { auraFromInput, setDead, toggleTokenEffect, tokenEffectsHtml } from './tokenEffects';
-import { auraMetres, auraRadius, auraRate, MAX_TOKEN_PARTICLES, stepTokenParticles, tokenParticleStates } from './tokenParticles';
+import { auraMetres, auraRadius, auraRate, MAX_TOKEN_PARTICLES, stepTokenParticles, tokenParticleStates, wornEffects } from './tokenParticles';
 import { drawTokenEffectsUnder } from './tokenEffectDraw';
 import { newParticle } from './particles';
 
@@ -89,6 +89,17 @@ describe('particles', () => {
     t.fx = [];
     drawTokenEffectsUnder({} as CanvasRenderingContext2D, t, 0, 0, 25, 56);
     expect(tokenParticleStates.has(1)).toBe(false);
+  });
+});
+
+describe('worn effects', () => {
+  it.each([
+    ['an ordinary list', ['rage', 'aura'], ['rage', 'aura']],
+    ['no list', 'rage', []],
+    // Read each frame for every particle: a peer's list of 10⁵ entries would stall the page.
+    ['a peer’s endless list, read no further than its head', ['feu', ...Array.from({ length: 100_000 }, (_, i) => `x${i}`), 'aura'], ['feu', ...Array.from({ length: 31 }, (_, i) => `x${i}`)]],
+  ])('%s', (_name, fx, worn) => {
+    expect(wornEffects(tok({ fx: fx as string[] }))).toEqual(worn);
   });
 });
 

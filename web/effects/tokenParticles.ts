@@ -17,9 +17,16 @@ const SWEEP_EVERY_MS = 3000;
 const FORGET_AFTER_MS = 2000;
 /** Switched-off effects' particles fade over their last moments. */
 const FADE_OUT_MS = 250;
+/** A list holds each of the eight effects once at most; a peer's longer one is read no further. */
+const MAX_WORN_ENTRIES = 32;
 /** Aura radius beyond the token's edge, metres, so a peer's value never fills the page. */
 export const MAX_AURA_METRES = 60;
 const DEFAULT_AURA_METRES = 3;
+
+/** The effects a token wears, as its drawing reads them each frame. */
+export function wornEffects(token: Token): string[] {
+  return Array.isArray(token.fx) ? token.fx.slice(0, MAX_WORN_ENTRIES) : [];
+}
 
 export const tokenParticleStates = new Map<number, TokenParticleState>();
 let lastSweep = -Infinity;
@@ -117,7 +124,7 @@ export function stepTokenParticles(token: Token, R: number, now: number): TokenP
   }
   const dt = Math.min(50, Math.max(0, now - st.last));
   st.last = st.seen = now;
-  const worn = Array.isArray(token.fx) ? token.fx : [];
+  const worn = wornEffects(token);
   const k = reducedMotion ? 0.3 : 1;
   const L = auraRadius(token);
   for (const emitter of EMITTERS) {
