@@ -4,7 +4,7 @@ import { beforeAll, describe, expect, it } from 'vitest';
 import type { Page } from 'playwright-core';
 import type { Token } from '../characters/types';
 import type { Mark, ViewTransform } from '../model/board';
-import { meanBoardColour, nextFrames, openPage, reloadWithTable } from './fixture';
+import { meanBoardColour, nextFrames, openPage, pngFile, reloadWithTable } from './fixture';
 
 const STATE_KEY = 'tb-state-v4';
 
@@ -151,14 +151,7 @@ describe('frame import', () => {
     await page.locator('#toast', { hasText: 'Image illisible' }).waitFor();
     expect(await page.evaluate(() => (window as unknown as { __tbTest: Seam }).__tbTest.state.frames ?? [])).toEqual([]);
 
-    const png = await page.evaluate(() => {
-      const c = document.createElement('canvas');
-      c.width = 2048;
-      c.height = 1024;
-      c.getContext('2d')!.strokeRect(10, 10, 2000, 1000);
-      return c.toDataURL('image/png').split(',')[1];
-    });
-    await page.setInputFiles('#frameFile', { name: 'Lierre.png', mimeType: 'image/png', buffer: Buffer.from(png, 'base64') });
+    await page.setInputFiles('#frameFile', { name: 'Lierre.png', mimeType: 'image/png', buffer: await pngFile(page, 2048, 1024) });
     await page.locator('#toast', { hasText: 'Cadre ajouté' }).waitFor();
     const added = await page.evaluate(async () => {
       const s = (window as unknown as { __tbTest: Seam }).__tbTest;

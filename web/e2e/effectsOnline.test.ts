@@ -4,7 +4,7 @@
 import type { BrowserContext, Page } from 'playwright-core';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import type { User } from '../../server/conformance/clients';
-import { meanBoardColour } from './fixture';
+import { meanBoardColour, pngFile } from './fixture';
 import { openTablePage, startRealServer, type RealServer } from './real-server';
 
 interface SeamToken {
@@ -256,14 +256,7 @@ describe('visual effects online', () => {
 
   it('sends a player’s cropped portrait to the game master, 220 px wide, from the uploaded file', async () => {
     await anaPage.evaluate(() => (window as unknown as { __tbTest: { routines: { openSheet(id: number): void } } }).__tbTest.routines.openSheet(31));
-    const png = await anaPage.evaluate(() => {
-      const c = document.createElement('canvas');
-      c.width = 1200;
-      c.height = 1800;
-      c.getContext('2d')!.fillRect(0, 0, 1200, 1800);
-      return c.toDataURL('image/png').split(',')[1];
-    });
-    await anaPage.setInputFiles('#portraitFile', { name: 'ana.png', mimeType: 'image/png', buffer: Buffer.from(png, 'base64') });
+    await anaPage.setInputFiles('#portraitFile', { name: 'ana.png', mimeType: 'image/png', buffer: await pngFile(anaPage, 1200, 1800) });
     await anaPage.waitForSelector('#cropWrap:not([hidden])');
     await anaPage.click('#cropOk');
     await anaPage.waitForSelector('#cropWrap', { state: 'hidden' });

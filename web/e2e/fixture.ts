@@ -130,6 +130,20 @@ export function silentWav(samples: number): Buffer {
   return buf;
 }
 
+/** A PNG file of the page's making, width × height, filled with one colour. */
+export async function pngFile(page: Page, width: number, height: number, colour = '#000000'): Promise<Buffer> {
+  const base64 = await page.evaluate(
+    ([w, h, fill]) => {
+      const c = Object.assign(document.createElement('canvas'), { width: w, height: h });
+      const g = c.getContext('2d')!;
+      g.fillStyle = fill;
+      g.fillRect(0, 0, w, h);
+      return c.toDataURL('image/png').split(',')[1];
+    },
+    [width, height, colour] as const,
+  );
+  return Buffer.from(base64, 'base64');
+}
 
 /** Mean colour of the board's pixels between radii r0 and r1 of a world point, as the page's view shows it. */
 export function meanBoardColour(page: Page, x: number, y: number, r0: number, r1: number): Promise<[number, number, number]> {

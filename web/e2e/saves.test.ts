@@ -3,7 +3,7 @@
 import { readFileSync } from 'node:fs';
 import type { BrowserContext, Page } from 'playwright-core';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
-import { baseURL, newContext, waitForBoard } from './fixture';
+import { baseURL, newContext, pngFile, waitForBoard } from './fixture';
 import { startRealServer, type RealServer } from './real-server';
 
 interface Seam {
@@ -69,16 +69,7 @@ function storedFile(page: Page, key: string): Promise<unknown> {
 describe('a save file', () => {
   it('taken out of one browser and put into a fresh one gives the same table, with its map', async () => {
     const source = await openLocal(await newContext());
-    const png = await source.evaluate(() => {
-      const canvas = document.createElement('canvas');
-      canvas.width = 128;
-      canvas.height = 96;
-      const g = canvas.getContext('2d')!;
-      g.fillStyle = '#8a5';
-      g.fillRect(0, 0, 128, 96);
-      return canvas.toDataURL('image/png').split(',')[1];
-    });
-    await source.setInputFiles('#mapfile', { name: 'Port_du-Nord.png', mimeType: 'image/png', buffer: Buffer.from(png, 'base64') });
+    await source.setInputFiles('#mapfile', { name: 'Port_du-Nord.png', mimeType: 'image/png', buffer: await pngFile(source, 128, 96, '#8a5') });
     await source.waitForFunction(() => (window as unknown as { __tbTest: Seam }).__tbTest.state.maps.some((m) => m.name === 'Port du Nord'));
     const mapKey = await source.evaluate(() => (window as unknown as { __tbTest: Seam }).__tbTest.state.maps.find((m) => m.name === 'Port du Nord')!.key);
     await expect.poll(() => storedFile(source, mapKey)).toMatch(/^data:image\//);

@@ -1,7 +1,7 @@
 // The game master's settings dialog and the personal library, on our own server and at a local table.
 import type { Page } from 'playwright-core';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
-import { openPage, waitForBoard } from './fixture';
+import { openPage, pngFile, waitForBoard } from './fixture';
 import { startRealServer, type RealServer } from './real-server';
 
 interface Seam {
@@ -71,14 +71,7 @@ describe('the settings and the personal library online', () => {
     const second = await server.newCampaign(gm, 'Seconde table');
 
     const page = await openAsGm(gm, first);
-    const png = await page.evaluate(() => {
-      const c = document.createElement('canvas');
-      c.width = 256;
-      c.height = 192;
-      c.getContext('2d')!.fillRect(0, 0, 256, 192);
-      return c.toDataURL('image/png').split(',')[1];
-    });
-    await page.setInputFiles('#mapfile', { name: 'Caverne.png', mimeType: 'image/png', buffer: Buffer.from(png, 'base64') });
+    await page.setInputFiles('#mapfile', { name: 'Caverne.png', mimeType: 'image/png', buffer: await pngFile(page, 256, 192) });
     await page.waitForFunction(() => ((window as unknown as { __tbTest: Seam }).__tbTest.state.maps ?? []).length === 1);
     await page.evaluate(() => {
       const { state, routines } = (window as unknown as { __tbTest: Seam }).__tbTest;
