@@ -30,6 +30,14 @@ describe('accounts', () => {
     expect(ok.data.user?.user_metadata).toEqual({ name: 'Cid' });
   });
 
+  it('refuses an address with a blank or a control character, which would reach a mail header', async () => {
+    const c = newClient();
+    for (const email of ['x@example.test\r\nBcc: evil@example.test', 'x@exa\u0000mple.test', 'x y@example.test']) {
+      const { error } = await c.auth.signUp({ email, password: 'secret12' });
+      expect([email, error?.message, error?.status]).toEqual([email, 'Unable to validate email address: invalid format', 400]);
+    }
+  });
+
   it('rotates refresh tokens, tolerates a just-rotated one, and ends sessions on sign-out', async () => {
     const u = await newUser();
     const first = (await u.client.auth.getSession()).data.session!;

@@ -2,6 +2,8 @@
 
 #include <sodium.h>
 
+#include <algorithm>
+
 #include "auth/token.hpp"
 #include "util/api_error.hpp"
 #include "util/clock.hpp"
@@ -45,8 +47,18 @@ void check_password_length(const std::string& password) {
   if (password.size() > PASSWORD_MAX) throw ApiError(422, "weak_password", "Password is too long.");
 }
 
+namespace {
+// The address ends up in a mail's header: a blank or a control character there could add headers of its own.
+bool has_blank_or_control(const std::string& text) {
+  return std::any_of(text.begin(), text.end(), [](char c) {
+    auto byte = static_cast<unsigned char>(c);
+    return byte <= 0x20 || byte == 0x7f;
+  });
+}
+}  // namespace
+
 void Accounts::check_new_user(const std::string& email, const std::string& password, const json& metadata) {
-  if (email.empty() || email.size() > 255 || email.find('@') == std::string::npos)
+  if (email.empty() || email.size() > 255 || email.find('@') == std::string::npos || has_blank_or_control(email))
     throw ApiError(400, "validation_failed", "Unable to validate email address: invalid format");
   check_password_length(password);
   check_metadata_size(metadata);

@@ -13,6 +13,8 @@ namespace tb {
 
 void write_mail(const std::string& outbox_dir, const std::string& to, const std::string& subject,
                 const std::string& body) {
+  // A line break in a header value would start a header of the caller's choosing.
+  if ((to + subject).find_first_of("\r\n") != std::string::npos) throw std::runtime_error("line break in a mail header");
   std::filesystem::create_directories(outbox_dir);
   std::string path = outbox_dir + "/" + std::to_string(now_ms()) + "-" + random_token(6) + ".eml";
   std::string text = "To: " + to + "\r\nSubject: " + subject + "\r\nDate: " + iso_now() +
