@@ -31,6 +31,7 @@ beforeEach(() => {
   for (const key of Object.keys(errors)) delete errors[key];
   replaceState(initialTableState());
   ui.playerView = false;
+  ui.sideTab = 'group';
   Object.assign(session, { role: 'local', spectator: false, currentCampaign: null, currentUser: { id: 'u-gm', email: '', name: 'Maud' } });
   document.body.className = '';
   document.body.innerHTML = '<p id="lobbyMsg"></p><h1 id="campTitle"></h1>';
@@ -75,6 +76,7 @@ describe('opening a campaign', () => {
     rows.campaign_secrets = { state: { tokens: [{ id: 1, name: 'Secret' }] } };
     await openCampaign('c1');
     expect(state.tokens.map((t) => t.name)).toEqual(['Secret']);
+    expect(ui.sideTab).toBe('group');
     expect(calls).toContain('status ok');
     expect(calls).not.toContain('saveCampaignState');
     expect(lines).toEqual([]);
@@ -85,7 +87,7 @@ describe('opening a campaign', () => {
     rows.campaign_secrets = { state: { tokens: [{ id: 1, name: 'Secret' }] } };
     await openCampaign('c1');
     expect(session.role).toBe('player');
-    expect(ui.playerView).toBe(true);
+    expect([ui.playerView, ui.sideTab]).toEqual([true, 'fiche']);
     expect(state.tokens.map((t) => t.name)).toEqual(['Publié']);
     expect(calls).toEqual(['followPartyScene', 'applyOwnPlayerTokenRows', 'enterTable', 'joinCampaignChannel']);
   });

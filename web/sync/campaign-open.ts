@@ -76,6 +76,8 @@ export async function openCampaign(campaignId: string): Promise<void> {
   session.role = row.gm === user.id ? 'gm' : 'player';
   const gm = session.role === 'gm';
   document.body.classList.add(`role-${session.role}`);
+  // A player comes to the table for his character: his side panel opens on its sheet.
+  if (!gm) ui.sideTab = 'fiche';
   document.title = `${row.name} · ${SITE_NAME}`;
   const title = document.getElementById('campTitle');
   if (title) title.textContent = row.name;
