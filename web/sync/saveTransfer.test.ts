@@ -17,7 +17,7 @@ function pendingFile(): void {
       format: 'tessarine-box',
       name: 'Crypte',
       state: { tokens: [{ id: 40, name: 'Importé' }], round: 'trois', view: 'nulle part' },
-      assets: { img9: PNG, 'bk:1': PNG },
+      assets: { img9: PNG, 'bk:1': PNG, 'tb-library': PNG },
     }),
   );
 }
@@ -34,7 +34,7 @@ beforeEach(() => {
 afterEach(() => vi.restoreAllMocks());
 
 describe('importSaveFile', () => {
-  it('replaces the table with the file’s, repaired, and stores its files but never over a version', async () => {
+  it('replaces the table with the file’s, repaired, and stores its files but never over a version or the library', async () => {
     pendingFile();
     const put = vi.spyOn(imageStore, 'put');
     await importSaveFile();
@@ -42,6 +42,7 @@ describe('importSaveFile', () => {
     expect(state.round).toBe(0);
     expect(put.mock.calls.map(([key]) => key)).toContain('img9');
     expect(put.mock.calls.map(([key]) => key)).not.toContain('bk:1');
+    expect(put.mock.calls.map(([key]) => key)).not.toContain('tb-library');
     expect(backups.pending).toBeNull();
     expect(document.querySelector('#bkMsg')?.textContent).toBe('Sauvegarde « Crypte » importée.');
   });

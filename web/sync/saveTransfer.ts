@@ -25,6 +25,7 @@ import {
 import { VERSION_RECORD_PREFIX } from './versionStore';
 import { keepBeforeReplacing, refreshVersionList } from './versions';
 import { readDataUrl } from '../core/files';
+import { LIBRARY_KEY } from '../lobby/library';
 
 /** The download's object address is freed this long after the click. */
 const DOWNLOAD_URL_LIFE_MS = 5000;
@@ -163,8 +164,8 @@ export async function importSaveFile(): Promise<void> {
       return;
     }
     for (const [key, data] of Object.entries(file.assets)) {
-      // The browser's own versions share the store: a file never writes over one.
-      if (key.startsWith(VERSION_RECORD_PREFIX)) continue;
+      // The browser's own versions and personal library share the store: a file never writes over them.
+      if (key.startsWith(VERSION_RECORD_PREFIX) || key === LIBRARY_KEY) continue;
       await imageStore.put(key, data);
     }
     applySnapshot(file.state);
