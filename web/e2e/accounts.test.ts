@@ -85,6 +85,18 @@ describe('an account made through the page', () => {
     await signUp(page, 'Bérénice', email);
     expect(await page.locator('#authScreen .lmename').textContent()).toBe('Bérénice');
     expect(await page.locator('#authScreen .lav').textContent()).toBe('B');
+    // The header's link to the lobby reads like its neighbours, level with the account button.
+    const header = await page.evaluate(() => {
+      const look = (selector: string) => {
+        const element = document.querySelector<HTMLElement>(selector)!;
+        const box = element.getBoundingClientRect();
+        const style = getComputedStyle(element);
+        return { color: style.color, line: style.textDecorationLine, middle: Math.round(box.top + box.height / 2) };
+      };
+      return { link: look('#luser > a'), download: look('#ltop .ldlnav'), account: look('#luser .lmebtn') };
+    });
+    expect([header.link.color, header.link.line]).toEqual([header.download.color, 'none']);
+    expect(Math.abs(header.link.middle - header.account.middle)).toBeLessThanOrEqual(2);
 
     await signOut(page);
     expect(await page.evaluate(() => document.body.classList.contains('signed'))).toBe(false);
