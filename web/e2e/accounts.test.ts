@@ -316,6 +316,21 @@ describe('joining', () => {
     expect(await page.inputValue('#joinCode')).toBe('zzzzzz');
   });
 
+  it.each([
+    ['an address', async (page: Page) => page.goto(`${server.url}/?join=%20-`)],
+    ['the landing page', async (page: Page) => {
+      await page.fill('#landJoin', ' - ');
+      await page.click('#landJoinForm button[type="submit"]');
+    }],
+  ])('answers an invitation with no letter or digit, from %s, on the lobby’s join tab', async (_label, join) => {
+    const player = await server.newUser('Hâtive');
+    const page = await pageIn(await server.contextAs(player), '/#accueil');
+    await page.waitForSelector('#authScreen', { state: 'visible' });
+    await join(page);
+    await page.waitForSelector('#joinCode', { state: 'visible' });
+    expect(await page.locator('#lobbyMsg').textContent()).toBe('Colle le code ou le lien d’invitation.');
+  });
+
   it('keeps a code pasted on the landing page through the sign-up, then joins', async () => {
     const { id, invite } = await campaignWithCode();
     const page = await pageIn(await newContext());

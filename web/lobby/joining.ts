@@ -19,7 +19,8 @@ export function inviteLink(): string {
 export async function joinByInvite(input: string): Promise<void> {
   const code = cleanInviteCode(String(input ?? ''));
   if (!code) {
-    setMsg('#lobbyMsg', 'Colle le code ou le lien d’invitation.', true);
+    // Called from an address or the landing page too, where no lobby is on screen yet.
+    await lobby('Colle le code ou le lien d’invitation.', true, 'rejoindre');
     return;
   }
   const result = await backendClient?.rpc('join_campaign', { code });
