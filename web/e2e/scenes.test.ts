@@ -98,6 +98,17 @@ describe('scenes', () => {
     expect(await page.locator('#feed').textContent()).toContain('La scène « Le pont » est supprimée.');
   });
 
+  it('opens the scene and ambience panels below the preparation bar, never under it', async () => {
+    await page.click('#newScene');
+    const bar = (await page.locator('#prepBar').boundingBox())!;
+    for (const button of ['#scenesBtn', '#soundBtn']) {
+      if (button === '#soundBtn') await page.click(button);
+      const panel = (await page.locator('.fpanel:not([hidden])').boundingBox())!;
+      expect(panel.y, button).toBeGreaterThanOrEqual(bar.y + bar.height);
+      expect(panel.y + panel.height, button).toBeLessThanOrEqual(900);
+    }
+  });
+
   it('takes the party to a prepared scene with its title card, which a click hides', async () => {
     await page.click('#newScene');
     await page.locator('#sceneList .si.cur [data-strans]').click();
