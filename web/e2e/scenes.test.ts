@@ -98,13 +98,17 @@ describe('scenes', () => {
     expect(await page.locator('#feed').textContent()).toContain('La scène « Le pont » est supprimée.');
   });
 
-  it('opens the scene and ambience panels below the preparation bar, never under it', async () => {
-    await page.click('#newScene');
-    const bar = (await page.locator('#prepBar').boundingBox())!;
+  const barCases = [
+    { bar: '#prepBar', show: async () => page.click('#newScene') },
+    { bar: '#combat', show: async () => page.click('.seg button:has-text("Combat")') },
+  ];
+  it.each(barCases)('opens the scene and ambience panels below $bar, never under it', async ({ bar, show }) => {
+    await show();
+    const box = (await page.locator(bar).boundingBox())!;
     for (const button of ['#scenesBtn', '#soundBtn']) {
       if (button === '#soundBtn') await page.click(button);
       const panel = (await page.locator('.fpanel:not([hidden])').boundingBox())!;
-      expect(panel.y, button).toBeGreaterThanOrEqual(bar.y + bar.height);
+      expect(panel.y, button).toBeGreaterThanOrEqual(box.y + box.height);
       expect(panel.y + panel.height, button).toBeLessThanOrEqual(900);
     }
   });
