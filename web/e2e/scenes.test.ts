@@ -113,6 +113,24 @@ describe('scenes', () => {
     }
   });
 
+  it('keeps long scene names inside the head card and the preparation bar between the tool bars', async () => {
+    const longest = 'W'.repeat(40);
+    await page.fill('#sceneList .sname2', longest);
+    await page.click('#newScene');
+    await page.keyboard.type(longest);
+    await page.click('#scenesClose');
+    const boxes = await page.evaluate(() =>
+      Object.fromEntries(['#prepBar', '#ptools', '#rtools'].map((s) => [s, document.querySelector(s)!.getBoundingClientRect().toJSON()])),
+    );
+    expect(boxes['#prepBar'].left).toBeGreaterThanOrEqual(boxes['#ptools'].right);
+    expect(boxes['#prepBar'].right).toBeLessThanOrEqual(boxes['#rtools'].left);
+    const title = await page.evaluate(() => {
+      const element = document.querySelector('#sceneTitle')!;
+      return { scroll: element.scrollWidth, width: element.clientWidth };
+    });
+    expect(title.scroll).toBeLessThanOrEqual(title.width);
+  });
+
   it('takes the party to a prepared scene with its title card, which a click hides', async () => {
     await page.click('#newScene');
     await page.locator('#sceneList .si.cur [data-strans]').click();
