@@ -99,14 +99,19 @@ describe('scenes', () => {
   });
 
   const barCases = [
+    { bar: 'the mode switch', show: async () => {} },
     { bar: '#prepBar', show: async () => page.click('#newScene') },
     { bar: '#combat', show: async () => page.click('.seg button:has-text("Combat")') },
   ];
-  it.each(barCases)('opens the scene and ambience panels below $bar, never under it', async ({ bar, show }) => {
+  it.each(barCases)('opens the scene and ambience panels below $bar and within the window', async ({ bar, show }) => {
     await show();
-    const box = (await page.locator(bar).boundingBox())!;
+    const box = (await page.locator(bar.startsWith('#') ? bar : '.seg').boundingBox())!;
     for (const button of ['#scenesBtn', '#soundBtn']) {
-      if (button === '#soundBtn') await page.click(button);
+      if (button === '#soundBtn') {
+        await page.click(button);
+        // Its library editor makes it taller than the window: it scrolls within it.
+        await page.click('#ambBody [data-act="edit"]');
+      }
       const panel = (await page.locator('.fpanel:not([hidden])').boundingBox())!;
       expect(panel.y, button).toBeGreaterThanOrEqual(box.y + box.height);
       expect(panel.y + panel.height, button).toBeLessThanOrEqual(900);
