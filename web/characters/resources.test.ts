@@ -14,7 +14,7 @@ import type { ChatMessage } from '../model/chat';
 const landings: (() => void)[] = [];
 vi.mock('../dice/diceThrow', () => ({ animateDiceRoll: (_dice: unknown, done: () => void) => void landings.push(done) }));
 const posted: ChatMessage[] = [];
-vi.mock('../dice/chatFeed', () => ({ postChatMessage: async (m: ChatMessage) => void posted.push(m) }));
+vi.mock('../dice/chatFeed', () => ({ postChatMessage: async (m: ChatMessage) => void posted.push(m), recipientsAtRoll: () => ({}) }));
 
 function sheet(extra: Partial<CharacterSheet> = {}): CharacterSheet {
   return { ...newDndSheet(), ...extra };

@@ -6,7 +6,7 @@ import { commitChange } from '../core/table-changes';
 import { showToast } from '../core/toast';
 import { rollFormula } from '../dice/formula';
 import { animateDiceRoll } from '../dice/diceThrow';
-import { postChatMessage } from '../dice/chatFeed';
+import { postChatMessage, recipientsAtRoll } from '../dice/chatFeed';
 import { speakerFor } from '../dice/speakers';
 import { changeHitPoints } from '../board/hitPoints';
 import { formulaSuffix, statModifier } from './sheetMath';
@@ -132,6 +132,7 @@ export function shortRest(token: Token): void {
   rechargeAbilities(token, 'court');
   commitChange({ side: true });
   const id = token.id;
+  const recipients = recipientsAtRoll();
   animateDiceRoll(roll.dice, () => {
     // The token may have left the table, or the table changed, while the dice rolled.
     const landed = tokenById(id);
@@ -139,6 +140,7 @@ export function shortRest(token: Token): void {
     changeHitPoints(landed, gained);
     void postChatMessage({
       type: 'roll',
+      ...recipients,
       sp: speakerFor(id),
       title: 'Repos court',
       note: '1 dé de vie dépensé',

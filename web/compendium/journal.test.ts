@@ -93,6 +93,7 @@ describe('the local journal', () => {
     await deleteJournalEntry();
     expect(document.querySelector('#jDel')?.textContent).toBe('Confirmer ?');
     vi.advanceTimersByTime(3001);
+    expect(document.querySelector('#jDel')?.textContent).toBe('Supprimer');
     await deleteJournalEntry();
     expect(state.journal).toHaveLength(2);
     openEntry('j2');

@@ -235,6 +235,10 @@ export async function deleteJournalEntry(): Promise<void> {
     deleteArmedAt = now;
     const button = queryElement('#jDel');
     if (button) button.textContent = 'Confirmer ?';
+    // Once the delay is over a click arms again: the button no longer offers to confirm.
+    setTimeout(() => {
+      if (deleteArmedAt === now && button?.isConnected) button.textContent = 'Supprimer';
+    }, DELETE_CONFIRM_MS + 1);
     return;
   }
   if (online()) {

@@ -5,7 +5,7 @@ import { session } from '../core/session';
 import { state } from '../core/state';
 import { postChatMessage, removeChatEntry, loadLocalChat, renderFeed, STORAGE_FAILURE_LINE } from './chatFeed';
 import { deleteMessage, revealMessage } from './chatMenu';
-import { parseChatInput, sendChatInput, WHISPER_OFFLINE_LINE } from './composer';
+import { parseChatInput, sendChatInput, WHISPER_OFFLINE_LINE, WHISPER_ONLINE_LINE } from './composer';
 import { chat, chatChoices, CHAT_STORAGE_KEY } from './feedState';
 import { messageHtml, systemHtml } from './messageHtml';
 import type { ChatMessage, RolledDie } from './types';
@@ -122,18 +122,27 @@ describe('the offline feed', () => {
     expect(chat.slice(5).map((m) => m.text ?? m.html)).toEqual(['cinq', STORAGE_FAILURE_LINE, 'six']);
   });
 
-  it('refuses a whisper offline and posts nothing, and sends other slash words as they are', async () => {
+  const whisperCases = [
+    { mode: 'offline', role: 'local' as const, line: WHISPER_OFFLINE_LINE },
+    { mode: 'online', role: 'gm' as const, line: WHISPER_ONLINE_LINE },
+  ];
+  it.each(whisperCases)('refuses a typed whisper $mode and posts nothing, and sends other slash words as they are', async ({ role, line }) => {
+    session.role = role;
+    session.currentUser = role === 'local' ? null : { id: 'gm1', email: '', name: 'Mira' };
+    const send = vi.spyOn(routines, 'sendChatRow').mockResolvedValue(null);
     const input = document.querySelector<HTMLInputElement>('#chatInput')!;
     for (const text of ['/w Aldric secret', '/W Aldric secret', '/whisper Mira chut', '/mp Mira chut', '/murmure Mira chut', '/w']) {
       chat.length = 0;
       input.value = text;
       await sendChatInput();
-      expect(chat).toEqual([expect.objectContaining({ type: 'sys', html: WHISPER_OFFLINE_LINE })]);
+      expect(chat).toEqual([expect.objectContaining({ type: 'sys', html: line })]);
       expect(input.value).toBe(text);
     }
+    expect(send).not.toHaveBeenCalled();
     input.value = '/wave';
     await sendChatInput();
-    expect(chat.at(-1)).toMatchObject({ type: 'msg', text: '/wave' });
+    if (role === 'local') expect(chat.at(-1)).toMatchObject({ type: 'msg', text: '/wave' });
+    else expect(send.mock.calls.map(([m]) => m.text)).toEqual(['/wave']);
   });
 
   it('removes an entry by time and re-renders when its element is gone', () => {

@@ -25,6 +25,17 @@ function nextPostTime(): number {
   return lastPostTime;
 }
 
+/**
+ * Who a card posted later (once its dice land) goes to: the whisper target chosen when it was
+ * rolled, so that switching the target during the throw neither reveals a secret roll nor hides
+ * a public one. An empty list keeps the card public.
+ */
+export function recipientsAtRoll(): Pick<ChatMessage, 'to' | 'toNames'> {
+  if (!isOnline()) return {};
+  const recipients = whisperRecipients();
+  return recipients ? { to: recipients.to, toNames: recipients.names } : { to: [] };
+}
+
 /** Resolves to true once the line is posted (offline) or stored by the backend (online). */
 export async function postChatMessage(message: ChatMessage): Promise<boolean> {
   if (session.spectator) {

@@ -10,9 +10,11 @@ export type ChatCommand = { kind: 'roll'; formula: string } | { kind: 'line'; me
 const ROLL_COMMAND = /^\/(?:r|roll|jet)\s+([\s\S]+)$/i;
 const ACTION_COMMAND = /^\/(?:me|em|action)\s+([\s\S]*)$/i;
 const NARRATION_COMMAND = /^\/(?:desc|narr|narration)\s+([\s\S]*)$/i;
-// Offline there is nobody to whisper to: the line would reach the whole table in plain text.
+// A typed whisper would reach the whole table in plain text: offline there is nobody to whisper
+// to, and online a whisper goes by the recipient choice, never by a word typed in the line.
 const WHISPER_COMMAND = /^\/(?:w|whisper|mp|murmure)(?:\s|$)/i;
 export const WHISPER_OFFLINE_LINE = 'Les murmures, c’est seulement en ligne : rien n’a été envoyé.';
+export const WHISPER_ONLINE_LINE = 'Pour murmurer, choisis le destinataire au-dessus du message : rien n’a été envoyé.';
 
 /** What a trimmed, non-empty line asks for; the first matching form wins. */
 export function parseChatInput(text: string): ChatCommand {
@@ -30,8 +32,8 @@ export async function sendChatInput(): Promise<void> {
   if (!input) return;
   const text = input.value.trim();
   if (!text) return;
-  if (!isOnline() && WHISPER_COMMAND.test(text)) {
-    showSystemLine(WHISPER_OFFLINE_LINE);
+  if (WHISPER_COMMAND.test(text)) {
+    showSystemLine(isOnline() ? WHISPER_ONLINE_LINE : WHISPER_OFFLINE_LINE);
     return;
   }
   input.value = '';

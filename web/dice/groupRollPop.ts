@@ -6,7 +6,7 @@ import { routines } from '../core/routines';
 import { session } from '../core/session';
 import { state } from '../core/state';
 import { showToast } from '../core/toast';
-import { postChatMessage } from './chatFeed';
+import { postChatMessage, recipientsAtRoll } from './chatFeed';
 import { setFormulaPopup } from './diceBar';
 import { animateDiceRoll } from './diceThrow';
 import { rollFormula } from './formula';
@@ -69,7 +69,7 @@ export function rollForGroup(): void {
     dice.push(...r.dice);
   }
   orderGroupRows(rows);
-  const message: ChatMessage = { type: 'groll', title, rows, sp: null };
+  const message: ChatMessage = { type: 'groll', ...recipientsAtRoll(), title, rows, sp: null };
   const secret = !!queryElement<HTMLInputElement>('#grSecret')?.checked && isOnline();
   if (secret && session.currentUser) {
     message.to = [session.currentUser.id];

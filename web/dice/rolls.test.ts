@@ -4,7 +4,7 @@ import type { Attack, CharacterSheet, Token } from '../characters/types';
 import { routines } from '../core/routines';
 import { session } from '../core/session';
 import { ui } from '../core/state';
-import { chat } from './feedState';
+import { chat, chatChoices } from './feedState';
 import { criticalDamageFormula, judgeRollUnder, MAX_FORMULA_LENGTH, rollAndPost, rollAttack } from './rolls';
 import { changeDicePool } from './tray';
 
@@ -148,5 +148,40 @@ describe('posting rolls', () => {
     queueDice(9);
     rollAttack(aldric, attack({ dmg: '1d6!', type: 'soins' }));
     expect(chat.at(-1)!.parts![1]).toMatchObject({ label: 'Soins', total: 0, detail: '+ 0', dice: [] });
+  });
+});
+
+describe('a roll posted online once its dice land', () => {
+  beforeEach(() => {
+    session.role = 'gm';
+    session.currentUser = { id: 'gm1', email: '', name: 'Mira' };
+    document.body.innerHTML = '<div id="feed"></div>';
+    vi.spyOn(routines, 'chatMembers').mockReturnValue([{ id: 'gm1', name: 'Mira', role: 'gm' }, { id: 'p2', name: 'Lou', role: 'player' }]);
+  });
+  afterEach(() => {
+    chatChoices.whisperTarget = 'all';
+    session.role = 'local';
+    session.currentUser = null;
+    vi.restoreAllMocks();
+  });
+
+  // The throw's sound starts before the card is posted: the target is switched while the dice fly.
+  const cases: { rolled: string; switched: string; to: string[]; toNames?: string[] }[] = [
+    { rolled: 'self', switched: 'all', to: ['gm1'], toNames: [] },
+    { rolled: 'p2', switched: 'all', to: ['p2'], toNames: ['Lou'] },
+    { rolled: 'all', switched: 'self', to: [] },
+  ];
+  it.each(cases)('goes to the target chosen when rolled ($rolled), not the one chosen during the throw', ({ rolled, switched, to, toNames }) => {
+    const send = vi.spyOn(routines, 'sendChatRow').mockResolvedValue(null);
+    vi.spyOn(routines, 'playDiceSound').mockImplementation(() => {
+      chatChoices.whisperTarget = switched;
+    });
+    chatChoices.whisperTarget = rolled;
+    queueDice(12);
+    rollAndPost('1d20', { sp: null });
+    chatChoices.whisperTarget = rolled;
+    queueDice(12, 3);
+    rollAttack({ id: 1, name: 'Aldric', color: '#2f5aa8', sheet } as Token, attack({ dmg: '1d4' }));
+    expect(send.mock.calls.map(([m]) => [m.to, m.toNames])).toEqual([[to, toNames], [to, toNames]]);
   });
 });

@@ -5,7 +5,7 @@ import type { Attack, CharacterSheet, Token } from '../characters/types';
 import { escapeHtml } from '../core/helpers';
 import { routines } from '../core/routines';
 import { applyAdvantage, consumeAdvantage } from './advantage';
-import { currentSpeaker, postChatMessage, showSystemLine } from './chatFeed';
+import { currentSpeaker, postChatMessage, recipientsAtRoll, showSystemLine } from './chatFeed';
 import { animateDiceRoll } from './diceThrow';
 import { rollFormula } from './formula';
 import { actionSaveDc, attackBonus, damageDice, damageFormula, damageModifier, formulaSuffix } from '../characters/sheetMath';
@@ -78,9 +78,11 @@ export function rollAndPost(formula: string, options: RollOptions = {}): void {
     ({ outcome, label } = judgeRollUnder(r.total, options.under, f));
     note = joinNote(note, `seuil ${options.under}`);
   }
+  const recipients = recipientsAtRoll();
   animateDiceRoll(r.dice, () => {
     void postChatMessage({
       type: 'roll',
+      ...recipients,
       sp,
       title: options.title || typed.toUpperCase(),
       note,
@@ -122,9 +124,11 @@ export function rollAttack(token: Token, attack: Attack): void {
       ? `Sauvegarde de ${DND_STAT_NAMES[save as keyof typeof DND_STAT_NAMES] ?? save} · DD ${actionSaveDc(attack, sheet)}`
       : '';
     const tg: TargetResult[] = routines.getTargets().map((t) => ({ id: t.id, n: t.name, hit: null }));
+    const recipients = recipientsAtRoll();
     animateDiceRoll(d.dice, () => {
       void postChatMessage({
         type: 'roll',
+        ...recipients,
         sp: speakerFor(token.id),
         title,
         ...(desc ? { desc } : {}),
@@ -142,9 +146,11 @@ export function rollAttack(token: Token, attack: Attack): void {
   const d = rollOrZero(critical ? criticalDamageFormula(attack, sheet) : damageFormula(attack, sheet));
   const tg = routines.evaluateTargets(a.total, a.nat);
   const note = critical ? joinNote(baseNote, 'dégâts doublés') : baseNote;
+  const recipients = recipientsAtRoll();
   animateDiceRoll([...a.dice, ...d.dice], () => {
     void postChatMessage({
       type: 'roll',
+      ...recipients,
       sp: speakerFor(token.id),
       title,
       ...(desc ? { desc } : {}),

@@ -8,7 +8,7 @@ import { state } from '../core/state';
 import { activeCustomSystem, expandSystemAbbreviations } from '../characters/customRules';
 import { proficiencyBonus, statModifier } from '../characters/sheetMath';
 import { applyAdvantage, consumeAdvantage } from './advantage';
-import { postChatMessage, showSystemLine } from './chatFeed';
+import { postChatMessage, recipientsAtRoll, showSystemLine } from './chatFeed';
 import { animateDiceRoll } from './diceThrow';
 import { chatChoices } from './feedState';
 import { rollFormula } from './formula';
@@ -133,7 +133,8 @@ export function runShortcut(owner: ShortcutOwner, index: number): void {
   }
   if (!parts.length) return;
   const sp = speakerFor(gm ? chatChoices.chatSpeaker : owner);
+  const recipients = recipientsAtRoll();
   animateDiceRoll(dice, () => {
-    void postChatMessage({ type: 'roll', sp, title: name, note, parts });
+    void postChatMessage({ type: 'roll', ...recipients, sp, title: name, note, parts });
   });
 }

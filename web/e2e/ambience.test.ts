@@ -101,6 +101,22 @@ describe('tracks and library sounds at a local table', () => {
     expect(await row.textContent()).toBe('vieille forge 2 perso');
     expect(await page.locator('#ambBody [data-libdel]').count()).toBe(1);
   });
+
+  it('keeps a library sound with a long name inside the panel', async () => {
+    const page = await openTable();
+    await page.click('#soundBtn');
+    await page.click('#ambBody [data-act="edit"]');
+    const chooser = page.waitForEvent('filechooser');
+    await page.click('#ambBody [data-act="newloop"]');
+    await (await chooser).setFiles({ name: `${'Forge'.repeat(16)}.wav`, mimeType: 'audio/wav', buffer: silentWav(800) });
+    const row = page.locator('#ambBody .ambrow:has([data-loop^="cl"])');
+    await row.waitFor();
+    const panel = (await page.locator('#ambPanel').boundingBox())!;
+    for (const part of await row.locator(':scope > *').all()) {
+      const box = (await part.boundingBox())!;
+      expect(box.x + box.width).toBeLessThanOrEqual(panel.x + panel.width);
+    }
+  });
 });
 
 describe('the weather over the board', () => {

@@ -88,4 +88,16 @@ describe('the notebook and help', () => {
     await expect.poll(() => page.locator('#feed', { hasText: 'Nouvelle quête : La relique.' }).count()).toBe(1);
     expect(await seam((s) => s.state.quests?.map((q) => [q.title, q.visible]))).toEqual([['La relique', true]]);
   });
+
+  it('wraps a journal card’s long title and excerpt inside the column', async () => {
+    await reloadWithTable(page, null);
+    await page.click('#side [data-tab="journal"]');
+    await page.click('[data-jsub="notes"]');
+    await page.click('#jNew');
+    await page.fill('#jTitle', 'Le marchand de la ville basse et ses trois fils, qui mentent tous');
+    await page.fill('#jBody', `${'Ils disent venir du nord. '.repeat(4)}${'X'.repeat(80)}`);
+    await page.click('#jSave');
+    const card = await page.locator('#jPane .jcard').evaluate((el) => ({ scroll: el.scrollWidth, width: el.clientWidth }));
+    expect(card.scroll).toBeLessThanOrEqual(card.width);
+  });
 });

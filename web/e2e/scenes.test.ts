@@ -98,6 +98,44 @@ describe('scenes', () => {
     expect(await page.locator('#feed').textContent()).toContain('La scène « Le pont » est supprimée.');
   });
 
+  const barCases = [
+    { bar: 'the mode switch', show: async () => {} },
+    { bar: '#prepBar', show: async () => page.click('#newScene') },
+    { bar: '#combat', show: async () => page.click('.seg button:has-text("Combat")') },
+  ];
+  it.each(barCases)('opens the scene and ambience panels below $bar and within the window', async ({ bar, show }) => {
+    await show();
+    const box = (await page.locator(bar.startsWith('#') ? bar : '.seg').boundingBox())!;
+    for (const button of ['#scenesBtn', '#soundBtn']) {
+      if (button === '#soundBtn') {
+        await page.click(button);
+        // Its library editor makes it taller than the window: it scrolls within it.
+        await page.click('#ambBody [data-act="edit"]');
+      }
+      const panel = (await page.locator('.fpanel:not([hidden])').boundingBox())!;
+      expect(panel.y, button).toBeGreaterThanOrEqual(box.y + box.height);
+      expect(panel.y + panel.height, button).toBeLessThanOrEqual(900);
+    }
+  });
+
+  it('keeps long scene names inside the head card and the preparation bar between the tool bars', async () => {
+    const longest = 'W'.repeat(40);
+    await page.fill('#sceneList .sname2', longest);
+    await page.click('#newScene');
+    await page.keyboard.type(longest);
+    await page.click('#scenesClose');
+    const boxes = await page.evaluate(() =>
+      Object.fromEntries(['#prepBar', '#ptools', '#rtools'].map((s) => [s, document.querySelector(s)!.getBoundingClientRect().toJSON()])),
+    );
+    expect(boxes['#prepBar'].left).toBeGreaterThanOrEqual(boxes['#ptools'].right);
+    expect(boxes['#prepBar'].right).toBeLessThanOrEqual(boxes['#rtools'].left);
+    const title = await page.evaluate(() => {
+      const element = document.querySelector('#sceneTitle')!;
+      return { scroll: element.scrollWidth, width: element.clientWidth };
+    });
+    expect(title.scroll).toBeLessThanOrEqual(title.width);
+  });
+
   it('takes the party to a prepared scene with its title card, which a click hides', async () => {
     await page.click('#newScene');
     await page.locator('#sceneList .si.cur [data-strans]').click();

@@ -12,7 +12,7 @@ import { rollAndPost } from '../dice/rolls';
 import { rollFormula } from '../dice/formula';
 import { applyAdvantage, consumeAdvantage } from '../dice/advantage';
 import { animateDiceRoll } from '../dice/diceThrow';
-import { postChatMessage, showSystemLine } from '../dice/chatFeed';
+import { postChatMessage, recipientsAtRoll, showSystemLine } from '../dice/chatFeed';
 import { speakerFor } from '../dice/speakers';
 import { findSystemStat } from './template';
 
@@ -81,9 +81,11 @@ function rollAction(system: RulesSystem, token: Token, index: number): void {
   }
   const tg: TargetResult[] = routines.getTargets().map((t) => ({ id: t.id, n: t.name, hit: null }));
   const desc = typeof action.desc === 'string' && action.desc ? action.desc : '';
+  const recipients = recipientsAtRoll();
   animateDiceRoll([...(a?.dice ?? []), ...(d?.dice ?? [])], () => {
     void postChatMessage({
       type: 'roll',
+      ...recipients,
       sp: speakerFor(token.id),
       title: name || 'Action',
       note,
