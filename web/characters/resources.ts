@@ -106,7 +106,8 @@ export function restButtonsHtml(token: Token): string {
     return `<div class="rests"><button type="button" id="restLong" title="Toutes les jauges et les points de vie reviennent au maximum">Repos long</button></div>`;
   }
   const total = hitDiceTotal(sheet);
-  const left = total - whole(sheet.hdUsed);
+  // A level lowered below the dice already spent leaves none, never a negative count.
+  const left = Math.max(0, total - whole(sheet.hdUsed));
   return (
     `<div class="rests"><button type="button" id="restShort" title="Dépense un dé de vie pour regagner des PV">Repos court</button>` +
     `<button type="button" id="restLong" title="PV, emplacements de sorts et dés de vie restaurés">Repos long</button>` +
