@@ -125,6 +125,17 @@ describe('sheet window', () => {
     expect(await seam((s) => s.ui.sheetTokenId)).toBe(null);
   });
 
+  it('typing the level, class and scores updates the hit dice and the spell numbers in place', async () => {
+    await page.click('#sheetBody details[data-sec="ident"] > summary');
+    await page.click('#sheetBody details[data-sec="sorts"] > summary');
+    await page.selectOption('#sheetBody [data-p="sheet.spellStat"]', 'int');
+    await page.fill('#sheetBody [data-p="sheet.level"]', '5');
+    await page.fill('#sheetBody [data-p="sheet.cls"]', 'Barbare');
+    await page.fill('#sheetBody [data-p="sheet.stats.int"]', '18');
+    const shown = await page.evaluate(() => ['.hd', '[data-d="sdc"]', '[data-d="satk"]'].map((s) => document.querySelector(`#sheetBody ${s}`)!.textContent));
+    expect(shown).toEqual(['Dés de vie : 3/5 (d12)', '15', '+7']);
+  });
+
   it('the tracking row shows the longest size label whole, and a vision of 13.5 m', async () => {
     await page.click('#sheetBody details[data-sec="suivi"] > summary');
     await page.selectOption('#sheetBody [data-p="size"]', '4');
