@@ -65,6 +65,14 @@ describe('roll card verdicts', () => {
   });
 
   it.each([
+    ['damage', {}, '0', '−0 PV à la sélection'],
+    ['healing', heal, '0', '+0 PV à la sélection'],
+  ] as const)('a %s total below 0 offers 0, never the opposite change', (_case, extra, amt, text) => {
+    const button = fragment(targetResultsHtml(attack({ ...extra, dmg: -2 }))).querySelector<HTMLButtonElement>('[data-apply]')!;
+    expect([button.dataset.amt, button.textContent]).toEqual([amt, text]);
+  });
+
+  it.each([
     ['a player', 'player', 7],
     ['damage that is text', 'gm', '7' as unknown as number],
     ['damage that is not finite', 'gm', Infinity],

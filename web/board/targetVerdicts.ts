@@ -13,10 +13,13 @@ interface Verdict {
   crit: boolean;
 }
 
-/** The message's damage when it is a real number; anything else offers no button. */
+/**
+ * The message's damage when it is a real number; anything else offers no button. A penalty larger
+ * than the dice (1d4-3) deals nothing rather than healing, and a healing below 0 takes nothing.
+ */
 export function damageOf(message: ChatMessage): number | null {
   const d = message.dmg;
-  return typeof d === 'number' && Number.isFinite(d) ? d : null;
+  return typeof d === 'number' && Number.isFinite(d) ? Math.max(0, d) : null;
 }
 
 function isHealing(message: ChatMessage): boolean {

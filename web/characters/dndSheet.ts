@@ -18,7 +18,7 @@ import {
 } from './sheetMath';
 import { damageTypeSelectHtml } from './sheets';
 import { conditionsHtml } from './conditions';
-import { restButtonsHtml, spellSlotsHtml } from './resources';
+import { hitDiceText, restButtonsHtml, spellSlotsHtml } from './resources';
 import { abilitiesHtml } from './abilities';
 import { coinsHtml, DND_COINS, heroPortraitHtml, itemsHtml, sheetHeroHtml, trackingSectionHtml } from './sheetBlocks';
 import { sheetUi } from './sheetState';
@@ -155,8 +155,8 @@ function spellsSection(sheet: CharacterSheet): string {
     ([k, l]) => `<option value="${k}"${k === current ? ' selected' : ''}>${l}</option>`,
   ).join('')}</select></label>`;
   const casting = current
-    ? `<div class="row"><span>DD des sorts <b>${spellSaveDc(sheet)}</b></span>` +
-      `<button type="button" class="roll" data-roll="spell:" title="Lancer une attaque de sort">Attaque ${formatSigned(spellAttackBonus(sheet))}</button></div>`
+    ? `<div class="row"><span>DD des sorts <b data-d="sdc">${spellSaveDc(sheet)}</b></span>` +
+      `<button type="button" class="roll" data-roll="spell:" title="Lancer une attaque de sort">Attaque <span data-d="satk">${formatSigned(spellAttackBonus(sheet))}</span></button></div>`
     : '';
   return (
     select +
@@ -236,6 +236,9 @@ export function refreshDndValues(token: Token, root: ParentNode): void {
     fill(root, `sv-${k}`, formatSigned(saveBonus(sheet, k)));
   }
   for (const s of DND_SKILLS) fill(root, `sk-${s.key}`, formatSigned(skillBonus(sheet, s.key)));
+  fill(root, 'sdc', String(spellSaveDc(sheet)));
+  fill(root, 'satk', formatSigned(spellAttackBonus(sheet)));
+  fill(root, 'hd', hitDiceText(sheet));
   (Array.isArray(sheet.attacks) ? sheet.attacks : []).forEach((a, i) => {
     fill(root, `an${i}`, a.name || 'Attaque');
     fill(root, `atk${i}`, a.noatk ? `DD ${actionSaveDc(a, sheet)}` : formatSigned(attackBonus(a, sheet)));

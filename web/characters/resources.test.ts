@@ -58,6 +58,7 @@ describe('hit dice', () => {
   it('shows what is left out of max(1, level)', () => {
     expect(restButtonsHtml(tok({ sheet: sheet({ cls: 'Guerrier', level: 3, hdUsed: 2 }) }))).toContain('Dés de vie : 1/3 (d10)');
     expect(restButtonsHtml(tok({ sheet: sheet({ level: 0 }) }))).toContain('Dés de vie : 1/1 (d8)');
+    expect(restButtonsHtml(tok({ sheet: sheet({ level: 1, hdUsed: 4 }) }))).toContain('Dés de vie : 0/1 (d8)');
   });
 });
 

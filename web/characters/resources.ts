@@ -105,13 +105,19 @@ export function restButtonsHtml(token: Token): string {
   if (activeCustomSystem() || !sheet) {
     return `<div class="rests"><button type="button" id="restLong" title="Toutes les jauges et les points de vie reviennent au maximum">Repos long</button></div>`;
   }
-  const total = hitDiceTotal(sheet);
-  const left = total - whole(sheet.hdUsed);
   return (
     `<div class="rests"><button type="button" id="restShort" title="Dépense un dé de vie pour regagner des PV">Repos court</button>` +
     `<button type="button" id="restLong" title="PV, emplacements de sorts et dés de vie restaurés">Repos long</button>` +
-    `<span class="hd">Dés de vie : ${left}/${total} (d${hitDieFaces(sheet)})</span></div>`
+    `<span class="hd" data-d="hd">${hitDiceText(sheet)}</span></div>`
   );
+}
+
+/** "Dés de vie : 2/3 (d10)"; the sheet refreshes it as the level and the class are typed. */
+export function hitDiceText(sheet: CharacterSheet): string {
+  const total = hitDiceTotal(sheet);
+  // A level lowered below the dice already spent leaves none, never a negative count.
+  const left = Math.max(0, total - whole(sheet.hdUsed));
+  return `Dés de vie : ${left}/${total} (d${hitDieFaces(sheet)})`;
 }
 
 export function shortRest(token: Token): void {

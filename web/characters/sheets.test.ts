@@ -82,6 +82,19 @@ describe('normalizeSheet', () => {
     expect(t.sheetDnd).toBeUndefined();
   });
 
+  it.each([
+    ['D&D', undefined, {}],
+    ['custom', SYSTEM, { kind: 'custom' }],
+  ] as const)('under %s rules drops the entries of actions, items and abilities that are no records', (_rules, system, base) => {
+    state.system = system;
+    const attack = { name: 'Épée' };
+    const t = { ...token('A'), sheet: { ...base, attacks: [null, 3, attack, [1]], items: ['x', { name: 'Corde' }], abil: [{ name: 'Rage' }] } } as unknown as Token;
+    const abil = (t.sheet as { abil: unknown[] }).abil;
+    normalizeSheet(t);
+    expect(t.sheet).toMatchObject({ attacks: [attack], items: [{ name: 'Corde' }] });
+    expect((t.sheet as { abil: unknown[] }).abil).toBe(abil);
+  });
+
   it('under custom rules keeps a custom sheet and its parked D&D sheet untouched', () => {
     state.system = SYSTEM;
     const parked = { cls: 'x' };

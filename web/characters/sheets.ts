@@ -20,7 +20,23 @@ export function ensureDndSheet(token: Token): Token {
   return token;
 }
 
+/** The sheet's lists whose entries every view reads as records. */
+const RECORD_LISTS = ['attacks', 'items', 'abil'] as const;
+
+const isRecordEntry = (entry: unknown) => !!entry && typeof entry === 'object' && !Array.isArray(entry);
+
+/** A file or a peer may hold a list with holes (null, numbers): those entries are dropped, the rest kept. */
+function dropBrokenEntries(sheet: unknown): void {
+  if (!sheet || typeof sheet !== 'object') return;
+  const lists = sheet as Record<string, unknown>;
+  for (const key of RECORD_LISTS) {
+    const list = lists[key];
+    if (Array.isArray(list) && !list.every(isRecordEntry)) lists[key] = list.filter(isRecordEntry);
+  }
+}
+
 export function normalizeSheet(token: Token): Token {
+  dropBrokenEntries(token.sheet);
   const system = activeCustomSystem();
   if (!system) {
     if (isCustomSheet(token.sheet)) {

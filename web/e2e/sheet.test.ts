@@ -125,6 +125,37 @@ describe('sheet window', () => {
     expect(await seam((s) => s.ui.sheetTokenId)).toBe(null);
   });
 
+  it('typing the level, class and scores updates the hit dice and the spell numbers in place', async () => {
+    await page.click('#sheetBody details[data-sec="ident"] > summary');
+    await page.click('#sheetBody details[data-sec="sorts"] > summary');
+    await page.selectOption('#sheetBody [data-p="sheet.spellStat"]', 'int');
+    await page.fill('#sheetBody [data-p="sheet.level"]', '5');
+    await page.fill('#sheetBody [data-p="sheet.cls"]', 'Barbare');
+    await page.fill('#sheetBody [data-p="sheet.stats.int"]', '18');
+    const shown = await page.evaluate(() => ['.hd', '[data-d="sdc"]', '[data-d="satk"]'].map((s) => document.querySelector(`#sheetBody ${s}`)!.textContent));
+    expect(shown).toEqual(['Dés de vie : 3/5 (d12)', '15', '+7']);
+  });
+
+  it('the tracking row shows the longest size label whole, and a vision of 13.5 m', async () => {
+    await page.click('#sheetBody details[data-sec="suivi"] > summary');
+    await page.selectOption('#sheetBody [data-p="size"]', '4');
+    await page.fill('#sheetBody [data-p="vision"]', '13.5');
+    const room = await page.evaluate(() => {
+      /** Text width against the field's inner room; a select keeps about 20 px for its arrow. */
+      const fits = (field: HTMLInputElement | HTMLSelectElement, text: string, arrow: number) => {
+        const style = getComputedStyle(field);
+        const g = document.createElement('canvas').getContext('2d')!;
+        g.font = `${style.fontSize} ${style.fontFamily}`;
+        const inner = field.clientWidth - parseFloat(style.paddingLeft) - parseFloat(style.paddingRight) - arrow;
+        return g.measureText(text).width <= inner;
+      };
+      const size = document.querySelector<HTMLSelectElement>('#sheetBody [data-p="size"]')!;
+      const vision = document.querySelector<HTMLInputElement>('#sheetBody [data-p="vision"]')!;
+      return [fits(size, size.selectedOptions[0].textContent!, 20), fits(vision, vision.value, 0)];
+    });
+    expect(room).toEqual([true, true]);
+  });
+
   it('spends a spell slot after its count is set', async () => {
     await page.click('#sheetBody details[data-sec="sorts"] > summary');
     await page.fill('#sheetBody [data-p="sheet.slots.1.max"]', '2');

@@ -72,6 +72,11 @@ describe('mergeMine', () => {
     expect(undoHistory.remote).toBe(false);
   });
 
+  it('takes the rounds left of the conditions the player timed', () => {
+    mergeMine(OWNER, [{ id: 7, conds: ['poisoned', 'prone'], condT: { poisoned: 1 } }]);
+    expect(state.tokens[0]).toMatchObject({ conds: ['poisoned', 'prone'], condT: { poisoned: 1 } });
+  });
+
   it('skips a bad field and keeps the good ones of the same token', () => {
     mergeMine(OWNER, [{ id: 7, hp: Number.NaN, max: 'x', size: 0.1, rot: Infinity, conds: [1], thp: 4, size2: 3 }]);
     expect(state.tokens[0]).toMatchObject({ hp: 10, max: 10, size: 1, thp: 4 });

@@ -12,7 +12,7 @@ import { copyCheckedFields } from './tokenFields';
 import { findTokenAnywhere } from './tokenLists';
 
 export const MERGE_FIELDS = [
-  'x', 'y', 'hp', 'max', 'conds', 'sheet', 'img', 'imgSrc', 'crop', 'name', 'color', 'init', 'fx', 'alpha', 'dead',
+  'x', 'y', 'hp', 'max', 'conds', 'condT', 'sheet', 'img', 'imgSrc', 'crop', 'name', 'color', 'init', 'fx', 'alpha', 'dead',
   'auraR', 'auraC', 'size', 'rot', 'frame', 'frameK', 'thp',
 ] as const;
 /** What the game master's effects box changes. */

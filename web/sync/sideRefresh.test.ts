@@ -10,7 +10,7 @@ beforeEach(() => {
   for (const name of ['renderSide', 'refreshSheetValues', 'scheduleQuickViewRefresh', 'renderCombatBar'] as const) {
     provideRoutine(name, () => void calls.push(name));
   }
-  document.body.innerHTML = '<input id="board"><div id="side"><input id="hp"></div><div id="sheetWin"><textarea id="notes"></textarea></div>';
+  document.body.innerHTML = '<input id="board"><div id="side"><input id="hp"><button id="place">Poser</button><div id="card" tabindex="0"></div></div><div id="sheetWin"><textarea id="notes"></textarea></div>';
 });
 
 afterEach(() => {
@@ -22,6 +22,8 @@ describe('scheduleSideRefresh', () => {
     ['outside the side column', '#board', ['renderSide', 'renderCombatBar']],
     ['in the side column', '#hp', ['refreshSheetValues', 'scheduleQuickViewRefresh', 'renderCombatBar']],
     ['in the sheet window', '#notes', ['refreshSheetValues', 'scheduleQuickViewRefresh', 'renderCombatBar']],
+    ['on a button of the side column', '#place', ['renderSide', 'renderCombatBar']],
+    ['on a card of the side column', '#card', ['renderSide', 'renderCombatBar']],
   ])('with the focus %s, a burst of calls refreshes once, keeping typed fields', (_where, focused, expected) => {
     document.querySelector<HTMLElement>(focused)!.focus();
     scheduleSideRefresh();

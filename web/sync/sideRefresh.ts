@@ -6,9 +6,12 @@ export const SIDE_REFRESH_DELAY_MS = 120;
 
 let refreshTimer: ReturnType<typeof setTimeout> | null = null;
 
+/** A field takes typing; a focused button or card (one just clicked) does not hold the redraw back. */
+const FIELD = 'input, textarea, select, [contenteditable="true"]';
+
 function typingInSide(): boolean {
   const focus = document.activeElement;
-  return !!focus && !!focus.closest('#side, #sheetWin');
+  return !!focus && focus.matches(FIELD) && !!focus.closest('#side, #sheetWin');
 }
 
 function refreshSide(): void {

@@ -2,7 +2,7 @@
 // only the named fields, each checked on its own, so one bad value costs that field and nothing
 // else. Pure: no page, no table.
 import { parseColor } from '../core/color';
-import { flag, inRange, isRecord, listOf, number, record, text, type Repairer } from '../model/repair';
+import { dictOf, flag, inRange, isRecord, listOf, number, record, text, type Repairer } from '../model/repair';
 import type { Token } from '../model/token';
 
 export const NAME_MAX = 60;
@@ -37,6 +37,7 @@ const FIELD_CHECKS: Readonly<Record<string, Repairer>> = {
   frameK: number,
   dead: flag,
   conds: textList,
+  condT: dictOf(number),
   fx: textList,
   img: text,
   imgSrc: text,
