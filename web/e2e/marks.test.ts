@@ -214,6 +214,18 @@ describe('notes', () => {
     expect(await page.isHidden('#noteEdit')).toBe(true);
     expect(await savedMarks()).toEqual([]);
   });
+
+  it('opened beside the side column, the editor stays on the uncovered board and its OK button takes the click', async () => {
+    await tool('note');
+    const box = await boardBox(page);
+    // Below the map settings bar.
+    await page.mouse.click(box.left + box.width - box.r - 20, box.top + box.height - 150);
+    const editor = (await page.locator('#noteEdit').boundingBox())!;
+    expect(editor.x + editor.width).toBeLessThanOrEqual(box.left + box.width - box.r);
+    await page.keyboard.type('Porte secrète');
+    await page.click('#noteOk');
+    expect(await savedMarks()).toMatchObject([{ kind: 'note', text: 'Porte secrète' }]);
+  });
 });
 
 describe('tool bars', () => {
