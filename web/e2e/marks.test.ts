@@ -250,6 +250,16 @@ describe('tool bars', () => {
     expect(await page.$eval('#cv', (cv) => getComputedStyle(cv).cursor)).toBe('grab');
   });
 
+  it('the longest hint, the map tool’s, stays whole on the board between the columns', async () => {
+    await page.click('#editBtn');
+    await page.click('[data-tool="map"]');
+    const box = await boardBox(page);
+    const hint = (await page.locator('#hint').boundingBox())!;
+    expect(hint.x).toBeGreaterThanOrEqual(box.left + box.l);
+    expect(hint.x + hint.width).toBeLessThanOrEqual(box.left + box.width - box.r);
+    await page.click('#editDone');
+  });
+
   it('the lighting button saves the switch; the re-centre button frames the map again', async () => {
     await page.click('#lightBtn');
     expect(await page.getAttribute('#lightBtn', 'aria-pressed')).toBe('false');
