@@ -3,6 +3,7 @@ import type { Mark } from '../model/board';
 import { state } from '../core/state';
 import { queryElement } from '../core/helpers';
 import { commitChange } from '../core/table-changes';
+import { getPanelInsets } from '../core/layout';
 
 export const NOTE_MAX_LENGTH = 80;
 const EDGE_GAP = 8;
@@ -22,7 +23,9 @@ export function openNoteEditor(note: Mark, event: { clientX: number; clientY: nu
   const { box, input } = parts;
   box.hidden = false;
   const area = (box.offsetParent ?? document.body).getBoundingClientRect();
-  const left = Math.min(area.width - box.offsetWidth - EDGE_GAP, Math.max(EDGE_GAP, event.clientX - area.left + 14));
+  // The side columns stand over the board: the editor keeps to the part of it left uncovered.
+  const insets = getPanelInsets();
+  const left = Math.min(area.width - insets.r - box.offsetWidth - EDGE_GAP, Math.max(insets.l + EDGE_GAP, event.clientX - area.left + 14));
   box.style.left = `${left}px`;
   box.style.top = `${Math.max(EDGE_GAP, event.clientY - area.top - 20)}px`;
   input.value = typeof note.text === 'string' ? note.text : '';

@@ -110,10 +110,15 @@ function togglePlayerView(): void {
   renderToolbar();
 }
 
+/** A locked player's view stays where the game master put it: the button frames nothing then. */
+function recentreView(): void {
+  if (!routines.isCameraLocked()) fitView();
+}
+
 export function bindToolbar(): void {
   document.querySelectorAll<HTMLElement>('[data-pt]').forEach((b) => b.addEventListener('click', () => chooseBoardTool(b.dataset.pt as BoardTool)));
   queryElement('#gridBtn')?.addEventListener('click', toggleGrid);
   queryElement('#lightBtn')?.addEventListener('click', toggleLights);
   queryElement('#viewBtn')?.addEventListener('click', togglePlayerView);
-  queryElement('#centerBtn')?.addEventListener('click', fitView);
+  queryElement('#centerBtn')?.addEventListener('click', recentreView);
 }

@@ -9,6 +9,7 @@ import { newDndSheet } from '../characters/samples';
 import { sortOrder, stepTurn, waitingLabel } from './initiativeOrder';
 import { beginFirstRound, nextTurn, setInitiative, startCombat, submitInitiative } from './initiative';
 import { stowToken } from '../characters/placement';
+import { markTurnStart } from '../board/movementMeter';
 
 function tok(id: number, extra: Partial<Token> = {}): Token {
   return { id, name: `T${id}`, color: '#7d2018', x: id, y: 0, size: 1, hp: 5, max: 5, init: 0, vision: 0, hidden: false, ...extra };
@@ -139,6 +140,22 @@ describe('a combat', () => {
     nextTurn();
     expect([state.turn, state.round]).toEqual([0, 2]);
     expect(lines.slice(-2)).toEqual(['<strong>Round 2</strong>', 'Au tour de <strong>T1</strong>.']);
+  });
+
+  it('saves each turn with the cell its combatant starts from', () => {
+    const saved: unknown[] = [];
+    provideRoutine('markTurnStart', markTurnStart);
+    provideRoutine('doSave', () => void saved.push(structuredClone(state.turnPos)));
+    state.tokens = [tok(1), tok(2)];
+    startCombat();
+    setInitiative(1, 14);
+    setInitiative(2, 8);
+    expect(saved.at(-1)).toEqual({ id: 1, x: 1, y: 0, r: 1 });
+    state.tokens[1].x = 6;
+    nextTurn();
+    expect(saved.at(-1)).toEqual({ id: 2, x: 6, y: 0, r: 1 });
+    nextTurn();
+    expect(saved.at(-1)).toEqual({ id: 1, x: 1, y: 0, r: 2 });
   });
 
   it('keeps the turn on the same combatant through new values, stows and removals', () => {

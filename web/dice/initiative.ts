@@ -109,8 +109,9 @@ export function beginFirstRound(): void {
     .map((e) => `${escapeHtml(boardToken(e.id)?.name ?? '?')} <b>${e.v}</b>`)
     .join(', ');
   routines.postSystemLine(`<strong>Ordre d’initiative :</strong> ${rolled}.`);
-  save();
+  // The turn's starting cell is part of the table: saved with the turn, so players measure from it.
   startTurn();
+  save();
 }
 
 export function nextTurn(): void {
@@ -129,8 +130,8 @@ export function nextTurn(): void {
   for (const round of step.newRounds) routines.postSystemLine(`<strong>Round ${round}</strong>`);
   const current = boardToken(list[state.turn]?.id);
   if (current) routines.tickConditions(current);
-  save();
   startTurn();
+  save();
 }
 
 export function startTurn(): void {

@@ -214,6 +214,18 @@ describe('notes', () => {
     expect(await page.isHidden('#noteEdit')).toBe(true);
     expect(await savedMarks()).toEqual([]);
   });
+
+  it('opened beside the side column, the editor stays on the uncovered board and its OK button takes the click', async () => {
+    await tool('note');
+    const box = await boardBox(page);
+    // Below the map settings bar.
+    await page.mouse.click(box.left + box.width - box.r - 20, box.top + box.height - 150);
+    const editor = (await page.locator('#noteEdit').boundingBox())!;
+    expect(editor.x + editor.width).toBeLessThanOrEqual(box.left + box.width - box.r);
+    await page.keyboard.type('Porte secrète');
+    await page.click('#noteOk');
+    expect(await savedMarks()).toMatchObject([{ kind: 'note', text: 'Porte secrète' }]);
+  });
 });
 
 describe('tool bars', () => {
@@ -236,6 +248,16 @@ describe('tool bars', () => {
     expect(await cross()).toBe(false);
     expect(await page.isHidden('#hint')).toBe(true);
     expect(await page.$eval('#cv', (cv) => getComputedStyle(cv).cursor)).toBe('grab');
+  });
+
+  it('the longest hint, the map tool’s, stays whole on the board between the columns', async () => {
+    await page.click('#editBtn');
+    await page.click('[data-tool="map"]');
+    const box = await boardBox(page);
+    const hint = (await page.locator('#hint').boundingBox())!;
+    expect(hint.x).toBeGreaterThanOrEqual(box.left + box.l);
+    expect(hint.x + hint.width).toBeLessThanOrEqual(box.left + box.width - box.r);
+    await page.click('#editDone');
   });
 
   it('the lighting button saves the switch; the re-centre button frames the map again', async () => {

@@ -228,4 +228,20 @@ describe('the initiative tracker', () => {
     await page.waitForFunction(() => document.querySelector<HTMLElement>('#combat')!.hidden);
     expect(await feedText()).toContain('Fin du combat.');
   });
+
+  it('a long name in the turn line leaves the order beside it in view', async () => {
+    const name = 'Bartholomew-Maximilien de la Tour Sombre';
+    await openTable({
+      tokens: [tok({ id: 1, name }), tok({ id: 2, name: 'Gobelin', x: 5 })],
+      roster: [],
+      nextId: 3,
+      order: [{ id: 1, v: 15 }, { id: 2, v: 8 }],
+      turn: 0,
+      round: 1,
+    });
+    expect(await page.textContent('#turnLbl')).toBe(`Au tour de ${name}`);
+    const bar = (await page.locator('#combat').boundingBox())!;
+    const first = (await page.locator('#initList .ord').first().boundingBox())!;
+    expect(first.x + first.width).toBeLessThanOrEqual(bar.x + bar.width);
+  });
 });

@@ -4,7 +4,7 @@ import { readFileSync } from 'node:fs';
 import type { BrowserContext, Page } from 'playwright-core';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import type { User } from '../../server/conformance/clients';
-import { tokenCentre, silentWav } from './fixture';
+import { nextFrames, tokenCentre, silentWav } from './fixture';
 import { openTablePage, startRealServer, type RealServer } from './real-server';
 
 const CELL = 64;
@@ -144,6 +144,10 @@ describe('a table played online', () => {
     await playerPage.mouse.down({ button: 'middle' });
     await playerPage.mouse.move(box.x + box.width / 2 + 200, box.y + box.height / 2 + 120, { steps: 8 });
     await playerPage.mouse.up({ button: 'middle' });
+    expect(await seam(playerPage, (s) => ({ ...s.ui.view }))).toEqual(held);
+    // Nor does the re-centre button move it.
+    await playerPage.click('#centerBtn');
+    await nextFrames(playerPage);
     expect(await seam(playerPage, (s) => ({ ...s.ui.view }))).toEqual(held);
 
     await gmPage.click('#camBody [data-camlock="0"]');

@@ -4,7 +4,7 @@ import { beforeAll, beforeEach, describe, expect, it } from 'vitest';
 import type { Page } from 'playwright-core';
 import type { Token } from '../characters/types';
 import type { ViewTransform } from '../board/view';
-import { openPage, waitForBoard, nextFrames, reloadWithTable, tokenCentre } from './fixture';
+import { boardBox, openPage, waitForBoard, nextFrames, reloadWithTable, tokenCentre } from './fixture';
 
 const STATE_KEY = 'tb-state-v4';
 
@@ -139,6 +139,21 @@ describe('targets and the apply buttons', () => {
     expect(await page.textContent('#targetChip')).toContain('Cible : Rat');
     await page.mouse.move(5, 450);
     await page.keyboard.press('Escape');
+    expect(await page.isHidden('#targetChip')).toBe(true);
+  });
+
+  it('with many long names the chip wraps on the board between the columns and its × takes the click', async () => {
+    const names = ['Bartholomew-Maximilien de la Tour', 'Sélène la Magicienne', 'Gobelin chef de guerre', 'Gobelin archer', 'Ogre des collines'];
+    await openTable({ tokens: names.map((name, i) => tok({ id: i + 1, name, x: 2 + 2 * i, y: 4 })) });
+    for (let id = 1; id <= names.length; id++) {
+      const at = await tokenCentre(page, id);
+      await page.mouse.move(at.x, at.y);
+      await page.keyboard.press('t');
+    }
+    const box = await boardBox(page);
+    const chip = (await page.locator('#targetChip').boundingBox())!;
+    expect(chip.x + chip.width).toBeLessThanOrEqual(box.left + box.width - box.r);
+    await page.click('#targetClear');
     expect(await page.isHidden('#targetChip')).toBe(true);
   });
 
