@@ -55,6 +55,25 @@ const longestTask = (page: Page, ms: number) =>
     ms,
   );
 
+/** The median time between the page's animation frames over `ms`: a stray pause of the collector weighs nothing. */
+const medianFrameGap = (page: Page, ms: number) =>
+  page.evaluate(
+    (span) =>
+      new Promise<number>((done) => {
+        const gaps: number[] = [];
+        let last = 0;
+        const end = performance.now() + span;
+        const tick = (time: number) => {
+          if (last) gaps.push(time - last);
+          last = time;
+          if (time < end) requestAnimationFrame(tick);
+          else done(gaps.sort((a, b) => a - b)[gaps.length >> 1] ?? span);
+        };
+        requestAnimationFrame(tick);
+      }),
+    ms,
+  );
+
 describe('visual effects online', () => {
   let server: RealServer;
   let gm: User;
@@ -276,12 +295,19 @@ describe('visual effects online', () => {
   });
 
   it('keeps the game master’s frames flowing under a token effect list of 200,000 entries', async () => {
-    const before = await longestTask(gmPage, 1000);
-    const fx = [...Array.from({ length: 200_000 }, (_, i) => `x${i}`), 'aura', 'feu', 'rage'];
+    const worn = ['aura', 'feu', 'rage'];
+    const wornLength = () => gmPage.evaluate(() => (window as unknown as SeamWindow).__tbTest.state.tokens.find((t) => t.id === 31)!.fx?.length);
+    // The same effects from a list of their own length first: what they alone cost a frame.
+    await send(anaPage, 'mine', { u: ana.id, tokens: [{ id: 31, fx: worn }] });
+    await expect.poll(wornLength, { timeout: 10_000 }).toBe(worn.length);
+    await gmPage.waitForTimeout(300);
+    const before = await medianFrameGap(gmPage, 1000);
+    const fx = [...Array.from({ length: 200_000 }, (_, i) => `x${i}`), ...worn];
     await send(anaPage, 'mine', { u: ana.id, tokens: [{ id: 31, fx }] });
-    await expect.poll(() => gmPage.evaluate(() => (window as unknown as SeamWindow).__tbTest.state.tokens.find((t) => t.id === 31)!.fx?.length), { timeout: 10_000 }).toBe(fx.length);
+    await expect.poll(wornLength, { timeout: 10_000 }).toBe(fx.length);
     // The list's arrival is one long task; the frames that follow must not each pay for it.
     await gmPage.waitForTimeout(300);
-    expect(await longestTask(gmPage, 1000)).toBeLessThan(Math.max(50, before + 25));
+    // One frame's leeway over the same effects alone: each frame paying for the list takes four or more.
+    expect(await medianFrameGap(gmPage, 1000)).toBeLessThan(Math.max(40, before + 17));
   });
 });

@@ -84,6 +84,8 @@ describe('a table played online', () => {
 
   it('lets a player put his character on the table, roll its initiative from his sheet and put it back in his reserve', async () => {
     const gmHas = () => gmPage.evaluate((id) => (window as unknown as SeamWindow).__tbTest.state.tokens.some((t) => t.id === id), CHARACTER);
+    // A player's side column opens on his sheet; his reserve is on the Groupe tab.
+    await playerPage.click('#side [data-tab="group"]');
     await playerPage.locator(`[data-place="${CHARACTER}"]`).click({ timeout: 15_000 });
     await expect.poll(gmHas, { timeout: 10_000 }).toBe(true);
     await expect.poll(() => seam(playerPage, (s) => s.state.tokens.map((t) => t.id)), { timeout: 10_000 }).toContain(CHARACTER);
