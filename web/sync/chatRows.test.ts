@@ -1,4 +1,4 @@
-import { beforeEach, describe, expect, it, vi } from 'vitest';
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { provideRoutine } from '../core/routines';
 import { NET, session } from '../core/session';
 import { chat } from '../dice/feedState';
@@ -37,6 +37,32 @@ describe('a chat row', () => {
     ['an unknown kind', row(5, { type: 'script', t: 1 }), null],
   ])('with %s', (_case, input, expected) => {
     expect(messageOfRow(input)).toEqual(expected);
+  });
+
+  describe('speaking as the game master', () => {
+    beforeEach(() => {
+      session.currentCampaign = { id: 'c1', name: 'La Crypte', gm: 'u-gm' };
+      NET.members = [
+        { user_id: 'u-gm', role: 'gm', name: 'Maud' },
+        { user_id: 'u-p', role: 'player', name: 'Sélène' },
+      ];
+    });
+    afterEach(() => {
+      session.currentCampaign = null;
+      NET.members = [];
+    });
+
+    const aldric = { sid: 4, name: 'Aldric', color: '#2f5aa8' };
+    it.each([
+      ['the game master', 'u-gm', undefined, undefined],
+      ['a player without a speaker', 'u-p', undefined, { sid: null, name: 'Sélène', color: '#6a9be0' }],
+      ['a player naming none', 'u-p', null, { sid: null, name: 'Sélène', color: '#6a9be0' }],
+      ['someone no longer a member', 'u-gone', undefined, { sid: null, name: 'Joueur', color: '#6a9be0' }],
+      ['a player speaking as his character', 'u-p', aldric, aldric],
+    ])('is kept for the game master alone: %s', (_case, author, sp, shown) => {
+      const line = messageOfRow(row(7, { type: 'msg', text: 'Silence !', t: 7, ...(sp !== undefined ? { sp } : {}) }, author));
+      expect(line?.sp ?? undefined).toEqual(shown);
+    });
   });
 
   it('arriving twice is shown once', () => {

@@ -3,14 +3,16 @@
 import { escapeHtml } from '../core/helpers';
 import { routines } from '../core/routines';
 import { reducedMotion } from '../core/state';
-import { session } from '../core/session';
+import { NET, session } from '../core/session';
 import { appendToFeed } from '../dice/chatFeed';
 import { animateDiceRoll } from '../dice/diceThrow';
 import { chat } from '../dice/feedState';
+import { DEFAULT_SPEAKER_COLOR } from '../dice/messageHtml';
 import { readStoredChatLine } from '../dice/storedChat';
 import type { ChatMessage } from '../model/chat';
 import { backendClient } from './backend';
 import { clearChatLog } from './channelEvents';
+import { DEFAULT_MEMBER_NAME } from './members';
 
 const RECENT_MESSAGES = 150;
 /** Lines kept in memory online; the oldest go first. */
@@ -41,7 +43,16 @@ export function messageOfRow(row: MessageRow): ChatMessage | null {
   const line = readStoredChatLine({ ...data, t });
   if (!line) return null;
   line._id = row.id;
-  if (typeof row.author === 'string') line._a = row.author;
+  if (typeof row.author === 'string') {
+    line._a = row.author;
+    // A line without a speaker shows as the game master's: anyone else's (a character since
+    // removed, a row written by hand) shows under its author's name instead.
+    const gm = session.currentCampaign?.gm;
+    if (!line.sp && gm && row.author !== gm) {
+      const name = NET.members.find((m) => m.user_id === row.author)?.name ?? DEFAULT_MEMBER_NAME;
+      line.sp = { sid: null, name, color: DEFAULT_SPEAKER_COLOR };
+    }
+  }
   return line;
 }
 

@@ -5,7 +5,8 @@ import { NET, session, type Member } from '../core/session';
 import { renderWhisperTargets } from '../dice/speakers';
 import { backendClient } from './backend';
 
-const DEFAULT_MEMBER_NAME = 'Joueur';
+/** What a member whose profile has no name is called. */
+export const DEFAULT_MEMBER_NAME = 'Joueur';
 const GM_AWAY_TEXT =
   'Le maître du jeu n’est pas connecté. Ta fiche est bien enregistrée, mais tes déplacements sur la carte ne le seront qu’en sa présence.';
 
