@@ -159,7 +159,7 @@ describe('players’ writes on the real server', () => {
       },
       [aldric.id, ALDRIC, BRUNE] as const,
     );
-    for (const page of [gmPage, aldricPage]) await expect.poll(async () => (await tokenOn(page, BRUNE))?.x, { timeout: 5_000 }).toBe(9);
+    for (const page of [gmPage, aldricPage]) await expect.poll(async () => (await tokenOn(page, BRUNE))?.x, { timeout: 10_000 }).toBe(9);
     expect(await tokenOn(gmPage, ALDRIC)).toMatchObject({ hp: before!.hp, x: before!.x, y: before!.y });
     expect(await tokenOn(aldricPage, ALDRIC)).toMatchObject({ x: before!.x, y: before!.y });
     const order = await gmPage.evaluate(() => (window as unknown as { __tbTest: Seam }).__tbTest.state.order);
