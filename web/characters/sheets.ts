@@ -5,6 +5,7 @@ import { SAMPLE_SHEETS, newDndSheet } from './samples';
 import { statModifier } from './sheetMath';
 import { DAMAGE_TYPES } from './rules';
 import { activeCustomSystem, fillCustomSheet, newCustomSheet } from './customRules';
+import { isRecord } from '../model/repair';
 
 function isCustomSheet(sheet: unknown): sheet is CustomSheet {
   return !!sheet && typeof sheet === 'object' && (sheet as CustomSheet).kind === 'custom';
@@ -23,15 +24,12 @@ export function ensureDndSheet(token: Token): Token {
 /** The sheet's lists whose entries every view reads as records. */
 const RECORD_LISTS = ['attacks', 'items', 'abil'] as const;
 
-const isRecordEntry = (entry: unknown) => !!entry && typeof entry === 'object' && !Array.isArray(entry);
-
 /** A file or a peer may hold a list with holes (null, numbers): those entries are dropped, the rest kept. */
 function dropBrokenEntries(sheet: unknown): void {
-  if (!sheet || typeof sheet !== 'object') return;
-  const lists = sheet as Record<string, unknown>;
+  if (!isRecord(sheet)) return;
   for (const key of RECORD_LISTS) {
-    const list = lists[key];
-    if (Array.isArray(list) && !list.every(isRecordEntry)) lists[key] = list.filter(isRecordEntry);
+    const list = sheet[key];
+    if (Array.isArray(list) && !list.every(isRecord)) sheet[key] = list.filter(isRecord);
   }
 }
 
