@@ -1,6 +1,6 @@
 import { beforeEach, describe, expect, it } from 'vitest';
 import type { Token } from '../model/token';
-import { initialTableState, mergeIntoState, state } from '../core/state';
+import { initialTableState, mergeIntoTable, writableTable as state } from '../core/state';
 import { session } from '../core/session';
 import { provideRoutine } from '../core/routines';
 import { declareAllFallbacks } from '../fallbacks';
@@ -20,7 +20,7 @@ function entries(token: Token): (string | undefined)[] {
 beforeEach(() => {
   declareAllFallbacks();
   document.body.innerHTML = '<div id="targetChip"></div>';
-  mergeIntoState(initialTableState());
+  mergeIntoTable(state, initialTableState());
   session.currentUser = { id: 'u1', email: '', name: 'Lou' };
   session.spectator = false;
   clearTargets();

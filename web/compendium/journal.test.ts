@@ -1,6 +1,6 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import type { JournalEntry } from '../model/campaign';
-import { initialTableState, replaceState, state, ui } from '../core/state';
+import { initialTableState, replaceState, writableTable as state, ui } from '../core/state';
 import { session } from '../core/session';
 import {
   canEditJournalEntry, entriesForTab, formatJournalDate, journalExcerpt, journalTitle, newEntryVisibility, visibilityChoices, type JournalViewer,

@@ -5,7 +5,7 @@ import { routines, provideRoutine } from './routines';
 import { session } from './session';
 import { state, ui } from './state';
 import { adoptTable } from './table-adoption';
-import { commitChange } from './table-changes';
+import { changeTable, savingReceivedChange } from './table-changes';
 import { showToast } from './toast';
 import { createUndoHistory, recordStep, resetHistory, takeRedo, takeUndo } from './undo-history';
 import { serializeState } from '../model/serialize';
@@ -19,7 +19,12 @@ export function refreshUndoButtons(): void {
 
 /** Called by every save but a player's, with the table just serialized. */
 export function recordUndoStep(serialized: string = serializeState(state, ui.view), now: number = Date.now()): void {
-  if (recordStep(undoHistory, serialized, now)) refreshUndoButtons();
+  undoHistory.remote = savingReceivedChange();
+  try {
+    if (recordStep(undoHistory, serialized, now)) refreshUndoButtons();
+  } finally {
+    undoHistory.remote = false;
+  }
 }
 
 export function resetUndoHistory(): void {
@@ -31,17 +36,8 @@ export function resetUndoHistory(): void {
 export function applySnapshot(entry: unknown): void {
   undoHistory.applying = true;
   try {
-    adoptTable(entry);
     ui.selectedLightId = null;
-    routines.clearEditorMapSelection();
-    routines.reloadMapImages();
-    routines.renderCombatBar();
-    routines.renderMapEditor();
-    routines.renderScenes();
-    routines.applySceneSound();
-    routines.rebuildWeather();
-    routines.renderAmbience();
-    commitChange({ geometry: true, fog: true, side: true });
+    changeTable({ whole: true }, (table) => adoptTable(table, entry));
   } finally {
     undoHistory.applying = false;
   }

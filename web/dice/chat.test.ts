@@ -2,7 +2,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { routines } from '../core/routines';
 import * as toastModule from '../core/toast';
 import { session } from '../core/session';
-import { state } from '../core/state';
+import { writableTable as state } from '../core/state';
 import { postChatMessage, removeChatEntry, loadLocalChat, renderFeed, STORAGE_FAILURE_LINE } from './chatFeed';
 import { deleteMessage, revealMessage } from './chatMenu';
 import { parseChatInput, sendChatInput, WHISPER_OFFLINE_LINE, WHISPER_ONLINE_LINE } from './composer';
