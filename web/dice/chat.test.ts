@@ -42,6 +42,8 @@ describe('parseChatInput', () => {
     { text: '/narr La porte grince.', expected: { kind: 'line', message: { type: 'desc', text: 'La porte grince.' } } },
     { text: '/narration Il pleut', expected: { kind: 'line', message: { type: 'desc', text: 'Il pleut' } } },
     { text: '/ooc hors jeu', expected: { kind: 'line', message: { type: 'msg', sp: null, text: '/ooc hors jeu' } } },
+    { text: '/MP Mira chut', expected: { kind: 'refused', notice: WHISPER_OFFLINE_LINE } },
+    { text: '/wave', expected: { kind: 'line', message: { type: 'msg', sp: null, text: '/wave' } } },
   ];
   it.each(cases)('$text', ({ text, expected }) => {
     expect(parseChatInput(text)).toEqual(expected);
