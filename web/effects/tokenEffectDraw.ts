@@ -2,7 +2,7 @@
 // mark over it. The context already holds the token's drawing opacity, so all of it fades with the token.
 import { reducedMotion } from '../core/state';
 import { requestBoardFrame } from '../core/board-frames';
-import type { Token } from '../model/token';
+import type { ReadonlyToken } from '../core/helpers';
 import { drawParticle, rgba, type Particle } from './particles';
 import { auraRadius, stepTokenParticles, tokenParticleStates, wornEffects, type TokenParticleState } from './tokenParticles';
 import { RUNES } from './styles';
@@ -112,7 +112,7 @@ function drawTokenParticles(ctx: CanvasRenderingContext2D, st: TokenParticleStat
   ctx.globalCompositeOperation = 'source-over';
 }
 
-function drawAura(ctx: CanvasRenderingContext2D, mt: DOMMatrix, token: Token, cx: number, cy: number, R: number, t: number): void {
+function drawAura(ctx: CanvasRenderingContext2D, mt: DOMMatrix, token: ReadonlyToken, cx: number, cy: number, R: number, t: number): void {
   const L = auraRadius(token);
   const k = /^#[0-9a-f]{6}$/i.test(String(token.auraC)) ? String(token.auraC) : DEFAULT_AURA_COLOR;
   const m = 0.88 + 0.12 * Math.sin(0.0018 * t);
@@ -177,7 +177,7 @@ function drawBlessing(ctx: CanvasRenderingContext2D, m: DOMMatrix, cx: number, c
   ctx.globalCompositeOperation = 'source-over';
 }
 
-export function drawTokenEffectsUnder(ctx: CanvasRenderingContext2D, token: Token, cx: number, cy: number, R: number, now: number): void {
+export function drawTokenEffectsUnder(ctx: CanvasRenderingContext2D, token: ReadonlyToken, cx: number, cy: number, R: number, now: number): void {
   const fx = wornEffects(token);
   if (!fx.length) {
     tokenParticleStates.delete(token.id);
@@ -374,7 +374,7 @@ function drawConcentration(ctx: CanvasRenderingContext2D, cx: number, cy: number
   ctx.globalCompositeOperation = 'source-over';
 }
 
-export function drawTokenEffectsOver(ctx: CanvasRenderingContext2D, token: Token, cx: number, cy: number, R: number, now: number): void {
+export function drawTokenEffectsOver(ctx: CanvasRenderingContext2D, token: ReadonlyToken, cx: number, cy: number, R: number, now: number): void {
   const fx = wornEffects(token);
   const t = reducedMotion ? 0 : now;
   if (fx.includes('glace')) drawFrost(ctx, cx, cy, R, t);

@@ -1,7 +1,7 @@
 // Particles of the token effects: each token's emitters, stepped once per drawn frame with
 // positions relative to the token's centre.
 import { CELL_SIZE as C, reducedMotion } from '../core/state';
-import type { Token } from '../model/token';
+import type { ReadonlyToken } from '../core/helpers';
 import { newParticle, type Particle } from './particles';
 
 export interface TokenParticleState {
@@ -24,7 +24,7 @@ export const MAX_AURA_METRES = 60;
 const DEFAULT_AURA_METRES = 3;
 
 /** The effects a token wears, as its drawing reads them each frame. */
-export function wornEffects(token: Token): string[] {
+export function wornEffects(token: ReadonlyToken): string[] {
   return Array.isArray(token.fx) ? token.fx.slice(0, MAX_WORN_ENTRIES) : [];
 }
 
@@ -32,14 +32,14 @@ export const tokenParticleStates = new Map<number, TokenParticleState>();
 let lastSweep = -Infinity;
 
 /** The aura's reach beyond the token's edge, metres: 3 when absent, zero or not a number. */
-export function auraMetres(token: Token): number {
+export function auraMetres(token: ReadonlyToken): number {
   const r = Number(token.auraR);
   if (!Number.isFinite(r) || r <= 0) return DEFAULT_AURA_METRES;
   return Math.min(MAX_AURA_METRES, r);
 }
 
 /** Outer radius of the aura in px from the token's centre. */
-export function auraRadius(token: Token): number {
+export function auraRadius(token: ReadonlyToken): number {
   return (auraMetres(token) / 1.5) * C + ((Number(token.size) || 1) * C) / 2;
 }
 
@@ -56,11 +56,11 @@ function ring(R: number, f: number): { x: number; y: number; t: number } {
   return { x: Math.cos(t) * R * f, y: Math.sin(t) * R * f, t };
 }
 
-type Emit = (R: number, token: Token, L: number) => Partial<Particle>;
+type Emit = (R: number, token: ReadonlyToken, L: number) => Partial<Particle>;
 
 interface TokenEmitter {
   fx: string;
-  rate: (token: Token, L: number) => number;
+  rate: (token: ReadonlyToken, L: number) => number;
   make: Emit;
 }
 
@@ -116,7 +116,7 @@ const EMITTERS: readonly TokenEmitter[] = [
 ];
 
 /** Emits, moves and ages the token's particles; returns its state. */
-export function stepTokenParticles(token: Token, R: number, now: number): TokenParticleState {
+export function stepTokenParticles(token: ReadonlyToken, R: number, now: number): TokenParticleState {
   let st = tokenParticleStates.get(token.id);
   if (!st) {
     st = { ps: [], last: now, acc: {}, seen: now };

@@ -2,8 +2,8 @@ import { beforeAll, beforeEach, describe, expect, it } from 'vitest';
 import { writableTable as state, ui } from '../core/state';
 import { provideRoutine } from '../core/routines';
 import { renderMapPanel } from '../maps/mapPanel';
-import { bindEditorPanel, renderEditorPanel } from './editorPanel';
-import { renderEditorTools } from './editorTools';
+import { renderEditorPanel } from './editorPanel';
+import { install } from './editorInstall';
 
 const PANEL = `<canvas id="cv"></canvas><div id="ptools"></div><button id="editBtn"></button>
   <div id="mapEditor" hidden><div id="ltools"></div>
@@ -13,10 +13,8 @@ const PANEL = `<canvas id="cv"></canvas><div id="ptools"></div><button id="editB
 
 beforeAll(() => {
   document.body.innerHTML = PANEL;
-  renderEditorTools();
-  bindEditorPanel();
+  install();
   provideRoutine('renderMapPanel', renderMapPanel);
-  provideRoutine('renderMapEditor', renderEditorPanel);
 });
 
 beforeEach(() => {
