@@ -1,6 +1,7 @@
 import { beforeAll, beforeEach, describe, expect, it } from 'vitest';
 import { writableTable as state, ui } from '../core/state';
 import { provideRoutine } from '../core/routines';
+import { changeTable } from '../core/table-changes';
 import { renderMapPanel } from '../maps/mapPanel';
 import { renderEditorPanel } from './editorPanel';
 import { install } from './editorInstall';
@@ -77,6 +78,14 @@ describe('editor panel', () => {
     const key = new KeyboardEvent('keydown', { key: 'Delete', cancelable: true });
     window.dispatchEvent(key);
     expect([state.sources, ui.selectedLightId, key.defaultPrevented, el('srcProps').hidden]).toEqual([[], null, true, true]);
+  });
+
+  it('a table put back without the chosen light lets go of it', () => {
+    ui.editMode = true;
+    ui.selectedLightId = 's1';
+    renderEditorPanel();
+    changeTable({ whole: true }, (table) => (table.sources = []));
+    expect([ui.selectedLightId, el('srcProps').hidden]).toEqual([null, true]);
   });
 
   it('Escape drops a pending corner first, then leaves the editor', () => {
