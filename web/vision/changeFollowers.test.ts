@@ -13,7 +13,8 @@ const tok = (id: number, extra: Partial<Token> = {}): Token => ({
 });
 const map = (id: string, extra: Partial<MapTile> = {}): MapTile => ({ id, kind: 'img', name: id, x: 0, y: 0, w: 640, h: 640, scale: 1, ...extra });
 
-type Edit = (table: TableState) => void;
+/** Changes the received table; what it returns is dropped. */
+type Edit = (table: TableState) => unknown;
 const change = (parts: TableChange, edit: Edit) => changeTable(parts, edit, { origin: 'remote' });
 const hero = (table: TableState) => table.tokens.find((t) => t.id === 1)!;
 const monster = (table: TableState) => table.tokens.find((t) => t.id === 2)!;
@@ -36,27 +37,29 @@ beforeEach(() => {
 });
 
 describe('the fog follows the tokens only where someone sees', () => {
-  it.each([
-    ['a monster is wounded', [2], (t: TableState) => (monster(t).hp = 1), false],
-    ['a monster moves', [2], (t: TableState) => (monster(t).x = 4), false],
-    ['a player character is wounded but stands', [1], (t: TableState) => (hero(t).hp = 2), false],
-    ['a player character moves', [1], (t: TableState) => (hero(t).x = 4), true],
-    ['a player character falls', [1], (t: TableState) => (hero(t).hp = 0), true],
-    ['a player character sees farther', [1], (t: TableState) => (hero(t).vision = 30), true],
-    ['a token is no player character any more', [1], (t: TableState) => (hero(t).pj = false), true],
-    ['a monster becomes a player character', [2], (t: TableState) => (monster(t).pj = true), true],
-  ] as const)('%s: fog rebuilt %s', (_case, ids, edit, dirty) => {
+  const cases: [string, number[], Edit, boolean][] = [
+    ['a monster is wounded', [2], (t) => (monster(t).hp = 1), false],
+    ['a monster moves', [2], (t) => (monster(t).x = 4), false],
+    ['a player character is wounded but stands', [1], (t) => (hero(t).hp = 2), false],
+    ['a player character moves', [1], (t) => (hero(t).x = 4), true],
+    ['a player character falls', [1], (t) => (hero(t).hp = 0), true],
+    ['a player character sees farther', [1], (t) => (hero(t).vision = 30), true],
+    ['a token is no player character any more', [1], (t) => (hero(t).pj = false), true],
+    ['a monster becomes a player character', [2], (t) => (monster(t).pj = true), true],
+  ];
+  it.each(cases)('%s: fog rebuilt %s', (_case, ids, edit, dirty) => {
     change({ tokens: ids }, edit);
     expect(visionSignals.fogDirty).toBe(dirty);
   });
 });
 
 describe('the occluders follow the geometry', () => {
-  it.each([
-    ['a received table with the same walls', (t: TableState) => (t.tokens[1].hp = 1), false],
-    ['a received table with a new wall', (t: TableState) => t.walls!.push({ id: 'w2', x1: 0, y1: 64, x2: 64, y2: 64 }), true],
-    ['a received table with a map moved', (t: TableState) => (t.maps![1].x = 704), true],
-  ])('%s: cast again %s', (_case, edit, cast) => {
+  const cases: [string, Edit, boolean][] = [
+    ['a received table with the same walls', (t) => (t.tokens[1].hp = 1), false],
+    ['a received table with a new wall', (t) => t.walls!.push({ id: 'w2', x1: 0, y1: 64, x2: 64, y2: 64 }), true],
+    ['a received table with a map moved', (t) => (t.maps![1].x = 704), true],
+  ];
+  it.each(cases)('%s: cast again %s', (_case, edit, cast) => {
     const version = visionSignals.geometryVersion;
     change({ whole: true }, edit);
     expect(visionSignals.geometryVersion !== version).toBe(cast);
@@ -65,18 +68,19 @@ describe('the occluders follow the geometry', () => {
 });
 
 describe('the exploration memory follows the scene and the maps', () => {
-  it.each([
-    ['another scene shows', { scene: true }, (t: TableState) => (t.scene = 's2'), true],
-    ['a map is turned', { geometry: true }, (t: TableState) => (t.maps![0].ang = 90), true],
-    ['a map is mirrored', { geometry: true }, (t: TableState) => (t.maps![0].fx = true), true],
-    ['a map is scaled', { geometry: true }, (t: TableState) => (t.maps![0].scale = 2), true],
-    ['a map is taken away', { geometry: true }, (t: TableState) => t.maps!.pop(), true],
-    ['the fog is switched on again', { fog: true }, (t: TableState) => (t.fog = true), false],
-    ['a map is moved', { geometry: true }, (t: TableState) => (t.maps![0].x = 64), false],
-    ['the scene is renamed', { scene: true }, (t: TableState) => (t.scenes = [{ id: 's1', name: 'Crypte', pjPos: {}, view: null }]), false],
-    ['the camera is locked', { scene: true }, (t: TableState) => (t.camLock = { x: 1, y: 2, s: 1 }), false],
-    ['a whole table with the same scene and maps', { whole: true }, (t: TableState) => (t.grid = !t.grid), false],
-  ] as const)('%s: memory reloaded %s', (_case, parts, edit, reloaded) => {
+  const cases: [string, TableChange, Edit, boolean][] = [
+    ['another scene shows', { scene: true }, (t) => (t.scene = 's2'), true],
+    ['a map is turned', { geometry: true }, (t) => (t.maps![0].ang = 90), true],
+    ['a map is mirrored', { geometry: true }, (t) => (t.maps![0].fx = true), true],
+    ['a map is scaled', { geometry: true }, (t) => (t.maps![0].scale = 2), true],
+    ['a map is taken away', { geometry: true }, (t) => t.maps!.pop(), true],
+    ['the fog is switched on again', { fog: true }, (t) => (t.fog = true), false],
+    ['a map is moved', { geometry: true }, (t) => (t.maps![0].x = 64), false],
+    ['the scene is renamed', { scene: true }, (t) => (t.scenes = [{ id: 's1', name: 'Crypte', pjPos: {}, view: null }]), false],
+    ['the camera is locked', { scene: true }, (t) => (t.camLock = { x: 1, y: 2, s: 1 }), false],
+    ['a whole table with the same scene and maps', { whole: true }, (t) => (t.grid = !t.grid), false],
+  ];
+  it.each(cases)('%s: memory reloaded %s', (_case, parts, edit, reloaded) => {
     change(parts, edit);
     expect(fogState.exploredCanvas === null).toBe(reloaded);
   });
