@@ -1,14 +1,14 @@
 // How each token effect paints itself around the disc, in world px around the centre (cx, cy)
 // of a disc of radius R, at the time t (held at 0 under reduced motion). The context already holds
 // the token's drawing opacity, so all of it fades with the token.
-import type { Token } from '../model/token';
 import { rgba } from './particles';
+import type { ReadonlyToken } from '../core/helpers';
 import { RUNES } from './styles';
 import { copyCentred, isPlainScale, sizedSprite } from './sizedSprites';
 import { auraColor, auraRadius } from './tokenAura';
 
 /** One painting of an effect; m is the context's transform as the painting starts. */
-export type TokenPainter = (ctx: CanvasRenderingContext2D, m: DOMMatrix, token: Token, cx: number, cy: number, R: number, t: number) => void;
+export type TokenPainter = (ctx: CanvasRenderingContext2D, m: DOMMatrix, token: ReadonlyToken, cx: number, cy: number, R: number, t: number) => void;
 
 const TAU = Math.PI * 2;
 const CONCENTRATION_RUNES = [...RUNES].slice(0, 12);

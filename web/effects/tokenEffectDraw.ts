@@ -2,8 +2,8 @@
 // then over it, then the dead mark. The context already holds the token's drawing opacity, so all
 // of it fades with the token.
 import { reducedMotion } from '../core/state';
+import type { ReadonlyToken } from '../core/helpers';
 import { requestBoardFrame } from '../core/board-frames';
-import type { Token } from '../model/token';
 import { drawParticle, rgba, type Particle } from './particles';
 import { sizedSprite } from './sizedSprites';
 import type { TokenPainter } from './tokenEffectArt';
@@ -94,7 +94,7 @@ function drawTokenParticles(ctx: CanvasRenderingContext2D, st: TokenParticleStat
   ctx.globalCompositeOperation = 'source-over';
 }
 
-export function drawTokenEffectsUnder(ctx: CanvasRenderingContext2D, token: Token, cx: number, cy: number, R: number, now: number): void {
+export function drawTokenEffectsUnder(ctx: CanvasRenderingContext2D, token: ReadonlyToken, cx: number, cy: number, R: number, now: number): void {
   const fx = wornEffects(token);
   if (!fx.length) {
     tokenParticleStates.delete(token.id);
@@ -109,7 +109,7 @@ export function drawTokenEffectsUnder(ctx: CanvasRenderingContext2D, token: Toke
   requestBoardFrame();
 }
 
-export function drawTokenEffectsOver(ctx: CanvasRenderingContext2D, token: Token, cx: number, cy: number, R: number, now: number): void {
+export function drawTokenEffectsOver(ctx: CanvasRenderingContext2D, token: ReadonlyToken, cx: number, cy: number, R: number, now: number): void {
   const fx = wornEffects(token);
   if (fx.length) {
     const t = reducedMotion ? 0 : now;

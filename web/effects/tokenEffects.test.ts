@@ -1,5 +1,5 @@
 import { beforeEach, describe, expect, it, vi } from 'vitest';
-import { CELL_SIZE as C } from '../core/state';
+import { CELL_SIZE as C, writableTable as state } from '../core/state';
 import { NET, session } from '../core/session';
 import { provideRoutine } from '../core/routines';
 import { tokenOpacity } from '../board/geometry';
@@ -12,6 +12,13 @@ import { newParticle } from './particles';
 
 function tok(extra: Partial<Token> = {}): Token {
   return { id: 1, name: 'Brune <b>', color: '#7d2018', x: 0, y: 0, size: 1, hp: 5, max: 5, init: 0, vision: 0, hidden: false, ...extra };
+}
+
+/** The only token of the table: the switches change the table's record of it. */
+function tokOnTable(): Token {
+  const t = tok();
+  state.tokens = [t];
+  return t;
 }
 
 beforeEach(() => {
@@ -108,7 +115,7 @@ describe('switches', () => {
   it('rage posts its line once, escaped; switching it off posts nothing', () => {
     const lines: string[] = [];
     provideRoutine('postSystemLine', (html: string) => void lines.push(html));
-    const t = tok();
+    const t = tokOnTable();
     toggleTokenEffect(t, 'rage');
     toggleTokenEffect(t, 'rage');
     expect(lines).toEqual(['<strong>Brune &lt;b&gt;</strong> entre en rage !']);
@@ -118,7 +125,7 @@ describe('switches', () => {
   it('marking dead posts one line; bringing back posts nothing', () => {
     const post = vi.fn();
     provideRoutine('postSystemLine', post);
-    const t = tok();
+    const t = tokOnTable();
     setDead(t, true);
     setDead(t, false);
     expect(post).toHaveBeenCalledTimes(1);

@@ -1,12 +1,11 @@
 // The animated effects a token wears, its opacity and its death mark, as the menu and the
 // sheet's effects box switch them.
 import type { Token } from '../model/token';
-import { escapeHtml } from '../core/helpers';
+import { escapeHtml, tokenToChange, type ReadonlyToken } from '../core/helpers';
 import { safeHexColor } from '../core/color';
 import { routines } from '../core/routines';
-import { announceChange, commitChange } from '../core/table-changes';
+import { changeTable } from '../core/table-changes';
 import { NET, session } from '../core/session';
-import { ui } from '../core/state';
 import { tokenOpacity } from '../board/geometry';
 import { auraColor, DEFAULT_AURA_COLOR, MAX_AURA_METRES } from './tokenAura';
 import { isTokenEffectKey, TOKEN_EFFECT_LIST, type TokenEffectKey } from './tokenEffectKinds';
@@ -14,39 +13,48 @@ import { isTokenEffectKey, TOKEN_EFFECT_LIST, type TokenEffectKey } from './toke
 const AURA_STEP_METRES = 1.5;
 
 /** The game master's own edit wins over a player's copy of the token that crosses it. */
-export function stampGmTouch(token: Token): void {
+export function stampGmTouch(token: ReadonlyToken): void {
   if (session.role === 'gm') NET.gmTouch[token.id] = Date.now();
 }
 
-export function toggleTokenEffect(token: Token, key: string): void {
-  if (!isTokenEffectKey(key)) return;
+/** The game master's own change of a token's look: stamped, then applied (and saved unless live). */
+function changeTokenLook(token: ReadonlyToken, change: (t: Token) => void, save = true): void {
   stampGmTouch(token);
-  const fx = Array.isArray(token.fx) ? token.fx : (token.fx = []);
-  const at = fx.indexOf(key);
-  if (at >= 0) fx.splice(at, 1);
-  else fx.push(key);
-  if (at < 0 && key === 'rage') routines.postSystemLine(`<strong>${escapeHtml(token.name)}</strong> entre en rage !`);
-  commitChange();
-  if (ui.sheetTokenId === token.id) routines.renderSheet();
+  changeTable(
+    { tokens: [token.id] },
+    (table) => {
+      const t = tokenToChange(table, token.id);
+      if (t) change(t);
+    },
+    { save },
+  );
 }
 
-export function setDead(token: Token, dead: boolean): void {
-  stampGmTouch(token);
-  token.dead = dead;
+export function toggleTokenEffect(token: ReadonlyToken, key: string): void {
+  if (!isTokenEffectKey(key)) return;
+  const added = !(Array.isArray(token.fx) && token.fx.includes(key));
+  changeTokenLook(token, (t) => {
+    const fx = Array.isArray(t.fx) ? t.fx : (t.fx = []);
+    if (added) fx.push(key);
+    else fx.splice(fx.indexOf(key), 1);
+  });
+  if (added && key === 'rage') routines.postSystemLine(`<strong>${escapeHtml(token.name)}</strong> entre en rage !`);
+}
+
+export function setDead(token: ReadonlyToken, dead: boolean): void {
+  changeTokenLook(token, (t) => (t.dead = dead));
   if (dead) routines.postSystemLine(`<strong>${escapeHtml(token.name)}</strong> est mort.`);
-  commitChange({ fog: true, side: true });
-  routines.renderCombatBar();
 }
 
 /** One switch per effect, pressed for those the token wears; a click names its effect in `data-fx`. */
-export function tokenEffectChipsHtml(token: Token): string {
+export function tokenEffectChipsHtml(token: ReadonlyToken): string {
   const fx = Array.isArray(token.fx) ? token.fx : [];
   return TOKEN_EFFECT_LIST.map(
     ([key, { label, color }]) => `<button type="button" class="fxchip" data-fx="${key}" aria-pressed="${fx.includes(key)}" style="--c:${color}">${escapeHtml(label)}</button>`,
   ).join('');
 }
 
-export function tokenEffectsHtml(token: Token): string {
+export function tokenEffectsHtml(token: ReadonlyToken): string {
   let html =
     `<div class="fxbox"><div class="fxrow"><label class="field fxa">Opacité <input type="range" data-fxalpha min="15" max="100" step="5" value="${Math.round(tokenOpacity(token) * 100)}" aria-label="Opacité du jeton"></label>` +
     `<label class="check"><input type="checkbox" data-fxdead${token.dead ? ' checked' : ''}> Mort</label></div>` +
@@ -68,7 +76,7 @@ export function auraFromInput(value: string): number {
 }
 
 /** The sheet's effects box; true when the event was its own. */
-export function handleTokenEffectInput(event: Event, token: Token | undefined): boolean {
+export function handleTokenEffectInput(event: Event, token: ReadonlyToken | undefined): boolean {
   if (!token) return false;
   const target = event.target as HTMLElement | null;
   if (!target) return false;
@@ -79,22 +87,17 @@ export function handleTokenEffectInput(event: Event, token: Token | undefined): 
     return true;
   }
   const input = target as HTMLInputElement;
+  // A slider being dragged shows its value at once; the release saves it.
   const saved = event.type === 'change';
   const d = input.dataset;
   if (d.fxalpha !== undefined) {
-    stampGmTouch(token);
-    token.alpha = input.value === '' ? 1 : Number(input.value) / 100;
+    changeTokenLook(token, (t) => (t.alpha = input.value === '' ? 1 : Number(input.value) / 100), saved);
   } else if (d.fxdead !== undefined) {
     if (saved) setDead(token, input.checked);
-    return true;
   } else if (d.fxaura !== undefined) {
-    stampGmTouch(token);
-    token.auraR = auraFromInput(input.value);
+    changeTokenLook(token, (t) => (t.auraR = auraFromInput(input.value)), saved);
   } else if (d.fxauc !== undefined) {
-    stampGmTouch(token);
-    token.auraC = safeHexColor(input.value, DEFAULT_AURA_COLOR);
+    changeTokenLook(token, (t) => (t.auraC = safeHexColor(input.value, DEFAULT_AURA_COLOR)), saved);
   } else return false;
-  if (saved) commitChange();
-  else announceChange({});
   return true;
 }

@@ -1,13 +1,13 @@
 // The particle sources of the token effects, by effect. Positions are relative to the token's
 // centre; R is the disc's radius and L the aura's outer radius, in px.
-import type { Token } from '../model/token';
 import type { Particle } from './particles';
+import type { ReadonlyToken } from '../core/helpers';
 import { auraColor, auraRate } from './tokenAura';
 
 /** Particles a second from one source, and the fields of each new one over the defaults. */
 export interface TokenEmitter {
-  rate: (token: Token, L: number) => number;
-  make: (R: number, token: Token, L: number) => Partial<Particle>;
+  rate: (token: ReadonlyToken, L: number) => number;
+  make: (R: number, token: ReadonlyToken, L: number) => Partial<Particle>;
 }
 
 const r = Math.random;

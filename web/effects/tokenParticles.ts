@@ -1,7 +1,7 @@
 // Particles of the token effects: each token's emitters, stepped once per drawn frame with
 // positions relative to the token's centre.
 import { reducedMotion } from '../core/state';
-import type { Token } from '../model/token';
+import type { ReadonlyToken } from '../core/helpers';
 import { newParticle, type Particle } from './particles';
 import { auraRadius } from './tokenAura';
 import { TOKEN_EFFECT_LIST, type TokenEffectKey } from './tokenEffectKinds';
@@ -29,7 +29,7 @@ const EMITTING: readonly (readonly [TokenEffectKey, readonly TokenEmitter[]])[] 
 );
 
 /** The effects a token wears, as its drawing reads them each frame. */
-export function wornEffects(token: Token): string[] {
+export function wornEffects(token: ReadonlyToken): string[] {
   return Array.isArray(token.fx) ? token.fx.slice(0, MAX_WORN_ENTRIES) : [];
 }
 
@@ -37,7 +37,7 @@ export const tokenParticleStates = new Map<number, TokenParticleState>();
 let lastSweep = -Infinity;
 
 /** Emits, moves and ages the token's particles; returns its state. */
-export function stepTokenParticles(token: Token, R: number, now: number): TokenParticleState {
+export function stepTokenParticles(token: ReadonlyToken, R: number, now: number): TokenParticleState {
   let st = tokenParticleStates.get(token.id);
   if (!st) {
     st = { ps: [], last: now, acc: {}, seen: now };
