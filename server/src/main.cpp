@@ -6,7 +6,7 @@
 
 #include "auth/auth_api.hpp"
 #include "auth/token.hpp"
-#include "db/schema.hpp"
+#include "db/migrations.hpp"
 #include "http/net.hpp"
 
 int main(int argc, char** argv) {
@@ -25,7 +25,7 @@ int main(int argc, char** argv) {
     std::filesystem::create_directories(settings.data_dir);
     ::chmod(settings.data_dir.c_str(), 0700);
     Database db(settings.data_dir + "/tessarine.db");
-    apply_schema(db);
+    migrate(db);
     Accounts accounts(db, load_or_create_secret(settings.data_dir + "/signing-secret"), settings.site_url + "/auth/v1");
     Hub hub(db, accounts, settings);
     RestExecutor rest(db, &hub, settings.query_time_limit_ms);

@@ -4,7 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "db/schema.hpp"
+#include "db/migrations.hpp"
 
 namespace tb {
 namespace {
@@ -44,7 +44,7 @@ class HubTest : public ::testing::Test {
   int ref = 0;
 
   void SetUp() override {
-    apply_schema(db);
+    migrate(db);
     db.exec(
         "INSERT INTO users (id, email, password_hash, created_at, updated_at) VALUES "
         "('gm', 'gm@x', '-', 't', 't'), ('p', 'p@x', '-', 't', 't'), ('o', 'o@x', '-', 't', 't');"
