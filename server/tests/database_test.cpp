@@ -105,11 +105,13 @@ TEST_F(ReadScopeTest, StopsALongReadAtTheTimeLimitAndFreesItsReader) {
 
 TEST_F(ReadScopeTest, WaitsForAFreeReader) {
   auto first = db.read_scope();
-  std::promise<void> release;
+  std::promise<void> held, release;
   auto holder = std::async(std::launch::async, [&] {
     auto second = db.read_scope();
+    held.set_value();
     release.get_future().wait();
   });
+  held.get_future().wait();
   auto third = std::async(std::launch::async, [&] {
     auto scope = db.read_scope();
     return read_one(db, "SELECT v FROM t");
