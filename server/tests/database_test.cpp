@@ -2,10 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <future>
 #include <thread>
 
-#include "db/migrations.hpp"
+#include "db/wal_sync.hpp"
 #include "temp_dir.hpp"
 #include "util/api_error.hpp"
 
@@ -119,6 +120,25 @@ TEST_F(ReadScopeTest, WaitsForAFreeReader) {
   EXPECT_EQ(third.wait_for(std::chrono::milliseconds(100)), std::future_status::timeout);
   release.set_value();
   EXPECT_EQ(third.get(), "committed");
+}
+
+// What the database file alone holds, as after a power cut that lost the unsynced log.
+std::string rows_in_main_file(const TempDir& dir) {
+  std::filesystem::copy_file(dir.file("t.db"), dir.file("copy.db"), std::filesystem::copy_options::overwrite_existing);
+  Database copy(dir.file("copy.db"));
+  return read_one(copy, "SELECT count(*) FROM t");
+}
+
+TEST(WalSync, BringsCommittedWritesIntoTheDatabaseFileWithinAPeriod) {
+  TempDir dir;
+  Database db(dir.file("t.db"));
+  db.exec("CREATE TABLE t (v TEXT); PRAGMA wal_checkpoint;");
+  WalSync sync(dir.file("t.db"), std::chrono::milliseconds(50));
+  db.exec("INSERT INTO t VALUES ('a'), ('b')");
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+  while (rows_in_main_file(dir) != "2" && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  EXPECT_EQ(rows_in_main_file(dir), "2");
 }
 
 }  // namespace

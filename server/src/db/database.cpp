@@ -99,9 +99,10 @@ sqlite3* open_connection(const std::string& path, const char* pragmas) {
 }  // namespace
 
 Database::Database(const std::string& path, int readers) {
-  // WAL with synchronous=FULL: a commit returns once its log is on the disk, so a power cut loses no
-  // acknowledged write. The fsync per commit costs little beside a request (bench/write_rate.cpp).
-  db_ = open_connection(path, "PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL; PRAGMA foreign_keys=ON;");
+  // WAL with synchronous=NORMAL keeps every committed write through a process kill; a power cut may
+  // lose the last moments, which WalSync bounds. FULL would wait for the disk on every commit, under the
+  // core lock: 10 to 50 ms each on a busy disk (bench/write_rate.cpp).
+  db_ = open_connection(path, "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; PRAGMA foreign_keys=ON;");
   try {
     for (int i = 0; i < readers; ++i) readers_.push_back(open_connection(path, "PRAGMA query_only=ON;"));
   } catch (...) {

@@ -43,6 +43,40 @@ bool truthy(const json& obj, const char* key) {
 
 std::string value_text(const json& v) { return v.is_string() ? v.get<std::string>() : v.dump(); }
 
+// `obj[key]` without a copy (a join may carry megabytes), else `fallback`.
+const json& member_or(const json& obj, const char* key, const json& fallback) {
+  return obj.is_object() && obj.contains(key) ? obj.at(key) : fallback;
+}
+const json NONE;
+const json EMPTY_OBJECT = json::object();
+const json EMPTY_ARRAY = json::array();
+
+// Whether `j`, written as JSON, would take at most `budget` bytes (escapes aside), found without
+// writing it: a presence payload may be megabytes, and this runs under the lock.
+bool fits(const json& j, size_t& budget) {
+  auto take = [&](size_t n) {
+    if (n > budget) return false;
+    budget -= n;
+    return true;
+  };
+  switch (j.type()) {
+    case json::value_t::object:
+      if (!take(2)) return false;
+      for (auto it = j.begin(); it != j.end(); ++it)
+        if (!take(it.key().size() + 4) || !fits(it.value(), budget)) return false;
+      return true;
+    case json::value_t::array:
+      if (!take(2)) return false;
+      for (const auto& e : j)
+        if (!take(1) || !fits(e, budget)) return false;
+      return true;
+    case json::value_t::string:
+      return take(j.get_ref<const std::string&>().size() + 2);
+    default:
+      return take(j.dump().size());
+  }
+}
+
 // The broadcast frame's metadata, which only the server writes.
 std::string stamp_of(const std::string& sender) { return R"({"sender":)" + json(sender).dump() + "}"; }
 
@@ -168,7 +202,7 @@ void Hub::handle(uint64_t conn, const ChannelMessage& m) {
     broadcast(conn, stamp_of(*sub->uid), sub->gm, sub->topic, event, 1, inner.dump());
     if (sub->ack) reply(conn, m, "ok", json::object());
   } else if (m.event == "access_token") {
-    auto caller = caller_of_token(m.payload.is_object() ? m.payload.value("access_token", json()) : json());
+    auto caller = caller_of_token(member_or(m.payload, "access_token", NONE));
     if (!sub->uid) return;  // a spectator's identity is its watch key, not a token
     if (caller && caller->uid == sub->uid) {
       sub->expires_at = caller->expires_at;
@@ -191,7 +225,7 @@ void Hub::join(uint64_t conn, const ChannelMessage& m) {
   if (!starts_with(m.topic, TOPIC_PREFIX) || m.topic.size() == TOPIC_PREFIX.size())
     return refuse("Unknown channel");
   if (!m.payload.is_object()) return refuse("Malformed join");
-  const json config = m.payload.value("config", json::object());
+  const json& config = member_or(m.payload, "config", EMPTY_OBJECT);
   if (!config.is_object()) return refuse("Malformed join");
 
   // A rejoin replaces the previous subscription of this socket to the topic.
@@ -210,17 +244,17 @@ void Hub::join(uint64_t conn, const ChannelMessage& m) {
   } catch (const JoinRefused& r) {
     return refuse(r.reason);
   }
-  sub.ack = truthy(config.value("broadcast", json::object()), "ack");
-  sub.presence = sub.uid.has_value() && truthy(config.value("presence", json::object()), "enabled");
+  sub.ack = truthy(member_or(config, "broadcast", NONE), "ack");
+  sub.presence = sub.uid.has_value() && truthy(member_or(config, "presence", NONE), "enabled");
   register_subscription(conn, m, std::move(sub));
 }
 
 // A member joins with his token; anyone else only with the campaign's watch key, as a spectator.
 void Hub::authenticate(Subscription& sub, const json& payload, const json& config) {
-  const json token = payload.value("access_token", json());
+  const json& token = member_or(payload, "access_token", NONE);
   bool sent_user_token = token.is_string() && token.get<std::string>() != settings_.publishable_key;
   // Spectators carry the watch key in the broadcast options of the join.
-  std::string watch_key = text_or_empty(config.value("broadcast", json::object()), "watch_key");
+  std::string watch_key = text_or_empty(member_or(config, "broadcast", NONE), "watch_key");
   if (sent_user_token) {
     auto caller = caller_of_token(token);
     // A spectator link opened in a browser signed in with another account still spectates.
@@ -242,7 +276,7 @@ void Hub::authenticate(Subscription& sub, const json& payload, const json& confi
 
 // Every binding is held and matched against each change of its table, hence the caps.
 std::vector<Hub::Binding> Hub::read_bindings(uint64_t conn, const json& config) {
-  const json changes = config.value("postgres_changes", json::array());
+  const json& changes = member_or(config, "postgres_changes", EMPTY_ARRAY);
   if (!changes.is_array()) throw JoinRefused{"Malformed postgres_changes"};
   if (changes.size() > BINDINGS_PER_JOIN_MAX)
     throw JoinRefused{"Too many postgres_changes bindings: at most " + std::to_string(BINDINGS_PER_JOIN_MAX) +
@@ -318,12 +352,12 @@ void Hub::presence(Subscription& sub, const ChannelMessage& m) {
   json leaves = json::object(), joins = json::object();
   if (sub.meta) leaves[*sub.uid]["metas"] = json::array({*sub.meta});
   if (event == "track") {
-    json meta = m.payload.value("payload", json::object());
-    if (!meta.is_object()) meta = json::object();
+    const json& sent = member_or(m.payload, "payload", EMPTY_OBJECT);
     // Every later joiner receives it in the channel's presence state.
-    if (meta.dump().size() > PRESENCE_BYTES_MAX)
+    if (size_t budget = PRESENCE_BYTES_MAX; !fits(sent, budget))
       return reply(sub.conn, m, "error",
                    {{"reason", "Presence payload too large: at most " + std::to_string(PRESENCE_BYTES_MAX) + " bytes"}});
+    json meta = sent.is_object() ? sent : json::object();
     // The role shown to others is the member's real one, whatever the page claims.
     meta["role"] = sub.gm ? "gm" : "player";
     meta["phx_ref"] = std::to_string(next_phx_ref_++);
