@@ -67,7 +67,8 @@ void run(const std::filesystem::path& dir, const std::string& mode, int seconds)
     RestExecutor rest(db, nullptr, 3000);
     Caller gm{"gm"};
     print(mode, "chat line", measure(seconds, [&](size_t i) {
-            RestRequest r{"POST", "messages", {}, R"({"campaign":"c1","data":{"text":"ligne )" + std::to_string(i) + R"("}})"};
+            std::string line = R"({"campaign":"c1","data":{"text":"ligne )" + std::to_string(i) + R"("}})";
+            RestRequest r{"POST", "messages", {}, line};
             rest.run(gm, r);
           }));
     std::string state = nlohmann::json{{"blob", std::string(STATE_BYTES, 'x')}}.dump();

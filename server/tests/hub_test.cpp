@@ -244,12 +244,15 @@ TEST_F(HubTest, FeedFiltersTakeTheOperatorsFeedsAcceptAndSelectRows) {
 TEST_F(HubTest, CapsTheBindingsOfAJoinAndOfASocket) {
   auto gm = connect();
   auto topics = more_campaigns(4);
-  auto reason = [&](const json& reply) { return reply["status"] == "ok" ? "" : reply["response"]["reason"].get<std::string>(); };
+  auto reason = [&](const json& reply) {
+    return reply["status"] == "ok" ? "" : reply["response"]["reason"].get<std::string>();
+  };
   EXPECT_EQ(reason(join_with_feeds(gm, "gm", Hub::BINDINGS_PER_JOIN_MAX + 1)),
             "Too many postgres_changes bindings: at most 16 per join");
   // 64 on the socket: four channels of 16; a rejoin replaces its own, a fifth channel is refused.
   EXPECT_EQ(reason(join_with_feeds(gm, "gm", Hub::BINDINGS_PER_JOIN_MAX)), "");
-  for (size_t i = 0; i < 3; ++i) EXPECT_EQ(reason(join_with_feeds(gm, "gm", Hub::BINDINGS_PER_JOIN_MAX, "", topics[i])), "");
+  for (size_t i = 0; i < 3; ++i)
+    EXPECT_EQ(reason(join_with_feeds(gm, "gm", Hub::BINDINGS_PER_JOIN_MAX, "", topics[i])), "");
   EXPECT_EQ(reason(join_with_feeds(gm, "gm", Hub::BINDINGS_PER_JOIN_MAX)), "");
   EXPECT_EQ(reason(join_with_feeds(gm, "gm", 1, "", topics[3])),
             "Too many postgres_changes bindings: at most 64 per connection");
@@ -272,7 +275,8 @@ TEST_F(HubTest, RefusesAPresencePayloadAboveTheCapAndNeverPassesItOn) {
   join(gm, "gm");
   join(player, "p");
   auto track = [&](size_t bytes) {
-    send(player, "presence", {{"type", "presence"}, {"event", "track"}, {"payload", {{"name", std::string(bytes, 'a')}}}});
+    json payload = {{"name", std::string(bytes, 'a')}};
+    send(player, "presence", {{"type", "presence"}, {"event", "track"}, {"payload", payload}});
     return player.link->last_reply()["status"];
   };
   size_t diffs = gm.link->texts_of("presence_diff").size();

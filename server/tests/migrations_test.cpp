@@ -42,8 +42,10 @@ TEST(Migrations, TakeEachPreviousVersionsFileOneStepUp) {
     {
       Database before(dir.file("old.db"));
       migrate_to(before, step.number - 1);
-      if (step.number > 1) before.exec(
-            "INSERT INTO users (id, email, password_hash, created_at, updated_at) VALUES ('u1', 'a@b.c', '-', 't', 't')");
+      if (step.number > 1)
+        before.exec(
+            "INSERT INTO users (id, email, password_hash, created_at, updated_at) "
+            "VALUES ('u1', 'a@b.c', '-', 't', 't')");
     }
     Database upgraded(dir.file("old.db"));
     migrate_to(upgraded, step.number);

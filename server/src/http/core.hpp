@@ -19,8 +19,9 @@ constexpr int READ_THREADS = 8;
 constexpr size_t READ_QUEUE_MAX = 1024;
 
 // The database's writer and the hub are not thread-safe: every call into them holds this lock, except
-// reads, which run on reader connections, and the hub's relay of broadcasts, which has its own finer locks. Socket reads, websocket framing and writes run in
-// parallel on the io threads, each socket bound to one thread.
+// reads, which run on reader connections, and the hub's relay of broadcasts, which has its own finer
+// locks. Socket reads, websocket framing and writes run in parallel on the io threads, each socket bound
+// to one thread.
 struct Core {
   const Settings& settings;
   Router& router;

@@ -151,7 +151,7 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
         self->finish(*request, std::move(out), keep_alive);
       });
     });
-    if (!queued) finish(*request, under_lock([&] { return job->busy(); }), keep_alive);
+    if (!queued) finish(*request, under_lock([&] { return job->busy(); }, !job->read), keep_alive);
   }
 
   void finish(Request& r, Response out, bool keep_alive) {

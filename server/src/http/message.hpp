@@ -31,7 +31,8 @@ struct Response;
 
 // An answer that needs slow work first (password hashing): the network layer runs `work` on its slow
 // pool without the shared lock, then `finish` under the lock, which gives the answer. When the pool is
-// full, `busy` is the answer. A read runs `work` on the read pool instead, and `finish` without the lock.
+// full, `busy` is the answer. A read runs `work` on the read pool instead, and `finish` or `busy` without
+// the lock.
 struct Deferred {
   std::function<void()> work;
   std::function<Response()> finish;

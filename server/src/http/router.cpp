@@ -105,7 +105,8 @@ Response Router::read_later(Request& request) {
 }
 
 Response Router::handle(Request& request) {
-  Response r = is_read(request) ? read_later(request) : shaped(request.method, request.path, [&] { return route(request); });
+  Response r = is_read(request) ? read_later(request)
+                                 : shaped(request.method, request.path, [&] { return route(request); });
   if (r.deferred) {
     // The later steps answer in the same shape as the first.
     for (auto* step : {&r.deferred->finish, &r.deferred->busy})

@@ -354,9 +354,10 @@ void Hub::presence(Subscription& sub, const ChannelMessage& m) {
   if (event == "track") {
     const json& sent = member_or(m.payload, "payload", EMPTY_OBJECT);
     // Every later joiner receives it in the channel's presence state.
-    if (size_t budget = PRESENCE_BYTES_MAX; !fits(sent, budget))
-      return reply(sub.conn, m, "error",
-                   {{"reason", "Presence payload too large: at most " + std::to_string(PRESENCE_BYTES_MAX) + " bytes"}});
+    if (size_t budget = PRESENCE_BYTES_MAX; !fits(sent, budget)) {
+      std::string reason = "Presence payload too large: at most " + std::to_string(PRESENCE_BYTES_MAX) + " bytes";
+      return reply(sub.conn, m, "error", {{"reason", reason}});
+    }
     json meta = sent.is_object() ? sent : json::object();
     // The role shown to others is the member's real one, whatever the page claims.
     meta["role"] = sub.gm ? "gm" : "player";

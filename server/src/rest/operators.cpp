@@ -7,7 +7,8 @@ namespace tb {
 namespace {
 bool equal_text(const std::string& value, const std::string& operand) { return value == operand; }
 
-const std::pair<std::string_view, std::string_view> KEYWORDS[] = {{"null", "NULL"}, {"true", "TRUE"}, {"false", "FALSE"}};
+const std::pair<std::string_view, std::string_view> KEYWORDS[] = {
+    {"null", "NULL"}, {"true", "TRUE"}, {"false", "FALSE"}};
 }  // namespace
 
 const std::vector<FilterOperator>& filter_operators() {
