@@ -199,7 +199,7 @@ export function onAmbienceInput(event: Event): void {
 export function followAmbienceChange(change: ChangeRecord): void {
   if (!change.ambience && !change.scene && !change.whole) return;
   applySceneSound();
-  // Another scene or a table coming in: the weather starts anew.
-  if (change.scene || change.whole) rebuildWeather();
+  // A table coming in: the weather starts anew (another scene restarts it as it is drawn).
+  if (change.whole) rebuildWeather();
   if (!rangeMoving) renderAmbience();
 }
