@@ -16,7 +16,7 @@ int main(int argc, char** argv) {
     settings = parse_settings(argc, argv);
   } catch (const std::exception& e) {
     std::cerr << e.what() << "\nOptions: --host --port --data --dist --publishable-key --site-url "
-                 "--redirect-allow --upload-max --query-time-limit --max-connections --buffer-max --io-threads\n"
+                 "--redirect-allow --upload-max --campaign-quota --account-quota --query-time-limit --max-connections --buffer-max --io-threads\n"
                  "(or TB_HOST, TB_PORT, ...)\n";
     return 2;
   }
@@ -30,7 +30,8 @@ int main(int argc, char** argv) {
     Hub hub(db, accounts, settings);
     RestExecutor rest(db, &hub, settings.query_time_limit_ms);
     Procedures procedures(db);
-    Bucket bucket(db, settings.data_dir + "/bucket", settings.upload_max);
+    Bucket bucket(db, settings.data_dir + "/bucket",
+                  StorageLimits{settings.upload_max, settings.campaign_quota, settings.account_quota});
     AuthApi auth(settings, accounts);
     StaticFiles dist(settings.dist_dir);
     dist.warm();

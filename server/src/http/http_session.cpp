@@ -199,6 +199,8 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
       size_t got = self->chunk_.size() - self->upload_parser_->get().body().size;
       bool refused = got > 0 && !self->upload_->write(std::string_view(self->chunk_.data(), got));
       if (!refused && !self->upload_parser_->is_done()) return self->read_upload();
+      // The bytes reach the disk before the core lock is taken: that may take a while.
+      refused = refused || !self->upload_->sync();
       Response out;
       {
         std::lock_guard guard(self->core_.lock);
