@@ -16,7 +16,7 @@ int main(int argc, char** argv) {
     settings = parse_settings(argc, argv);
   } catch (const std::exception& e) {
     std::cerr << e.what() << "\nOptions: --host --port --data --dist --publishable-key --site-url "
-                 "--redirect-allow --upload-max --campaign-quota --account-quota --query-time-limit --max-connections --buffer-max --io-threads\n"
+                 "--redirect-allow --upload-max --campaign-quota --account-quota --signup-limit --query-time-limit --max-connections --buffer-max --io-threads\n"
                  "(or TB_HOST, TB_PORT, ...)\n";
     return 2;
   }

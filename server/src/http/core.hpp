@@ -13,6 +13,8 @@ namespace tb {
 // Password hashes: each takes a core and tens of MB for a fraction of a second.
 constexpr int SLOW_THREADS = 2;
 constexpr size_t SLOW_QUEUE_MAX = 64;
+// Places of that queue only sign-ins may take.
+constexpr size_t SLOW_QUEUE_KEPT_FOR_SIGN_IN = 16;
 
 // The database and the hub are not thread-safe: every call into them holds this lock, except the hub's
 // relay of broadcasts, which has its own finer locks. Socket reads, websocket framing and writes run in
@@ -22,7 +24,7 @@ struct Core {
   Router& router;
   Hub& hub;
   CoreLock& lock;
-  WorkPool slow{SLOW_THREADS, SLOW_QUEUE_MAX};
+  WorkPool slow{SLOW_THREADS, SLOW_QUEUE_MAX, SLOW_QUEUE_KEPT_FOR_SIGN_IN};
   std::atomic<int> connections{0};
   std::atomic<int64_t> buffered{0};  // request bodies and unsent frames, all sockets together
 

@@ -133,6 +133,15 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
   void defer(Request r, std::shared_ptr<Deferred> job, bool keep_alive) {
     auto self = shared_from_this();
     auto request = std::make_shared<Request>(std::move(r));
+    if (job->delay_ms > 0) {
+      // The socket's own timer waits, not a thread.
+      auto timer = std::make_shared<asio::steady_timer>(stream_.get_executor(), std::chrono::milliseconds(job->delay_ms));
+      job->delay_ms = 0;
+      timer->async_wait([self, timer, request, job, keep_alive](beast::error_code) {
+        self->defer(std::move(*request), job, keep_alive);
+      });
+      return;
+    }
     bool queued = core_.slow.submit([self, request, job, keep_alive] {
       bool failed = false;
       try {
@@ -146,7 +155,7 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
                               : self->under_lock([&] { return job->finish(); });
         self->finish(*request, std::move(out), keep_alive);
       });
-    });
+    }, job->sign_in);
     if (!queued) finish(*request, under_lock([&] { return job->busy(); }), keep_alive);
   }
 
