@@ -1,5 +1,7 @@
 #include "db/schema.hpp"
 
+#include "db/stored_invites.hpp"
+
 namespace tb {
 
 namespace {
@@ -116,6 +118,9 @@ CREATE TABLE IF NOT EXISTS objects (
 )SQL";
 }  // namespace
 
-void apply_schema(Database& db) { db.exec(SCHEMA); }
+void apply_schema(Database& db) {
+  db.exec(SCHEMA);
+  normalize_stored_invites(db);
+}
 
 }  // namespace tb
