@@ -180,9 +180,9 @@ void RestExecutor::refuse_hidden_conflict(const Caller& caller, const TableRules
     for (const auto& name : table.primary_key) {
       auto sent = std::find_if(set.begin(), set.end(), [&](const auto& v) { return v.first == name; });
       const json& old = row[name];
-      key.emplace_back(name, sent != set.end() ? sent->second
-                             : old.is_null()   ? std::nullopt
-                                               : std::optional<std::string>(old.is_string() ? old.get<std::string>() : old.dump()));
+      if (sent != set.end()) key.emplace_back(name, sent->second);
+      else if (old.is_null()) key.emplace_back(name, std::nullopt);
+      else key.emplace_back(name, old.is_string() ? old.get<std::string>() : old.dump());
     }
   }
   for (const auto& [name, value] : key)
