@@ -16,17 +16,13 @@ import { duplicateTokens } from './copies';
 import { closeNoteEditor } from './noteEditor';
 import { escapeHtml } from '../core/helpers';
 import { showToast } from '../core/toast';
+import { isFormField, isTyping } from '../core/typing';
 
 const CLICK_SLOP = 4;
 const CONTEXT_MENU_QUIET_MS = 500;
 const TOOLBAR_BUTTONS = '#ptools button, #rtools button, #diceBar button';
 
 let canvas: HTMLCanvasElement;
-
-export function isTyping(target: EventTarget | null): boolean {
-  const el = target as HTMLElement | null;
-  return !!el && (el.tagName === 'INPUT' || el.tagName === 'TEXTAREA' || el.tagName === 'SELECT' || el.isContentEditable);
-}
 
 function tableShown(): boolean {
   return !queryElement('#app')?.hidden;
@@ -300,7 +296,8 @@ function onDoubleClick(e: MouseEvent): void {
 }
 
 function onKeyDown(e: KeyboardEvent): void {
-  if (isTyping(e.target)) return;
+  // Any form field keeps its keys, a check box its Space too.
+  if (isTyping(e.target) || isFormField(e.target)) return;
   if (e.key === 'Alt') {
     board.altHeld = true;
     if (!e.repeat) e.preventDefault();
@@ -351,9 +348,9 @@ function releasePointerFocus(e: MouseEvent): void {
   if (e.detail > 0 && button && document.activeElement === button) button.blur();
 }
 
-/** The browser's own menu stays only where text can be edited or is selected. */
+/** The browser's own menu stays only on form fields, where text can be edited, or over a selection. */
 function onPageContextMenu(e: MouseEvent): void {
-  if (isTyping(e.target) || String(window.getSelection() ?? '')) return;
+  if (isTyping(e.target) || isFormField(e.target) || String(window.getSelection() ?? '')) return;
   e.preventDefault();
 }
 

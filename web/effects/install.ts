@@ -4,7 +4,7 @@ import { provideRoutine } from '../core/routines';
 import { forwardRoutines, lateModule } from '../core/late-modules';
 import { getSheetToken, queryElement } from '../core/helpers';
 import { registerToolHandler, TOOL_HANDLER_ORDER } from '../board/toolDispatch';
-import { setDead, stampGmTouch, toggleTokenEffect, tokenEffectsHtml, handleTokenEffectInput } from './tokenEffects';
+import { setDead, stampGmTouch, toggleTokenEffect, tokenEffectChipsHtml, tokenEffectsHtml, handleTokenEffectInput } from './tokenEffects';
 import { drawTokenEffectsOver, drawTokenEffectsUnder } from './tokenEffectDraw';
 import { drawableArea, drawVfx, engine, playVfx } from './engine';
 import { validateEffectArea, vfxHitTest } from './effectGeometry';
@@ -21,6 +21,7 @@ const loadCropper = lateModule(() => import('./cropper'), (cropper) => cropper.b
 
 export function install(): void {
   provideRoutine('toggleTokenEffect', toggleTokenEffect);
+  provideRoutine('tokenEffectChipsHtml', tokenEffectChipsHtml);
   provideRoutine('setDead', setDead);
   provideRoutine('playVfx', (area) => {
     const checked = drawableArea(area);

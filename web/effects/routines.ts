@@ -13,6 +13,8 @@ export interface EffectsRoutines {
   drawTokenFrame(ctx: CanvasRenderingContext2D, token: Token, cx: number, cy: number, r: number): void;
   /** Switches one of the token's animated effects on or off. */
   toggleTokenEffect(token: Token, key: string): void;
+  /** The token's effect switches, as the token menu and the sheet show them. */
+  tokenEffectChipsHtml(token: Token): string;
   /** Marks the token dead or brings it back. */
   setDead(token: Token, dead: boolean): void;
   /** The game master changed the token's effects himself: a player's copy arriving just after leaves them alone. */
@@ -42,6 +44,7 @@ export const EFFECTS_FALLBACKS: EffectsRoutines = {
   drawTokenEffectsOver: NOOP,
   drawTokenFrame: NOOP,
   toggleTokenEffect: NOOP,
+  tokenEffectChipsHtml: () => '',
   setDead: NOOP,
   stampGmTouch: NOOP,
   vfxHitTest: () => false,

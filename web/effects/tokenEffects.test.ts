@@ -5,7 +5,8 @@ import { provideRoutine } from '../core/routines';
 import { tokenOpacity } from '../board/geometry';
 import type { Token } from '../model/token';
 import { auraFromInput, setDead, toggleTokenEffect, tokenEffectsHtml } from './tokenEffects';
-import { auraMetres, auraRadius, auraRate, MAX_TOKEN_PARTICLES, stepTokenParticles, tokenParticleStates, wornEffects } from './tokenParticles';
+import { MAX_TOKEN_PARTICLES, stepTokenParticles, tokenParticleStates, wornEffects } from './tokenParticles';
+import { auraMetres, auraRadius, auraRate } from './tokenAura';
 import { drawTokenEffectsUnder } from './tokenEffectDraw';
 import { newParticle } from './particles';
 
@@ -123,6 +124,12 @@ describe('switches', () => {
     expect(post).toHaveBeenCalledTimes(1);
   });
 
+  it.each(['toString', '__proto__', 'Rage', 'x', ''])('a name that is no effect, %j, changes nothing', (key) => {
+    const t = tok({ fx: ['feu'] });
+    toggleTokenEffect(t, key);
+    expect(t.fx).toEqual(['feu']);
+  });
+
   it('only the game master stamps his edits', () => {
     toggleTokenEffect(tok(), 'feu');
     expect(NET.gmTouch).toEqual({});
@@ -147,6 +154,25 @@ describe('drawing', () => {
       get: (t, key: string) => (key in t ? t[key] : () => ({ addColorStop: () => undefined })),
       set: (t, key: string, value) => ((t[key] = value), true),
     }) as unknown as CanvasRenderingContext2D;
+
+  /** The blending each copy onto the board is made with, in order. */
+  function copiesBlending(fx: string[]): string[] {
+    HTMLCanvasElement.prototype.getContext = (() => plainContext()) as unknown as HTMLCanvasElement['getContext'];
+    const ctx = plainContext() as unknown as Record<string, unknown>;
+    const blending: string[] = [];
+    ctx.globalCompositeOperation = 'source-over';
+    ctx.drawImage = () => void blending.push(ctx.globalCompositeOperation as string);
+    drawTokenEffectsUnder(ctx as unknown as CanvasRenderingContext2D, tok({ id: 9, fx }), 0, 0, 25, 0);
+    return blending;
+  }
+
+  it.each([
+    ['the fire listed before the shadow', ['feu', 'ombre']],
+    ['the shadow listed before the fire', ['ombre', 'feu']],
+  ])('a shadow darkens under the fire’s light, never over it: %s', (_case, fx) => {
+    // The shadow's glow is the first copy, painted; the fire's added light comes after it.
+    expect(copiesBlending(fx).slice(0, 2)).toEqual(['source-over', 'lighter']);
+  });
 
   it.each([
     [3, true],

@@ -2,28 +2,15 @@
 // sheet's effects box switch them.
 import type { Token } from '../model/token';
 import { escapeHtml } from '../core/helpers';
+import { safeHexColor } from '../core/color';
 import { routines } from '../core/routines';
 import { announceChange, commitChange } from '../core/table-changes';
 import { NET, session } from '../core/session';
 import { ui } from '../core/state';
 import { tokenOpacity } from '../board/geometry';
-import { MAX_AURA_METRES } from './tokenParticles';
+import { auraColor, DEFAULT_AURA_COLOR, MAX_AURA_METRES } from './tokenAura';
+import { isTokenEffectKey, TOKEN_EFFECT_LIST, type TokenEffectKey } from './tokenEffectKinds';
 
-/** [key, label, colour]; the colour tints the effect's chip. */
-export type TokenEffect = readonly [key: string, label: string, color: string];
-
-export const TOKEN_EFFECTS: readonly TokenEffect[] = [
-  ['rage', 'Rage', '#e0473a'],
-  ['aura', 'Aura', '#e7c77c'],
-  ['sacre', 'Bénédiction', '#f3dc9c'],
-  ['feu', 'Enflammé', '#ff8a2a'],
-  ['glace', 'Gelé', '#8fd3ff'],
-  ['ombre', 'Ombre', '#7a5aa8'],
-  ['bouclier', 'Bouclier', '#6aa8ff'],
-  ['concentration', 'Concentration', '#b58cff'],
-];
-
-const DEFAULT_AURA_COLOR = '#e7c77c';
 const AURA_STEP_METRES = 1.5;
 
 /** The game master's own edit wins over a player's copy of the token that crosses it. */
@@ -32,7 +19,7 @@ export function stampGmTouch(token: Token): void {
 }
 
 export function toggleTokenEffect(token: Token, key: string): void {
-  if (!TOKEN_EFFECTS.some(([k]) => k === key)) return;
+  if (!isTokenEffectKey(key)) return;
   stampGmTouch(token);
   const fx = Array.isArray(token.fx) ? token.fx : (token.fx = []);
   const at = fx.indexOf(key);
@@ -51,20 +38,22 @@ export function setDead(token: Token, dead: boolean): void {
   routines.renderCombatBar();
 }
 
-const pressed = (on: boolean) => ` aria-pressed="${on}"`;
+/** One switch per effect, pressed for those the token wears; a click names its effect in `data-fx`. */
+export function tokenEffectChipsHtml(token: Token): string {
+  const fx = Array.isArray(token.fx) ? token.fx : [];
+  return TOKEN_EFFECT_LIST.map(
+    ([key, { label, color }]) => `<button type="button" class="fxchip" data-fx="${key}" aria-pressed="${fx.includes(key)}" style="--c:${color}">${escapeHtml(label)}</button>`,
+  ).join('');
+}
 
 export function tokenEffectsHtml(token: Token): string {
-  const fx = Array.isArray(token.fx) ? token.fx : [];
-  const chips = TOKEN_EFFECTS.map(
-    ([key, label, color]) => `<button type="button" class="fxchip" data-fx="${key}"${pressed(fx.includes(key))} style="--c:${color}">${escapeHtml(label)}</button>`,
-  ).join('');
   let html =
     `<div class="fxbox"><div class="fxrow"><label class="field fxa">Opacité <input type="range" data-fxalpha min="15" max="100" step="5" value="${Math.round(tokenOpacity(token) * 100)}" aria-label="Opacité du jeton"></label>` +
     `<label class="check"><input type="checkbox" data-fxdead${token.dead ? ' checked' : ''}> Mort</label></div>` +
-    `<div class="fxchips">${chips}</div>`;
-  if (fx.includes('aura')) {
+    `<div class="fxchips">${tokenEffectChipsHtml(token)}</div>`;
+  if (Array.isArray(token.fx) && token.fx.includes('aura' satisfies TokenEffectKey)) {
     const radius = Number(token.auraR) > 0 ? Number(token.auraR) : 3;
-    const color = /^#[0-9a-f]{6}$/i.test(String(token.auraC)) ? String(token.auraC) : DEFAULT_AURA_COLOR;
+    const color = auraColor(token);
     html +=
       `<div class="fxrow"><label class="field">Rayon de l’aura (m) <input type="number" data-fxaura min="1.5" max="${MAX_AURA_METRES}" step="1.5" value="${escapeHtml(radius)}"></label>` +
       `<label class="field">Couleur <input type="color" data-fxauc value="${color}"></label></div>`;
@@ -103,7 +92,7 @@ export function handleTokenEffectInput(event: Event, token: Token | undefined): 
     token.auraR = auraFromInput(input.value);
   } else if (d.fxauc !== undefined) {
     stampGmTouch(token);
-    token.auraC = /^#[0-9a-f]{6}$/i.test(input.value) ? input.value : DEFAULT_AURA_COLOR;
+    token.auraC = safeHexColor(input.value, DEFAULT_AURA_COLOR);
   } else return false;
   if (saved) commitChange();
   else announceChange({});

@@ -1,5 +1,5 @@
 import { beforeEach, describe, expect, it } from 'vitest';
-import { initialTableState, mergeIntoState, state, ui } from '../core/state';
+import { initialTableState, mergeIntoTable, writableTable as state, ui } from '../core/state';
 import { session } from '../core/session';
 import { provideRoutine } from '../core/routines';
 import type { Mark } from '../model/board';
@@ -10,7 +10,7 @@ const zone = (id: string, owner: string | null): Mark => ({ id, kind: 'vfx', sh:
 
 beforeEach(() => {
   document.body.innerHTML = '<button id="vfxBtn"></button><div id="vfxPanel" hidden><button id="vfxClose"></button><div id="vfxBody"></div></div>';
-  mergeIntoState(initialTableState());
+  mergeIntoTable(state, initialTableState());
   state.marks = [zone('va', 'p1'), zone('vb', 'p2'), zone('vc', 'p1'), { id: 'm1', kind: 'circle', x: 0, y: 0, ex: 1, ey: 0 }];
   session.currentUser = { id: 'p1', email: '', name: 'Joueur' };
   vfxTool.open = false;

@@ -5,6 +5,7 @@ import { escapeHtml, queryElement } from '../core/helpers';
 import { routines } from '../core/routines';
 import { session } from '../core/session';
 import { announceChange, commitChange } from '../core/table-changes';
+import { isFormField, isTyping } from '../core/typing';
 import { boardCanvas } from '../board/canvas';
 import { flyCameraTo } from '../board/camera';
 import { formatMetres } from '../maps/units';
@@ -180,13 +181,12 @@ function onPanelClick(event: MouseEvent): void {
   else if (d.vdelall !== undefined) removeZones(managedZones().map((m) => m.id));
 }
 
-const isTyping = (target: EventTarget | null) => target instanceof HTMLElement && /^(INPUT|TEXTAREA|SELECT)$/.test(target.tagName);
-
 /** Escape drops an aim first, else closes the panel. */
 function onKeyDown(event: KeyboardEvent): void {
   if (event.key !== 'Escape') return;
   if (effectTool.pendingAim) cancelAim();
-  else if (vfxTool.open && !isTyping(event.target)) setVfxPanelOpen(false);
+  // Escape in any form field is the field's, a check box's too.
+  else if (vfxTool.open && !isTyping(event.target) && !isFormField(event.target)) setVfxPanelOpen(false);
 }
 
 /** The board's context menu: an aim goes first, then the panel; which of the two it dismissed. */

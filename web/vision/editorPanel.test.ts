@@ -1,5 +1,5 @@
 import { beforeAll, beforeEach, describe, expect, it } from 'vitest';
-import { state, ui } from '../core/state';
+import { writableTable as state, ui } from '../core/state';
 import { provideRoutine } from '../core/routines';
 import { renderMapPanel } from '../maps/mapPanel';
 import { bindEditorPanel, renderEditorPanel } from './editorPanel';

@@ -5,7 +5,7 @@ import { CELL_SIZE, state, ui, type EditorTool } from '../core/state';
 import { routines } from '../core/routines';
 import { commitChange } from '../core/table-changes';
 import { isPlayer } from '../board/selection';
-import { isTyping } from '../board/input';
+import { isFormField, isTyping } from '../core/typing';
 import { findMap } from '../maps/mapTool';
 import { setValueUnlessFocused } from '../maps/mapPanel';
 import { placeDemoCrypt } from '../maps/demoTable';
@@ -80,7 +80,8 @@ function clearWalls(): void {
 }
 
 function onKeyDown(e: KeyboardEvent): void {
-  if (isTyping(e.target)) return;
+  // Any form field keeps its keys, a check box its Delete too.
+  if (isTyping(e.target) || isFormField(e.target)) return;
   if (e.key === 'Escape') {
     // A pending corner goes first; with none, Escape leaves the editor, as the edit button does.
     if (ui.editMode && !ui.wallStart) toggleEditMode();

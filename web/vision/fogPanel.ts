@@ -5,6 +5,7 @@ import { escapeHtml, queryElement } from '../core/helpers';
 import { routines } from '../core/routines';
 import { commitChange } from '../core/table-changes';
 import { showToast } from '../core/toast';
+import { isFormField, isTyping } from '../core/typing';
 import type { RevealedCells } from '../model/vision';
 import { reloadExplorationMemory } from './fog';
 import { FOG_BRUSH_SIZES, fogBrush } from './fogReveals';
@@ -169,8 +170,8 @@ function onPanelChange(event: Event): void {
 }
 
 function onKeyDown(event: KeyboardEvent): void {
-  const el = event.target as HTMLElement | null;
-  if (event.key !== 'Escape' || !ui.fogBrushMode || (el && ['INPUT', 'TEXTAREA', 'SELECT'].includes(el.tagName))) return;
+  // Escape in any form field is the field's, a check box's too.
+  if (event.key !== 'Escape' || !ui.fogBrushMode || isTyping(event.target) || isFormField(event.target)) return;
   ui.fogBrushMode = false;
   routines.renderToolbar();
   renderFogPanel();

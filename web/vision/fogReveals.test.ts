@@ -1,7 +1,7 @@
 import { afterEach, beforeEach, describe, expect, it } from 'vitest';
 import type { Token } from '../characters/types';
 import { session } from '../core/session';
-import { state, ui } from '../core/state';
+import { writableTable as state, ui } from '../core/state';
 import { brushCells, fogBrush, fogBrushErases, fogSignature, getReveals, getViewers, paintFogBrush } from './fogReveals';
 import { lightFlicker, lightRadiusCells } from './lightKinds';
 import { visionSignals } from './signals';
