@@ -1,8 +1,8 @@
 #pragma once
 #include "auth/accounts.hpp"
 #include "auth/signin_throttle.hpp"
-#include "http/message.hpp"
-#include "http/settings.hpp"
+#include "messages/message.hpp"
+#include "config/settings.hpp"
 #include "util/rate_limiter.hpp"
 
 namespace tb {

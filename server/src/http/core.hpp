@@ -4,7 +4,7 @@
 
 #include "db/core_lock.hpp"
 #include "http/router.hpp"
-#include "http/settings.hpp"
+#include "config/settings.hpp"
 #include "realtime/hub.hpp"
 #include "util/work_pool.hpp"
 

@@ -3,8 +3,8 @@
 #include <memory>
 
 #include "auth/auth_api.hpp"
-#include "http/message.hpp"
-#include "http/settings.hpp"
+#include "messages/message.hpp"
+#include "config/settings.hpp"
 #include "http/static_files.hpp"
 #include "realtime/hub.hpp"
 #include "rest/executor.hpp"

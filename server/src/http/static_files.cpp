@@ -8,7 +8,7 @@
 
 #include "http/compression.hpp"
 #include "http/page_policy.hpp"
-#include "http/ranges.hpp"
+#include "messages/ranges.hpp"
 #include "util/text.hpp"
 
 namespace tb {

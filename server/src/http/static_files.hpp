@@ -6,8 +6,8 @@
 #include <mutex>
 #include <string>
 
-#include "http/message.hpp"
-#include "http/served_file.hpp"
+#include "messages/message.hpp"
+#include "messages/served_file.hpp"
 
 namespace tb {
 

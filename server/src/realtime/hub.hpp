@@ -11,7 +11,7 @@
 
 #include "auth/accounts.hpp"
 #include "db/database.hpp"
-#include "http/settings.hpp"
+#include "config/settings.hpp"
 #include "realtime/frames.hpp"
 #include "realtime/roster.hpp"
 #include "rest/change_sink.hpp"

@@ -2,8 +2,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "http/ranges.hpp"
-#include "http/served_file.hpp"
+#include "messages/ranges.hpp"
+#include "messages/served_file.hpp"
 #include "util/clock.hpp"
 #include "util/random.hpp"
 #include "util/text.hpp"

@@ -6,7 +6,7 @@
 
 #include "auth/caller.hpp"
 #include "db/database.hpp"
-#include "http/message.hpp"
+#include "messages/message.hpp"
 #include "storage/multipart.hpp"
 #include "storage/object_files.hpp"
 #include "storage/object_path.hpp"

@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "http/message.hpp"
+#include "messages/message.hpp"
 #include "storage/object_path.hpp"
 
 namespace tb {

@@ -1,4 +1,4 @@
-#include "http/settings.hpp"
+#include "config/settings.hpp"
 
 #include <cstdlib>
 #include <stdexcept>
