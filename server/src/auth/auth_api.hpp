@@ -1,8 +1,8 @@
 #pragma once
 #include "auth/accounts.hpp"
 #include "auth/signin_throttle.hpp"
-#include "messages/message.hpp"
 #include "config/settings.hpp"
+#include "messages/message.hpp"
 #include "util/rate_limiter.hpp"
 
 namespace tb {

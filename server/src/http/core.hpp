@@ -2,9 +2,9 @@
 #include <atomic>
 #include <cstdint>
 
+#include "config/settings.hpp"
 #include "db/core_lock.hpp"
 #include "http/router.hpp"
-#include "config/settings.hpp"
 #include "realtime/hub.hpp"
 #include "util/work_pool.hpp"
 

@@ -3,9 +3,9 @@
 #include <memory>
 
 #include "auth/auth_api.hpp"
-#include "messages/message.hpp"
 #include "config/settings.hpp"
 #include "http/static_files.hpp"
+#include "messages/message.hpp"
 #include "realtime/hub.hpp"
 #include "rest/executor.hpp"
 #include "rest/procedures.hpp"
