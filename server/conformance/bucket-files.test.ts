@@ -30,7 +30,7 @@ async function campaignOf(user: User, name = 'Essai'): Promise<string> {
   return (data as { id: string }).id;
 }
 
-async function upload(user: User, path: string, body: string | Uint8Array, upsert = false) {
+async function upload(user: User, path: string, body: string | Uint8Array<ArrayBuffer>, upsert = false) {
   const res = await fetch(`${server.url}/storage/v1/object/assets/${path}`, {
     method: 'POST', body,
     headers: { apikey: KEY, authorization: `Bearer ${user.token}`, 'content-type': 'image/png', 'x-upsert': String(upsert) },
