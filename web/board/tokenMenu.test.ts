@@ -4,6 +4,7 @@ import { initialTableState, mergeIntoTable, writableTable as state } from '../co
 import { session } from '../core/session';
 import { provideRoutine } from '../core/routines';
 import { declareAllFallbacks } from '../fallbacks';
+import { tokenEffectChipsHtml } from '../effects/tokenEffects';
 import { tokenMenuHtml } from './tokenMenu';
 import { clearTargets, toggleTarget } from './targets';
 
@@ -44,6 +45,7 @@ describe('token menu entries', () => {
   it('offers the reserve once it takes tokens, and names each switch by its state', () => {
     session.role = 'gm';
     provideRoutine('canStowTokens', () => true);
+    provideRoutine('tokenEffectChipsHtml', tokenEffectChipsHtml);
     const token = tok({ name: 'R<a>t', hidden: true, alpha: 0.45, dead: true, pj: true, layer: 'decor', fx: ['ombre'] });
     state.tokens = [token];
     toggleTarget(token);

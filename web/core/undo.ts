@@ -7,6 +7,7 @@ import { state, ui } from './state';
 import { adoptTable } from './table-adoption';
 import { changeTable, savingReceivedChange } from './table-changes';
 import { showToast } from './toast';
+import { isTyping } from './typing';
 import { createUndoHistory, recordStep, resetHistory, takeRedo, takeUndo } from './undo-history';
 import { serializeState } from '../model/serialize';
 
@@ -69,17 +70,6 @@ export function redoStep(): void {
   showToast('Rétabli');
 }
 
-/** Text fields keep their own undo: the table's shortcut stays out of them. */
-function isTyping(target: EventTarget | null): boolean {
-  const element = target instanceof Element ? target : document.activeElement;
-  if (!element) return false;
-  if (element instanceof HTMLTextAreaElement || element instanceof HTMLSelectElement) return true;
-  if (element instanceof HTMLInputElement) {
-    return !['button', 'checkbox', 'radio', 'range', 'color', 'file', 'submit', 'reset', 'image'].includes(element.type);
-  }
-  return element instanceof HTMLElement && element.isContentEditable;
-}
-
 function onShortcut(event: KeyboardEvent): void {
   if (!(event.ctrlKey || event.metaKey)) return;
   const key = event.key.toLowerCase();
@@ -87,7 +77,8 @@ function onShortcut(event: KeyboardEvent): void {
   const redo = key === 'y' || (key === 'z' && event.shiftKey);
   if (!undo && !redo) return;
   if (session.role === 'player' || queryElement('#app')?.hidden !== false) return;
-  if (isTyping(event.target) || isTyping(document.activeElement)) return;
+  // Text fields keep their own undo.
+  if (isTyping(event.target) || isTyping()) return;
   event.preventDefault();
   if (undo) undoStep();
   else redoStep();

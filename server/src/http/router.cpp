@@ -32,6 +32,9 @@ Family family_of(const std::string& path) {
 
 bool is_api(const std::string& path) { return family_of(path) != Family::Other || starts_with(path, "/realtime/"); }
 
+// Links opened from a mail or a provider page carry no API key.
+bool is_navigation(const std::string& path) { return path == "/auth/v1/verify" || path == "/auth/v1/authorize"; }
+
 Response error_response(Family family, const ApiError& e) {
   // Messages quote what the request said, which may be any bytes; the client reads JSON text.
   const std::string code = valid_utf8(e.code), message = valid_utf8(e.what());
@@ -58,13 +61,69 @@ Response error_response(Family family, const ApiError& e) {
 }  // namespace
 
 int64_t Router::body_limit(const std::string& path) const {
-  return starts_with(path, "/storage/v1/object/") ? settings_.upload_max + 64 * 1024 : settings_.body_max;
+  if (starts_with(path, UPLOAD_PREFIX)) return settings_.upload_max + 64 * 1024;
+  // The built front end's files and bucket reads take no body.
+  return is_api(path) && !starts_with(path, "/storage/") ? settings_.body_max : 0;
 }
 
-bool Router::needs_core_lock(const std::string& path) const { return is_api(path); }
+std::optional<Response> Router::refusal_before_body(const Request& head) {
+  if (!is_api(head.path) || is_navigation(head.path)) return std::nullopt;
+  bool refused = true;
+  Response r = shaped(head.method, head.path, [&] {
+    check_apikey(head);
+    refused = false;
+    return Response{};
+  });
+  if (!refused) return std::nullopt;
+  return r;
+}
 
-Response Router::handle(const Request& request) {
-  Response r = shaped(request.method, request.path, [&] { return route(request); });
+bool Router::is_read(const Request& head) const {
+  const std::string& path = head.path;
+  bool get = head.method == "GET" || head.method == "HEAD";
+  if (starts_with(path, "/rest/v1/rpc/"))
+    return head.method == "POST" && (path == "/rest/v1/rpc/spectate" || path == "/rest/v1/rpc/spectate_messages");
+  if (starts_with(path, "/rest/v1/") || starts_with(path, "/storage/v1/object/public/")) return get;
+  return head.method == "POST" && starts_with(path, "/realtime/v1/api/broadcast");
+}
+
+bool Router::needs_core_lock(const Request& head) const {
+  if (!is_api(head.path) || head.method == "OPTIONS" || is_read(head)) return false;
+  return !(head.method == "GET" && head.path == "/auth/v1/settings");
+}
+
+Response Router::read_later(Request& request) {
+  auto own = std::make_shared<Request>(
+      Request{request.method, request.path, request.query, request.headers, std::move(request.body), request.remote});
+  auto answer = std::make_shared<Response>();
+  auto failure = std::make_shared<std::exception_ptr>();
+  Response r;
+  r.deferred = std::make_shared<Deferred>(Deferred{
+      [this, own, answer, failure] {
+        try {
+          auto reading = db_.read_scope();
+          *answer = route(*own);
+        } catch (...) {
+          *failure = std::current_exception();
+        }
+      },
+      [answer, failure] {
+        if (*failure) std::rethrow_exception(*failure);
+        return std::move(*answer);
+      },
+      []() -> Response {
+        // The client retries a GET that meets a 503 after `Retry-After`.
+        ApiError busy(503, "busy", "The server is busy, try again shortly");
+        busy.retry_after_seconds = 1;
+        throw busy;
+      },
+      true});
+  return r;
+}
+
+Response Router::handle(Request& request) {
+  Response r = is_read(request) ? read_later(request)
+                                 : shaped(request.method, request.path, [&] { return route(request); });
   if (r.deferred) {
     // The later steps answer in the same shape as the first.
     for (auto* step : {&r.deferred->finish, &r.deferred->busy})
@@ -140,9 +199,7 @@ Response Router::route(const Request& request) {
   if (starts_with(path, "/storage/v1/object/public/")) return storage(request, path.substr(11));
   if (!api) return static_files_.serve(request);
 
-  // Links opened from a mail or a provider page carry no API key.
-  bool navigation = path == "/auth/v1/verify" || path == "/auth/v1/authorize";
-  if (!navigation) check_apikey(request);
+  if (!is_navigation(path)) check_apikey(request);
 
   if (starts_with(path, "/auth/v1/")) return auth_.handle(request, path.substr(8));
   if (starts_with(path, "/rest/v1/")) return rest(request, path.substr(8));

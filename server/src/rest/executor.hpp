@@ -36,9 +36,10 @@ struct RestResult {
 // build the statements (rest/sql_builder) → run them, checking the rules → shape the response.
 class RestExecutor {
  public:
-  // A request still running after `time_limit_ms` is stopped and answers a timeout error.
-  RestExecutor(Database& db, ChangeSink* sink, int64_t time_limit_ms)
-      : db_(db), sink_(sink), time_limit_ms_(time_limit_ms) {}
+  // A request still running after `time_limit_ms` is stopped and answers a timeout error; one whose rows
+  // pass `response_max` bytes is stopped and answers an error.
+  RestExecutor(Database& db, ChangeSink* sink, int64_t time_limit_ms, int64_t response_max)
+      : db_(db), sink_(sink), time_limit_ms_(time_limit_ms), response_max_(response_max) {}
   RestResult run(const Caller& caller, const RestRequest& request);
 
  private:
@@ -50,6 +51,10 @@ class RestExecutor {
   std::vector<std::string> texts(const Caller& caller, const SqlStatement& statement);
   std::vector<int64_t> rowids(const Caller& caller, const SqlStatement& statement);
   bool rule_holds(const Caller& caller, const TableRules& table, const std::string& rule, int64_t rowid);
+  // After a unique conflict: refuses the write like any rule failure unless the caller may read another
+  // row of the written key (`key`, or `written`'s key updated by `set` when `key` is empty).
+  void refuse_hidden_conflict(const Caller& caller, const TableRules& table, RowValues key, int64_t written = -1,
+                              const RowValues& set = {});
   std::string full_record(const TableRules& table, int64_t rowid);
   struct Written {
     int64_t rowid;
@@ -65,6 +70,7 @@ class RestExecutor {
   Database& db_;
   ChangeSink* sink_;
   int64_t time_limit_ms_;
+  int64_t response_max_;
 };
 
 }  // namespace tb
