@@ -3,15 +3,16 @@
 // typing in keeps its text and caret: around it only the computed values are filled in.
 import { routines } from '../core/routines';
 import { touchesTokens, type ChangeRecord, type TableChange } from '../core/table-changes';
+import { isFormField, isTyping } from '../core/typing';
 
 export const SIDE_REFRESH_DELAY_MS = 120;
 
-/** A field takes typing; a focused button or card (one just clicked) holds no redraw back. */
-const FIELD = 'input, textarea, select, [contenteditable="true"]';
-
+/**
+ * Whether a field of these containers has the focus: one typed into, or a box or list a rebuild
+ * would take the focus from. A focused button or card (one just clicked) holds no redraw back.
+ */
 function typingIn(containers: string): boolean {
-  const focus = document.activeElement;
-  return !!focus && focus.matches(FIELD) && !!focus.closest(containers);
+  return (isTyping() || isFormField()) && !!document.activeElement?.closest(containers);
 }
 
 /** True while a change that the control making it already shows is applied. */

@@ -6,7 +6,7 @@ import { state, ui, type TableState } from '../core/state';
 import { session } from '../core/session';
 import { routines } from '../core/routines';
 import { changeTable } from '../core/table-changes';
-import { escapeHtml, getRoster, queryElement, type ReadonlyToken } from '../core/helpers';
+import { escapeHtml, queryElement, type ReadonlyToken } from '../core/helpers';
 import { shadeColor } from '../core/color';
 import { showToast } from '../core/toast';
 import { applyActiveLayer } from '../board/selection';
