@@ -16,7 +16,6 @@ import { applyPlayerTokenRows } from './playerRows';
 import { mergeMine } from './merge';
 import { applyDoorRequest, applyMove, broadcastDoor, broadcastMove } from './moves';
 import { applyRemoteState, followPartyScene, refetchPublicState } from './remoteState';
-import { scheduleSideRefresh } from './sideRefresh';
 import { findTokenAnywhere } from './tokenLists';
 import { installOnlineImageStore, publicAssetUrl, publishImage } from './assetStore';
 import { broadcast, joinCampaignChannel } from './channel';
@@ -50,7 +49,6 @@ export function install(): void {
   provideRoutine('applyRemoteState', applyRemoteState);
   provideRoutine('refetchPublicState', refetchPublicState);
   provideRoutine('followPartyScene', followPartyScene);
-  provideRoutine('scheduleSideRefresh', scheduleSideRefresh);
   provideRoutine('findTokenAnywhere', findTokenAnywhere);
   provideRoutine('isAssetKeyHeld', isAssetKeyHeld);
   provideRoutine('takeVersionBaseline', takeVersionBaseline);

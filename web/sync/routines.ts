@@ -80,8 +80,6 @@ export interface SyncRoutines {
    * its public address, or null when the store refuses it.
    */
   publishImage(key: string, dataUrl: string): Promise<string | null>;
-  /** Redraws the side column shortly, once for a burst of received changes. */
-  scheduleSideRefresh(): void;
   /** Fills the spectator-link block of the settings' players section (#gsSpect). */
   renderSpectatorLink(): Promise<void>;
   /** Public address of an uploaded file of the open campaign; offline, the key itself. */
@@ -135,7 +133,6 @@ export const SYNC_FALLBACKS: SyncRoutines = {
   refetchPublicState: NOOP,
   findTokenAnywhere: tokenById,
   publishImage: async () => null,
-  scheduleSideRefresh: NOOP,
   publicAssetUrl: (key) => key,
   renderSpectatorLink: async () => undefined,
   isMemberPresent: () => false,
