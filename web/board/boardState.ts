@@ -1,6 +1,6 @@
 // What the board's gestures and labels keep between frames; never saved with the table.
-import type { Token } from '../characters/types';
-import type { Layer } from './geometry';
+import type { Token } from '../model/token';
+import type { Layer } from '../common/boardGeometry';
 
 export interface GroupMember {
   t: Token;

@@ -1,6 +1,6 @@
 // Board pointer and keyboard input: which gesture a press starts, how it moves and how it ends.
-import type { Token } from '../characters/types';
-import type { Door } from '../vision/types';
+import type { Token } from '../model/token';
+import type { Door } from '../model/vision';
 import { state, ui } from '../core/state';
 import { session } from '../core/session';
 import { routines } from '../core/routines';
@@ -9,7 +9,7 @@ import { announceChange, commitChange } from '../core/table-changes';
 import { visionSignals } from '../vision/signals';
 import { board, type GroupMember } from './boardState';
 import { pointerToWorld, zoomAtPointer } from './canvas';
-import { doorAt, dragCell, handleAt, hundredths, isPickable, rotationFromPointer, sizeFromPointer, tokenAt, tokensInBox, formatTokenSize } from './geometry';
+import { doorAt, dragCell, handleAt, hundredths, isPickable, rotationFromPointer, sizeFromPointer, tokenAt, tokensInBox, formatTokenSize } from '../common/boardGeometry';
 import { getHandleToken } from './overlays';
 import { getSelectionTokens, hitFilter, isPlayer, selectToken, setActiveLayer } from './selection';
 import { duplicateTokens } from './copies';

@@ -2,8 +2,8 @@
 // Pure: the drawing and the tools call these with the table's grid and the view's zoom.
 import type { Mark } from '../model/board';
 import { CELL_SIZE, INK_COLORS } from '../core/state';
-import { formatMetres } from '../maps/units';
-import { pointSegmentDistance } from '../vision/lineOfSight';
+import { formatMetres } from '../common/units';
+import { pointSegmentDistance } from '../common/boardGeometry';
 
 export interface Point {
   x: number;

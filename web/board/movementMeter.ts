@@ -4,8 +4,8 @@ import type { TurnPosition } from '../model/board';
 import type { CharacterSheet, CustomSheet } from '../model/token';
 import type { RulesSystem } from '../model/campaign';
 import { state, ui } from '../core/state';
-import { activeCustomSystem } from '../characters/customRules';
-import { tokenSquare } from './geometry';
+import { activeCustomSystem } from '../common/customRules';
+import { tokenSquare } from '../common/boardGeometry';
 
 const METRES_PER_CELL = 1.5;
 const SPEED_WORDS = /vit|speed|d[ée]pl|mouv/i;
@@ -41,7 +41,7 @@ export function customSpeedKey(system: RulesSystem): string | undefined {
 }
 
 export function getSpeed(token: Token): number {
-  const system = activeCustomSystem();
+  const system = activeCustomSystem(state);
   if (!system) return numberOr0((token.sheet as CharacterSheet | undefined)?.speed);
   const key = customSpeedKey(system);
   const vals = (token.sheet as CustomSheet | undefined)?.vals as Record<string, unknown> | undefined;

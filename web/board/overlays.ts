@@ -1,9 +1,9 @@
 // The box-selection rectangle and the selected token's resize and rotate handles.
-import type { Token } from '../characters/types';
+import type { Token } from '../model/token';
 import { ui } from '../core/state';
 import { routines } from '../core/routines';
 import { board } from './boardState';
-import { HANDLE_SIZE, formatTokenSize, handlePositions, tokenSquare } from './geometry';
+import { HANDLE_SIZE, formatTokenSize, handlePositions, tokenSquare } from '../common/boardGeometry';
 import { getSelectedToken, isInRoster } from '../core/helpers';
 
 /** The token whose handles show: one selected token that the user may move, with the plain select tool. */

@@ -1,12 +1,12 @@
 // Single and multiple selection, and the layer the game master works on.
-import type { Token } from '../characters/types';
+import type { Token } from '../model/token';
 import { state, ui } from '../core/state';
 import { session } from '../core/session';
 import { routines } from '../core/routines';
 import { announceChange } from '../core/table-changes';
 import { ownsToken, tokenById, isInRoster } from '../core/helpers';
 import { board } from './boardState';
-import { layerOf, type HitFilter, type Layer } from './geometry';
+import { layerOf, type HitFilter, type Layer } from '../common/boardGeometry';
 import { showToast } from '../core/toast';
 import { chooseSpeakerToken, renderSpeakers } from '../dice/speakers';
 

@@ -1,12 +1,12 @@
 // Drawing one token (disc, portrait, glow, halo, ring) and the name labels queued after the tokens.
-import type { Token } from '../characters/types';
+import type { Token } from '../model/token';
 import { state, ui, reducedMotion } from '../core/state';
 import { routines } from '../core/routines';
 import { requestAmbientFrame } from '../core/board-frames';
 import { parseColor, shadeColor } from '../core/color';
 import { getTokenPortrait } from '../characters/portraits';
 import { board } from './boardState';
-import { drawOpacity, isDown, layerOf, tokenGeometry } from './geometry';
+import { drawOpacity, isDown, layerOf, tokenGeometry } from '../common/boardGeometry';
 import { isGmView, isSelected } from './selection';
 import { goldTones } from '../core/theme';
 import { MAX_PIXEL_RATIO } from './resolution';

@@ -2,7 +2,7 @@
 // and the targets, Delete and Backspace put away or delete.
 import { state, ui } from '../core/state';
 import { queryElement } from '../core/helpers';
-import { tokenAt } from './geometry';
+import { tokenAt } from '../common/boardGeometry';
 import { hitFilter } from './selection';
 import { clearTargets, getTargets, toggleTarget } from './targets';
 import { closeTokenMenu, isTokenMenuOpen } from './tokenMenu';

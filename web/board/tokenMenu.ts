@@ -9,7 +9,7 @@ import { showToast } from '../core/toast';
 import { TOKEN_EFFECTS } from '../effects/tokenEffects';
 import { board } from './boardState';
 import { duplicateTokens } from './copies';
-import { layerOf, tokenOpacity, type Layer } from './geometry';
+import { layerOf, tokenOpacity, type Layer } from '../common/boardGeometry';
 import { isPlayer, selectToken, workingLayer } from './selection';
 import { targetIds, toggleTarget } from './targets';
 import { requestStow, STOWED_TOAST } from './tokenRemoval';

@@ -4,10 +4,10 @@ import { escapeHtml, getSheetToken } from '../core/helpers';
 import { routines } from '../core/routines';
 import { commitChange } from '../core/table-changes';
 import { showToast } from '../core/toast';
-import { ui } from '../core/state';
+import { state, ui } from '../core/state';
 import { postChatMessage } from '../dice/chatFeed';
 import { speakerFor } from '../dice/speakers';
-import { activeCustomSystem } from './customRules';
+import { activeCustomSystem } from '../common/customRules';
 import { sheetUi } from './sheetState';
 
 export const ABILITY_KINDS: readonly [string, string][] = [
@@ -69,7 +69,7 @@ function editorHtml(ability: SheetAbility, index: number): string {
   const p = `sheet.abil.${index}`;
   const spell = ability.kind === 'sort';
   const level =
-    spell && !activeCustomSystem()
+    spell && !activeCustomSystem(state)
       ? `<label>Niveau du sort <input type="number" min="0" max="9" data-p="${p}.lvl" value="${whole(ability.lvl)}" title="0 = tour de magie"></label>`
       : '';
   return (

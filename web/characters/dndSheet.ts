@@ -4,7 +4,7 @@ import type { Attack, CharacterSheet, StatKey, Token } from './types';
 import { escapeHtml, ownsToken } from '../core/helpers';
 import { session } from '../core/session';
 import { routines } from '../core/routines';
-import { DND_SKILLS, DND_STATS, DND_STAT_NAMES, STAT_ABBR } from './rules';
+import { DND_SKILLS, DND_STATS, DND_STAT_NAMES, STAT_ABBR } from '../common/dndRules';
 import {
   actionSaveDc,
   attackBonus,
@@ -15,7 +15,7 @@ import {
   spellAttackBonus,
   spellSaveDc,
   statModifier,
-} from './sheetMath';
+} from '../common/sheetMath';
 import { damageTypeSelectHtml } from './sheets';
 import { conditionsHtml } from './conditions';
 import { hitDiceText, restButtonsHtml, spellSlotsHtml } from './resources';

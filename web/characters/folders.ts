@@ -4,7 +4,7 @@ import type { Token } from './types';
 import type { RosterFolder } from '../model/campaign';
 import { state } from '../core/state';
 import { commitChange } from '../core/table-changes';
-import { makeId } from '../maps/assetKeys';
+import { makeId } from '../common/assetKeys';
 import { sheetSubtitle } from './sheets';
 
 export const FOLDER_NAME_MAX = 40;

@@ -6,7 +6,7 @@ import { session } from '../core/session';
 import { avatarStyle, escapeHtml, getRoster, hpColor, ownsToken, queryElement, safeImageUrl } from '../core/helpers';
 import { patchShownMarkup, shownMarkup } from '../core/markup-guard';
 import { isSelected } from '../board/selection';
-import { isDown, layerOf } from '../board/geometry';
+import { isDown, layerOf } from '../common/boardGeometry';
 import { shownBoardTokens, sideTabsHtml } from '../compendium/sideTabs';
 import { sheetSubtitle } from './sheets';
 import { folderOf, getFolders, isFolderOpen, matchesRosterSearch, rosterView } from './folders';

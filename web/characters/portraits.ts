@@ -1,6 +1,6 @@
 // Portrait images, created once per token and portrait and kept for the page's life.
 import { requestBoardFrame } from '../core/board-frames';
-import type { Token } from './types';
+import type { Token } from '../model/token';
 
 export const portraitCache = new Map<number, HTMLImageElement>();
 

@@ -4,13 +4,14 @@ import { escapeHtml, tokenById } from '../core/helpers';
 import { routines } from '../core/routines';
 import { commitChange } from '../core/table-changes';
 import { showToast } from '../core/toast';
+import { state } from '../core/state';
 import { rollFormula } from '../dice/formula';
 import { animateDiceRoll } from '../dice/diceThrow';
 import { postChatMessage, recipientsAtRoll } from '../dice/chatFeed';
 import { speakerFor } from '../dice/speakers';
 import { changeHitPoints } from '../board/hitPoints';
-import { formulaSuffix, statModifier } from './sheetMath';
-import { activeCustomSystem } from './customRules';
+import { formulaSuffix, statModifier } from '../common/sheetMath';
+import { activeCustomSystem } from '../common/customRules';
 import { rechargeAbilities } from './abilities';
 
 export const SLOT_LEVELS = [1, 2, 3, 4, 5, 6, 7, 8, 9];
@@ -102,7 +103,7 @@ export function hitDiceTotal(sheet: CharacterSheet): number {
 
 export function restButtonsHtml(token: Token): string {
   const sheet = dndSheet(token);
-  if (activeCustomSystem() || !sheet) {
+  if (activeCustomSystem(state) || !sheet) {
     return `<div class="rests"><button type="button" id="restLong" title="Toutes les jauges et les points de vie reviennent au maximum">Repos long</button></div>`;
   }
   return (
@@ -122,7 +123,7 @@ export function hitDiceText(sheet: CharacterSheet): string {
 
 export function shortRest(token: Token): void {
   const sheet = dndSheet(token);
-  if (!sheet || activeCustomSystem()) return;
+  if (!sheet || activeCustomSystem(state)) return;
   if (whole(sheet.hdUsed) >= hitDiceTotal(sheet)) {
     showToast('Plus de dé de vie : un repos long en rendra');
     return;
@@ -158,7 +159,7 @@ export function shortRest(token: Token): void {
 }
 
 export function longRest(token: Token): void {
-  const system = activeCustomSystem();
+  const system = activeCustomSystem(state);
   const sheet = token.sheet;
   if (!system) {
     const dnd = dndSheet(token);

@@ -6,10 +6,10 @@ import type { Attack, CharacterSheet, SheetItem, Token } from './types';
 import { getSheetToken, queryElement, tokenById } from '../core/helpers';
 import { routines } from '../core/routines';
 import { session } from '../core/session';
-import { ui } from '../core/state';
+import { state, ui } from '../core/state';
 import { commitChange } from '../core/table-changes';
 import { confirmDeleteToken } from '../board/tokenRemoval';
-import { activeCustomSystem, newCustomAction } from './customRules';
+import { activeCustomSystem, newCustomAction } from '../common/customRules';
 import { setPlayerCharacter } from './playerCharacter';
 import { toggleCondition } from './conditions';
 import { handleAbilityClick } from './abilities';
@@ -139,7 +139,7 @@ export function handleSheetClick(event: MouseEvent): void {
   } else if (at('#addAtk')) {
     if (!token) return;
     const list = attacksOf(token);
-    list.push(activeCustomSystem() ? newCustomAction(activeCustomSystem()) : newAttack());
+    list.push(activeCustomSystem(state) ? newCustomAction(activeCustomSystem(state)) : newAttack());
     sheetUi.editedAttackIndex = list.length - 1;
     sheetUi.sheetSectionsOpen.actions = true;
     commitChange({ side: true });

@@ -5,7 +5,7 @@ import { getSheetToken } from '../core/helpers';
 import { routines } from '../core/routines';
 import { commitChange } from '../core/table-changes';
 import { renderSpeakers } from '../dice/speakers';
-import { setByPath } from './setByPath';
+import { setByPath } from '../common/setByPath';
 import { setConditionDuration } from './conditions';
 import { refreshSheetNames, refreshSheetValues, renderSheet, renderSheetWindow } from './sheetWindow';
 import { scheduleQuickViewRefresh } from './quickView';

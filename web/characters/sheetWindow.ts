@@ -4,9 +4,9 @@ import type { Token } from './types';
 import { avatarStyle, getSheetToken, ownsToken, queryElement, tokenById } from '../core/helpers';
 import { routines } from '../core/routines';
 import { session } from '../core/session';
-import { ui } from '../core/state';
+import { state, ui } from '../core/state';
 import { chooseSpeakerToken } from '../dice/speakers';
-import { activeCustomSystem } from './customRules';
+import { activeCustomSystem } from '../common/customRules';
 import { normalizeSheet } from './sheets';
 import { dndSheetParts, joinSheetParts, reducedSheetHtml, refreshDndValues, seesReducedSheet, splitSheetColumns, type SheetParts } from './dndSheet';
 import { resetSheetEditors, sheetUi } from './sheetState';
@@ -88,7 +88,7 @@ export function renderSheet(token: Token | undefined = getSheetToken()): void {
   if (!body || !token) return;
   const same = sheetUi.lastRenderedId === token.id;
   normalizeSheet(token);
-  const parts = seesReducedSheet(token) ? null : activeCustomSystem() ? routines.renderCustomSheet(token) : dndSheetParts(token);
+  const parts = seesReducedSheet(token) ? null : activeCustomSystem(state) ? routines.renderCustomSheet(token) : dndSheetParts(token);
   const html = parts ? joinSheetParts(parts) : reducedSheetHtml(token);
   // Many changes of the table leave this sheet, or all but a part of it, as it was: only what
   // changed is rebuilt, and the fields elsewhere keep their focus and text.
@@ -115,7 +115,7 @@ export function renderSheet(token: Token | undefined = getSheetToken()): void {
 export function refreshSheetValues(token: Token | undefined = getSheetToken()): void {
   const body = queryElement('#sheetBody');
   if (!token || !body || token.id !== ui.sheetTokenId) return;
-  if (activeCustomSystem()) routines.refreshCustomSheetValues(token);
+  if (activeCustomSystem(state)) routines.refreshCustomSheetValues(token);
   else refreshDndValues(token, body);
 }
 

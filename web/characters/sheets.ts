@@ -1,10 +1,11 @@
 // Keeps each token's sheet in step with the table's rules, parking the other mode's sheet.
 import type { CharacterSheet, CustomSheet, Token } from './types';
 import { escapeHtml } from '../core/helpers';
-import { SAMPLE_SHEETS, newDndSheet } from './samples';
-import { statModifier } from './sheetMath';
-import { DAMAGE_TYPES } from './rules';
-import { activeCustomSystem, fillCustomSheet, newCustomSheet } from './customRules';
+import { state } from '../core/state';
+import { SAMPLE_SHEETS, newDndSheet } from '../common/sampleSheets';
+import { statModifier } from '../common/sheetMath';
+import { DAMAGE_TYPES } from '../common/dndRules';
+import { activeCustomSystem, fillCustomSheet, newCustomSheet } from '../common/customRules';
 import { isRecord } from '../model/repair';
 
 function isCustomSheet(sheet: unknown): sheet is CustomSheet {
@@ -35,7 +36,7 @@ function dropBrokenEntries(sheet: unknown): void {
 
 export function normalizeSheet(token: Token): Token {
   dropBrokenEntries(token.sheet);
-  const system = activeCustomSystem();
+  const system = activeCustomSystem(state);
   if (!system) {
     if (isCustomSheet(token.sheet)) {
       token.sheetCustom = token.sheet;
@@ -62,7 +63,7 @@ export function sheetSubtitle(token: Token): string {
   const sheet = token.sheet;
   if (isCustomSheet(sheet)) {
     const fields = (sheet.fields ?? {}) as Record<string, unknown>;
-    const defs = (activeCustomSystem()?.fields ?? []).slice(0, 2);
+    const defs = (activeCustomSystem(state)?.fields ?? []).slice(0, 2);
     return defs
       .map((f) => String(fields[f.key] ?? '').trim())
       .filter(Boolean)

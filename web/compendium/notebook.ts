@@ -6,7 +6,7 @@ import { routines } from '../core/routines';
 import { askConfirm } from '../core/confirm';
 import { escapeHtml, queryElement } from '../core/helpers';
 import { commitChange } from '../core/table-changes';
-import { makeId } from '../maps/assetKeys';
+import { makeId } from '../common/assetKeys';
 import { journalExcerpt } from './journalEntries';
 
 export type NotebookSub = 'quests' | 'npcs';

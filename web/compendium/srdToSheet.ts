@@ -2,12 +2,12 @@
 import type { Attack, CharacterSheet, SheetAbility, SheetItem, StatKey, Token } from '../model/token';
 import { getOwnTokens, getSelectedToken, getSheetToken, ownsToken, tokenById } from '../core/helpers';
 import { session } from '../core/session';
-import { ui } from '../core/state';
+import { state, ui } from '../core/state';
 import { showToast } from '../core/toast';
 import { commitChange } from '../core/table-changes';
-import { activeCustomSystem } from '../characters/customRules';
-import { DND_STAT_NAMES } from '../characters/rules';
-import { statModifier } from '../characters/sheetMath';
+import { activeCustomSystem } from '../common/customRules';
+import { DND_STAT_NAMES } from '../common/dndRules';
+import { statModifier } from '../common/sheetMath';
 import { postChatMessage } from '../dice/chatFeed';
 import { chatChoices } from '../dice/feedState';
 import { speakerFor } from '../dice/speakers';
@@ -24,7 +24,7 @@ export function compendiumTarget(): Token | null {
 
 function dndSheetOf(token: Token): CharacterSheet | null {
   const sheet = token.sheet;
-  return !activeCustomSystem() && sheet && sheet.kind !== 'custom' ? sheet : null;
+  return !activeCustomSystem(state) && sheet && sheet.kind !== 'custom' ? sheet : null;
 }
 
 function spellAbility(s: SrdSpell): SheetAbility {

@@ -3,8 +3,8 @@ import type { ViewTransform } from '../model/board';
 import { initialTableState, type TableState } from '../model/table';
 
 export { initialTableState, type TableState };
+export { CELL_SIZE } from '../model/board';
 
-export const CELL_SIZE = 64;
 export const DEMO_MAP_COLS = 19;
 export const DEMO_MAP_ROWS = 15;
 export const INK_COLORS = ['#c4524a', '#e7c77c', '#f2ede0', '#6a9be0'] as const;

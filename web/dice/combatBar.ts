@@ -6,7 +6,7 @@ import { session } from '../core/session';
 import { routines } from '../core/routines';
 import { avatarStyle, escapeHtml, ownsToken, queryElement, safeImageUrl } from '../core/helpers';
 import { selectToken } from '../board/selection';
-import { isDown } from '../board/geometry';
+import { isDown } from '../common/boardGeometry';
 import { waitingLabel } from './initiativeOrder';
 import { nextTurn, startCombat, stopCombat } from './initiative';
 

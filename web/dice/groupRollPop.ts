@@ -1,6 +1,6 @@
 // The game master's group roll popup: choosing the test and who rolls, then rolling for every
 // matching token at once and posting one ranked card.
-import type { Token } from '../characters/types';
+import type { Token } from '../model/token';
 import { escapeHtml, queryElement } from '../core/helpers';
 import { routines } from '../core/routines';
 import { session } from '../core/session';

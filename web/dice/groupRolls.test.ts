@@ -1,5 +1,5 @@
 import { afterEach, describe, expect, it } from 'vitest';
-import type { CharacterSheet, Token } from '../characters/types';
+import type { CharacterSheet, Token } from '../model/token';
 import type { RulesSystem } from '../model/campaign';
 import { state } from '../core/state';
 import { groupRollFormula, groupRollKinds, groupRollParticipants, groupRollRow, orderGroupRows, type GroupRollRow } from './groupRolls';

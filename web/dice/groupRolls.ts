@@ -1,11 +1,12 @@
 // Group rolls: which tests the game master may ask of the whole board, the formula each token
 // rolls for one, who takes part and how the results rank.
-import type { CharacterSheet, CustomSheet, Token } from '../characters/types';
+import type { CharacterSheet, CustomSheet, Token } from '../model/token';
+import { state } from '../core/state';
 import type { RulesSystem } from '../model/campaign';
-import { activeCustomSystem, customSkillValue, customStatBonus, expandSystemAbbreviations } from '../characters/customRules';
-import { DND_SKILLS, DND_STATS, DND_STAT_NAMES } from '../characters/rules';
-import { sheetRollSpec } from '../characters/sheetRolls';
-import { formulaSuffix } from '../characters/sheetMath';
+import { activeCustomSystem, customSkillValue, customStatBonus, expandSystemAbbreviations } from '../common/customRules';
+import { DND_SKILLS, DND_STATS, DND_STAT_NAMES } from '../common/dndRules';
+import { sheetRollSpec } from '../common/sheetRollSpec';
+import { formulaSuffix } from '../common/sheetMath';
 import { normalizeSheet } from '../characters/sheets';
 import type { DiceRollResult } from './types';
 
@@ -36,7 +37,7 @@ export interface GroupRollSpec {
 /** Who rolls: player characters, every visible token, or creatures and non-player characters. */
 export type GroupRollWho = 'pj' | 'all' | 'npc';
 
-export function groupRollKinds(system: RulesSystem | null = activeCustomSystem()): GroupRollKind[] {
+export function groupRollKinds(system: RulesSystem | null = activeCustomSystem(state)): GroupRollKind[] {
   if (!system) {
     return [
       { label: 'Tests', options: DND_STATS.map((k) => ({ request: `check:${k}`, label: `Test de ${DND_STAT_NAMES[k]}` })) },
@@ -76,7 +77,7 @@ function customSpec(token: Token, system: RulesSystem, kind: string, arg: string
 /** The formula a token rolls for one request, as its sheet would roll it, without advantage or tray. */
 export function groupRollFormula(token: Token, kind: string, arg: string): GroupRollSpec | null {
   normalizeSheet(token);
-  const system = activeCustomSystem();
+  const system = activeCustomSystem(state);
   if (system) return customSpec(token, system, kind, arg);
   if (!['init', 'check', 'save', 'skill'].includes(kind)) return null;
   const spec = sheetRollSpec(kind, arg, token.sheet as CharacterSheet);

@@ -7,9 +7,9 @@ import { routines } from '../core/routines';
 import { escapeHtml } from '../core/helpers';
 import { commitChange } from '../core/table-changes';
 import { askConfirm } from '../core/confirm';
-import { statModifier } from '../characters/sheetMath';
-import { activeCustomSystem } from '../characters/customRules';
-import { isDown, layerOf } from '../board/geometry';
+import { statModifier } from '../common/sheetMath';
+import { activeCustomSystem } from '../common/customRules';
+import { isDown, layerOf } from '../common/boardGeometry';
 import { selectToken } from '../board/selection';
 import { indexOfCombatant, sortOrder, stepTurn } from './initiativeOrder';
 import { isOnline } from './speakers';
@@ -26,7 +26,7 @@ function order() {
 }
 
 function dexTieBreak(id: number): number {
-  if (activeCustomSystem()) return 0;
+  if (activeCustomSystem(state)) return 0;
   const sheet = boardToken(id)?.sheet as CharacterSheet | undefined;
   return sheet && !sheet.kind ? statModifier(sheet.stats?.dex) : 0;
 }

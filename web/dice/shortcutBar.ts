@@ -1,5 +1,5 @@
 // The shortcut buttons of the dice bar and the editor that makes, changes and removes them.
-import type { Token } from '../characters/types';
+import type { Token } from '../model/token';
 import type { RollShortcut } from '../model/campaign';
 import { escapeHtml, queryElement, tokenById } from '../core/helpers';
 import { ICONS } from '../core/icons';
@@ -7,7 +7,7 @@ import { session } from '../core/session';
 import { state } from '../core/state';
 import { commitChange } from '../core/table-changes';
 import { showToast } from '../core/toast';
-import { activeCustomSystem } from '../characters/customRules';
+import { activeCustomSystem } from '../common/customRules';
 import { normalizeSheet } from '../characters/sheets';
 import { DEFAULT_SHORTCUT_NAME, findShortcut, listShortcuts, runShortcut, shortcutToken, type ShortcutOwner } from './shortcuts';
 
@@ -61,7 +61,7 @@ function ownerList(owner: ShortcutOwner): RollShortcut[] | null {
 }
 
 function usesDndHints(owner: ShortcutOwner): boolean {
-  if (activeCustomSystem()) return false;
+  if (activeCustomSystem(state)) return false;
   return owner === 'gm' || ownerToken(owner)?.sheet?.kind !== 'custom';
 }
 

@@ -1,5 +1,5 @@
 // Who speaks in the chat (#speaker) and, online, to whom (#target).
-import type { Token } from '../characters/types';
+import type { Token } from '../model/token';
 import { escapeHtml, getOwnTokens, ownsToken, queryElement, tokenById } from '../core/helpers';
 import { routines } from '../core/routines';
 import { session } from '../core/session';

@@ -6,7 +6,7 @@ import { session } from '../core/session';
 import { ui } from '../core/state';
 import { showToast } from '../core/toast';
 import { commitChange } from '../core/table-changes';
-import { makeId } from '../maps/assetKeys';
+import { makeId } from '../common/assetKeys';
 import { encodeCanvas } from '../maps/mapImport';
 import { portraitCache } from '../characters/portraits';
 import type { Token } from '../model/token';

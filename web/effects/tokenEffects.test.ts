@@ -2,7 +2,7 @@ import { beforeEach, describe, expect, it, vi } from 'vitest';
 import { CELL_SIZE as C } from '../core/state';
 import { NET, session } from '../core/session';
 import { provideRoutine } from '../core/routines';
-import { tokenOpacity } from '../board/geometry';
+import { tokenOpacity } from '../common/boardGeometry';
 import type { Token } from '../model/token';
 import { auraFromInput, setDead, toggleTokenEffect, tokenEffectsHtml } from './tokenEffects';
 import { auraMetres, auraRadius, auraRate, MAX_TOKEN_PARTICLES, stepTokenParticles, tokenParticleStates, wornEffects } from './tokenParticles';

@@ -6,7 +6,7 @@ import { routines } from '../core/routines';
 import { announceChange, commitChange } from '../core/table-changes';
 import { NET, session } from '../core/session';
 import { ui } from '../core/state';
-import { tokenOpacity } from '../board/geometry';
+import { tokenOpacity } from '../common/boardGeometry';
 import { MAX_AURA_METRES } from './tokenParticles';
 
 /** [key, label, colour]; the colour tints the effect's chip. */

@@ -7,7 +7,7 @@ import { session } from '../core/session';
 import { announceChange, commitChange } from '../core/table-changes';
 import { boardCanvas } from '../board/canvas';
 import { flyCameraTo } from '../board/camera';
-import { formatMetres } from '../maps/units';
+import { formatMetres } from '../common/units';
 import type { Mark } from '../model/board';
 import { VFX, VFX_GROUPS, VFX_SHAPES, effectOf, isEffectShape, shapeLabel, type EffectShape, type VisualEffect } from './catalogue';
 import { effectCentre, effectGeometry, validateEffectArea } from './effectGeometry';

@@ -4,7 +4,7 @@ import { CELL_SIZE, state } from '../core/state';
 import type { Mark } from '../model/board';
 import type { Token } from '../model/token';
 import type { Door, LightSource, Wall } from '../model/vision';
-import { mapBounds, mapContainsPoint, type Rect } from '../vision/mapGeometry';
+import { mapBounds, mapContainsPoint, type Rect } from '../common/mapGeometry';
 import type { MapTile } from './types';
 
 export interface MapItems {

@@ -6,7 +6,7 @@ import { session } from '../core/session';
 import { CELL_SIZE, state, ui } from '../core/state';
 import { reloadExplorationMemory } from '../vision/fog';
 import { fitView } from '../board/canvas';
-import { makeId } from './assetKeys';
+import { makeId } from '../common/assetKeys';
 import { imageStore } from './imageStore';
 import { backdropKey, backdropState, LEGACY_BACKDROP_KEY, loadBackdrop, loadMapImage, mapImageCache } from './mapImages';
 import { animatedKind, importAnimatedMap, oversizeText } from './animatedImport';

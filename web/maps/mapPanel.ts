@@ -5,7 +5,7 @@ import { CELL_SIZE, state, ui } from '../core/state';
 import { routines } from '../core/routines';
 import { commitChange } from '../core/table-changes';
 import { reloadExplorationMemory } from '../vision/fog';
-import { mapAngle, mapBounds } from '../vision/mapGeometry';
+import { mapAngle, mapBounds } from '../common/mapGeometry';
 import { itemsOnMap } from './mapContents';
 import { releaseStoredFile, removeBackdrop } from './mapImport';
 import { findMap } from './mapTool';

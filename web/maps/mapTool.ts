@@ -5,7 +5,7 @@ import { routines } from '../core/routines';
 import { commitChange } from '../core/table-changes';
 import type { BoardPoint, ToolHandler, ToolPress } from '../board/toolDispatch';
 import { reloadExplorationMemory } from '../vision/fog';
-import { mapAngle, mapContainsPoint } from '../vision/mapGeometry';
+import { mapAngle, mapContainsPoint } from '../common/mapGeometry';
 import { dragMap, hitRotationKnob, rotateMapToPointer, rotationKnobPosition, startMapDrag, type MapDrag } from './mapTransforms';
 import type { MapTile } from './types';
 

@@ -3,7 +3,7 @@ import { CELL_SIZE, state, ui } from '../core/state';
 import { routines } from '../core/routines';
 import { announceChange, commitChange } from '../core/table-changes';
 import { reloadExplorationMemory } from '../vision/fog';
-import { mapAngle, mapGeometry } from '../vision/mapGeometry';
+import { mapAngle, mapGeometry } from '../common/mapGeometry';
 import { itemsOnMap, tokenCentre, transformItems, type MapItems, type Point } from './mapContents';
 import type { MapTile } from './types';
 

@@ -7,7 +7,7 @@ import { announceChange, commitChange } from '../core/table-changes';
 import { SCENE_KEYS, type Scene, type SceneContent } from '../model/scene';
 import type { Token } from '../model/token';
 import { reloadExplorationMemory } from '../vision/fog';
-import { makeId } from './assetKeys';
+import { makeId } from '../common/assetKeys';
 import { releaseStoredFile } from './mapImport';
 import { playSceneTransition } from './sceneTransition';
 import { arriveInScene, leaveScene } from './travel';

@@ -1,11 +1,11 @@
 import { beforeEach, describe, expect, it } from 'vitest';
-import type { CustomSheet, Token } from '../characters/types';
+import type { CustomSheet, Token } from '../model/token';
 import type { Scene } from '../model/scene';
 import { provideRoutine } from '../core/routines';
 import { state } from '../core/state';
 import { declareAllFallbacks } from '../fallbacks';
 import { normalizeSheet } from '../characters/sheets';
-import { newDndSheet } from '../characters/samples';
+import { newDndSheet } from '../common/sampleSheets';
 import { renormalizeAllTokens, switchRulesSystem } from './rulesSwitch';
 import { handleSystemEditorClick } from './systemEditor';
 

@@ -6,7 +6,7 @@ import { getRoster } from '../core/helpers';
 import { routines } from '../core/routines';
 import { commitChange } from '../core/table-changes';
 import { showToast } from '../core/toast';
-import { isDndRules } from '../characters/customRules';
+import { isDndRules } from '../common/customRules';
 import { defaultRulesSystem } from './template';
 
 export type RulesMode = 'dnd' | 'custom';
@@ -35,7 +35,7 @@ export function renormalizeAllTokens(rerenderSection: boolean): void {
 
 /** Switching parks each sheet of the mode left; switching back brings them and the template back. */
 export function switchRulesSystem(target: RulesMode): void {
-  const dnd = isDndRules();
+  const dnd = isDndRules(state.system);
   if (target === 'custom' && dnd) {
     // A copy: the parked template stays as it was if the active one is then edited and undone.
     state.system = state.systemCustom ? structuredClone(state.systemCustom) : defaultRulesSystem();

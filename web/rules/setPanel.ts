@@ -7,7 +7,7 @@ import { state } from '../core/state';
 import { commitChange } from '../core/table-changes';
 import { DEFAULT_THEME, THEMES, applyTheme, isThemeKey } from '../core/theme';
 import { showToast } from '../core/toast';
-import { activeCustomSystem } from '../characters/customRules';
+import { activeCustomSystem } from '../common/customRules';
 import { renormalizeAllTokens, switchRulesSystem } from './rulesSwitch';
 import { bindSystemEditorInputs, focusLastRowLabel, handleSystemEditorClick, systemEditorHtml } from './systemEditor';
 import { readSystemFile } from './templateFile';
@@ -36,7 +36,7 @@ function styleHtml(): string {
 }
 
 function rulesHtml(): string {
-  const system = activeCustomSystem();
+  const system = activeCustomSystem(state);
   const pill = (key: string, label: string, on: boolean) => `<button type="button" class="pill" data-sys="${key}" aria-pressed="${on}">${label}</button>`;
   const head =
     `<p class="lead">Le système de règles définit le contenu des fiches et la façon de lancer les dés.</p>` +
@@ -75,7 +75,7 @@ function onClick(event: MouseEvent): void {
     switchRulesSystem(target);
     return;
   }
-  const system = activeCustomSystem();
+  const system = activeCustomSystem(state);
   if (!system) return;
   if (button.dataset.sdnd !== undefined) {
     state.system = dndBaseRulesSystem();
@@ -119,7 +119,7 @@ export function bindSetPanel(): void {
   if (body) {
     body.addEventListener('click', onClick);
     body.addEventListener('change', onBestiaryToggle);
-    bindSystemEditorInputs(body, () => (setPanelMode === 'regles' ? activeCustomSystem() : null), (rerender) => renormalizeAllTokens(rerender));
+    bindSystemEditorInputs(body, () => (setPanelMode === 'regles' ? activeCustomSystem(state) : null), (rerender) => renormalizeAllTokens(rerender));
   }
   const picker = queryElement<HTMLInputElement>('#sysImport');
   picker?.addEventListener('change', () => void onImport(picker));

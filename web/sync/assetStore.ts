@@ -4,7 +4,7 @@ import { backendUrl } from '../core/config';
 import { escapeHtml, tokenById } from '../core/helpers';
 import { routines } from '../core/routines';
 import { NET, session } from '../core/session';
-import { makeId } from '../maps/assetKeys';
+import { makeId } from '../common/assetKeys';
 import { imageStore, localImageStore, type ImageStore } from '../maps/imageStore';
 import type { Token } from '../model/token';
 import { backendClient } from './backend';

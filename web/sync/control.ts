@@ -1,5 +1,5 @@
 // Which tokens this participant may move: a player only his own and those he shares.
-import type { Token } from '../characters/types';
+import type { Token } from '../model/token';
 import { ownsToken } from '../core/helpers';
 import { session } from '../core/session';
 

@@ -9,10 +9,10 @@ import { isTyping } from '../board/input';
 import { findMap } from '../maps/mapTool';
 import { setValueUnlessFocused } from '../maps/mapPanel';
 import { placeDemoCrypt } from '../maps/demoTable';
-import { formatMetres } from '../maps/units';
+import { formatMetres } from '../common/units';
 import { deleteLight, endWallChain, selectedLight } from './editorGestures';
 import { EDITOR_TOOLS } from './editorTools';
-import { lightKindOf } from './lightKinds';
+import { lightKindOf } from '../common/lightKinds';
 
 export function renderEditorPanel(): void {
   const open = ui.editMode;

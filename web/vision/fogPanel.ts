@@ -9,7 +9,7 @@ import type { RevealedCells } from '../model/vision';
 import { reloadExplorationMemory } from './fog';
 import { FOG_BRUSH_SIZES, fogBrush } from './fogReveals';
 import { applyExplorationReset, explorationMemory } from './explorationMemory';
-import { allMapsBounds, type Rect } from './mapGeometry';
+import { allMapsBounds, type Rect } from '../common/mapGeometry';
 
 export const MAX_REVEAL_ALL_CELLS = 40_000;
 
@@ -104,7 +104,7 @@ function clearRevealed(revealed: RevealedCells): void {
 }
 
 function revealAll(): void {
-  const m = allMapsBounds();
+  const m = allMapsBounds(state);
   if (!m) return;
   const keys = revealAllCells(m);
   if (!keys) {

@@ -1,9 +1,9 @@
 import { afterEach, beforeEach, describe, expect, it } from 'vitest';
-import type { Token } from '../characters/types';
+import type { Token } from '../model/token';
 import { session } from '../core/session';
 import { state, ui } from '../core/state';
 import { brushCells, fogBrush, fogBrushErases, fogSignature, getReveals, getViewers, paintFogBrush } from './fogReveals';
-import { lightFlicker, lightRadiusCells } from './lightKinds';
+import { lightFlicker, lightRadiusCells } from '../common/lightKinds';
 import { visionSignals } from './signals';
 
 const token = (over: Partial<Token>): Token => ({ id: 1, name: 'T', color: '#000000', x: 0, y: 0, size: 1, hp: 5, max: 5, init: 0, vision: 0, hidden: false, pj: true, ...over });

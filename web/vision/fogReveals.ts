@@ -1,10 +1,10 @@
 // Who sees, what clears the fog, the brush over revealed cells, and the signature that tells the
 // frame loop whether the fog must be rebuilt.
-import type { Token } from '../characters/types';
+import type { Token } from '../model/token';
 import { ownsToken } from '../core/helpers';
 import { session } from '../core/session';
 import { CELL_SIZE, state, ui } from '../core/state';
-import { isUsableLight, lightRadiusCells } from './lightKinds';
+import { isUsableLight, lightRadiusCells } from '../common/lightKinds';
 import { visionSignals } from './signals';
 
 export interface FogReveal {

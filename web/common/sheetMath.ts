@@ -1,6 +1,6 @@
 // D&D 5e numbers derived from a sheet: modifiers, proficiency, saves, skills, attacks and DCs.
-import type { Attack, CharacterSheet, StatKey } from './types';
-import { DND_SKILLS } from './rules';
+import type { Attack, CharacterSheet, StatKey } from '../model/token';
+import { DND_SKILLS } from './dndRules';
 
 /** A missing, empty, non-numeric or zero score counts as 10. */
 export function statModifier(score: unknown): number {

@@ -1,16 +1,20 @@
 // Sheets and numbers of a game master's own rules system.
-import type { Attack, CustomSheet, Token } from './types';
-import { state } from '../core/state';
+import type { Attack, CustomSheet, Token } from '../model/token';
 import type { RulesSystem } from '../model/campaign';
 
+/** What the rules readers take of the table: its rules template. */
+export interface RulesTable {
+  readonly system?: RulesSystem | null;
+}
+
 /** Whether the table plays the built-in rules: no template, or one not marked custom. */
-export function isDndRules(system: RulesSystem | null | undefined = state.system): boolean {
+export function isDndRules(system: RulesSystem | null | undefined): boolean {
   return !system || system.id !== 'custom';
 }
 
 /** The table's own rules system, or null while it plays D&D 5e. */
-export function activeCustomSystem(): RulesSystem | null {
-  const system = state.system;
+export function activeCustomSystem(table: RulesTable): RulesSystem | null {
+  const system = table.system;
   return isDndRules(system) ? null : system!;
 }
 
@@ -92,7 +96,7 @@ export function customSkillValue(system: RulesSystem, sheet: CustomSheet | undef
 const LETTER = 'A-Za-zÀ-ÿ';
 
 /** Replaces the system's abbreviations, as whole words, by the token's numbers. */
-export function expandSystemAbbreviations(formula: string, token: Token, system: RulesSystem | null = activeCustomSystem()): string {
+export function expandSystemAbbreviations(formula: string, token: Token, system: RulesSystem | null): string {
   const text = String(formula ?? '').trim();
   if (!text || !system) return text;
   const sheet = token.sheet?.kind === 'custom' ? token.sheet : undefined;
