@@ -6,7 +6,6 @@ import { session } from '../core/session';
 import { routines } from '../core/routines';
 import { ownsToken, queryElement } from '../core/helpers';
 import { announceChange, commitChange } from '../core/table-changes';
-import { visionSignals } from '../vision/signals';
 import { board, type GroupMember } from './boardState';
 import { pointerToWorld, zoomAtPointer } from './canvas';
 import { doorAt, dragCell, handleAt, hundredths, isPickable, rotationFromPointer, sizeFromPointer, tokenAt, tokensInBox, formatTokenSize } from '../common/boardGeometry';
@@ -89,7 +88,7 @@ function toggleDoor(door: Door): void {
 function onPointerDown(e: PointerEvent): void {
   canvas.setPointerCapture?.(e.pointerId);
   // While a gesture is under way the fog is rebuilt at a gentler pace.
-  visionSignals.pointerGesture = true;
+  routines.setPointerGesture(true);
   if (e.button === 1 || e.button === 2 || (e.button === 0 && board.spaceHeld)) {
     if (e.button === 1) e.preventDefault();
     if (e.button === 2 && board.dragState && board.dragState.kind !== 'pan') return onChordedRightPress();
@@ -224,7 +223,7 @@ function endGesture(): void {
 }
 
 function onPointerUp(e: PointerEvent): void {
-  visionSignals.pointerGesture = false;
+  routines.setPointerGesture(false);
   const drag = board.dragState;
   const side = queryElement('#side');
   side?.classList.remove('droptarget');

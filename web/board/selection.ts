@@ -8,7 +8,6 @@ import { ownsToken, tokenById, isInRoster } from '../core/helpers';
 import { board } from './boardState';
 import { layerOf, type HitFilter, type Layer } from '../common/boardGeometry';
 import { showToast } from '../core/toast';
-import { chooseSpeakerToken, renderSpeakers } from '../dice/speakers';
 
 const LAYER_TOASTS: Record<Layer, string> = {
   gm: 'Calque du MJ : invisible pour les joueurs',
@@ -40,8 +39,8 @@ export function selectToken(id: number | null, silent = false): void {
   if (id !== null) routines.showQuickView(id);
   announceChange({ side: true });
   // The selected token speaks in the chat, for the game master or its owner.
-  if (token && !silent && (!isPlayer() || ownsToken(token))) chooseSpeakerToken(token);
-  else renderSpeakers();
+  if (token && !silent && (!isPlayer() || ownsToken(token))) routines.chooseSpeakerToken(token);
+  else routines.renderSpeakers();
   routines.renderCombatBar();
 }
 

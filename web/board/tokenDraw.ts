@@ -4,7 +4,7 @@ import { state, ui, reducedMotion } from '../core/state';
 import { routines } from '../core/routines';
 import { requestAmbientFrame } from '../core/board-frames';
 import { parseColor, shadeColor } from '../core/color';
-import { getTokenPortrait } from '../characters/portraits';
+import { getTokenPortrait } from './portraits';
 import { board } from './boardState';
 import { drawOpacity, isDown, layerOf, tokenGeometry } from '../common/boardGeometry';
 import { isGmView, isSelected } from './selection';

@@ -4,6 +4,7 @@ import { initialTableState, mergeIntoState, state } from '../core/state';
 import { session } from '../core/session';
 import { provideRoutine } from '../core/routines';
 import { declareAllFallbacks } from '../fallbacks';
+import { TOKEN_EFFECTS } from '../effects/tokenEffects';
 import { tokenMenuHtml } from './tokenMenu';
 import { clearTargets, toggleTarget } from './targets';
 
@@ -19,6 +20,7 @@ function entries(token: Token): (string | undefined)[] {
 
 beforeEach(() => {
   declareAllFallbacks();
+  provideRoutine('tokenEffectKinds', () => TOKEN_EFFECTS);
   document.body.innerHTML = '<div id="targetChip"></div>';
   mergeIntoState(initialTableState());
   session.currentUser = { id: 'u1', email: '', name: 'Lou' };

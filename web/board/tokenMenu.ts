@@ -6,7 +6,6 @@ import { routines } from '../core/routines';
 import { escapeHtml, isInRoster, ownsToken, queryElement } from '../core/helpers';
 import { commitChange } from '../core/table-changes';
 import { showToast } from '../core/toast';
-import { TOKEN_EFFECTS } from '../effects/tokenEffects';
 import { board } from './boardState';
 import { duplicateTokens } from './copies';
 import { layerOf, tokenOpacity, type Layer } from '../common/boardGeometry';
@@ -54,7 +53,7 @@ export function tokenMenuHtml(token: Token): string {
     parts.push(item('ghost', tokenOpacity(token) < 1 ? 'Rendre opaque' : 'Rendre transparent'));
     parts.push(item('dead', token.dead ? 'Ramener à la vie' : 'Marquer comme mort'));
     const worn = Array.isArray(token.fx) ? token.fx : [];
-    const chips = TOKEN_EFFECTS.map(
+    const chips = routines.tokenEffectKinds().map(
       ([key, label, color]) => `<button type="button" class="fxchip" data-fx="${key}"${pressed(worn.includes(key))} style="--c:${color}">${label}</button>`,
     );
     parts.push(`<div class="tmfx"><span class="tml">Effets</span><div class="fxchips">${chips.join('')}</div></div>`);

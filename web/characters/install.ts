@@ -19,7 +19,7 @@ import { useAbility } from './abilities';
 import { tickConditions } from './conditions';
 import { drawConditionBadges } from './conditionBadges';
 import { bindSheetHandlers } from './sheetClick';
-import { sideTabsHtml } from '../compendium/sideTabs';
+import { sideTabsHtml } from './sideTabs';
 
 export function install(): void {
   provideRoutine('normalizeSheet', normalizeSheet);

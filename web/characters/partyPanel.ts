@@ -7,7 +7,7 @@ import { avatarStyle, escapeHtml, getRoster, hpColor, ownsToken, queryElement, s
 import { patchShownMarkup, shownMarkup } from '../core/markup-guard';
 import { isSelected } from '../board/selection';
 import { isDown, layerOf } from '../common/boardGeometry';
-import { shownBoardTokens, sideTabsHtml } from '../compendium/sideTabs';
+import { shownBoardTokens, sideTabsHtml } from './sideTabs';
 import { sheetSubtitle } from './sheets';
 import { folderOf, getFolders, isFolderOpen, matchesRosterSearch, rosterView } from './folders';
 

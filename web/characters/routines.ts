@@ -1,7 +1,7 @@
 // What the characters provide to the other features, and what each answers until they install.
 import type { Token } from './types';
 import { deny, NOOP } from '../core/routines';
-import { renderTabStandIn } from '../compendium/sideTabs';
+import { renderTabStandIn } from './sideTabs';
 
 export interface CharactersRoutines {
   normalizeSheet(token: Token): void;

@@ -15,7 +15,7 @@ import { sheetSubtitle } from '../characters/sheets';
 import { rollFormula } from '../dice/formula';
 import { makeId } from '../common/assetKeys';
 import { BUILTIN_BEASTS, DEFAULT_BEAST_COLOR } from './builtinBeasts';
-import { sideTabsHtml } from './sideTabs';
+import { sideTabsHtml } from '../characters/sideTabs';
 import { compendiumTabsHtml } from './compendiumTabs';
 
 /** Inclusive challenge-rating bounds of each choice of the FP filter. */

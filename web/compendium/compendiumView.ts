@@ -7,7 +7,7 @@ import { compendiumTabsHtml, compendiumView, currentCompendiumTab } from './comp
 import { foldSearchText, loadSrdFile, SRD_DATA, type SrdFileKey } from './srdData';
 import { srdCardHtml } from './srdCards';
 import { compendiumTarget } from './srdToSheet';
-import { sideTabsHtml } from './sideTabs';
+import { sideTabsHtml } from '../characters/sideTabs';
 import type { SrdItem, SrdRecord, SrdSpell } from './srdTypes';
 
 export const SPELL_CLASSES = ['Barde', 'Clerc', 'Druide', 'Ensorceleur', 'Magicien', 'Occultiste', 'Paladin', 'Rôdeur'] as const;

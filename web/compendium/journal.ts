@@ -7,7 +7,7 @@ import { escapeHtml, queryElement } from '../core/helpers';
 import { commitChange } from '../core/table-changes';
 import { makeId } from '../common/assetKeys';
 import { backendClient } from '../sync/backend';
-import { sideTabsHtml } from './sideTabs';
+import { sideTabsHtml } from '../characters/sideTabs';
 import { renderNotebook, questNpcView } from './notebook';
 import {
   canEditJournalEntry,

@@ -2,7 +2,7 @@
 import type { Creature } from '../model/campaign';
 import type { Token } from '../model/token';
 import { NOOP } from '../core/routines';
-import { renderTabStandIn } from './sideTabs';
+import { renderTabStandIn } from '../characters/sideTabs';
 
 export interface CompendiumRoutines {
   /** The nearest place around (x, y) where a token of this size overlaps no other; (x, y) itself until provided. */

@@ -1,4 +1,5 @@
 // Markup escaping, element lookup, and lookups over the table state shared by every panel.
+import type { MapTile } from '../model/maps';
 import type { Token } from '../model/token';
 import { shadeColor } from './color';
 import { backendUrl } from './config';
@@ -7,6 +8,12 @@ import { state, ui } from './state';
 
 export function queryElement<T extends Element = HTMLElement>(selector: string): T | null {
   return document.querySelector<T>(selector);
+}
+
+/** A field the user is typing in or dragging keeps what the user gave it. */
+export function setValueUnlessFocused(selector: string, value: string): void {
+  const input = queryElement<HTMLInputElement>(selector);
+  if (input && document.activeElement !== input) input.value = value;
 }
 
 const HTML_ESCAPES: Record<string, string> = { '&': '&amp;', '<': '&lt;', '>': '&gt;', '"': '&quot;' };
@@ -47,6 +54,10 @@ export function getSheetToken(): Token | undefined {
 
 export function getSelectedToken(): Token | undefined {
   return ui.selectedTokenId === null ? undefined : tokenById(ui.selectedTokenId);
+}
+
+export function findMap(id: string | null): MapTile | undefined {
+  return id === null ? undefined : (state.maps ?? []).find((m) => m.id === id);
 }
 
 function backendOrigin(): string | null {

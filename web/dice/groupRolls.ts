@@ -1,13 +1,13 @@
 // Group rolls: which tests the game master may ask of the whole board, the formula each token
 // rolls for one, who takes part and how the results rank.
 import type { CharacterSheet, CustomSheet, Token } from '../model/token';
+import { routines } from '../core/routines';
 import { state } from '../core/state';
 import type { RulesSystem } from '../model/campaign';
 import { activeCustomSystem, customSkillValue, customStatBonus, expandSystemAbbreviations } from '../common/customRules';
 import { DND_SKILLS, DND_STATS, DND_STAT_NAMES } from '../common/dndRules';
 import { sheetRollSpec } from '../common/sheetRollSpec';
 import { formulaSuffix } from '../common/sheetMath';
-import { normalizeSheet } from '../characters/sheets';
 import type { DiceRollResult } from './types';
 
 /** One row of a group roll card: one token's result. */
@@ -76,7 +76,7 @@ function customSpec(token: Token, system: RulesSystem, kind: string, arg: string
 
 /** The formula a token rolls for one request, as its sheet would roll it, without advantage or tray. */
 export function groupRollFormula(token: Token, kind: string, arg: string): GroupRollSpec | null {
-  normalizeSheet(token);
+  routines.normalizeSheet(token);
   const system = activeCustomSystem(state);
   if (system) return customSpec(token, system, kind, arg);
   if (!['init', 'check', 'save', 'skill'].includes(kind)) return null;

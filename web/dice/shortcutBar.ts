@@ -4,11 +4,11 @@ import type { RollShortcut } from '../model/campaign';
 import { escapeHtml, queryElement, tokenById } from '../core/helpers';
 import { ICONS } from '../core/icons';
 import { session } from '../core/session';
+import { routines } from '../core/routines';
 import { state } from '../core/state';
 import { commitChange } from '../core/table-changes';
 import { showToast } from '../core/toast';
 import { activeCustomSystem } from '../common/customRules';
-import { normalizeSheet } from '../characters/sheets';
 import { DEFAULT_SHORTCUT_NAME, findShortcut, listShortcuts, runShortcut, shortcutToken, type ShortcutOwner } from './shortcuts';
 
 const DND_PLACEHOLDER = 'Attaque: 1d20+DEX+MAÎ ; Dégâts: 1d6+DEX+3d6';
@@ -53,7 +53,7 @@ function ownerList(owner: ShortcutOwner): RollShortcut[] | null {
   if (owner === 'gm') return (state.gmMacros ??= []);
   const token = ownerToken(owner);
   if (!token) return null;
-  normalizeSheet(token);
+  routines.normalizeSheet(token);
   const sheet = token.sheet as { macros?: RollShortcut[] } | undefined;
   if (!sheet) return null;
   if (!Array.isArray(sheet.macros)) sheet.macros = [];

@@ -8,7 +8,7 @@ import { showToast } from '../core/toast';
 import { commitChange } from '../core/table-changes';
 import { makeId } from '../common/assetKeys';
 import { encodeCanvas } from '../maps/mapImport';
-import { portraitCache } from '../characters/portraits';
+import { portraitCache } from '../board/portraits';
 import type { Token } from '../model/token';
 import { CROP_CIRCLE, CROP_VIEW, clampCrop, cropOf, initialCropView, sliderScale, sliderValue, zoomCropView, type CropView, type PortraitCrop } from './cropGeometry';
 

@@ -4,7 +4,7 @@ import { provideRoutine } from '../core/routines';
 import { forwardRoutines, lateModule } from '../core/late-modules';
 import { getSheetToken, queryElement } from '../core/helpers';
 import { registerToolHandler, TOOL_HANDLER_ORDER } from '../board/toolDispatch';
-import { setDead, stampGmTouch, toggleTokenEffect, tokenEffectsHtml, handleTokenEffectInput } from './tokenEffects';
+import { setDead, stampGmTouch, toggleTokenEffect, tokenEffectsHtml, handleTokenEffectInput, TOKEN_EFFECTS } from './tokenEffects';
 import { drawTokenEffectsOver, drawTokenEffectsUnder } from './tokenEffectDraw';
 import { drawableArea, drawVfx, engine, playVfx } from './engine';
 import { validateEffectArea, vfxHitTest } from './effectGeometry';
@@ -20,6 +20,7 @@ import { commitChange } from '../core/table-changes';
 const loadCropper = lateModule(() => import('./cropper'), (cropper) => cropper.bindCropper());
 
 export function install(): void {
+  provideRoutine('tokenEffectKinds', () => TOKEN_EFFECTS);
   provideRoutine('toggleTokenEffect', toggleTokenEffect);
   provideRoutine('setDead', setDead);
   provideRoutine('playVfx', (area) => {

@@ -2,6 +2,7 @@
 import type { Token } from '../model/token';
 import type { Mark } from '../model/board';
 import { NOOP } from '../core/routines';
+import type { TokenEffect } from './tokenEffects';
 
 export interface EffectsRoutines {
   /** Lasting effect zones, one-shots and the effect being aimed, in world pixels. */
@@ -11,6 +12,8 @@ export interface EffectsRoutines {
   /** Veils, rings, particles in front and the dead mark over the disc. */
   drawTokenEffectsOver(ctx: CanvasRenderingContext2D, token: Token, cx: number, cy: number, r: number, time: number): void;
   drawTokenFrame(ctx: CanvasRenderingContext2D, token: Token, cx: number, cy: number, r: number): void;
+  /** The animated effects a token may wear, in the menu's order. */
+  tokenEffectKinds(): readonly TokenEffect[];
   /** Switches one of the token's animated effects on or off. */
   toggleTokenEffect(token: Token, key: string): void;
   /** Marks the token dead or brings it back. */
@@ -41,6 +44,7 @@ export const EFFECTS_FALLBACKS: EffectsRoutines = {
   drawTokenEffectsUnder: NOOP,
   drawTokenEffectsOver: NOOP,
   drawTokenFrame: NOOP,
+  tokenEffectKinds: () => [],
   toggleTokenEffect: NOOP,
   setDead: NOOP,
   stampGmTouch: NOOP,

@@ -1,7 +1,7 @@
 // The section "Bibliothèque" of the settings, and the ways into and out of the library: a sheet's
 // "Ma bibliothèque", the workshop's "Ajouter à ma bibliothèque", and placing an entry at the table.
 import { askConfirm } from '../core/confirm';
-import { cssUrl, escapeHtml, getRoster, queryElement, safeImageUrl } from '../core/helpers';
+import { cssUrl, escapeHtml, findMap, getRoster, queryElement, safeImageUrl } from '../core/helpers';
 import { routines } from '../core/routines';
 import { state, ui } from '../core/state';
 import { commitChange } from '../core/table-changes';
@@ -14,7 +14,6 @@ import { imageStore } from '../maps/imageStore';
 import { loadMapImage } from '../maps/mapImages';
 import { itemsInRect } from '../maps/mapContents';
 import { boardSize, newMapPosition } from '../maps/mapImport';
-import { findMap } from '../maps/mapTool';
 import { toDataUrl } from '../sync/saveTransfer';
 import { reloadExplorationMemory } from '../vision/fog';
 import { mapBounds } from '../common/mapGeometry';

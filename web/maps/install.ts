@@ -4,7 +4,7 @@ import { BOARD_LAYER_ORDER, registerBoardLayer } from '../core/board-layers';
 import { provideRoutine } from '../core/routines';
 import { state, ui } from '../core/state';
 import { drawBackdrop, drawGrid, drawMaps } from './mapDrawing';
-import { fillDemoCrypt } from './demoTable';
+import { fillDemoCrypt, placeDemoCrypt } from './demoTable';
 import { reloadMapImages } from './mapImages';
 import { bindMapInputs } from './mapImport';
 import { bindSceneList, renderScenes } from './sceneList';
@@ -21,6 +21,7 @@ export function install(): void {
     if (state.grid) drawGrid(ctx);
   });
   provideRoutine('fillDemoCrypt', fillDemoCrypt);
+  provideRoutine('placeDemoCrypt', placeDemoCrypt);
   provideRoutine('reloadMapImages', reloadMapImages);
   provideRoutine('clearEditorMapSelection', () => {
     ui.selectedMapId = null;

@@ -5,6 +5,8 @@ import { NOOP } from '../core/routines';
 export interface MapsRoutines {
   /** Fills the table's empty vision lists (maps, walls, doors, lights) with the demonstration crypt's. */
   fillDemoCrypt(): void;
+  /** The editor's "Crypte d’exemple": lays the crypt under the other maps, once. */
+  placeDemoCrypt(): void;
   reloadMapImages(): void;
   clearEditorMapSelection(): void;
   renderScenes(): void;
@@ -22,6 +24,7 @@ declare module '../core/routines' {
 
 export const MAPS_FALLBACKS: MapsRoutines = {
   fillDemoCrypt: NOOP,
+  placeDemoCrypt: NOOP,
   reloadMapImages: NOOP,
   clearEditorMapSelection: NOOP,
   renderScenes: NOOP,

@@ -1,14 +1,11 @@
 // The map editor's floating panel ("Atelier du cartographe"): opening and closing it, its tool
 // column, darkness, the selected light, and its keys on the board.
-import { queryElement } from '../core/helpers';
+import { findMap, queryElement, setValueUnlessFocused } from '../core/helpers';
 import { CELL_SIZE, state, ui, type EditorTool } from '../core/state';
 import { routines } from '../core/routines';
 import { commitChange } from '../core/table-changes';
 import { isPlayer } from '../board/selection';
 import { isTyping } from '../board/input';
-import { findMap } from '../maps/mapTool';
-import { setValueUnlessFocused } from '../maps/mapPanel';
-import { placeDemoCrypt } from '../maps/demoTable';
 import { formatMetres } from '../common/units';
 import { deleteLight, endWallChain, selectedLight } from './editorGestures';
 import { EDITOR_TOOLS } from './editorTools';
@@ -114,7 +111,7 @@ export function bindEditorPanel(): void {
     if (light) deleteLight(light);
   });
   queryElement('#clearWalls')?.addEventListener('click', clearWalls);
-  queryElement('#demoMap')?.addEventListener('click', placeDemoCrypt);
+  queryElement('#demoMap')?.addEventListener('click', () => routines.placeDemoCrypt());
   const canvas = queryElement('#cv');
   canvas?.addEventListener('dblclick', () => {
     if (ui.editMode) endWallChain();
