@@ -1,14 +1,15 @@
 // Sheets and numbers of a game master's own rules system.
 import type { Attack, CustomSheet, Token } from '../model/token';
 import type { RulesSystem } from '../model/campaign';
+import type { DeepReadonly } from '../model/readonly';
 
 /** What the rules readers take of the table: its rules template. */
 export interface RulesTable {
-  readonly system?: RulesSystem | null;
+  readonly system?: DeepReadonly<RulesSystem> | null;
 }
 
 /** Whether the table plays the built-in rules: no template, or one not marked custom. */
-export function isDndRules(system: RulesSystem | null | undefined): boolean {
+export function isDndRules(system: DeepReadonly<RulesSystem> | null | undefined): boolean {
   return !system || system.id !== 'custom';
 }
 
@@ -34,7 +35,7 @@ function record(sheet: CustomSheet, key: string): Record<string, unknown> {
 const missing = (value: unknown) => value === null || value === undefined;
 
 /** Fills what the system defines and the sheet lacks; present values never change. */
-export function fillCustomSheet(sheet: CustomSheet, system: RulesSystem | null | undefined): CustomSheet {
+export function fillCustomSheet(sheet: CustomSheet, system: DeepReadonly<RulesSystem> | null | undefined): CustomSheet {
   record(sheet, 'coins');
   const fields = record(sheet, 'fields');
   const stats = record(sheet, 'stats');
@@ -52,7 +53,7 @@ export function fillCustomSheet(sheet: CustomSheet, system: RulesSystem | null |
   return sheet;
 }
 
-export function newCustomSheet(system: RulesSystem | null | undefined): CustomSheet {
+export function newCustomSheet(system: DeepReadonly<RulesSystem> | null | undefined): CustomSheet {
   const sheet: CustomSheet = {
     kind: 'custom',
     fields: {},
@@ -70,7 +71,7 @@ export function newCustomSheet(system: RulesSystem | null | undefined): CustomSh
 }
 
 /** A new action rolls the system's die plus its first stat. */
-export function newCustomAction(system: RulesSystem | null | undefined): Attack {
+export function newCustomAction(system: DeepReadonly<RulesSystem> | null | undefined): Attack {
   const firstStat = system?.stats?.[0]?.abbr;
   const roll = (system?.die || '1d20') + (firstStat ? `+${firstStat}` : '');
   return { name: 'Nouvelle action', roll, hit: 0, effect: '', dbonus: 0, type: '', desc: '' } as unknown as Attack;
@@ -81,12 +82,12 @@ function sheetNumber(sheet: CustomSheet | undefined, group: string, key: string)
   return numberOr0(values?.[key]);
 }
 
-export function customStatBonus(system: RulesSystem, sheet: CustomSheet | undefined, key: string): number {
+export function customStatBonus(system: DeepReadonly<RulesSystem>, sheet: CustomSheet | undefined, key: string): number {
   const v = sheetNumber(sheet, 'stats', key);
   return system.statBonus === 'dnd' ? Math.floor((v - 10) / 2) : v;
 }
 
-export function customSkillValue(system: RulesSystem, sheet: CustomSheet | undefined, key: string): number {
+export function customSkillValue(system: DeepReadonly<RulesSystem>, sheet: CustomSheet | undefined, key: string): number {
   const n = sheetNumber(sheet, 'skills', key);
   const linked = system.skills?.find((s) => s.key === key)?.stat;
   if (system.mode === 'under') return n !== 0 ? n : linked ? sheetNumber(sheet, 'stats', linked) : 0;
@@ -96,7 +97,7 @@ export function customSkillValue(system: RulesSystem, sheet: CustomSheet | undef
 const LETTER = 'A-Za-zÀ-ÿ';
 
 /** Replaces the system's abbreviations, as whole words, by the token's numbers. */
-export function expandSystemAbbreviations(formula: string, token: Token, system: RulesSystem | null): string {
+export function expandSystemAbbreviations(formula: string, token: Token, system: DeepReadonly<RulesSystem> | null): string {
   const text = String(formula ?? '').trim();
   if (!text || !system) return text;
   const sheet = token.sheet?.kind === 'custom' ? token.sheet : undefined;

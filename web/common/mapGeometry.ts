@@ -2,10 +2,11 @@
 // and fog cover.
 import { CELL_SIZE } from '../model/board';
 import type { MapTile } from '../model/maps';
+import type { DeepReadonly } from '../model/readonly';
 
 /** What the functions over every placed map read of the table: its `maps`. */
 export interface PlacedMapsTable {
-  readonly maps?: readonly MapTile[] | null;
+  readonly maps?: readonly DeepReadonly<MapTile>[] | null;
 }
 
 export interface Rect {
@@ -83,7 +84,7 @@ export function mapContainsPoint(map: MapTile, x: number, y: number, tolerance =
   return Math.abs(lx) <= g.W / 2 + tolerance && Math.abs(ly) <= g.H / 2 + tolerance;
 }
 
-export function placedMaps(table: PlacedMapsTable): readonly MapTile[] {
+export function placedMaps(table: PlacedMapsTable): readonly DeepReadonly<MapTile>[] {
   return table.maps ?? [];
 }
 

@@ -1,7 +1,7 @@
 import { afterEach, beforeEach, describe, expect, it } from 'vitest';
 import type { CharacterSheet, Token } from '../model/token';
 import type { RulesSystem } from '../model/campaign';
-import { state } from '../core/state';
+import { writableTable as state } from '../core/state';
 import { provideRoutine } from '../core/routines';
 import { normalizeSheet } from '../characters/sheets';
 import { groupRollFormula, groupRollKinds, groupRollParticipants, groupRollRow, orderGroupRows, type GroupRollRow } from './groupRolls';
