@@ -2,7 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "db/schema.hpp"
+#include "db/migrations.hpp"
 #include "rest/executor.hpp"
 #include "rest/procedures.hpp"
 #include "util/api_error.hpp"
@@ -20,7 +20,7 @@ class RulesTest : public ::testing::Test {
   Caller gm{"gm"}, p{"p"}, o{"o"}, anon{};
 
   void SetUp() override {
-    apply_schema(db);
+    migrate(db);
     db.exec(
         "INSERT INTO campaigns VALUES ('c1', 'Camp', 'gm', 'abc234', '{}', 't', 't', 'wk');"
         "INSERT INTO members VALUES ('c1', 'gm', 'gm', 't'), ('c1', 'p', 'player', 't');"

@@ -1,6 +1,7 @@
 // Markup escaping, element lookup, and lookups over the table state shared by every panel.
 import type { MapTile } from '../model/maps';
 import type { ReadonlyToken, Token } from '../model/token';
+import type { DeepReadonly } from '../model/readonly';
 import { shadeColor } from './color';
 import { backendUrl } from './config';
 import { session } from './session';
@@ -62,7 +63,7 @@ export function getSelectedToken(): ReadonlyToken | undefined {
   return ui.selectedTokenId === null ? undefined : tokenById(ui.selectedTokenId);
 }
 
-export function findMap(id: string | null): MapTile | undefined {
+export function findMap(id: string | null): DeepReadonly<MapTile> | undefined {
   return id === null ? undefined : (state.maps ?? []).find((m) => m.id === id);
 }
 
@@ -97,7 +98,7 @@ export function cssUrl(url: string): string {
   return `url("${url.replace(/["'\\\n\r\f()<>&;{}]/g, (c) => '\\' + c.charCodeAt(0).toString(16) + ' ')}")`;
 }
 
-export function avatarStyle(token: Token): string {
+export function avatarStyle(token: ReadonlyToken): string {
   const img = safeImageUrl(token.img);
   if (img) return `background-image:${cssUrl(img)}`;
   return `background:radial-gradient(circle at 35% 30%,${shadeColor(token.color, 40)},${shadeColor(token.color, -45)})`;

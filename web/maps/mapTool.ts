@@ -3,14 +3,14 @@
 import { state, ui } from '../core/state';
 import { findMap } from '../core/helpers';
 import { routines } from '../core/routines';
-import { commitChange } from '../core/table-changes';
+import { changeTable } from '../core/table-changes';
+import type { DeepReadonly } from '../model/readonly';
 import type { BoardPoint, ToolHandler, ToolPress } from '../board/toolDispatch';
-import { reloadExplorationMemory } from '../vision/fog';
 import { mapAngle, mapContainsPoint } from '../common/mapGeometry';
 import { dragMap, hitRotationKnob, rotateMapToPointer, rotationKnobPosition, startMapDrag, type MapDrag } from './mapTransforms';
 import type { MapTile } from './types';
 
-type MapGesture = { kind: 'tile'; drag: MapDrag } | { kind: 'tileRot'; map: MapTile };
+type MapGesture = { kind: 'tile'; drag: MapDrag } | { kind: 'tileRot'; map: DeepReadonly<MapTile> };
 
 let gesture: MapGesture | null = null;
 
@@ -36,13 +36,11 @@ export function mapToolPointerDown(_event: PointerEvent, p: BoardPoint): ToolPre
   return 'pan';
 }
 
+/** The map moved or turned live: its release saves where it ended. */
 function endMapGesture(): void {
-  const done = gesture;
+  if (!gesture) return;
   gesture = null;
-  if (!done) return;
-  if (done.kind === 'tileRot') reloadExplorationMemory();
-  routines.renderMapEditor();
-  commitChange({ fog: true });
+  changeTable({ maps: true, geometry: true });
 }
 
 export const mapToolHandler: ToolHandler = {
@@ -60,12 +58,12 @@ export const mapToolHandler: ToolHandler = {
 };
 
 /** The map being turned by its knob, for the angle label. */
-export function rotatingMap(): MapTile | undefined {
+export function rotatingMap(): DeepReadonly<MapTile> | undefined {
   return gesture?.kind === 'tileRot' ? gesture.map : undefined;
 }
 
 /** The knob over the chosen map, with its angle while it turns; world pixels. */
-export function drawMapRotationKnob(ctx: CanvasRenderingContext2D, map: MapTile): void {
+export function drawMapRotationKnob(ctx: CanvasRenderingContext2D, map: DeepReadonly<MapTile>): void {
   const s = ui.view.s;
   const { knob, stem } = rotationKnobPosition(map, s);
   ctx.save();

@@ -142,8 +142,9 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
     beast::error_code peer_error;
     auto peer = stream_.socket().remote_endpoint(peer_error);
     if (!peer_error) r.remote = peer.address().to_string();
-    Response out = under_lock([&] { return core_.router.handle(r); }, core_.router.needs_core_lock(r.path));
-    if (out.deferred) return defer(std::move(r), out.deferred, keep_alive);
+    Response out = under_lock([&] { return core_.router.handle(r); }, core_.router.needs_core_lock(r));
+    // A copy: the answer is shaped from `head_` (a HEAD sends no body). A read took its body already.
+    if (out.deferred) return defer(r, out.deferred, keep_alive);
     finish(r, std::move(out), keep_alive);
   }
 
@@ -171,7 +172,8 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
   void defer(Request r, std::shared_ptr<Deferred> job, bool keep_alive) {
     auto self = shared_from_this();
     auto request = std::make_shared<Request>(std::move(r));
-    bool queued = core_.slow.submit([self, request, job, keep_alive] {
+    WorkPool& pool = job->read ? core_.reads : core_.slow;
+    bool queued = pool.submit([self, request, job, keep_alive] {
       bool failed = false;
       try {
         job->work();
@@ -179,13 +181,15 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
         std::cerr << "slow work failed: " << e.what() << "\n";
         failed = true;
       }
+      // An HTTP broadcast fans out from here: the sockets it left with queued frames are woken by this thread.
+      wake_pending();
       asio::post(self->stream_.get_executor(), [self, request, job, keep_alive, failed] {
         Response out = failed ? Response::json(500, R"({"message":"Internal server error"})")
-                              : self->under_lock([&] { return job->finish(); });
+                              : self->under_lock([&] { return job->finish(); }, !job->read);
         self->finish(*request, std::move(out), keep_alive);
       });
     });
-    if (!queued) finish(*request, under_lock([&] { return job->busy(); }), keep_alive);
+    if (!queued) finish(*request, under_lock([&] { return job->busy(); }, !job->read), keep_alive);
   }
 
   void finish(Request& r, Response out, bool keep_alive) {

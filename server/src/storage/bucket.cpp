@@ -8,6 +8,7 @@
 
 #include "http/ranges.hpp"
 #include "http/served_file.hpp"
+#include "rules/membership.hpp"
 #include "util/clock.hpp"
 #include "util/random.hpp"
 #include "util/text.hpp"
@@ -127,14 +128,13 @@ std::unique_ptr<Upload> Bucket::begin_upload(const Caller& caller, const std::st
   auto p = parse_object_path(path);
   if (!p) throw ApiError(400, "InvalidKey", "Invalid key: " + path);
   if (!caller.signed_in()) throw denied();
-  auto member = db_.prepare("SELECT role FROM members WHERE campaign = :c AND user_id = :u");
-  member->bind(":c", p->campaign).bind(":u", caller.uid);
-  if (!member->step()) throw denied();
+  auto role = member_role(db_, p->campaign, caller.uid);
+  if (!role) throw denied();
 
   std::unique_ptr<Upload> upload(new Upload());
   upload->caller_ = caller;
   upload->path_ = *p;
-  upload->gm_ = member->text(0) == "gm";
+  upload->gm_ = *role == Role::Gm;
   upload->upsert_ = to_lower(head.header("x-upsert")) == "true";
   upload->max_ = upload_max_;
   std::string length = head.header("content-length");
