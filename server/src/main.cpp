@@ -21,8 +21,8 @@ int main(int argc, char** argv) {
     settings = parse_settings(argc, argv);
   } catch (const std::exception& e) {
     std::cerr << e.what() << "\nOptions: --host --port --data --dist --publishable-key --site-url "
-                 "--redirect-allow --upload-max --query-time-limit --max-connections --max-connections-per-address\n"
-                 "--buffer-max --buffer-per-address --response-max --io-threads\n"
+                 "--redirect-allow --upload-max --campaign-quota --account-quota --signup-limit --query-time-limit\n"
+                 "--max-connections --max-connections-per-address --buffer-max --buffer-per-address --response-max --io-threads\n"
                  "(or TB_HOST, TB_PORT, ...)\n";
     return 2;
   }
@@ -41,7 +41,8 @@ int main(int argc, char** argv) {
     Hub hub(db, accounts, settings);
     RestExecutor rest(db, &hub, settings.query_time_limit_ms, settings.response_max);
     Procedures procedures(db);
-    Bucket bucket(db, settings.data_dir + "/bucket", settings.upload_max);
+    Bucket bucket(db, settings.data_dir + "/bucket",
+                  StorageLimits{settings.upload_max, settings.campaign_quota, settings.account_quota});
     AuthApi auth(settings, accounts);
     StaticFiles dist(settings.dist_dir);
     dist.warm();

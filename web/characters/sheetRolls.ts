@@ -1,6 +1,7 @@
 // Rolls asked from a sheet or the quick view (`RollRequest`: kind and argument).
-import type { CharacterSheet, Token } from './types';
-import { getSheetToken, tokenById } from '../core/helpers';
+import type { CharacterSheet } from './types';
+import { getSheetToken, tokenById, type ReadonlyToken } from '../core/helpers';
+import type { DeepReadonly } from '../model/readonly';
 import { routines } from '../core/routines';
 import { state } from '../core/state';
 import { rollAndPost } from '../dice/rolls';
@@ -8,13 +9,13 @@ import { speakerFor } from '../dice/speakers';
 import { activeCustomSystem } from '../common/customRules';
 import { sheetRollSpec } from '../common/sheetRollSpec';
 
-export function rollFromSheet(kind: string, arg: string, token: Token | undefined = getSheetToken()): void {
+export function rollFromSheet(kind: string, arg: string, token: ReadonlyToken | undefined = getSheetToken()): void {
   if (!token) return;
   if (activeCustomSystem(state)) {
     routines.rollFromCustomSheet(token, kind, arg);
     return;
   }
-  const sheet = token.sheet as CharacterSheet | undefined;
+  const sheet = token.sheet as DeepReadonly<CharacterSheet> | undefined;
   if (!sheet || sheet.kind === 'custom') return;
   if (kind === 'atk') {
     const attack = Array.isArray(sheet.attacks) ? sheet.attacks[Number(arg)] : undefined;

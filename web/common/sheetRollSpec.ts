@@ -1,10 +1,11 @@
 // The roll a D&D sheet asks for by kind and argument (`RollRequest`): its formula and its texts.
 import type { CharacterSheet, StatKey } from '../model/token';
+import type { DeepReadonly } from '../model/readonly';
 import { DND_SKILLS, DND_STAT_NAMES } from './dndRules';
 import { formulaSuffix, proficiencyBonus, saveBonus, skillBonus, spellAttackBonus, statModifier } from './sheetMath';
 
 /** Formula, card title and part label of a D&D roll request; null when it names nothing. */
-export function sheetRollSpec(kind: string, arg: string, sheet: CharacterSheet): { formula: string; title: string; label: string } | null {
+export function sheetRollSpec(kind: string, arg: string, sheet: DeepReadonly<CharacterSheet>): { formula: string; title: string; label: string } | null {
   const stat = (DND_STAT_NAMES as Record<string, string>)[arg] ? (arg as StatKey) : null;
   switch (kind) {
     case 'init':

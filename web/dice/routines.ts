@@ -1,6 +1,8 @@
 // What the dice and the chat provide to the other features, and what each answers until they install.
-import type { Attack, Token } from '../model/token';
+import type { Attack } from '../model/token';
+import type { ReadonlyToken } from '../core/helpers';
 import { NOOP } from '../core/routines';
+import type { DeepReadonly } from '../model/readonly';
 
 export interface DiceRoutines {
   renderFeed(): void;
@@ -8,17 +10,17 @@ export interface DiceRoutines {
   renderDiceTray(): void;
   showSystemLine(html: string): void;
   postSystemLine(html: string): void;
-  rollAttack(token: Token, attack: Attack): void;
+  rollAttack(token: ReadonlyToken, attack: DeepReadonly<Attack>): void;
   renderCombatBar(): void;
   /** The one entry of an initiative result (sheets, group rolls, the combat bar). */
-  submitInitiative(token: Token | undefined, value: number): void;
+  submitInitiative(token: ReadonlyToken | undefined, value: number): void;
   /** Stores a value on the game master's or a local table; a received "init" calls it. */
   setInitiative(tokenId: number, value: number): void;
   renderShortcutBar(): void;
   /** Refills the speaker list of the chat (#speaker) from the tokens this participant may speak as. */
   renderSpeakers(): void;
   /** Selecting a token or opening its sheet lets it speak, for the game master or its owner. */
-  chooseSpeakerToken(token: Token): void;
+  chooseSpeakerToken(token: ReadonlyToken): void;
   clearOnlineChat(): void;
   fillImageThumbs(root: Element): void;
   openImageViewer(key: string, title: string): void;

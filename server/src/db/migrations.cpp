@@ -1,5 +1,7 @@
 #include "db/migrations.hpp"
 
+#include "db/stored_invites.hpp"
+
 #include <stdexcept>
 #include <tuple>
 
@@ -148,7 +150,8 @@ void apply(Database& db, const Migration& step) {
   db.exec("PRAGMA foreign_keys = OFF");
   try {
     Transaction tx(db);
-    db.exec(step.sql);
+    if (!step.sql.empty()) db.exec(step.sql);
+    if (step.repair) step.repair(db);
     if (db.prepare("PRAGMA foreign_key_check")->step())
       throw std::runtime_error("schema step " + std::to_string(step.number) + " leaves rows with a broken reference");
     db.exec("PRAGMA user_version = " + std::to_string(step.number));
@@ -165,6 +168,8 @@ void apply(Database& db, const Migration& step) {
 const std::vector<Migration>& migrations() {
   static const std::vector<Migration> all = {
       {1, STEP_1},
+      // Invitation codes in one form: lower case, unique whatever the case.
+      {2, "", normalize_stored_invites},
   };
   return all;
 }

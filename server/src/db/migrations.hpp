@@ -11,6 +11,8 @@ namespace tb {
 struct Migration {
   int number;
   std::string sql;
+  // What SQL alone cannot do (codes drawn afresh), run after `sql` in the same transaction.
+  void (*repair)(Database&) = nullptr;
 };
 
 // The server's steps, in order from 1.

@@ -1,8 +1,8 @@
 #pragma once
+#include "config/settings.hpp"
 #include "db/core_lock.hpp"
 #include "http/quotas.hpp"
 #include "http/router.hpp"
-#include "http/settings.hpp"
 #include "realtime/hub.hpp"
 #include "util/work_pool.hpp"
 
@@ -15,6 +15,8 @@ constexpr size_t SLOW_QUEUE_MAX = 64;
 // connection of the database and never under the core lock, so that a long one holds up nobody else.
 constexpr int READ_THREADS = 8;
 constexpr size_t READ_QUEUE_MAX = 1024;
+// Places of that queue only sign-ins may take.
+constexpr size_t SLOW_QUEUE_KEPT_FOR_SIGN_IN = 16;
 
 // The database's writer and the hub are not thread-safe: every call into them holds this lock, except
 // reads, which run on reader connections, and the hub's relay of broadcasts, which has its own finer
@@ -25,8 +27,8 @@ struct Core {
   Router& router;
   Hub& hub;
   CoreLock& lock;
-  WorkPool slow{SLOW_THREADS, SLOW_QUEUE_MAX};
-  WorkPool reads{READ_THREADS, READ_QUEUE_MAX};
+  WorkPool slow{SLOW_THREADS, SLOW_QUEUE_MAX, SLOW_QUEUE_KEPT_FOR_SIGN_IN};
+  WorkPool reads{READ_THREADS, READ_QUEUE_MAX, 0};
   Quotas quotas{{settings.max_connections, settings.max_connections_per_address, settings.buffer_max,
                  settings.buffer_per_address}};
 };

@@ -172,6 +172,15 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
   void defer(Request r, std::shared_ptr<Deferred> job, bool keep_alive) {
     auto self = shared_from_this();
     auto request = std::make_shared<Request>(std::move(r));
+    if (job->delay_ms > 0) {
+      // The socket's own timer waits, not a thread.
+      auto timer = std::make_shared<asio::steady_timer>(stream_.get_executor(), std::chrono::milliseconds(job->delay_ms));
+      job->delay_ms = 0;
+      timer->async_wait([self, timer, request, job, keep_alive](beast::error_code) {
+        self->defer(std::move(*request), job, keep_alive);
+      });
+      return;
+    }
     WorkPool& pool = job->read ? core_.reads : core_.slow;
     bool queued = pool.submit([self, request, job, keep_alive] {
       bool failed = false;
@@ -188,7 +197,7 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
                               : self->under_lock([&] { return job->finish(); }, !job->read);
         self->finish(*request, std::move(out), keep_alive);
       });
-    });
+    }, job->sign_in);
     if (!queued) finish(*request, under_lock([&] { return job->busy(); }, !job->read), keep_alive);
   }
 
@@ -247,6 +256,8 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
       size_t got = self->chunk_.size() - self->body_parser_->get().body().size;
       bool refused = got > 0 && !self->upload_->write(std::string_view(self->chunk_.data(), got));
       if (!refused && !self->body_parser_->is_done()) return self->read_upload();
+      // The bytes reach the disk before the core lock is taken: that may take a while.
+      refused = refused || !self->upload_->sync();
       Response out;
       {
         std::lock_guard guard(self->core_.lock);

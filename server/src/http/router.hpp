@@ -4,9 +4,9 @@
 #include <optional>
 
 #include "auth/auth_api.hpp"
-#include "http/message.hpp"
-#include "http/settings.hpp"
+#include "config/settings.hpp"
 #include "http/static_files.hpp"
+#include "messages/message.hpp"
 #include "realtime/hub.hpp"
 #include "rest/executor.hpp"
 #include "rest/procedures.hpp"

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "auth/accounts.hpp"
+#include "config/settings.hpp"
 #include "db/database.hpp"
-#include "http/settings.hpp"
 #include "realtime/frames.hpp"
 #include "realtime/roster.hpp"
 #include "rest/change_sink.hpp"

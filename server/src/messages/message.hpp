@@ -38,6 +38,10 @@ struct Deferred {
   std::function<Response()> finish;
   std::function<Response()> busy;
   bool read = false;
+  // A sign-in: it may take the places of the pool kept for sign-ins, and runs before other work.
+  bool sign_in = false;
+  // The work starts no sooner than this: a throttled sign-in is slowed down rather than refused.
+  int64_t delay_ms = 0;
 };
 
 // An open file descriptor, closed with its last owner.
