@@ -3,7 +3,7 @@ import type { CharacterSheet, Token } from '../model/token';
 import type { RulesSystem } from '../model/campaign';
 import { writableTable as state } from '../core/state';
 import { provideRoutine } from '../core/routines';
-import { normalizeSheet } from '../characters/sheets';
+import { shownSheetToken } from '../characters/sheets';
 import { groupRollFormula, groupRollKinds, groupRollParticipants, groupRollRow, orderGroupRows, type GroupRollRow } from './groupRolls';
 import { groupRollCardHtml } from './groupRollCard';
 
@@ -56,8 +56,8 @@ describe('groupRollKinds', () => {
 });
 
 describe('groupRollFormula', () => {
-  // The characters keep every sheet in step with the rules; the start-up provides it before the dice roll.
-  beforeEach(() => provideRoutine('normalizeSheet', normalizeSheet));
+  // The characters show every sheet in step with the rules; the start-up provides it before the dice roll.
+  beforeEach(() => provideRoutine('shownSheetToken', shownSheetToken));
 
   const dnd: { what: string; fields: Partial<CharacterSheet>; kind: string; arg: string; f: string | null }[] = [
     { what: 'a check', fields: {}, kind: 'check', arg: 'for', f: '1d20-1' },
