@@ -3,7 +3,7 @@ import { escapeHtml } from '../core/helpers';
 import { routines } from '../core/routines';
 import { state } from '../core/state';
 import { changeTable } from '../core/table-changes';
-import { makeId } from '../maps/assetKeys';
+import { makeId } from '../common/assetKeys';
 import { imageStore } from '../maps/imageStore';
 import type { SceneSound } from '../model/ambience';
 import type { DeepReadonly } from '../model/readonly';

@@ -1,6 +1,6 @@
 // What the board's gestures and labels keep between frames; never saved with the table.
 import type { ReadonlyToken } from '../core/helpers';
-import type { Layer } from './geometry';
+import type { Layer } from '../common/boardGeometry';
 
 export interface GroupMember {
   t: ReadonlyToken;

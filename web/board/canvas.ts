@@ -1,11 +1,11 @@
 // The board canvas: its backing store, its cached rectangle, pointer conversion, framing and zoom.
 import { requestBoardFrame } from '../core/board-frames';
-import { ui } from '../core/state';
+import { state, ui } from '../core/state';
 import { routines } from '../core/routines';
-import { DEFAULT_FRAME, fitViewTransform, zoomedView } from './geometry';
+import { DEFAULT_FRAME, fitViewTransform, zoomedView } from '../common/boardGeometry';
 import { MAX_PIXEL_RATIO, countFrame, newFrameTiming } from './resolution';
 import { getPanelInsets } from '../core/layout';
-import { allMapsBounds } from '../vision/mapGeometry';
+import { allMapsBounds } from '../common/mapGeometry';
 import { cancelCameraMove } from './camera';
 
 const RECT_MAX_AGE_MS = 400;
@@ -67,7 +67,7 @@ export function adaptResolution(time: number): void {
 export function fitView(): void {
   if (!boardCanvas) return;
   const rect = readRect();
-  const next = fitViewTransform(rect, allMapsBounds() ?? DEFAULT_FRAME, getPanelInsets());
+  const next = fitViewTransform(rect, allMapsBounds(state) ?? DEFAULT_FRAME, getPanelInsets());
   if (next) Object.assign(ui.view, next);
 }
 

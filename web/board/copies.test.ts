@@ -1,5 +1,5 @@
 import { beforeEach, describe, expect, it, vi } from 'vitest';
-import type { Token } from '../characters/types';
+import type { Token } from '../model/token';
 import { initialTableState, mergeIntoTable, writableTable as state, ui } from '../core/state';
 import { provideRoutine } from '../core/routines';
 import { board } from './boardState';

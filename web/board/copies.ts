@@ -1,11 +1,11 @@
 // Copies of tokens (Ctrl+D and the token menu), named after the next free number.
-import type { Token } from '../characters/types';
+import type { Token } from '../model/token';
 import type { TableState } from '../core/state';
 import { routines } from '../core/routines';
 import { escapeHtml, tokenToChange, type ReadonlyToken } from '../core/helpers';
 import { changeTable } from '../core/table-changes';
 import { board } from './boardState';
-import { nextCopyName } from './geometry';
+import { nextCopyName } from '../common/boardGeometry';
 import { selectToken } from './selection';
 
 /** Every token name of the table, its reserve and every scene, so a copy never repeats one. */

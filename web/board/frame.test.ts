@@ -1,5 +1,5 @@
 import { afterEach, describe, expect, it, vi } from 'vitest';
-import type { Token } from '../characters/types';
+import type { Token } from '../model/token';
 import { provideRoutine } from '../core/routines';
 import { BOARD_LAYER_ORDER, registerBoardLayer } from '../core/board-layers';
 import { bindCanvas } from './canvas';

@@ -7,7 +7,7 @@ import { requestBoardFrame, takeBoardFrame } from '../core/board-frames';
 import { boardCanvas, boardContext, adaptResolution, getCanvasRect, recoverContext } from './canvas';
 import { board } from './boardState';
 import { drawPendingLabels, drawToken } from './tokenDraw';
-import { layerOf, tokenAt } from './geometry';
+import { layerOf, tokenAt } from '../common/boardGeometry';
 import { hitFilter, isGmView } from './selection';
 import { drawHandles, drawSelectionBox } from './overlays';
 import { drawGlass, measureGlass } from './glass';

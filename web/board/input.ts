@@ -1,5 +1,5 @@
 // Board pointer and keyboard input: which gesture a press starts, how it moves and how it ends.
-import type { Door } from '../vision/types';
+import type { Door } from '../model/vision';
 import type { DeepReadonly } from '../model/readonly';
 import type { Token } from '../model/token';
 import { state, ui } from '../core/state';
@@ -7,10 +7,9 @@ import { session } from '../core/session';
 import { routines } from '../core/routines';
 import { ownsToken, queryElement, tokenToChange, type ReadonlyToken } from '../core/helpers';
 import { changeTable } from '../core/table-changes';
-import { visionSignals } from '../vision/signals';
 import { board, type GroupMember } from './boardState';
 import { pointerToWorld, zoomAtPointer } from './canvas';
-import { doorAt, dragCell, handleAt, hundredths, isPickable, rotationFromPointer, sizeFromPointer, tokenAt, tokensInBox, formatTokenSize } from './geometry';
+import { doorAt, dragCell, handleAt, hundredths, isPickable, rotationFromPointer, sizeFromPointer, tokenAt, tokensInBox, formatTokenSize } from '../common/boardGeometry';
 import { getHandleToken } from './overlays';
 import { getSelectionTokens, hitFilter, isPlayer, selectToken, setActiveLayer } from './selection';
 import { duplicateTokens } from './copies';
@@ -118,7 +117,7 @@ function toggleDoor(door: DeepReadonly<Door>): void {
 function onPointerDown(e: PointerEvent): void {
   canvas.setPointerCapture?.(e.pointerId);
   // While a gesture is under way the fog is rebuilt at a gentler pace.
-  visionSignals.pointerGesture = true;
+  routines.setPointerGesture(true);
   if (e.button === 1 || e.button === 2 || (e.button === 0 && board.spaceHeld)) {
     if (e.button === 1) e.preventDefault();
     if (e.button === 2 && board.dragState && board.dragState.kind !== 'pan') return onChordedRightPress();
@@ -262,7 +261,7 @@ function endGesture(): void {
 }
 
 function onPointerUp(e: PointerEvent): void {
-  visionSignals.pointerGesture = false;
+  routines.setPointerGesture(false);
   const drag = board.dragState;
   const side = queryElement('#side');
   side?.classList.remove('droptarget');

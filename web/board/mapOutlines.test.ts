@@ -1,6 +1,6 @@
 import { beforeEach, describe, expect, it } from 'vitest';
 import { writableTable as state, ui } from '../core/state';
-import type { MapTile } from '../maps/types';
+import type { MapTile } from '../model/maps';
 import { drawMapOutlines, mapLabelText } from './mapOutlines';
 
 const crypt = { id: 'demo', kind: 'demo', name: 'Crypte des Gobelins', x: 0, y: 0, w: 1216, h: 960, scale: 1 } as MapTile;

@@ -1,7 +1,7 @@
 // Outlines of the placed maps while the map tool of the editor is on, with the chosen map's label.
-import { CELL_SIZE, ui } from '../core/state';
-import { mapBounds, placedMaps, traceMapOutline } from '../vision/mapGeometry';
-import type { MapTile } from '../maps/types';
+import { CELL_SIZE, state, ui } from '../core/state';
+import { mapBounds, mapCorners, placedMaps } from '../common/mapGeometry';
+import type { MapTile } from '../model/maps';
 
 const LABEL_FONT = 'bold 14px "Alegreya Sans", sans-serif';
 const LABEL_HEIGHT = 24;
@@ -14,12 +14,20 @@ export function mapLabelText(map: MapTile): string {
   return `${map.name} · ${Math.round(b.w / CELL_SIZE)} × ${Math.round(b.h / CELL_SIZE)} cases`;
 }
 
+/** Adds the rotated rectangle as a closed sub-path of the current path. */
+export function traceMapOutline(ctx: CanvasRenderingContext2D, map: MapTile): void {
+  const corners = mapCorners(map);
+  ctx.moveTo(corners[0].x, corners[0].y);
+  for (let i = 1; i < corners.length; i++) ctx.lineTo(corners[i].x, corners[i].y);
+  ctx.closePath();
+}
+
 /** Every map's rotated outline; the chosen one bold, with its label at screen size over its bounds. */
 export function drawMapOutlines(ctx: CanvasRenderingContext2D, selectedMapId: string | null): void {
   const s = ui.view.s;
   let selected: MapTile | undefined;
   ctx.save();
-  for (const map of placedMaps()) {
+  for (const map of placedMaps(state)) {
     const chosen = map.id === selectedMapId;
     if (chosen) selected = map;
     ctx.lineWidth = chosen ? 3 / s : 1.5 / s;

@@ -3,8 +3,8 @@
 import type { Mark } from '../model/board';
 import type { DeepReadonly } from '../model/readonly';
 import { CELL_SIZE, INK_COLORS } from '../core/state';
-import { formatMetres } from '../maps/units';
-import { pointSegmentDistance } from '../vision/lineOfSight';
+import { formatMetres } from '../common/units';
+import { pointSegmentDistance } from '../common/boardGeometry';
 
 /** A mark of the table as readers see it. */
 export type ReadonlyMark = DeepReadonly<Mark>;

@@ -3,7 +3,7 @@ import { state, ui } from '../core/state';
 import { BOARD_LAYER_ORDER, registerBoardLayer } from '../core/board-layers';
 import { getCanvasRect } from './canvas';
 import { isGmView } from './selection';
-import { layerOf } from './geometry';
+import { layerOf } from '../common/boardGeometry';
 import { drawRuler, drawStroke, drawTemplate, type MarkScene } from './markDraw';
 import { isTemplate, marksBounds, marksSignature, type ReadonlyMark } from './markGeometry';
 import { drawCachedLayer, newLayerCache, releaseLayerCache } from './layerCache';

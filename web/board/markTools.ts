@@ -5,7 +5,7 @@ import { INK_COLORS, state, ui } from '../core/state';
 import { routines } from '../core/routines';
 import { queryElement } from '../core/helpers';
 import { changeTable } from '../core/table-changes';
-import { makeId } from '../maps/assetKeys';
+import { makeId } from '../common/assetKeys';
 import { applyActiveLayer } from './selection';
 import { cellCentre, markAt, MIN_TEMPLATE_PX, templateEnd, templateOrigin, templateVector, type Point, type ReadonlyMark } from './markGeometry';
 import { openNoteEditor } from './noteEditor';

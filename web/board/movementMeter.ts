@@ -6,8 +6,8 @@ import type { DeepReadonly } from '../model/readonly';
 import { state, ui } from '../core/state';
 import { changeTable } from '../core/table-changes';
 import type { ReadonlyToken } from '../core/helpers';
-import { activeCustomSystem } from '../characters/customRules';
-import { tokenSquare } from './geometry';
+import { activeCustomSystem } from '../common/customRules';
+import { tokenSquare } from '../common/boardGeometry';
 
 const METRES_PER_CELL = 1.5;
 const SPEED_WORDS = /vit|speed|d[ée]pl|mouv/i;
@@ -47,7 +47,7 @@ export function customSpeedKey(system: DeepReadonly<RulesSystem>): string | unde
 }
 
 export function getSpeed(token: ReadonlyToken): number {
-  const system = activeCustomSystem();
+  const system = activeCustomSystem(state);
   if (!system) return numberOr0((token.sheet as CharacterSheet | undefined)?.speed);
   const key = customSpeedKey(system);
   const vals = (token.sheet as CustomSheet | undefined)?.vals as Record<string, unknown> | undefined;

@@ -2,7 +2,7 @@
 import { ui } from '../core/state';
 import { routines } from '../core/routines';
 import { board } from './boardState';
-import { HANDLE_SIZE, formatTokenSize, handlePositions, tokenSquare } from './geometry';
+import { HANDLE_SIZE, formatTokenSize, handlePositions, tokenSquare } from '../common/boardGeometry';
 import { getSelectedToken, isInRoster, type ReadonlyToken } from '../core/helpers';
 
 /** The token whose handles show: one selected token that the user may move, with the plain select tool. */

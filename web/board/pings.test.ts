@@ -1,5 +1,5 @@
 import { beforeEach, describe, expect, it } from 'vitest';
-import type { Token } from '../characters/types';
+import type { Token } from '../model/token';
 import { writableTable as state } from '../core/state';
 import { session } from '../core/session';
 import { provideRoutine } from '../core/routines';

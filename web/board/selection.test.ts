@@ -1,9 +1,11 @@
 import { beforeEach, describe, expect, it } from 'vitest';
-import type { Token } from '../characters/types';
+import type { Token } from '../model/token';
 import { initialTableState, mergeIntoTable, writableTable as state, ui } from '../core/state';
 import { session } from '../core/session';
+import { provideRoutine } from '../core/routines';
 import { board } from './boardState';
 import { chatChoices } from '../dice/feedState';
+import { chooseSpeakerToken, renderSpeakers } from '../dice/speakers';
 import { applyActiveLayer, selectToken, setActiveLayer } from './selection';
 
 function tok(id: number, extra: Partial<Token> = {}): Token {
@@ -19,6 +21,8 @@ beforeEach(() => {
   ui.selectedTokenId = null;
   board.activeLayer = 'tok';
   board.selectedTokenIds.clear();
+  provideRoutine('renderSpeakers', renderSpeakers);
+  provideRoutine('chooseSpeakerToken', chooseSpeakerToken);
 });
 
 describe('working layer', () => {

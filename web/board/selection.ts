@@ -5,9 +5,8 @@ import { session } from '../core/session';
 import { routines } from '../core/routines';
 import { ownsToken, tokenById, isInRoster, type ReadonlyToken } from '../core/helpers';
 import { board } from './boardState';
-import { layerOf, type HitFilter, type Layer } from './geometry';
+import { layerOf, type HitFilter, type Layer } from '../common/boardGeometry';
 import { showToast } from '../core/toast';
-import { chooseSpeakerToken, renderSpeakers } from '../dice/speakers';
 
 const LAYER_TOASTS: Record<Layer, string> = {
   gm: 'Calque du MJ : invisible pour les joueurs',
@@ -41,8 +40,8 @@ export function selectToken(id: number | null, silent = false): void {
   requestBoardFrame();
   routines.renderSide();
   // The selected token speaks in the chat, for the game master or its owner.
-  if (token && !silent && (!isPlayer() || ownsToken(token))) chooseSpeakerToken(token);
-  else renderSpeakers();
+  if (token && !silent && (!isPlayer() || ownsToken(token))) routines.chooseSpeakerToken(token);
+  else routines.renderSpeakers();
   routines.renderCombatBar();
 }
 

@@ -5,8 +5,8 @@ import type { TargetResult } from '../model/chat';
 import type { CharacterSheet } from '../model/token';
 import { state, ui, reducedMotion } from '../core/state';
 import { escapeHtml, queryElement, type ReadonlyToken } from '../core/helpers';
-import { activeCustomSystem } from '../characters/customRules';
-import { tokenGeometry } from './geometry';
+import { activeCustomSystem } from '../common/customRules';
+import { tokenGeometry } from '../common/boardGeometry';
 import { isPlayer } from './selection';
 
 export const targetIds = new Set<number>();
@@ -23,7 +23,7 @@ export function getTargets(): ReadonlyToken[] {
 
 /** Armour class under the built-in rules; 0 (no verdict) under a custom system or without one. */
 export function armourClass(token: ReadonlyToken): number {
-  if (activeCustomSystem()) return 0;
+  if (activeCustomSystem(state)) return 0;
   const ac = Number((token.sheet as CharacterSheet | undefined)?.ac);
   return Number.isFinite(ac) ? ac : 0;
 }

@@ -3,7 +3,7 @@
 import { state, ui } from '../core/state';
 import { queryElement } from '../core/helpers';
 import { isFormField, isTyping } from '../core/typing';
-import { tokenAt } from './geometry';
+import { tokenAt } from '../common/boardGeometry';
 import { hitFilter } from './selection';
 import { clearTargets, getTargets, toggleTarget } from './targets';
 import { closeTokenMenu, isTokenMenuOpen } from './tokenMenu';

@@ -8,7 +8,7 @@ import { changeTable } from '../core/table-changes';
 import { showToast } from '../core/toast';
 import { board } from './boardState';
 import { duplicateTokens } from './copies';
-import { layerOf, tokenOpacity, type Layer } from './geometry';
+import { layerOf, tokenOpacity, type Layer } from '../common/boardGeometry';
 import { isPlayer, selectToken, workingLayer } from './selection';
 import { targetIds, toggleTarget } from './targets';
 import { requestStow, STOWED_TOAST, stowTokens } from './tokenRemoval';

@@ -4,7 +4,7 @@ import { INK_COLORS, state, ui, type BoardTool, type EditorTool } from '../core/
 import { routines } from '../core/routines';
 import { queryElement, tokenById } from '../core/helpers';
 import { changeTable, type TableChange } from '../core/table-changes';
-import { LIGHT_KINDS } from '../vision/lightKinds';
+import { LIGHT_KINDS } from '../common/lightKinds';
 import { boardCanvas, fitView } from './canvas';
 import { selectToken } from './selection';
 import { closeNoteEditor } from './noteEditor';

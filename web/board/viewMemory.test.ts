@@ -1,7 +1,7 @@
 import { beforeEach, describe, expect, it } from 'vitest';
 import { session } from '../core/session';
 import { writableTable as state, ui } from '../core/state';
-import { MAX_ZOOM, MIN_ZOOM } from './geometry';
+import { MAX_ZOOM, MIN_ZOOM } from '../common/boardGeometry';
 import { markTableEntered, restoreViewMemory, saveViewMemory, showStoredView } from './viewMemory';
 
 const START = { x: 1, y: 2, s: 1 };

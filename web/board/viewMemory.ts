@@ -2,7 +2,7 @@
 // was left.
 import { session } from '../core/session';
 import { state, ui } from '../core/state';
-import { MAX_ZOOM, MIN_ZOOM } from './geometry';
+import { MAX_ZOOM, MIN_ZOOM } from '../common/boardGeometry';
 import type { ViewTransform } from './view';
 
 export const VIEW_KEY_PREFIX = 'tb-view-';

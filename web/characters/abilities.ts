@@ -3,10 +3,11 @@ import type { SheetAbility, Token } from './types';
 import { escapeHtml, getSheetToken, type ReadonlyToken } from '../core/helpers';
 import { routines } from '../core/routines';
 import { showToast } from '../core/toast';
+import { state } from '../core/state';
 import type { DeepReadonly } from '../model/readonly';
 import { postChatMessage } from '../dice/chatFeed';
 import { speakerFor } from '../dice/speakers';
-import { activeCustomSystem } from './customRules';
+import { activeCustomSystem } from '../common/customRules';
 import { sheetUi } from './sheetState';
 import { changeToken } from './tokenChange';
 
@@ -74,7 +75,7 @@ function editorHtml(ability: ReadonlyAbility, index: number): string {
   const p = `sheet.abil.${index}`;
   const spell = ability.kind === 'sort';
   const level =
-    spell && !activeCustomSystem()
+    spell && !activeCustomSystem(state)
       ? `<label>Niveau du sort <input type="number" min="0" max="9" data-p="${p}.lvl" value="${whole(ability.lvl)}" title="0 = tour de magie"></label>`
       : '';
   return (

@@ -5,7 +5,7 @@ import { escapeHtml, ownsToken, type ReadonlyToken } from '../core/helpers';
 import type { DeepReadonly } from '../model/readonly';
 import { session } from '../core/session';
 import { routines } from '../core/routines';
-import { DND_SKILLS, DND_STATS, DND_STAT_NAMES, STAT_ABBR } from './rules';
+import { DND_SKILLS, DND_STATS, DND_STAT_NAMES, STAT_ABBR } from '../common/dndRules';
 import {
   actionSaveDc,
   attackBonus,
@@ -16,7 +16,7 @@ import {
   spellAttackBonus,
   spellSaveDc,
   statModifier,
-} from './sheetMath';
+} from '../common/sheetMath';
 import { damageTypeSelectHtml } from './sheets';
 import { conditionsHtml } from './conditions';
 import { hitDiceText, restButtonsHtml, spellSlotsHtml } from './resources';

@@ -5,7 +5,7 @@ import type { DeepReadonly } from '../model/readonly';
 import type { ReadonlyToken } from '../core/helpers';
 import { state, type TableState } from '../core/state';
 import { changeTable } from '../core/table-changes';
-import { makeId } from '../maps/assetKeys';
+import { makeId } from '../common/assetKeys';
 import { sheetSubtitle } from './sheets';
 import { changeToken } from './tokenChange';
 

@@ -6,7 +6,7 @@ import '../style/sheet.css';
 import { provideRoutine } from '../core/routines';
 import { onTableChange } from '../core/table-changes';
 import { queryElement } from '../core/helpers';
-import { normalizeSheet } from './sheets';
+import { normalizeSheet, shownSheetToken } from './sheets';
 import { setPlayerCharacter } from './playerCharacter';
 import { placeForPlayer, placeFromRoster, stowToken } from './placement';
 import { applyDamageOrHealing, createToken, loadPortrait } from './sheetController';
@@ -19,11 +19,12 @@ import { useAbility } from './abilities';
 import { tickConditions } from './conditions';
 import { drawConditionBadges } from './conditionBadges';
 import { bindSheetHandlers } from './sheetClick';
-import { sideTabsHtml } from '../compendium/sideTabs';
+import { sideTabsHtml } from './sideTabs';
 import { followTableChange } from './sideRefresh';
 
 export function install(): void {
   provideRoutine('normalizeSheet', normalizeSheet);
+  provideRoutine('shownSheetToken', shownSheetToken);
   provideRoutine('setPlayerCharacter', setPlayerCharacter);
   provideRoutine('renderSide', renderSide);
   provideRoutine('stowToken', stowToken);

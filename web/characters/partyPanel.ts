@@ -7,8 +7,8 @@ import type { RosterFolder } from '../model/campaign';
 import type { DeepReadonly } from '../model/readonly';
 import { patchShownMarkup, shownMarkup } from '../core/markup-guard';
 import { isSelected } from '../board/selection';
-import { isDown, layerOf } from '../board/geometry';
-import { shownBoardTokens, sideTabsHtml } from '../compendium/sideTabs';
+import { isDown, layerOf } from '../common/boardGeometry';
+import { shownBoardTokens, sideTabsHtml } from './sideTabs';
 import { sheetSubtitle } from './sheets';
 import { folderOf, getFolders, isFolderOpen, matchesRosterSearch, rosterView } from './folders';
 

@@ -4,7 +4,7 @@ import { provideRoutine } from '../core/routines';
 import { declareAllFallbacks } from '../fallbacks';
 import { writableTable as state, ui } from '../core/state';
 import { session } from '../core/session';
-import { newDndSheet } from './samples';
+import { newDndSheet } from '../common/sampleSheets';
 import { quickViewHtml, quickViewTarget, showQuickView } from './quickView';
 import { customSizeLabel, sheetHeroHtml, trackingSectionHtml } from './sheetBlocks';
 import { setPlayerCharacter } from './playerCharacter';

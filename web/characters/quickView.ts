@@ -6,10 +6,10 @@ import { safeHexColor } from '../core/color';
 import { routines } from '../core/routines';
 import { session } from '../core/session';
 import { state, ui } from '../core/state';
-import { DND_SKILLS, DND_STATS, DND_STAT_NAMES, STAT_ABBR } from './rules';
-import { actionSaveDc, attackBonus, damageFormula, formatSigned, proficiencyBonus, saveBonus, skillBonus, statModifier } from './sheetMath';
+import { DND_SKILLS, DND_STATS, DND_STAT_NAMES, STAT_ABBR } from '../common/dndRules';
+import { actionSaveDc, attackBonus, damageFormula, formatSigned, proficiencyBonus, saveBonus, skillBonus, statModifier } from '../common/sheetMath';
 import { sheetSubtitle, shownSheetToken } from './sheets';
-import { activeCustomSystem, customSkillValue, customStatBonus, expandSystemAbbreviations, type ReadonlyRulesSystem } from './customRules';
+import { activeCustomSystem, customSkillValue, customStatBonus, expandSystemAbbreviations, type ReadonlyRulesSystem } from '../common/customRules';
 import { abilitiesOf, abilityKindLabel, usesLeft } from './abilities';
 import { quickSlotsHtml } from './resources';
 import type { DeepReadonly } from '../model/readonly';
@@ -135,7 +135,7 @@ function customBlocks(token: ReadonlyToken, system: ReadonlyRulesSystem): { line
 
 /** A custom action's formula: its expanded text and its bonus, or nothing without a text. */
 export function actionFormula(formula: unknown, bonus: unknown, token: ReadonlyToken): string {
-  const expanded = expandSystemAbbreviations(String(formula ?? ''), token);
+  const expanded = expandSystemAbbreviations(String(formula ?? ''), token, activeCustomSystem(state));
   if (!expanded) return '';
   const n = Number(bonus) || 0;
   return expanded + (n > 0 ? `+${n}` : n < 0 ? `-${-n}` : '');
@@ -159,7 +159,7 @@ export function quickViewHtml(): string {
   const { token: target, own } = quickViewTarget();
   if (!target) return emptyHtml();
   const token = shownSheetToken(target);
-  const system = activeCustomSystem();
+  const system = activeCustomSystem(state);
   const ratio = Math.max(0, Number(token.hp) || 0) / Math.max(1, Number(token.max) || 0);
   const blocks = system ? customBlocks(token, system) : dndBlocks(token.sheet as DeepReadonly<CharacterSheet>);
   const parts: string[] = [];

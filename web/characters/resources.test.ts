@@ -3,7 +3,7 @@ import type { CharacterSheet, SheetAbility, Token } from './types';
 import { provideRoutine } from '../core/routines';
 import { declareAllFallbacks } from '../fallbacks';
 import { writableTable as state, ui } from '../core/state';
-import { newDndSheet } from './samples';
+import { newDndSheet } from '../common/sampleSheets';
 import { hitDieFaces, longRest, restButtonsHtml, shortRest, toggleSpellSlot } from './resources';
 import { abilitiesHtml, handleAbilityClick, rechargeAbilities, toggleAbilityUse, useAbility } from './abilities';
 import { handleSheetClick } from './sheetClick';

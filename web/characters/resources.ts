@@ -3,14 +3,15 @@ import type { CharacterSheet, Token } from './types';
 import { escapeHtml, type ReadonlyToken } from '../core/helpers';
 import { routines } from '../core/routines';
 import { showToast } from '../core/toast';
+import { state } from '../core/state';
 import type { DeepReadonly } from '../model/readonly';
 import { rollFormula } from '../dice/formula';
 import { animateDiceRoll } from '../dice/diceThrow';
 import { postChatMessage, recipientsAtRoll } from '../dice/chatFeed';
 import { speakerFor } from '../dice/speakers';
 import { changeHitPoints } from '../board/hitPoints';
-import { formulaSuffix, statModifier } from './sheetMath';
-import { activeCustomSystem } from './customRules';
+import { formulaSuffix, statModifier } from '../common/sheetMath';
+import { activeCustomSystem } from '../common/customRules';
 import { rechargeAbilities } from './abilities';
 import { changeToken } from './tokenChange';
 
@@ -111,7 +112,7 @@ export function hitDiceTotal(sheet: ReadonlySheet): number {
 
 export function restButtonsHtml(token: ReadonlyToken): string {
   const sheet = dndSheet(token);
-  if (activeCustomSystem() || !sheet) {
+  if (activeCustomSystem(state) || !sheet) {
     return `<div class="rests"><button type="button" id="restLong" title="Toutes les jauges et les points de vie reviennent au maximum">Repos long</button></div>`;
   }
   return (
@@ -131,7 +132,7 @@ export function hitDiceText(sheet: ReadonlySheet): string {
 
 export function shortRest(token: ReadonlyToken): void {
   const sheet = dndSheet(token);
-  if (!sheet || activeCustomSystem()) return;
+  if (!sheet || activeCustomSystem(state)) return;
   if (whole(sheet.hdUsed) >= hitDiceTotal(sheet)) {
     showToast('Plus de dé de vie : un repos long en rendra');
     return;
@@ -165,7 +166,7 @@ export function shortRest(token: ReadonlyToken): void {
 }
 
 export function longRest(token: ReadonlyToken): void {
-  const system = activeCustomSystem();
+  const system = activeCustomSystem(state);
   changeToken(token.id, { fog: true }, (t) => {
     const sheet = t.sheet;
     if (!system) {

@@ -2,10 +2,12 @@
 import type { Token } from './types';
 import type { ReadonlyToken } from '../core/helpers';
 import { deny, NOOP } from '../core/routines';
-import { renderTabStandIn } from '../compendium/sideTabs';
+import { renderTabStandIn } from './sideTabs';
 
 export interface CharactersRoutines {
   normalizeSheet(token: Token): void;
+  /** The token as its sheet shows under the table's rules: itself, or a repaired copy (`shownSheetToken`). */
+  shownSheetToken(token: ReadonlyToken): ReadonlyToken;
   renderSide(): void;
   renderSheet(): void;
   openSheet(tokenId: number): void;
@@ -48,6 +50,7 @@ declare module '../core/routines' {
 
 export const CHARACTERS_FALLBACKS: CharactersRoutines = {
   normalizeSheet: NOOP,
+  shownSheetToken: (token) => token,
   renderSide: NOOP,
   renderSheet: NOOP,
   openSheet: NOOP,

@@ -6,9 +6,9 @@ import type { Attack, CharacterSheet, SheetItem, Token } from './types';
 import { getSheetToken, queryElement, tokenById, type ReadonlyToken } from '../core/helpers';
 import { routines } from '../core/routines';
 import { session } from '../core/session';
-import { ui } from '../core/state';
+import { state, ui } from '../core/state';
 import { confirmDeleteToken } from '../board/tokenRemoval';
-import { activeCustomSystem, newCustomAction } from './customRules';
+import { activeCustomSystem, newCustomAction } from '../common/customRules';
 import { setPlayerCharacter } from './playerCharacter';
 import { toggleCondition } from './conditions';
 import { handleAbilityClick } from './abilities';
@@ -147,7 +147,7 @@ export function handleSheetClick(event: MouseEvent): void {
   } else if (at('#addAtk')) {
     if (!token) return;
     const added = listLength(token, 'attacks');
-    const system = activeCustomSystem();
+    const system = activeCustomSystem(state);
     sheetUi.editedAttackIndex = added;
     sheetUi.sheetSectionsOpen.actions = true;
     changeToken(token.id, {}, (t) => void attacksOf(t).push(system ? newCustomAction(system) : newAttack()));

@@ -6,10 +6,10 @@ import { routines } from '../core/routines';
 import { escapeHtml, getSheetToken, queryElement, type ReadonlyToken } from '../core/helpers';
 import { changeTable } from '../core/table-changes';
 import { safeHexColor } from '../core/color';
-import { hundredths } from '../board/geometry';
+import { hundredths } from '../common/boardGeometry';
 import { changeHitPoints } from '../board/hitPoints';
 import { encodeCanvas } from '../maps/mapImport';
-import { activeCustomSystem } from './customRules';
+import { activeCustomSystem } from '../common/customRules';
 import { normalizeSheet } from './sheets';
 import { NEW_NAME_MAX, NPC_COLOR, PC_COLOR } from './partyPanel';
 import { rosterOf, viewCentreCell } from './placement';
@@ -22,13 +22,13 @@ export const PORTRAIT_QUALITY = 0.86;
 
 /** Hit points of a new token under custom rules: the first gauge's maximum, when it is a real one. */
 function customStartHp(): number {
-  const max = Number(activeCustomSystem()?.res?.[0]?.max);
+  const max = Number(activeCustomSystem(state)?.res?.[0]?.max);
   return Number.isFinite(max) && max > 0 ? max : NEW_TOKEN_HP;
 }
 
 /** A new token of the table being changed, which gives it the next id. */
 export function newToken(table: TableState, name: string, color: string, pj: boolean, at: [number, number]): Token {
-  const hp = activeCustomSystem() ? customStartHp() : NEW_TOKEN_HP;
+  const hp = activeCustomSystem(state) ? customStartHp() : NEW_TOKEN_HP;
   const token: Token = {
     id: table.nextId++,
     name: name.trim().slice(0, NEW_NAME_MAX) || 'Inconnu',

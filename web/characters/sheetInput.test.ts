@@ -5,11 +5,10 @@ import { onTableChange } from '../core/table-changes';
 import { declareAllFallbacks } from '../fallbacks';
 import { writableTable as state, ui } from '../core/state';
 import { session } from '../core/session';
-import { newDndSheet } from './samples';
+import { newDndSheet } from '../common/sampleSheets';
 import { renderSheet, renderSheetWindow } from './sheetWindow';
 import { handleSheetInput } from './sheetInput';
 import { bindSheetHandlers } from './sheetClick';
-import { sheetRollSpec } from './sheetRolls';
 import { REDUCED_VIEW_LINE } from './dndSheet';
 import { followTableChange } from './sideRefresh';
 
@@ -257,33 +256,5 @@ describe('clicks', () => {
     expect(token.conds).toEqual(['charmed']);
     field('#condAdd').click();
     expect(document.querySelector('#sheetBody .cpick')).toBeNull();
-  });
-});
-
-describe('roll requests', () => {
-  const sheet: CharacterSheet = {
-    ...newDndSheet(),
-    level: 5,
-    stats: { for: 8, dex: 14, con: 12, int: 17, sag: 10, cha: 11 },
-    saves: { dex: true },
-    skills: { discretion: 2 },
-  };
-  it.each([
-    ['init', '', '1d20+2', 'Initiative', 'Initiative'],
-    ['spell', '', '1d20+6', 'Attaque de sort', 'Attaque'],
-    ['check', 'for', '1d20-1', 'Test de Force', 'Test'],
-    ['save', 'dex', '1d20+5', 'Sauvegarde de Dextérité', 'Sauvegarde'],
-    ['save', 'sag', '1d20', 'Sauvegarde de Sagesse', 'Sauvegarde'],
-    ['skill', 'discretion', '1d20+8', 'Discrétion', 'Compétence'],
-  ])('%s:%s rolls %s', (kind, arg, formula, title, label) => {
-    expect(sheetRollSpec(kind, arg, sheet)).toEqual({ formula, title, label });
-  });
-
-  it.each([
-    ['check', 'xyz'],
-    ['skill', '__proto__'],
-    ['nope', ''],
-  ])('%s:%s names nothing', (kind, arg) => {
-    expect(sheetRollSpec(kind, arg, sheet)).toBeNull();
   });
 });

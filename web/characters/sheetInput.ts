@@ -4,7 +4,7 @@
 import type { Token } from './types';
 import { getSheetToken } from '../core/helpers';
 import { routines } from '../core/routines';
-import { isSafePath, setByPath } from './setByPath';
+import { isSafePath, setByPath } from '../common/setByPath';
 import { setConditionDuration } from './conditions';
 import { keepInitiativeInStep } from './sheets';
 import { refreshSheetNames, refreshSheetValues, renderSheet, renderSheetWindow } from './sheetWindow';

@@ -3,9 +3,9 @@
 import { avatarStyle, getSheetToken, ownsToken, queryElement, tokenById, type ReadonlyToken } from '../core/helpers';
 import { routines } from '../core/routines';
 import { session } from '../core/session';
-import { ui } from '../core/state';
+import { state, ui } from '../core/state';
 import { chooseSpeakerToken } from '../dice/speakers';
-import { activeCustomSystem } from './customRules';
+import { activeCustomSystem } from '../common/customRules';
 import { shownSheetToken } from './sheets';
 import { dndSheetParts, joinSheetParts, reducedSheetHtml, refreshDndValues, seesReducedSheet, splitSheetColumns, type SheetParts } from './dndSheet';
 import { resetSheetEditors, sheetUi } from './sheetState';
@@ -87,7 +87,7 @@ export function renderSheet(sheetToken: ReadonlyToken | undefined = getSheetToke
   if (!body || !sheetToken) return;
   const token = shownSheetToken(sheetToken);
   const same = sheetUi.lastRenderedId === token.id;
-  const parts = seesReducedSheet(token) ? null : activeCustomSystem() ? routines.renderCustomSheet(token) : dndSheetParts(token);
+  const parts = seesReducedSheet(token) ? null : activeCustomSystem(state) ? routines.renderCustomSheet(token) : dndSheetParts(token);
   const html = parts ? joinSheetParts(parts) : reducedSheetHtml(token);
   // Many changes of the table leave this sheet, or all but a part of it, as it was: only what
   // changed is rebuilt, and the fields elsewhere keep their focus and text.
@@ -114,7 +114,7 @@ export function renderSheet(sheetToken: ReadonlyToken | undefined = getSheetToke
 export function refreshSheetValues(token: ReadonlyToken | undefined = getSheetToken()): void {
   const body = queryElement('#sheetBody');
   if (!token || !body || token.id !== ui.sheetTokenId) return;
-  if (activeCustomSystem()) routines.refreshCustomSheetValues(token);
+  if (activeCustomSystem(state)) routines.refreshCustomSheetValues(token);
   else refreshDndValues(token, body);
 }
 

@@ -2,10 +2,8 @@ import { beforeEach, describe, expect, it } from 'vitest';
 import type { CustomSheet, Token } from './types';
 import { writableTable as state } from '../core/state';
 import { damageTypeSelectHtml, normalizeSheet, sheetSubtitle } from './sheets';
-import { setByPath } from './setByPath';
-import { newDndSheet } from './samples';
+import { newDndSheet } from '../common/sampleSheets';
 import type { RulesSystem } from '../model/campaign';
-import { customSkillValue, expandSystemAbbreviations, newCustomAction } from './customRules';
 
 const SYSTEM: RulesSystem = {
   id: 'custom',
@@ -103,62 +101,6 @@ describe('normalizeSheet', () => {
     expect(t.sheetDnd).toBe(parked);
     expect((t.sheet as CustomSheet).stats).toEqual({ phy: 4, agi: 0 });
   });
-});
-
-describe('custom rules maths', () => {
-  const t = { ...token('A'), sheet: { kind: 'custom', stats: { phy: 3, agi: -1 }, vals: { def: 12 }, skills: { athl: 2 } } } as unknown as Token;
-  it.each([
-    ['1d20 + AGI', '1d20-1'],
-    ['1d20+PHYS', '1d20+PHYS'],
-    ['AGI', '-1'],
-    ['1d20 - AGI', '1d20+1'],
-    ['+DEF', '12'],
-    ['  ', ''],
-  ])('expands %j to %j', (formula, expected) => expect(expandSystemAbbreviations(formula, t, SYSTEM)).toBe(expected));
-
-  it('expands with the table’s own system by default', () => {
-    state.system = SYSTEM;
-    expect(expandSystemAbbreviations('2d6 + PHY', t)).toBe('2d6+3');
-  });
-
-  it.each([
-    ['the system’s die and first stat', { ...SYSTEM, die: '1d100' }, '1d100+PHY'],
-    ['1d20 without a die', SYSTEM, '1d20+PHY'],
-    ['the die alone without stats', { ...SYSTEM, die: '2d10', stats: [] }, '2d10'],
-  ])('a new action rolls %s', (_l, system, roll) => {
-    expect(newCustomAction(system)).toMatchObject({ name: 'Nouvelle action', roll, effect: '' });
-  });
-
-  it.each([
-    ['add mode: skill plus linked stat', { ...SYSTEM }, 'athl', 5],
-    ['add mode, D&D bonus', { ...SYSTEM, statBonus: 'dnd' }, 'athl', 2 + Math.floor((3 - 10) / 2)],
-    ['under mode: the skill value', { ...SYSTEM, mode: 'under' }, 'athl', 2],
-    ['no linked stat', { ...SYSTEM }, 'free', 0],
-  ])('%s', (_l, system, key, expected) => expect(customSkillValue(system, t.sheet as CustomSheet, key)).toBe(expected));
-
-  it('under mode falls back on the linked stat when the skill is 0', () => {
-    const s = { kind: 'custom', stats: { phy: 40 }, skills: {} } as unknown as CustomSheet;
-    expect(customSkillValue({ ...SYSTEM, mode: 'under' }, s, 'athl')).toBe(40);
-  });
-});
-
-describe('setByPath', () => {
-  it('creates missing steps and follows array positions', () => {
-    const target: Record<string, unknown> = { sheet: { attacks: [{ name: 'a' }, { name: 'b' }] } };
-    setByPath(target, 'sheet.attacks.1.name', 'Hache');
-    setByPath(target, 'sheet.coins.po', 3);
-    expect(target).toEqual({ sheet: { attacks: [{ name: 'a' }, { name: 'Hache' }], coins: { po: 3 } } });
-  });
-
-  it.each(['__proto__.polluted', 'sheet.constructor.prototype.polluted', 'prototype.x', 'a.__proto__'])(
-    'refuses %s',
-    (path) => {
-      const target = {};
-      expect(setByPath(target, path, 'yes')).toBe(false);
-      expect(({} as Record<string, unknown>).polluted).toBeUndefined();
-      expect(target).toEqual({});
-    },
-  );
 });
 
 describe('texts', () => {

@@ -1,10 +1,11 @@
 // Keeps each token's sheet in step with the table's rules, parking the other mode's sheet.
 import type { CharacterSheet, CustomSheet, Token } from './types';
 import { escapeHtml, type ReadonlyToken } from '../core/helpers';
-import { SAMPLE_SHEETS, newDndSheet } from './samples';
-import { statModifier } from './sheetMath';
-import { DAMAGE_TYPES } from './rules';
-import { activeCustomSystem, customSheetFilled, fillCustomSheet, newCustomSheet } from './customRules';
+import { state } from '../core/state';
+import { SAMPLE_SHEETS, newDndSheet } from '../common/sampleSheets';
+import { statModifier } from '../common/sheetMath';
+import { DAMAGE_TYPES } from '../common/dndRules';
+import { activeCustomSystem, customSheetFilled, fillCustomSheet, newCustomSheet } from '../common/customRules';
 import { isRecord } from '../model/repair';
 import { writableCopy } from '../model/readonly';
 
@@ -44,7 +45,7 @@ function dropBrokenEntries(sheet: unknown): void {
 
 export function normalizeSheet(token: Token): Token {
   dropBrokenEntries(token.sheet);
-  const system = activeCustomSystem();
+  const system = activeCustomSystem(state);
   if (!system) {
     if (isCustomSheet(token.sheet)) {
       token.sheetCustom = token.sheet;
@@ -70,7 +71,7 @@ export function normalizeSheet(token: Token): Token {
 /** Whether `normalizeSheet` would leave the token as it is. */
 function sheetInStep(token: ReadonlyToken): boolean {
   const sheet = token.sheet;
-  const system = activeCustomSystem();
+  const system = activeCustomSystem(state);
   if (!sheet || isCustomSheet(sheet) !== !!system || RECORD_LISTS.some((key) => hasBrokenEntries(sheet[key]))) return false;
   return !isCustomSheet(sheet) || customSheetFilled(sheet, system);
 }
@@ -87,7 +88,7 @@ export function sheetSubtitle(token: ReadonlyToken): string {
   const sheet = token.sheet;
   if (isCustomSheet(sheet)) {
     const fields = (sheet.fields ?? {}) as Record<string, unknown>;
-    const defs = (activeCustomSystem()?.fields ?? []).slice(0, 2);
+    const defs = (activeCustomSystem(state)?.fields ?? []).slice(0, 2);
     return defs
       .map((f) => String(fields[f.key] ?? '').trim())
       .filter(Boolean)

@@ -10,14 +10,14 @@ import { escapeHtml, queryElement, type ReadonlyToken } from '../core/helpers';
 import { shadeColor } from '../core/color';
 import { showToast } from '../core/toast';
 import { applyActiveLayer } from '../board/selection';
-import { activeCustomSystem } from '../characters/customRules';
-import { statModifier } from '../characters/sheetMath';
+import { activeCustomSystem } from '../common/customRules';
+import { statModifier } from '../common/sheetMath';
 import { sheetSubtitle } from '../characters/sheets';
 import { rollFormula } from '../dice/formula';
-import { makeId } from '../maps/assetKeys';
+import { makeId } from '../common/assetKeys';
 import { rosterOf } from '../characters/placement';
 import { BUILTIN_BEASTS, DEFAULT_BEAST_COLOR } from './builtinBeasts';
-import { sideTabsHtml } from './sideTabs';
+import { sideTabsHtml } from '../characters/sideTabs';
 import { compendiumTabsHtml } from './compendiumTabs';
 
 /** Inclusive challenge-rating bounds of each choice of the FP filter. */
@@ -38,7 +38,7 @@ export const beastView = { searchText: '', fpFilter: '' };
 
 type ListedCreature = DeepReadonly<Creature> & { custom?: boolean };
 
-const isDndRules = () => !activeCustomSystem();
+const isDndRules = () => !activeCustomSystem(state);
 
 /** "1/8" is 0.125; a rating that is not a number counts 0. */
 export function ratingValue(fp: unknown): number {

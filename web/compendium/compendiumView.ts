@@ -1,12 +1,13 @@
 // The compendium tab: the bestiary for the game master, else the searchable SRD spells and items.
 import { escapeHtml, queryElement } from '../core/helpers';
-import { activeCustomSystem } from '../characters/customRules';
+import { state } from '../core/state';
+import { activeCustomSystem } from '../common/customRules';
 import { renderBestiary } from './bestiary';
 import { compendiumTabsHtml, compendiumView, currentCompendiumTab } from './compendiumTabs';
 import { foldSearchText, loadSrdFile, SRD_DATA, type SrdFileKey } from './srdData';
 import { srdCardHtml } from './srdCards';
 import { compendiumTarget } from './srdToSheet';
-import { sideTabsHtml } from './sideTabs';
+import { sideTabsHtml } from '../characters/sideTabs';
 import type { SrdItem, SrdRecord, SrdSpell } from './srdTypes';
 
 export const SPELL_CLASSES = ['Barde', 'Clerc', 'Druide', 'Ensorceleur', 'Magicien', 'Occultiste', 'Paladin', 'Rôdeur'] as const;
@@ -55,7 +56,7 @@ export function compendiumListHtml(key: SrdFileKey): string {
   if (!SRD_DATA[key]) return '<p class="muted">Chargement du compendium…</p>';
   const matches = matchingRecords(key);
   if (!matches.length) return '<p class="muted">Rien ne correspond.</p>';
-  const dnd = !activeCustomSystem();
+  const dnd = !activeCustomSystem(state);
   const cards = matches.slice(0, MAX_COMPENDIUM_CARDS).map((r) => srdCardHtml(r, r.id === compendiumView.openCard, dnd));
   const rest = matches.length - MAX_COMPENDIUM_CARDS;
   if (rest > 0) cards.push(`<p class="muted">… et ${rest} autre${rest > 1 ? 's' : ''} : précise ta recherche.</p>`);

@@ -5,9 +5,9 @@ import { session } from '../core/session';
 import { routines } from '../core/routines';
 import { escapeHtml, queryElement } from '../core/helpers';
 import { changeTable } from '../core/table-changes';
-import { makeId } from '../maps/assetKeys';
+import { makeId } from '../common/assetKeys';
 import { backendClient } from '../sync/backend';
-import { sideTabsHtml } from './sideTabs';
+import { sideTabsHtml } from '../characters/sideTabs';
 import { renderNotebook, questNpcView } from './notebook';
 import {
   canEditJournalEntry,

@@ -7,7 +7,7 @@ import { routines } from '../core/routines';
 import { askConfirm } from '../core/confirm';
 import { escapeHtml, queryElement } from '../core/helpers';
 import { changeTable } from '../core/table-changes';
-import { makeId } from '../maps/assetKeys';
+import { makeId } from '../common/assetKeys';
 import { changeShownInPlace } from '../characters/sideRefresh';
 import { journalExcerpt } from './journalEntries';
 

@@ -3,7 +3,7 @@ import type { Creature } from '../model/campaign';
 import type { DeepReadonly } from '../model/readonly';
 import type { ReadonlyToken } from '../core/helpers';
 import { NOOP } from '../core/routines';
-import { renderTabStandIn } from './sideTabs';
+import { renderTabStandIn } from '../characters/sideTabs';
 
 export interface CompendiumRoutines {
   /** The nearest place around (x, y) where a token of this size overlaps no other; (x, y) itself until provided. */

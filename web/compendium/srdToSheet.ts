@@ -3,12 +3,12 @@ import type { Attack, CharacterSheet, SheetAbility, SheetItem, StatKey, Token } 
 import type { DeepReadonly } from '../model/readonly';
 import { getOwnTokens, getSelectedToken, getSheetToken, ownsToken, tokenById, type ReadonlyToken } from '../core/helpers';
 import { session } from '../core/session';
-import { ui } from '../core/state';
+import { state, ui } from '../core/state';
 import { showToast } from '../core/toast';
 import { changeToken } from '../characters/tokenChange';
-import { activeCustomSystem } from '../characters/customRules';
-import { DND_STAT_NAMES } from '../characters/rules';
-import { statModifier } from '../characters/sheetMath';
+import { activeCustomSystem } from '../common/customRules';
+import { DND_STAT_NAMES } from '../common/dndRules';
+import { statModifier } from '../common/sheetMath';
 import { postChatMessage } from '../dice/chatFeed';
 import { chatChoices } from '../dice/feedState';
 import { speakerFor } from '../dice/speakers';
@@ -28,7 +28,7 @@ function dndSheetOf(token: Token): CharacterSheet | null;
 function dndSheetOf(token: ReadonlyToken): DeepReadonly<CharacterSheet> | null;
 function dndSheetOf(token: ReadonlyToken): DeepReadonly<CharacterSheet> | null {
   const sheet = token.sheet;
-  return !activeCustomSystem() && sheet && sheet.kind !== 'custom' ? sheet : null;
+  return !activeCustomSystem(state) && sheet && sheet.kind !== 'custom' ? sheet : null;
 }
 
 function spellAbility(s: SrdSpell): SheetAbility {

@@ -1,16 +1,22 @@
 // Markup escaping, element lookup, and lookups over the table state shared by every panel.
-import type { Token } from '../model/token';
+import type { MapTile } from '../model/maps';
+import type { ReadonlyToken, Token } from '../model/token';
+import type { DeepReadonly } from '../model/readonly';
 import { shadeColor } from './color';
 import { backendUrl } from './config';
 import { session } from './session';
 import { state, ui, type ReadonlyTable, type TableState } from './state';
-import type { DeepReadonly } from '../model/readonly';
 
-/** A token of the open table, as readers see it. */
-export type ReadonlyToken = DeepReadonly<Token>;
+export type { ReadonlyToken };
 
 export function queryElement<T extends Element = HTMLElement>(selector: string): T | null {
   return document.querySelector<T>(selector);
+}
+
+/** A field the user is typing in or dragging keeps what the user gave it. */
+export function setValueUnlessFocused(selector: string, value: string): void {
+  const input = queryElement<HTMLInputElement>(selector);
+  if (input && document.activeElement !== input) input.value = value;
 }
 
 const HTML_ESCAPES: Record<string, string> = { '&': '&amp;', '<': '&lt;', '>': '&gt;', '"': '&quot;' };
@@ -55,6 +61,10 @@ export function getSheetToken(): ReadonlyToken | undefined {
 
 export function getSelectedToken(): ReadonlyToken | undefined {
   return ui.selectedTokenId === null ? undefined : tokenById(ui.selectedTokenId);
+}
+
+export function findMap(id: string | null): DeepReadonly<MapTile> | undefined {
+  return id === null ? undefined : (state.maps ?? []).find((m) => m.id === id);
 }
 
 function backendOrigin(): string | null {

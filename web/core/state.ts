@@ -4,11 +4,10 @@ import type { DeepReadonly } from '../model/readonly';
 import { initialTableState, type TableState } from '../model/table';
 
 export { initialTableState, type TableState };
+export { CELL_SIZE } from '../model/board';
 
 /** The open table as readers see it; it changes only through `changeTable`. */
 export type ReadonlyTable = DeepReadonly<TableState>;
-
-export const CELL_SIZE = 64;
 export const DEMO_MAP_COLS = 19;
 export const DEMO_MAP_ROWS = 15;
 export const INK_COLORS = ['#c4524a', '#e7c77c', '#f2ede0', '#6a9be0'] as const;

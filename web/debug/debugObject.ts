@@ -10,9 +10,9 @@ import { changeTable } from '../core/table-changes';
 import { serializeState } from '../model/serialize';
 import { PINGS } from '../board/pings';
 import { chat } from '../dice/feedState';
-import { makeId } from '../maps/assetKeys';
+import { makeId } from '../common/assetKeys';
 import { publicState } from '../sync/projection';
-import { worldBounds } from '../vision/mapGeometry';
+import { worldBounds } from '../common/mapGeometry';
 import { fogDirty } from '../vision/signals';
 
 const DEBUG_GLOBAL = 'TB';
@@ -55,7 +55,7 @@ export function makeDebugObject(): Record<string, unknown> {
       for (let i = 0; i < count; i += 1) routine();
       return (performance.now() - start) / Math.max(1, count);
     },
-    buildFog: () => routines.buildFog(worldBounds()),
+    buildFog: () => routines.buildFog(worldBounds(state)),
     ser: () => serializeState(state, ui.view),
     pubJ: () => routines.pendingProjectionJson(),
     renderSide: () => routines.renderSide(),

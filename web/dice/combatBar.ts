@@ -6,7 +6,7 @@ import { routines } from '../core/routines';
 import { avatarStyle, escapeHtml, ownsToken, queryElement, safeImageUrl, type ReadonlyToken } from '../core/helpers';
 import { touchesTokens, type TableChange } from '../core/table-changes';
 import { selectToken } from '../board/selection';
-import { isDown } from '../board/geometry';
+import { isDown } from '../common/boardGeometry';
 import { waitingLabel } from './initiativeOrder';
 import { nextTurn, startCombat, stopCombat } from './initiative';
 

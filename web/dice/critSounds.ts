@@ -7,7 +7,7 @@ import { routines } from '../core/routines';
 import { state } from '../core/state';
 import { changeTable } from '../core/table-changes';
 import { showToast } from '../core/toast';
-import { makeId } from '../maps/assetKeys';
+import { makeId } from '../common/assetKeys';
 import { imageStore } from '../maps/imageStore';
 import type { CritSound } from '../model/ambience';
 import { diceAudio, getAudioContext } from './diceSound';

@@ -1,7 +1,9 @@
-import { afterEach, describe, expect, it } from 'vitest';
-import type { CharacterSheet, Token } from '../characters/types';
+import { afterEach, beforeEach, describe, expect, it } from 'vitest';
+import type { CharacterSheet, Token } from '../model/token';
 import type { RulesSystem } from '../model/campaign';
 import { writableTable as state } from '../core/state';
+import { provideRoutine } from '../core/routines';
+import { shownSheetToken } from '../characters/sheets';
 import { groupRollFormula, groupRollKinds, groupRollParticipants, groupRollRow, orderGroupRows, type GroupRollRow } from './groupRolls';
 import { groupRollCardHtml } from './groupRollCard';
 
@@ -54,6 +56,9 @@ describe('groupRollKinds', () => {
 });
 
 describe('groupRollFormula', () => {
+  // The characters show every sheet in step with the rules; the start-up provides it before the dice roll.
+  beforeEach(() => provideRoutine('shownSheetToken', shownSheetToken));
+
   const dnd: { what: string; fields: Partial<CharacterSheet>; kind: string; arg: string; f: string | null }[] = [
     { what: 'a check', fields: {}, kind: 'check', arg: 'for', f: '1d20-1' },
     { what: 'a save without proficiency', fields: {}, kind: 'save', arg: 'dex', f: '1d20+3' },

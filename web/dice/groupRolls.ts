@@ -1,13 +1,14 @@
 // Group rolls: which tests the game master may ask of the whole board, the formula each token
 // rolls for one, who takes part and how the results rank.
-import type { CharacterSheet, CustomSheet } from '../characters/types';
+import type { CharacterSheet, CustomSheet } from '../model/token';
 import type { ReadonlyToken } from '../core/helpers';
+import { routines } from '../core/routines';
+import { state } from '../core/state';
 import type { DeepReadonly } from '../model/readonly';
-import { activeCustomSystem, customSkillValue, customStatBonus, expandSystemAbbreviations, type ReadonlyRulesSystem } from '../characters/customRules';
-import { DND_SKILLS, DND_STATS, DND_STAT_NAMES } from '../characters/rules';
-import { sheetRollSpec } from '../characters/sheetRolls';
-import { formulaSuffix } from '../characters/sheetMath';
-import { shownSheetToken } from '../characters/sheets';
+import { activeCustomSystem, customSkillValue, customStatBonus, expandSystemAbbreviations, type ReadonlyRulesSystem } from '../common/customRules';
+import { DND_SKILLS, DND_STATS, DND_STAT_NAMES } from '../common/dndRules';
+import { sheetRollSpec } from '../common/sheetRollSpec';
+import { formulaSuffix } from '../common/sheetMath';
 import type { DiceRollResult } from './types';
 
 /** One row of a group roll card: one token's result. */
@@ -37,7 +38,7 @@ export interface GroupRollSpec {
 /** Who rolls: player characters, every visible token, or creatures and non-player characters. */
 export type GroupRollWho = 'pj' | 'all' | 'npc';
 
-export function groupRollKinds(system: ReadonlyRulesSystem | null = activeCustomSystem()): GroupRollKind[] {
+export function groupRollKinds(system: ReadonlyRulesSystem | null = activeCustomSystem(state)): GroupRollKind[] {
   if (!system) {
     return [
       { label: 'Tests', options: DND_STATS.map((k) => ({ request: `check:${k}`, label: `Test de ${DND_STAT_NAMES[k]}` })) },
@@ -76,8 +77,8 @@ function customSpec(token: ReadonlyToken, system: ReadonlyRulesSystem, kind: str
 
 /** The formula a token rolls for one request, as its sheet would roll it, without advantage or tray. */
 export function groupRollFormula(shown: ReadonlyToken, kind: string, arg: string): GroupRollSpec | null {
-  const token = shownSheetToken(shown);
-  const system = activeCustomSystem();
+  const token = routines.shownSheetToken(shown);
+  const system = activeCustomSystem(state);
   if (system) return customSpec(token, system, kind, arg);
   if (!['init', 'check', 'save', 'skill'].includes(kind)) return null;
   const spec = sheetRollSpec(kind, arg, token.sheet as DeepReadonly<CharacterSheet>);

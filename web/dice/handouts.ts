@@ -3,10 +3,9 @@
 // the line stays in the feed as a thumbnail that reopens it.
 import { queryElement, safeImageUrl } from '../core/helpers';
 import { showToast } from '../core/toast';
-import { makeId } from '../maps/assetKeys';
+import { isAssetKey, makeId } from '../common/assetKeys';
 import { imageStore } from '../maps/imageStore';
 import { encodeCanvas, fittedSize } from '../maps/mapImport';
-import { isAssetKey } from '../sync/saveFile';
 import { postChatMessage } from './chatFeed';
 import { readDataUrl } from '../core/files';
 

@@ -5,7 +5,7 @@ import { initialTableState, mergeIntoTable, writableTable as state, ui } from '.
 import { session } from '../core/session';
 import { provideRoutine } from '../core/routines';
 import { declareAllFallbacks } from '../fallbacks';
-import { newDndSheet } from '../characters/samples';
+import { newDndSheet } from '../common/sampleSheets';
 import { sortOrder, stepTurn, waitingLabel } from './initiativeOrder';
 import { beginFirstRound, nextTurn, setInitiative, startCombat, submitInitiative } from './initiative';
 import { stowToken } from '../characters/placement';

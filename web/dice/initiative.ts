@@ -9,9 +9,9 @@ import { routines } from '../core/routines';
 import { escapeHtml, tokenToChange, type ReadonlyToken } from '../core/helpers';
 import { changeTable, type TableChange } from '../core/table-changes';
 import { askConfirm } from '../core/confirm';
-import { statModifier } from '../characters/sheetMath';
-import { activeCustomSystem } from '../characters/customRules';
-import { isDown, layerOf } from '../board/geometry';
+import { statModifier } from '../common/sheetMath';
+import { activeCustomSystem } from '../common/customRules';
+import { isDown, layerOf } from '../common/boardGeometry';
 import { selectToken } from '../board/selection';
 import { indexOfCombatant, sortOrder, stepTurn } from './initiativeOrder';
 import { isOnline } from './speakers';
@@ -34,7 +34,7 @@ function orderOf(table: TableState): InitiativeEntry[] {
 }
 
 function dexTieBreak(id: number): number {
-  if (activeCustomSystem()) return 0;
+  if (activeCustomSystem(state)) return 0;
   const sheet = boardToken(id)?.sheet as DeepReadonly<CharacterSheet> | undefined;
   return sheet && !sheet.kind ? statModifier(sheet.stats?.dex) : 0;
 }

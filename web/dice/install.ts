@@ -13,7 +13,7 @@ import { bindChatMenu } from './chatMenu';
 import { bindComposer, bindDiceBar } from './diceBar';
 import { drawDiceRoll } from './diceThrow';
 import { rollAttack } from './rolls';
-import { renderSpeakers } from './speakers';
+import { chooseSpeakerToken, renderSpeakers } from './speakers';
 import { bindCombatBar, combatBarShows, renderCombatBar } from './combatBar';
 import { setInitiative, submitInitiative } from './initiative';
 import { renderDiceTray } from './tray';
@@ -35,6 +35,8 @@ export function install(): void {
   provideRoutine('submitInitiative', submitInitiative);
   provideRoutine('setInitiative', setInitiative);
   provideRoutine('renderShortcutBar', renderShortcutBar);
+  provideRoutine('renderSpeakers', renderSpeakers);
+  provideRoutine('chooseSpeakerToken', chooseSpeakerToken);
   provideRoutine('fillImageThumbs', loadHandoutThumbs);
   provideRoutine('openImageViewer', (key, title) => void showHandout({ key, title }));
   registerBoardLayer(BOARD_LAYER_ORDER.diceRoll, drawDiceRoll);

@@ -1,6 +1,6 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { queueDice, queuedDiceLeft } from './testDice';
-import type { Attack, CharacterSheet, Token } from '../characters/types';
+import type { Attack, CharacterSheet, Token } from '../model/token';
 import { routines } from '../core/routines';
 import { session } from '../core/session';
 import { ui } from '../core/state';

@@ -1,7 +1,7 @@
 // Rolls that end as a dice card: free formulas and tests (`rollAndPost`), attacks and save
 // actions (`rollAttack`). They apply the armed advantage, add the tray's dice, judge roll-under
 // tests, throw the dice and post the card once the throw has landed.
-import type { Attack, CharacterSheet } from '../characters/types';
+import type { Attack, CharacterSheet } from '../model/token';
 import type { ReadonlyToken } from '../core/helpers';
 import type { DeepReadonly } from '../model/readonly';
 import { escapeHtml } from '../core/helpers';
@@ -10,8 +10,8 @@ import { applyAdvantage, consumeAdvantage } from './advantage';
 import { currentSpeaker, postChatMessage, recipientsAtRoll, showSystemLine } from './chatFeed';
 import { animateDiceRoll } from './diceThrow';
 import { rollFormula } from './formula';
-import { actionSaveDc, attackBonus, damageDice, damageFormula, damageModifier, formulaSuffix } from '../characters/sheetMath';
-import { DND_STAT_NAMES } from '../characters/rules';
+import { actionSaveDc, attackBonus, damageDice, damageFormula, damageModifier, formulaSuffix } from '../common/sheetMath';
+import { DND_STAT_NAMES } from '../common/dndRules';
 import { speakerFor } from './speakers';
 import { dicePoolCount, takeDicePool } from './tray';
 import type { DiceRollResult, RollOptions, RollOutcome, RollPart, TargetResult } from './types';

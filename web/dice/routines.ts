@@ -17,6 +17,10 @@ export interface DiceRoutines {
   /** Stores a value on the game master's or a local table; a received "init" calls it. */
   setInitiative(tokenId: number, value: number): void;
   renderShortcutBar(): void;
+  /** Refills the speaker list of the chat (#speaker) from the tokens this participant may speak as. */
+  renderSpeakers(): void;
+  /** Selecting a token or opening its sheet lets it speak, for the game master or its owner. */
+  chooseSpeakerToken(token: ReadonlyToken): void;
   clearOnlineChat(): void;
   fillImageThumbs(root: Element): void;
   openImageViewer(key: string, title: string): void;
@@ -43,6 +47,8 @@ export const DICE_FALLBACKS: DiceRoutines = {
   submitInitiative: NOOP,
   setInitiative: NOOP,
   renderShortcutBar: NOOP,
+  renderSpeakers: NOOP,
+  chooseSpeakerToken: NOOP,
   clearOnlineChat: NOOP,
   fillImageThumbs: NOOP,
   openImageViewer: NOOP,

@@ -3,11 +3,11 @@ import type { RollShortcut } from '../model/campaign';
 import { escapeHtml, queryElement, tokenById, tokenToChange, type ReadonlyToken } from '../core/helpers';
 import { ICONS } from '../core/icons';
 import { session } from '../core/session';
-import type { TableState } from '../core/state';
+import { routines } from '../core/routines';
+import { state, type TableState } from '../core/state';
 import { changeTable, type TableChange } from '../core/table-changes';
 import { showToast } from '../core/toast';
-import { activeCustomSystem } from '../characters/customRules';
-import { normalizeSheet } from '../characters/sheets';
+import { activeCustomSystem } from '../common/customRules';
 import { DEFAULT_SHORTCUT_NAME, findShortcut, listShortcuts, runShortcut, shortcutToken, type ShortcutOwner } from './shortcuts';
 
 const DND_PLACEHOLDER = 'Attaque: 1d20+DEX+MAÎ ; Dégâts: 1d6+DEX+3d6';
@@ -57,7 +57,7 @@ function ownerList(table: TableState, owner: ShortcutOwner): RollShortcut[] | nu
   if (owner === 'gm') return (table.gmMacros ??= []);
   const token = tokenToChange(table, owner);
   if (!token) return null;
-  normalizeSheet(token);
+  routines.normalizeSheet(token);
   const sheet = token.sheet as { macros?: RollShortcut[] } | undefined;
   if (!sheet) return null;
   if (!Array.isArray(sheet.macros)) sheet.macros = [];
@@ -65,7 +65,7 @@ function ownerList(table: TableState, owner: ShortcutOwner): RollShortcut[] | nu
 }
 
 function usesDndHints(owner: ShortcutOwner): boolean {
-  if (activeCustomSystem()) return false;
+  if (activeCustomSystem(state)) return false;
   return owner === 'gm' || ownerToken(owner)?.sheet?.kind !== 'custom';
 }
 

@@ -1,6 +1,6 @@
 import { afterEach, beforeEach, describe, expect, it } from 'vitest';
 import { queueDice, queuedDiceLeft } from './testDice';
-import type { CharacterSheet, Token } from '../characters/types';
+import type { CharacterSheet, Token } from '../model/token';
 import { session } from '../core/session';
 import { writableTable as state, ui } from '../core/state';
 import { chat, chatChoices } from './feedState';

@@ -1,13 +1,13 @@
 // Roll shortcuts: named formulas of a character or of the game master, with the sheet's
 // abbreviations replaced by the speaking token's numbers, rolled as one card of several parts.
-import type { CharacterSheet } from '../characters/types';
+import type { CharacterSheet } from '../model/token';
 import type { RollShortcut } from '../model/campaign';
 import type { DeepReadonly } from '../model/readonly';
 import { escapeHtml, ownsToken, tokenById, type ReadonlyToken } from '../core/helpers';
 import { session } from '../core/session';
 import { state } from '../core/state';
-import { activeCustomSystem, expandSystemAbbreviations } from '../characters/customRules';
-import { proficiencyBonus, statModifier } from '../characters/sheetMath';
+import { activeCustomSystem, expandSystemAbbreviations } from '../common/customRules';
+import { proficiencyBonus, statModifier } from '../common/sheetMath';
 import { applyAdvantage, consumeAdvantage } from './advantage';
 import { postChatMessage, recipientsAtRoll, showSystemLine } from './chatFeed';
 import { animateDiceRoll } from './diceThrow';
@@ -69,7 +69,7 @@ function dndValue(word: string, sheet: DeepReadonly<CharacterSheet> | undefined)
  */
 export function expandShortcutFormula(formula: string, token: ReadonlyToken | undefined): string {
   if (!token) return formula;
-  if (activeCustomSystem() || token.sheet?.kind === 'custom') return expandSystemAbbreviations(formula, token) || formula;
+  if (activeCustomSystem(state) || token.sheet?.kind === 'custom') return expandSystemAbbreviations(formula, token, activeCustomSystem(state)) || formula;
   const sheet = token.sheet as DeepReadonly<CharacterSheet> | undefined;
   return formula
     .replace(ABBREVIATION, (_match, word: string) => String(dndValue(word, sheet)))

@@ -2,10 +2,10 @@ import { beforeAll, beforeEach, describe, expect, it } from 'vitest';
 import type { Page } from 'playwright-core';
 import { openPage, waitForBoard, boardBox, reloadClean } from './fixture';
 import { CELL_SIZE, DEMO_MAP_COLS, DEMO_MAP_ROWS } from '../core/state';
-import type { Token } from '../characters/types';
-import type { Door } from '../vision/types';
-import { fitViewTransform } from '../board/geometry';
-import type { ViewTransform } from '../board/view';
+import type { Token } from '../model/token';
+import type { Door } from '../model/vision';
+import { fitViewTransform } from '../common/boardGeometry';
+import type { ViewTransform } from '../model/board';
 
 // The demonstration table as `/?local=1` opens it: the crypt at the origin, Aldric at (5, 6),
 // Sélène at (6, 7), a Gobelin at (11, 4), a hidden one at (13, 3), the Ogre (two cells) at (13, 9),

@@ -1,7 +1,7 @@
 // The Compendium and Journal tabs and the help on the local table, as a user drives them.
 import { beforeAll, describe, expect, it } from 'vitest';
 import type { Page } from 'playwright-core';
-import type { Token } from '../characters/types';
+import type { Token } from '../model/token';
 import { openPage, reloadWithTable } from './fixture';
 
 interface Seam {

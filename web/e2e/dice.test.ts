@@ -2,7 +2,7 @@ import { beforeAll, describe, expect, it } from 'vitest';
 import type { Page } from 'playwright-core';
 import { openPage, waitForBoard, boardBox } from './fixture';
 import { initialTableState } from '../core/state';
-import { DEFAULT_FRAME, fitViewTransform } from '../board/geometry';
+import { DEFAULT_FRAME, fitViewTransform } from '../common/boardGeometry';
 
 async function openTable(options: Parameters<typeof openPage>[1] = {}): Promise<Page> {
   const page = await openPage('/?local=1', options);

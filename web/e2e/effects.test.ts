@@ -2,7 +2,7 @@
 // token effects, frames and the portrait cropper. Pixels are read back from the board canvas.
 import { beforeAll, describe, expect, it } from 'vitest';
 import type { Page } from 'playwright-core';
-import type { Token } from '../characters/types';
+import type { Token } from '../model/token';
 import type { Mark, ViewTransform } from '../model/board';
 import { meanBoardColour, nextFrames, openPage, pngFile, reloadWithTable } from './fixture';
 

@@ -2,7 +2,7 @@
 // the page's random values; the queue falls back to real randomness once empty.
 import { beforeAll, describe, expect, it } from 'vitest';
 import type { Page } from 'playwright-core';
-import type { CharacterSheet, Token } from '../characters/types';
+import type { CharacterSheet, Token } from '../model/token';
 import { openPage, reloadWithTable } from './fixture';
 
 let page: Page;

@@ -4,8 +4,8 @@ import type { Page } from 'playwright-core';
 import { beforeAll, describe, expect, it } from 'vitest';
 import { openPage, waitForBoard, boardBox } from './fixture';
 import { initialTableState } from '../core/state';
-import type { Token } from '../characters/types';
-import { DEFAULT_FRAME, fitViewTransform } from '../board/geometry';
+import type { Token } from '../model/token';
+import { DEFAULT_FRAME, fitViewTransform } from '../common/boardGeometry';
 
 const STATE_KEY = 'tb-state-v4';
 

@@ -3,11 +3,11 @@
 import type { Page } from 'playwright-core';
 import { beforeAll, describe, expect, it } from 'vitest';
 import { openPage, waitForBoard, nextFrames } from './fixture';
-import type { MapTile } from '../maps/types';
-import type { Door, LightSource, Wall } from '../vision/types';
-import type { Mark } from '../board/types';
-import type { Token } from '../characters/types';
-import type { ViewTransform } from '../board/view';
+import type { MapTile } from '../model/maps';
+import type { Door, LightSource, Wall } from '../model/vision';
+import type { Mark } from '../model/board';
+import type { Token } from '../model/token';
+import type { ViewTransform } from '../model/board';
 
 const STATE_KEY = 'tb-state-v4';
 const CELL = 64;

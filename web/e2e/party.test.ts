@@ -2,7 +2,7 @@
 // over the table and the interface state.
 import { beforeAll, describe, expect, it } from 'vitest';
 import type { Page } from 'playwright-core';
-import type { Token } from '../characters/types';
+import type { Token } from '../model/token';
 import { openPage, nextFrames, reloadWithTable } from './fixture';
 
 

@@ -4,7 +4,7 @@ import { beforeAll, beforeEach, describe, expect, it } from 'vitest';
 import { readFile } from 'node:fs/promises';
 import type { Page } from 'playwright-core';
 import type { RulesSystem } from '../model/campaign';
-import type { Token } from '../characters/types';
+import type { Token } from '../model/token';
 import { openPage, reloadWithTable } from './fixture';
 
 interface Seam {

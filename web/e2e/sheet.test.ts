@@ -2,8 +2,8 @@
 // conditions and the dock. The test seam hands over the table and the interface state.
 import { beforeAll, beforeEach, describe, expect, it } from 'vitest';
 import type { Page } from 'playwright-core';
-import type { Token } from '../characters/types';
-import type { ViewTransform } from '../board/view';
+import type { Token } from '../model/token';
+import type { ViewTransform } from '../model/board';
 import { openPage, reloadWithTable, tokenCentre } from './fixture';
 
 const STATE_KEY = 'tb-state-v4';

@@ -2,9 +2,9 @@
 // that flames hold still and the clouds do not drift between two readings.
 import type { Page } from 'playwright-core';
 import { beforeAll, describe, expect, it } from 'vitest';
-import { DEFAULT_FRAME, fitViewTransform } from '../board/geometry';
-import type { Token } from '../characters/types';
-import type { ViewTransform } from '../board/view';
+import { DEFAULT_FRAME, fitViewTransform } from '../common/boardGeometry';
+import type { Token } from '../model/token';
+import type { ViewTransform } from '../model/board';
 import { openPage, waitForBoard, boardBox, nextFrames } from './fixture';
 
 const STATE_KEY = 'tb-state-v4';

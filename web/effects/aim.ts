@@ -6,10 +6,10 @@ import { routines } from '../core/routines';
 import { session } from '../core/session';
 import { showToast } from '../core/toast';
 import { requestBoardFrame } from '../core/board-frames';
-import { tokenAt } from '../board/geometry';
+import { tokenAt } from '../common/boardGeometry';
 import { hitFilter } from '../board/selection';
 import { boardCanvas } from '../board/canvas';
-import { snapToGrid } from '../maps/units';
+import { snapToGrid } from '../common/units';
 import type { Attack, SheetAbility } from '../model/token';
 import { VFX, VFX_GROUPS, VFX_SHAPES, effectOf, isEffectKey, isEffectShape, type EffectArea, type EffectShape } from './catalogue';
 import { boundEffectLength } from './effectGeometry';
@@ -81,7 +81,7 @@ export function aimToArea(a: EffectAim, point: { x: number; y: number }): Effect
   const n = (a.m / 1.5) * C;
   const base = { sh: a.sh, fx: a.fx };
   const onToken = a.sh === 'bolt' || a.sh === 'beam' ? tokenCentreAt(point) : null;
-  const o = onToken ?? (a.sh === 'circle' && state.grid ? snapToGrid(point) : { x: point.x, y: point.y });
+  const o = onToken ?? (a.sh === 'circle' && state.grid ? snapToGrid(point, state.grid) : { x: point.x, y: point.y });
   let area: EffectArea;
   if (a.sh === 'circle') area = { ...base, x: o.x, y: o.y, ex: o.x + n, ey: o.y };
   else if (a.sh === 'burst') {

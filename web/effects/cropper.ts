@@ -5,9 +5,9 @@ import { routines } from '../core/routines';
 import { session } from '../core/session';
 import { showToast } from '../core/toast';
 import { changeTable } from '../core/table-changes';
-import { makeId } from '../maps/assetKeys';
+import { makeId } from '../common/assetKeys';
 import { encodeCanvas } from '../maps/mapImport';
-import { portraitCache } from '../characters/portraits';
+import { portraitCache } from '../board/portraits';
 import { CROP_CIRCLE, CROP_VIEW, clampCrop, cropOf, initialCropView, sliderScale, sliderValue, zoomCropView, type CropView, type PortraitCrop } from './cropGeometry';
 
 export const PORTRAIT_PX = 220;

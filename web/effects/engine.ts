@@ -2,7 +2,7 @@
 // a peer, each grown, glowed, patterned and filled with particles once per drawn frame.
 import { CELL_SIZE as C, reducedMotion, state } from '../core/state';
 import { requestBoardFrame } from '../core/board-frames';
-import { layerOf } from '../board/geometry';
+import { layerOf } from '../common/boardGeometry';
 import { board } from '../board/boardState';
 import { isGmView } from '../board/selection';
 import { ADDITIVE_STYLES, GLOW_STRENGTH, effectOf, isEffectKey, type EffectArea } from './catalogue';

@@ -7,7 +7,7 @@ import { state, ui } from '../core/state';
 import { showToast } from '../core/toast';
 import { changeTable } from '../core/table-changes';
 import { requestBoardFrame } from '../core/board-frames';
-import { makeId } from '../maps/assetKeys';
+import { makeId } from '../common/assetKeys';
 import type { FrameRef, TokenFrame } from '../model/campaign';
 import type { DeepReadonly } from '../model/readonly';
 import type { Token } from '../model/token';

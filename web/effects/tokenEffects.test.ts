@@ -2,7 +2,7 @@ import { beforeEach, describe, expect, it, vi } from 'vitest';
 import { CELL_SIZE as C, writableTable as state } from '../core/state';
 import { NET, session } from '../core/session';
 import { provideRoutine } from '../core/routines';
-import { tokenOpacity } from '../board/geometry';
+import { tokenOpacity } from '../common/boardGeometry';
 import type { Token } from '../model/token';
 import { auraFromInput, setDead, toggleTokenEffect, tokenEffectsHtml } from './tokenEffects';
 import { MAX_TOKEN_PARTICLES, stepTokenParticles, tokenParticleStates, wornEffects } from './tokenParticles';

@@ -6,7 +6,7 @@ import { safeHexColor } from '../core/color';
 import { routines } from '../core/routines';
 import { changeTable } from '../core/table-changes';
 import { NET, session } from '../core/session';
-import { tokenOpacity } from '../board/geometry';
+import { tokenOpacity } from '../common/boardGeometry';
 import { auraColor, DEFAULT_AURA_COLOR, MAX_AURA_METRES } from './tokenAura';
 import { isTokenEffectKey, TOKEN_EFFECT_LIST, type TokenEffectKey } from './tokenEffectKinds';
 

@@ -8,7 +8,7 @@ import { changeTable } from '../core/table-changes';
 import { isFormField, isTyping } from '../core/typing';
 import { boardCanvas } from '../board/canvas';
 import { flyCameraTo } from '../board/camera';
-import { formatMetres } from '../maps/units';
+import { formatMetres } from '../common/units';
 import type { ReadonlyMark } from '../board/markGeometry';
 import { VFX, VFX_GROUPS, VFX_SHAPES, effectOf, isEffectShape, shapeLabel, type EffectShape, type VisualEffect } from './catalogue';
 import { effectCentre, effectGeometry, validateEffectArea } from './effectGeometry';

@@ -7,8 +7,8 @@ import { showToast } from '../core/toast';
 import { changeTable } from '../core/table-changes';
 import { requestBoardFrame } from '../core/board-frames';
 import { applyActiveLayer } from '../board/selection';
-import { makeId } from '../maps/assetKeys';
-import { formatMetres, snapToGrid } from '../maps/units';
+import { makeId } from '../common/assetKeys';
+import { formatMetres, snapToGrid } from '../common/units';
 import type { ToolHandler, ToolPress } from '../board/toolDispatch';
 import type { Mark } from '../model/board';
 import { effectOf, type EffectArea, type EffectShape } from './catalogue';
@@ -33,7 +33,7 @@ export function vfxStartPoint(shape: EffectShape, p: Vec): Vec {
     if (centre) return centre;
   }
   if (!state.grid) return { x: p.x, y: p.y };
-  if (shape === 'circle' || shape === 'cone') return snapToGrid(p);
+  if (shape === 'circle' || shape === 'cone') return snapToGrid(p, state.grid);
   return { x: Math.floor(p.x / C) * C + C / 2, y: Math.floor(p.y / C) * C + C / 2 };
 }
 

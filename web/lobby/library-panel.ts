@@ -1,7 +1,7 @@
 // The section "Bibliothèque" of the settings, and the ways into and out of the library: a sheet's
 // "Ma bibliothèque", the workshop's "Ajouter à ma bibliothèque", and placing an entry at the table.
 import { askConfirm } from '../core/confirm';
-import { cssUrl, escapeHtml, queryElement, safeImageUrl, type ReadonlyToken } from '../core/helpers';
+import { cssUrl, escapeHtml, findMap, queryElement, safeImageUrl, type ReadonlyToken } from '../core/helpers';
 import { routines } from '../core/routines';
 import { state, ui } from '../core/state';
 import { changeTable } from '../core/table-changes';
@@ -9,14 +9,13 @@ import { showToast } from '../core/toast';
 import type { Token } from '../model/token';
 import { fitView } from '../board/canvas';
 import { normalizeSheet } from '../characters/sheets';
-import { makeId } from '../maps/assetKeys';
+import { makeId } from '../common/assetKeys';
 import { imageStore } from '../maps/imageStore';
 import { loadMapImage } from '../maps/mapImages';
 import { itemsInRect } from '../maps/mapContents';
 import { boardSize, newMapPosition } from '../maps/mapImport';
-import { findMap } from '../maps/mapTool';
 import { toDataUrl } from '../sync/saveTransfer';
-import { mapBounds } from '../vision/mapGeometry';
+import { mapBounds } from '../common/mapGeometry';
 import type { LibraryEntry, LibraryMap } from '../model/library';
 import { characterLibraryCopy, mapLibraryCopy, placedCharacter, placedMapItems, sheetSummary } from './library-copies';
 import { libraryOnline, libraryState, loadLibrary, removeFromLibrary, saveToLibrary } from './library';

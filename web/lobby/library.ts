@@ -3,12 +3,10 @@
 import { session } from '../core/session';
 import { showToast } from '../core/toast';
 import { imageStore } from '../maps/imageStore';
-import { makeId } from '../maps/assetKeys';
+import { LIBRARY_KEY, makeId } from '../common/assetKeys';
 import { backendClient } from '../sync/backend';
 import type { LibraryEntry } from '../model/library';
 
-/** The local list's key in the file database (never sent to the campaign's files). */
-export const LIBRARY_KEY = 'tb-library';
 const MISSING_TABLE = /relation|does not exist|schema cache/i;
 
 export const libraryState: { list: LibraryEntry[] | null; err: string } = { list: null, err: '' };

@@ -2,7 +2,7 @@
 import { escapeHtml } from '../core/helpers';
 import { routines } from '../core/routines';
 import { showToast } from '../core/toast';
-import { makeId } from './assetKeys';
+import { makeId } from '../common/assetKeys';
 import type { AnimatedKind } from './animatedPlayback';
 import { imageStore } from './imageStore';
 import { boardSize, downscaleCanvas, encodeCanvas, mapNameFromFile, newMapPosition, placeNewMap, PREVIEW_MAX_SIDE, PREVIEW_QUALITY, reportUnreadableFile } from './mapImport';

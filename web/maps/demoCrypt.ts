@@ -1,8 +1,8 @@
 // The plan of the demonstration crypt: rooms and corridors in cells, the walls derived from them,
 // its door and its torches, and the seeded generator its painter draws with.
 import { CELL_SIZE } from '../core/state';
-import type { Door, LightSource, Wall } from '../vision/types';
-import { makeId } from './assetKeys';
+import type { Door, LightSource, Wall } from '../model/vision';
+import { makeId } from '../common/assetKeys';
 
 type CellRect = readonly [number, number, number, number];
 

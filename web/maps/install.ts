@@ -6,7 +6,7 @@ import { provideRoutine } from '../core/routines';
 import { state, ui } from '../core/state';
 import { onTableChange, type ChangeRecord } from '../core/table-changes';
 import { drawBackdrop, drawGrid, drawMaps } from './mapDrawing';
-import { fillDemoCrypt } from './demoTable';
+import { fillDemoCrypt, placeDemoCrypt } from './demoTable';
 import { reloadMapImages } from './mapImages';
 import { bindMapInputs } from './mapImport';
 import { bindSceneList, renderScenes } from './sceneList';
@@ -33,6 +33,7 @@ export function install(): void {
     if (state.grid) drawGrid(ctx);
   });
   provideRoutine('fillDemoCrypt', fillDemoCrypt);
+  provideRoutine('placeDemoCrypt', placeDemoCrypt);
   provideRoutine('reloadMapImages', reloadMapImages);
   provideRoutine('clearEditorMapSelection', () => {
     ui.selectedMapId = null;

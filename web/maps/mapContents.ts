@@ -6,7 +6,7 @@ import type { Mark } from '../model/board';
 import type { DeepReadonly } from '../model/readonly';
 import type { Token } from '../model/token';
 import type { Door, LightSource, Wall } from '../model/vision';
-import { mapBounds, mapContainsPoint, type Rect } from '../vision/mapGeometry';
+import { mapBounds, mapContainsPoint, type Rect } from '../common/mapGeometry';
 import type { MapTile } from './types';
 
 export interface MapItems {

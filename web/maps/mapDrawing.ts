@@ -1,7 +1,8 @@
 // Board layers of the maps: the backdrop, each placed map, and the grid over the maps.
 import { requestBoardFrame } from '../core/board-frames';
 import { CELL_SIZE, state, ui } from '../core/state';
-import { mapAngle, mapBounds, mapGeometry, placedMaps, traceMapOutline } from '../vision/mapGeometry';
+import { mapAngle, mapBounds, mapGeometry, placedMaps } from '../common/mapGeometry';
+import { traceMapOutline } from '../board/mapOutlines';
 import { demoMap, paintDemoMap } from './demoPainter';
 import { backdropState, isImageReady, loadMapImage, mapImageCache, type MapImage } from './mapImages';
 import type { MapTile } from './types';
@@ -92,7 +93,7 @@ function imageId(img: MapImage | null): number {
  * is animated (its image changes in place).
  */
 export function drawMaps(ctx: CanvasRenderingContext2D): void {
-  const maps = placedMaps();
+  const maps = placedMaps(state);
   if (!maps.length) return releaseLayerCache(mapsCache);
   const images = maps.map(mapImage);
   if (maps.some((map) => map.anim) || images.some((img) => img instanceof HTMLVideoElement)) {
@@ -151,7 +152,7 @@ export function drawGrid(ctx: CanvasRenderingContext2D): void {
   const vy1 = vy0 + ctx.canvas.height / cssScale / view.s;
   ctx.save();
   ctx.lineWidth = 1 / view.s;
-  const maps = placedMaps();
+  const maps = placedMaps(state);
   if (!maps.length) {
     ctx.strokeStyle = 'rgba(214,176,102,.14)';
     gridLines(ctx, vx0, vy0, vx1, vy1);

@@ -5,7 +5,7 @@ import { changeTable } from '../core/table-changes';
 import { session } from '../core/session';
 import { CELL_SIZE, state, ui } from '../core/state';
 import { fitView } from '../board/canvas';
-import { makeId } from './assetKeys';
+import { makeId } from '../common/assetKeys';
 import { imageStore } from './imageStore';
 import { backdropKey, LEGACY_BACKDROP_KEY, loadBackdrop, loadMapImage, mapImageCache, showBackdropElement } from './mapImages';
 import { animatedKind, importAnimatedMap, oversizeText } from './animatedImport';

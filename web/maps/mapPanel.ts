@@ -1,14 +1,13 @@
 // The map section of the editor: the list of placed maps, the chosen map's name, size, turn,
 // order and removal, the backdrop's removal and emptying the whole board.
-import { escapeHtml, queryElement } from '../core/helpers';
+import { escapeHtml, findMap, queryElement, setValueUnlessFocused } from '../core/helpers';
 import { CELL_SIZE, state, ui } from '../core/state';
 import { routines } from '../core/routines';
 import { changeTable } from '../core/table-changes';
 import type { DeepReadonly } from '../model/readonly';
-import { mapAngle, mapBounds } from '../vision/mapGeometry';
+import { mapAngle, mapBounds } from '../common/mapGeometry';
 import { itemsOnMap } from './mapContents';
 import { releaseStoredFile, removeBackdrop } from './mapImport';
-import { findMap } from './mapTool';
 import { rotateMapTo, setMapScale, turnMap, type TurnKind } from './mapTransforms';
 import type { MapTile } from './types';
 
@@ -29,12 +28,6 @@ function cellsText(map: DeepReadonly<MapTile>): string {
 function setText(selector: string, text: string): void {
   const el = queryElement(selector);
   if (el) el.textContent = text;
-}
-
-/** A field the user is typing in or dragging keeps what the user gave it. */
-export function setValueUnlessFocused(selector: string, value: string): void {
-  const input = queryElement<HTMLInputElement>(selector);
-  if (input && document.activeElement !== input) input.value = value;
 }
 
 export function renderMapPanel(): void {

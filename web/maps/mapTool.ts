@@ -1,11 +1,12 @@
 // The map tool of the editor: pick the topmost map and drag it with its contents, or turn the
 // chosen one by its knob; a press on no map lets the board pan.
 import { state, ui } from '../core/state';
+import { findMap } from '../core/helpers';
 import { routines } from '../core/routines';
 import { changeTable } from '../core/table-changes';
 import type { DeepReadonly } from '../model/readonly';
 import type { BoardPoint, ToolHandler, ToolPress } from '../board/toolDispatch';
-import { mapAngle, mapContainsPoint } from '../vision/mapGeometry';
+import { mapAngle, mapContainsPoint } from '../common/mapGeometry';
 import { dragMap, hitRotationKnob, rotateMapToPointer, rotationKnobPosition, startMapDrag, type MapDrag } from './mapTransforms';
 import type { MapTile } from './types';
 
@@ -15,10 +16,6 @@ let gesture: MapGesture | null = null;
 
 /** The Shift key at the last pointer move anywhere on the page: Shift frees the knob's steps. */
 export const pointerKeys = { shiftHeld: false };
-
-export function findMap(id: string | null): DeepReadonly<MapTile> | undefined {
-  return id === null ? undefined : (state.maps ?? []).find((m) => m.id === id);
-}
 
 export function mapToolPointerDown(_event: PointerEvent, p: BoardPoint): ToolPress {
   const selected = findMap(ui.selectedMapId);

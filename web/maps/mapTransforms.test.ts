@@ -1,7 +1,7 @@
 import { beforeEach, describe, expect, it } from 'vitest';
 import { writableTable as state, ui } from '../core/state';
 import type { Token } from '../model/token';
-import { mapAngle } from '../vision/mapGeometry';
+import { mapAngle } from '../common/mapGeometry';
 import { dragMap, normalizeAngle, rotateMapTo, setMapScale, startMapDrag, turnMap } from './mapTransforms';
 import type { MapTile } from './types';
 

@@ -2,7 +2,7 @@
 import { CELL_SIZE, state, ui } from '../core/state';
 import { changeTable } from '../core/table-changes';
 import type { DeepReadonly } from '../model/readonly';
-import { mapAngle, mapGeometry } from '../vision/mapGeometry';
+import { mapAngle, mapGeometry } from '../common/mapGeometry';
 import { itemsOnMap, itemsToChange, tokenCentre, transformItems, type MapItems, type Point, type ReadonlyMapItems } from './mapContents';
 import type { MapTile } from './types';
 

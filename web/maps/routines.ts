@@ -7,6 +7,8 @@ import type { TableState } from '../core/state';
 export interface MapsRoutines {
   /** Fills the empty vision lists (maps, walls, doors, lights) of a table being changed with the demonstration crypt's. */
   fillDemoCrypt(table: TableState): void;
+  /** The editor's "Crypte d’exemple": lays the crypt under the other maps, once. */
+  placeDemoCrypt(): void;
   reloadMapImages(): void;
   clearEditorMapSelection(): void;
   renderScenes(): void;
@@ -24,6 +26,7 @@ declare module '../core/routines' {
 
 export const MAPS_FALLBACKS: MapsRoutines = {
   fillDemoCrypt: NOOP,
+  placeDemoCrypt: NOOP,
   reloadMapImages: NOOP,
   clearEditorMapSelection: NOOP,
   renderScenes: NOOP,

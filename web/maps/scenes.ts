@@ -6,7 +6,7 @@ import { state, ui, type ReadonlyTable, type TableState } from '../core/state';
 import { changeTable, SCENE_SWITCH } from '../core/table-changes';
 import type { DeepReadonly } from '../model/readonly';
 import { SCENE_KEYS, type Scene, type SceneContent } from '../model/scene';
-import { makeId } from './assetKeys';
+import { makeId } from '../common/assetKeys';
 import { releaseStoredFile } from './mapImport';
 import { playSceneTransition } from './sceneTransition';
 import { arriveInScene, leaveScene } from './travel';

@@ -4,7 +4,7 @@ import { CELL_SIZE } from '../core/state';
 import type { InitiativeEntry } from '../model/initiative';
 import type { Scene } from '../model/scene';
 import type { Token } from '../model/token';
-import { mapBounds } from '../vision/mapGeometry';
+import { mapBounds } from '../common/mapGeometry';
 
 /**
  * The combatants of `ids` leave the order. The turn stays with the combatant who had it; when he

@@ -1,6 +1,9 @@
 // Records of the board: marks, the turn's starting point and views.
 import type { TokenLayer } from './token';
 
+/** World pixels per grid cell: tokens keep their place and size in cells, everything else on the board in world pixels. */
+export const CELL_SIZE = 64;
+
 /** Board pan and zoom: screen = world × s + (x, y). */
 export interface ViewTransform {
   x: number;

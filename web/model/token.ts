@@ -1,6 +1,7 @@
 // The token record and its sheets. Fields that are absent take the defaults described with them
 // where they are read; the JSON form of a token is what saves, files and peers exchange.
 import type { FrameRef, RollShortcut, TokenFrame } from './campaign';
+import type { DeepReadonly } from './readonly';
 
 /** Ability keys, French abbreviations: strength, dexterity, constitution, intelligence, wisdom, charisma. */
 export type StatKey = 'for' | 'dex' | 'con' | 'int' | 'sag' | 'cha';
@@ -179,3 +180,6 @@ export interface Token {
   /** The custom sheet parked while D&D rules are active. */
   sheetCustom?: CustomSheet;
 }
+
+/** A token of the open table, as readers see it. */
+export type ReadonlyToken = DeepReadonly<Token>;

@@ -1,12 +1,13 @@
 // Rolls asked from a custom sheet: a test is the template's die plus a bonus, or a roll under the
 // value; an action rolls its own formulas, and no armour class is judged under custom rules.
-import type { CustomSheet } from '../characters/types';
+import type { CustomSheet } from '../model/token';
 import type { DeepReadonly } from '../model/readonly';
 import type { RollOptions, RollPart, TargetResult } from '../dice/types';
 import { escapeHtml, tokenById, type ReadonlyToken } from '../core/helpers';
 import { routines } from '../core/routines';
-import { activeCustomSystem, customSkillValue, customStatBonus, expandSystemAbbreviations, type ReadonlyRulesSystem } from '../characters/customRules';
-import { formulaSuffix } from '../characters/sheetMath';
+import { state } from '../core/state';
+import { activeCustomSystem, customSkillValue, customStatBonus, expandSystemAbbreviations, type ReadonlyRulesSystem } from '../common/customRules';
+import { formulaSuffix } from '../common/sheetMath';
 import { actionEffectFormula, actionRollFormula } from '../characters/quickView';
 import { rollAndPost } from '../dice/rolls';
 import { rollFormula } from '../dice/formula';
@@ -98,7 +99,7 @@ function rollAction(system: ReadonlyRulesSystem, token: ReadonlyToken, index: nu
 }
 
 export function rollFromCustomSheet(token: ReadonlyToken, kind: string, arg: string): void {
-  const system = activeCustomSystem();
+  const system = activeCustomSystem(state);
   if (!system) return;
   if (kind === 'catk') {
     if (/^\d+$/.test(arg)) rollAction(system, token, Number(arg));

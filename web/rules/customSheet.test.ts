@@ -1,6 +1,6 @@
 import { beforeEach, describe, expect, it } from 'vitest';
 import type { RulesSystem } from '../model/campaign';
-import type { Token } from '../characters/types';
+import type { Token } from '../model/token';
 import { provideRoutine } from '../core/routines';
 import { writableTable as state, ui } from '../core/state';
 import { declareAllFallbacks } from '../fallbacks';

@@ -1,13 +1,14 @@
 // The sheet a custom rules template produces, and its computed values filled in place while the
 // user types.
 import type { RulesRow } from '../model/campaign';
-import type { Attack, CustomSheet } from '../characters/types';
+import type { Attack, CustomSheet } from '../model/token';
 import type { DeepReadonly } from '../model/readonly';
 import { escapeHtml, queryElement, type ReadonlyToken } from '../core/helpers';
 import { safeHexColor } from '../core/color';
 import { routines } from '../core/routines';
-import { activeCustomSystem, customSkillValue, customStatBonus, expandSystemAbbreviations, type ReadonlyRulesSystem } from '../characters/customRules';
-import { formatSigned } from '../characters/sheetMath';
+import { state } from '../core/state';
+import { activeCustomSystem, customSkillValue, customStatBonus, expandSystemAbbreviations, type ReadonlyRulesSystem } from '../common/customRules';
+import { formatSigned } from '../common/sheetMath';
 import { damageTypeSelectHtml, sheetSubtitle } from '../characters/sheets';
 import { section, type SheetParts } from '../characters/dndSheet';
 import { conditionsHtml } from '../characters/conditions';
@@ -172,7 +173,7 @@ function textArea(path: string, value: unknown, placeholder: string): string {
 
 /** The sheet in the window's two columns: what stays on the left, and each section on the right. */
 export function renderCustomSheet(token: ReadonlyToken): SheetParts {
-  const system = activeCustomSystem();
+  const system = activeCustomSystem(state);
   if (!system) return { left: '', sections: [] };
   const sheet = sheetOf(token);
   const gaugeLabel = system.res?.[0]?.label || MAIN_GAUGE_LABEL;
@@ -213,7 +214,7 @@ function shownCustomValue(system: ReadonlyRulesSystem, n: number): string {
 }
 
 export function refreshCustomSheetValues(token: ReadonlyToken): void {
-  const system = activeCustomSystem();
+  const system = activeCustomSystem(state);
   const root = queryElement('#sheetBody');
   if (!system || !root) return;
   const sheet = sheetOf(token);

@@ -1,12 +1,12 @@
 import { beforeEach, describe, expect, it } from 'vitest';
-import type { CustomSheet, Token } from '../characters/types';
+import type { CustomSheet, Token } from '../model/token';
 import type { Scene } from '../model/scene';
 import { provideRoutine } from '../core/routines';
 import { onTableChange } from '../core/table-changes';
 import { writableTable as state } from '../core/state';
 import { declareAllFallbacks } from '../fallbacks';
 import { normalizeSheet } from '../characters/sheets';
-import { newDndSheet } from '../characters/samples';
+import { newDndSheet } from '../common/sampleSheets';
 import { changeRules, switchRulesSystem } from './rulesSwitch';
 import { followTableChange } from '../characters/sideRefresh';
 import { handleSystemEditorClick } from './systemEditor';

@@ -5,7 +5,8 @@ import type { TableState } from '../core/state';
 import { routines } from '../core/routines';
 import { changeTable } from '../core/table-changes';
 import { showToast } from '../core/toast';
-import { isDndRules } from '../characters/customRules';
+import { state } from '../core/state';
+import { isDndRules } from '../common/customRules';
 import { defaultRulesSystem } from './template';
 
 export type RulesMode = 'dnd' | 'custom';
@@ -34,7 +35,7 @@ export function changeRules(mutate: (table: TableState) => void): void {
 
 /** Switching parks each sheet of the mode left; switching back brings them and the template back. */
 export function switchRulesSystem(target: RulesMode): void {
-  const dnd = isDndRules();
+  const dnd = isDndRules(state.system);
   if (target === 'custom' && dnd) {
     // A copy: the parked template stays as it was if the active one is then edited and undone.
     changeRules((table) => {

@@ -6,8 +6,8 @@ import { state } from '../core/state';
 import { changeTable } from '../core/table-changes';
 import { DEFAULT_THEME, THEMES, applyTheme, isThemeKey } from '../core/theme';
 import { showToast } from '../core/toast';
-import { activeCustomSystem } from '../characters/customRules';
-import { setByPath } from '../characters/setByPath';
+import { activeCustomSystem } from '../common/customRules';
+import { setByPath } from '../common/setByPath';
 import { changeRules, switchRulesSystem } from './rulesSwitch';
 import { editorFieldEdit, focusLastRowLabel, systemEditorEdit, systemEditorHtml } from './systemEditor';
 import { readSystemFile } from './templateFile';
@@ -36,7 +36,7 @@ function styleHtml(): string {
 }
 
 function rulesHtml(): string {
-  const system = activeCustomSystem();
+  const system = activeCustomSystem(state);
   const pill = (key: string, label: string, on: boolean) => `<button type="button" class="pill" data-sys="${key}" aria-pressed="${on}">${label}</button>`;
   const head =
     `<p class="lead">Le système de règles définit le contenu des fiches et la façon de lancer les dés.</p>` +
@@ -92,7 +92,7 @@ function onClick(event: MouseEvent): void {
     switchRulesSystem(target);
     return;
   }
-  const system = activeCustomSystem();
+  const system = activeCustomSystem(state);
   if (!system) return;
   if (button.dataset.sdnd !== undefined) {
     changeRules((table) => {
@@ -112,7 +112,7 @@ function onClick(event: MouseEvent): void {
 
 /** A typed field of the template editor; the section is drawn again only when its layout follows the field. */
 function onEditorField(event: Event): void {
-  if (setPanelMode !== 'regles' || !activeCustomSystem()) return;
+  if (setPanelMode !== 'regles' || !activeCustomSystem(state)) return;
   const edit = editorFieldEdit(event);
   if (!edit) return;
   const write = () =>

@@ -5,8 +5,8 @@ import type { DeepReadonly } from '../model/readonly';
 import { escapeHtml } from '../core/helpers';
 import { safeHexColor } from '../core/color';
 import { showToast } from '../core/toast';
-import { makeId } from '../maps/assetKeys';
-import { isSafePath, setByPath } from '../characters/setByPath';
+import { makeId } from '../common/assetKeys';
+import { isSafePath, setByPath } from '../common/setByPath';
 import { ABBR_MAX, DIE_MAX, INIT_MAX, NAME_MAX, cleanAbbreviation, withoutWhiteSpace } from './templateCleaning';
 import { exportSystemFile } from './templateFile';
 

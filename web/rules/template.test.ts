@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import type { RulesSystem } from '../model/campaign';
-import { isDndRules } from '../characters/customRules';
+import { isDndRules } from '../common/customRules';
 import { defaultRulesSystem, dndBaseRulesSystem, findSystemStat, overDefaultRulesSystem } from './template';
 
 const summary = (s: RulesSystem) => ({

@@ -1,7 +1,7 @@
 // The two ready-made rules templates, and how an outside template is laid over the first.
 import type { RulesRow, RulesSystem } from '../model/campaign';
 import type { DeepReadonly } from '../model/readonly';
-import { DND_SKILLS, DND_STATS, DND_STAT_NAMES } from '../characters/rules';
+import { DND_SKILLS, DND_STATS, DND_STAT_NAMES } from '../common/dndRules';
 
 export const CUSTOM_SYSTEM_ID = 'custom';
 

@@ -2,7 +2,7 @@
 // up as property names of every sheet and in `data-p` paths, its colours in inline styles, and its
 // lists in markup rebuilt on each keystroke: each of those gets only what it can take.
 import type { RulesRow, RulesSystem } from '../model/campaign';
-import { makeId } from '../maps/assetKeys';
+import { makeId } from '../common/assetKeys';
 import { safeHexColor } from '../core/color';
 
 export const NAME_MAX = 40;

@@ -5,7 +5,7 @@ import { escapeHtml, type ReadonlyToken } from '../core/helpers';
 import { routines } from '../core/routines';
 import { NET, session } from '../core/session';
 import { changeTable } from '../core/table-changes';
-import { makeId } from '../maps/assetKeys';
+import { makeId } from '../common/assetKeys';
 import { imageStore, localImageStore, type ImageStore } from '../maps/imageStore';
 import { backendClient } from './backend';
 import { tokenAnywhereToChange } from './tokenLists';

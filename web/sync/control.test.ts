@@ -1,5 +1,5 @@
 import { afterEach, describe, expect, it } from 'vitest';
-import type { Token } from '../characters/types';
+import type { Token } from '../model/token';
 import { routines } from '../core/routines';
 import { session, type Role } from '../core/session';
 import { install } from './install';

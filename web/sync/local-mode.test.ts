@@ -1,5 +1,5 @@
 import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
-import type { Token } from '../characters/types';
+import type { Token } from '../model/token';
 import { provideRoutine, routines } from '../core/routines';
 import { session } from '../core/session';
 import { initialTableState, replaceTable, writableTable as state } from '../core/state';

@@ -1,6 +1,7 @@
 // The save file: a whole table with its files, taken out of the system and brought back. A file
 // read from disk comes from anyone, so everything in it is checked before it is used.
 import { isRecord, oneOf, text, type Raw } from '../model/repair';
+import { isAssetKey } from '../common/assetKeys';
 
 export const SAVE_FORMAT = 'tessarine-box';
 /** Files written before the system took its present name. */
@@ -11,8 +12,6 @@ export const NOT_A_SAVE_TEXT = 'ce fichier n’est pas une sauvegarde de Mirecre
 
 const SLUG_FALLBACK = 'partie';
 const FILE_SUFFIX = '.tessarine.json';
-/** A stored file's key: nothing that could reach outside the campaign's folder or the store's key space. */
-const ASSET_KEY = /^[A-Za-z0-9:_-]+$/;
 /** Only pictures and sounds are stored under a table's keys. */
 const MEDIA_DATA_URL = /^data:(image|audio|video)\/[A-Za-z0-9.+-]+[;,]/i;
 export const JOURNAL_TITLE_MAX = 120;
@@ -106,10 +105,6 @@ export function portraitHolders(table: Raw): Raw[] {
 
 export function isMediaDataUrl(value: unknown): value is string {
   return typeof value === 'string' && MEDIA_DATA_URL.test(value);
-}
-
-export function isAssetKey(key: string): boolean {
-  return ASSET_KEY.test(key);
 }
 
 /** The file's usable assets; a key or a value of another kind is skipped. */

@@ -25,7 +25,7 @@ import {
 import { VERSION_RECORD_PREFIX } from './versionStore';
 import { keepBeforeReplacing, refreshVersionList } from './versions';
 import { readDataUrl } from '../core/files';
-import { LIBRARY_KEY } from '../lobby/library';
+import { LIBRARY_KEY } from '../common/assetKeys';
 
 /** The download's object address is freed this long after the click. */
 const DOWNLOAD_URL_LIFE_MS = 5000;

@@ -7,7 +7,7 @@ import { changeTable } from '../core/table-changes';
 import { isRecord } from '../model/repair';
 import { linkDisplayedScene } from '../model/normalize';
 import type { MapTile } from '../model/maps';
-import { makeId } from '../maps/assetKeys';
+import { makeId } from '../common/assetKeys';
 import { imageStore } from '../maps/imageStore';
 import { mapImageCache } from '../maps/mapImages';
 

@@ -1,6 +1,6 @@
 import { beforeAll, beforeEach, describe, expect, it } from 'vitest';
 import type { Token } from '../model/token';
-import type { MapTile } from '../maps/types';
+import type { MapTile } from '../model/maps';
 import { initialTableState, mergeIntoTable, writableTable as state, type TableState } from '../core/state';
 import { session } from '../core/session';
 import { changeTable, type TableChange } from '../core/table-changes';

@@ -6,7 +6,7 @@ import { applyExplorationReset, explorationKey } from './explorationMemory';
 import { reloadExplorationMemory } from './fog';
 import { renderFogPanel } from './fogPanel';
 import { viewersSignature } from './fogReveals';
-import { mapAngle } from './mapGeometry';
+import { mapAngle } from '../common/mapGeometry';
 import { fogDirty, invalidateGeometry, visionSignals } from './signals';
 
 /** What the vision was last brought in line with, for the next change to compare with. */

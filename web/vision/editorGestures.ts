@@ -3,12 +3,12 @@
 import { state, ui } from '../core/state';
 import { routines } from '../core/routines';
 import { changeTable } from '../core/table-changes';
-import { doorAt, lightAt, wallAt } from '../board/geometry';
+import { doorAt, lightAt, wallAt } from '../common/boardGeometry';
 import type { BoardPoint, ToolHandler, ToolPress } from '../board/toolDispatch';
-import { makeId } from '../maps/assetKeys';
-import { snapToGrid } from '../maps/units';
+import { makeId } from '../common/assetKeys';
+import { snapToGrid } from '../common/units';
 import { isLightTool } from './editorTools';
-import { LIGHT_KINDS } from './lightKinds';
+import { LIGHT_KINDS } from '../common/lightKinds';
 import type { DeepReadonly } from '../model/readonly';
 import type { LightSource } from './types';
 
@@ -35,7 +35,7 @@ export function endWallChain(): void {
 }
 
 function placeCorner(p: BoardPoint): void {
-  const q = snapToGrid(p);
+  const q = snapToGrid(p, state.grid);
   const start = ui.wallStart;
   if (!start) {
     ui.wallStart = q;

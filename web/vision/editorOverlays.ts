@@ -3,9 +3,9 @@
 import { state, ui } from '../core/state';
 import { routines } from '../core/routines';
 import { drawMapOutlines } from '../board/mapOutlines';
-import { formatMetres, snapToGrid } from '../maps/units';
+import { formatMetres, snapToGrid } from '../common/units';
 import { selectedLight } from './editorGestures';
-import { lightRadiusCells } from './lightKinds';
+import { lightRadiusCells } from '../common/lightKinds';
 import type { Wall } from './types';
 
 const WALL_INK = '#e7c77c';
@@ -44,7 +44,7 @@ function drawPendingSegment(ctx: CanvasRenderingContext2D, s: number): void {
   const start = ui.wallStart;
   const hover = ui.hoverPoint;
   if (!start || !hover || (ui.editorTool !== 'wall' && ui.editorTool !== 'door')) return;
-  const end = snapToGrid(hover);
+  const end = snapToGrid(hover, state.grid);
   ctx.save();
   ctx.setLineDash([8 / s, 6 / s]);
   ctx.lineWidth = 3 / s;
@@ -61,7 +61,7 @@ function drawPendingSegment(ctx: CanvasRenderingContext2D, s: number): void {
 function drawSnapDot(ctx: CanvasRenderingContext2D, s: number): void {
   const hover = ui.hoverPoint;
   if (!hover || !state.grid || (ui.editorTool !== 'wall' && ui.editorTool !== 'door')) return;
-  const q = snapToGrid(hover);
+  const q = snapToGrid(hover, state.grid);
   ctx.fillStyle = CORNER_INK;
   dot(ctx, q.x, q.y, 5 / s);
 }

@@ -1,17 +1,15 @@
 // The map editor's floating panel ("Atelier du cartographe"): opening and closing it, its tool
 // column, darkness, the selected light, and its keys on the board.
-import { queryElement } from '../core/helpers';
+import { queryElement, setValueUnlessFocused } from '../core/helpers';
 import { CELL_SIZE, state, ui, type EditorTool } from '../core/state';
 import { routines } from '../core/routines';
 import { changeTable } from '../core/table-changes';
 import { isPlayer } from '../board/selection';
 import { isFormField, isTyping } from '../core/typing';
-import { setValueUnlessFocused } from '../maps/mapPanel';
-import { placeDemoCrypt } from '../maps/demoTable';
-import { formatMetres } from '../maps/units';
+import { formatMetres } from '../common/units';
 import { deleteLight, endWallChain, selectedLight } from './editorGestures';
 import { EDITOR_TOOLS } from './editorTools';
-import { lightKindOf } from './lightKinds';
+import { lightKindOf } from '../common/lightKinds';
 
 export function renderEditorPanel(): void {
   const open = ui.editMode;
@@ -116,7 +114,7 @@ export function bindEditorPanel(): void {
     if (light) deleteLight(light);
   });
   queryElement('#clearWalls')?.addEventListener('click', clearWalls);
-  queryElement('#demoMap')?.addEventListener('click', placeDemoCrypt);
+  queryElement('#demoMap')?.addEventListener('click', () => routines.placeDemoCrypt());
   const canvas = queryElement('#cv');
   canvas?.addEventListener('dblclick', () => {
     if (ui.editMode) endWallChain();

@@ -2,7 +2,7 @@
 import { escapeHtml, queryElement } from '../core/helpers';
 import { ui, type EditorTool } from '../core/state';
 import { drawDoor } from './doors';
-import { LIGHT_KINDS } from './lightKinds';
+import { LIGHT_KINDS } from '../common/lightKinds';
 import { drawLightIcon } from './lights';
 import type { LightKind } from './types';
 

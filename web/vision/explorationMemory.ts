@@ -6,7 +6,7 @@ import { state } from '../core/state';
 import { session } from '../core/session';
 import { exploredMemoryRedrawn, reloadExplorationMemory } from './fog';
 import { fogState } from './fogCanvases';
-import type { WorldRect } from './mapGeometry';
+import type { WorldRect } from '../common/mapGeometry';
 import { visionSignals } from './signals';
 
 export const EXPLORATION_SAVE_DELAY_MS = 6000;

@@ -9,7 +9,7 @@ import { drawFog } from './fogClouds';
 import { fogSignature, getReveals, viewerCentre, type FogReveal } from './fogReveals';
 import { visibilityPolygon } from './lineOfSight';
 import type { PolygonPoint } from './rayCast';
-import { worldBounds, type WorldRect } from './mapGeometry';
+import { worldBounds, type WorldRect } from '../common/mapGeometry';
 import { visionSignals } from './signals';
 
 const FOG_MAX_SIDE = 1024;
@@ -430,7 +430,7 @@ function failClosed(rect: WorldRect, err: unknown): void {
 }
 
 /** Rebuilds the mask; whatever goes wrong leaves it opaque. */
-export function buildFog(rect: WorldRect = worldBounds()): void {
+export function buildFog(rect: WorldRect = worldBounds(state)): void {
   try {
     buildFogUnguarded(rect);
   } catch (err) {
@@ -466,7 +466,7 @@ export function fogOpacity(): number {
 }
 
 /** Board layer: rebuilds the mask when needed and draws the fog over the board. */
-export function updateFog(ctx: CanvasRenderingContext2D, time: number, rect: WorldRect = worldBounds()): void {
+export function updateFog(ctx: CanvasRenderingContext2D, time: number, rect: WorldRect = worldBounds(state)): void {
   if (!state.fog) return;
   try {
     const signature = fogSignature();

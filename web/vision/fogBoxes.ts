@@ -1,6 +1,6 @@
 // Rectangles of fog pixels: where a change reaches on the fog's canvases, so that only there is
 // drawn again.
-import type { WorldRect } from './mapGeometry';
+import type { WorldRect } from '../common/mapGeometry';
 
 /** [x0, y0, x1, y1] in fog pixels; empty when x0 ≥ x1 or y0 ≥ y1. */
 export type Box = [number, number, number, number];

@@ -1,6 +1,6 @@
 // The fog's canvases, shared by the building of its mask and the drawing of its clouds, and the
 // making of the offscreen canvases they use.
-import type { WorldRect } from './mapGeometry';
+import type { WorldRect } from '../common/mapGeometry';
 
 export const fogState: {
   fogCanvas: HTMLCanvasElement | null;

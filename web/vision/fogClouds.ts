@@ -4,7 +4,7 @@ import { AMBIENT_FRAME_MS, requestAmbientFrame } from '../core/board-frames';
 import { CELL_SIZE, reducedMotion, ui } from '../core/state';
 import { makeCloudTexture } from './cloudTexture';
 import { context, fogState, newCanvas } from './fogCanvases';
-import type { WorldRect } from './mapGeometry';
+import type { WorldRect } from '../common/mapGeometry';
 import { visionSignals } from './signals';
 
 const SCREEN_SCALE = 0.4;

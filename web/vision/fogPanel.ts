@@ -9,7 +9,7 @@ import { isFormField, isTyping } from '../core/typing';
 import type { RevealedCells } from '../model/vision';
 import { FOG_BRUSH_SIZES, fogBrush } from './fogReveals';
 import { explorationMemory } from './explorationMemory';
-import { allMapsBounds, type Rect } from './mapGeometry';
+import { allMapsBounds, type Rect } from '../common/mapGeometry';
 
 export const MAX_REVEAL_ALL_CELLS = 40_000;
 
@@ -108,7 +108,7 @@ function changeFog(change: (table: TableState) => void): void {
 }
 
 function revealAll(): void {
-  const m = allMapsBounds();
+  const m = allMapsBounds(state);
   if (!m) return;
   const keys = revealAllCells(m);
   if (!keys) {

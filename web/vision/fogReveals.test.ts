@@ -1,9 +1,9 @@
 import { afterEach, beforeAll, beforeEach, describe, expect, it } from 'vitest';
-import type { Token } from '../characters/types';
+import type { Token } from '../model/token';
 import { session } from '../core/session';
 import { writableTable as state, ui } from '../core/state';
 import { brushCells, fogBrush, fogBrushErases, fogSignature, getReveals, getViewers, paintFogBrush } from './fogReveals';
-import { lightFlicker, lightRadiusCells } from './lightKinds';
+import { lightFlicker, lightRadiusCells } from '../common/lightKinds';
 import { visionSignals } from './signals';
 import { install } from './install';
 

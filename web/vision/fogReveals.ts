@@ -4,7 +4,7 @@ import { ownsToken, type ReadonlyToken } from '../core/helpers';
 import { changeTable } from '../core/table-changes';
 import { session } from '../core/session';
 import { CELL_SIZE, state, ui } from '../core/state';
-import { isUsableLight, lightRadiusCells } from './lightKinds';
+import { isUsableLight, lightRadiusCells } from '../common/lightKinds';
 import { visionSignals } from './signals';
 
 export interface FogReveal {

@@ -7,6 +7,7 @@ import { state } from '../core/state';
 import { drawDoors } from './doors';
 import { buildFog, updateFog } from './fog';
 import { drawLightIcons, drawLightLayer } from './lights';
+import { visionSignals } from './signals';
 import { registerToolHandler, TOOL_HANDLER_ORDER } from '../board/toolDispatch';
 import { fogBrushTool } from './fogBrushTool';
 import { applyExplorationReset, restoreExplorationSnapshot, saveExplorationSnapshot } from './explorationMemory';
@@ -24,6 +25,9 @@ export function install(): void {
   provideRoutine('saveExplorationSnapshot', saveExplorationSnapshot);
   provideRoutine('restoreExplorationSnapshot', restoreExplorationSnapshot);
   provideRoutine('applyExplorationReset', applyExplorationReset);
+  provideRoutine('setPointerGesture', (active) => {
+    visionSignals.pointerGesture = active;
+  });
   registerToolHandler(TOOL_HANDLER_ORDER.fogBrush, fogBrushTool);
   bindFogPanel();
   onTableChange(followTableChange);

@@ -1,15 +1,16 @@
 // The darkness over the maps and the glow of each light, stopped by walls and closed doors.
 import { requestAmbientFrame } from '../core/board-frames';
 import { CELL_SIZE, reducedMotion, state } from '../core/state';
-import { placedMaps, traceMapOutline } from './mapGeometry';
-import { lightFlicker, lightKindOf, lightRadiusCells, isUsableLight, STEADY_FLICKER } from './lightKinds';
+import { placedMaps } from '../common/mapGeometry';
+import { traceMapOutline } from '../board/mapOutlines';
+import { lightFlicker, lightKindOf, lightRadiusCells, isUsableLight, STEADY_FLICKER } from '../common/lightKinds';
 import { traceVisibilityPolygon, visibilityPolygon } from './lineOfSight';
 import type { LightSource } from './types';
 
 /** Begins one path with the rotated outline of every placed map. */
 export function traceAllMapOutlines(ctx: CanvasRenderingContext2D): void {
   ctx.beginPath();
-  for (const map of placedMaps()) traceMapOutline(ctx, map);
+  for (const map of placedMaps(state)) traceMapOutline(ctx, map);
 }
 
 /** Multiplied over a map: at darkness 0.7 a bluish (122, 115, 143). */
@@ -23,7 +24,7 @@ function mapDarkness(ambient: unknown): number {
 }
 
 export function drawLightLayer(ctx: CanvasRenderingContext2D, time: number): void {
-  const maps = placedMaps();
+  const maps = placedMaps(state);
   if (!state.lights || !maps.length) return;
   ctx.save();
   traceAllMapOutlines(ctx);

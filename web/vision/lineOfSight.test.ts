@@ -2,9 +2,8 @@ import { beforeEach, describe, expect, it } from 'vitest';
 import { writableTable as state } from '../core/state';
 import { isDemoFloor, makeDemoDoors, makeDemoWalls } from '../maps/demoCrypt';
 import { buildDemoMap } from '../maps/demoTable';
-import type { MapTile } from '../maps/types';
-import { getOccluders, pointSegmentDistance, visibilityPolygon } from './lineOfSight';
-import { mapContainsPoint, mapCorners, worldBounds } from './mapGeometry';
+import type { MapTile } from '../model/maps';
+import { getOccluders, visibilityPolygon } from './lineOfSight';
 import { invalidateGeometry } from './signals';
 
 const tile = (over: Partial<MapTile>): MapTile => ({ id: 't', kind: 'img', name: 'M', x: 0, y: 0, w: 100, h: 100, scale: 1, ...over });
@@ -16,16 +15,7 @@ beforeEach(() => {
   invalidateGeometry();
 });
 
-describe('worldBounds', () => {
-  it.each<[string, MapTile[], object]>([
-    ['no maps', [], { X: -768, Y: -512, W: 1536, H: 1024 }],
-    ['one map from (10, 10) to (1290, 970)', [tile({ x: 10, y: 10, w: 1280, h: 960 })], { X: -256, Y: -256, W: 1856, H: 1536 }],
-    ['a map turned a quarter, bounds swap', [tile({ x: 0, y: 0, w: 640, h: 128, ang: 90 })], { X: -256, Y: -256, W: 640, H: 1152 }],
-  ])('%s', (_, maps, rect) => {
-    state.maps = maps;
-    expect(worldBounds()).toEqual(rect);
-  });
-
+describe('occluders', () => {
   it('follows a turned map only once the geometry is invalidated', () => {
     state.maps = [tile({ x: 0, y: 0, w: 640, h: 128 })];
     invalidateGeometry();
@@ -35,24 +25,7 @@ describe('worldBounds', () => {
     invalidateGeometry();
     expect(getOccluders().slice(-4)).not.toEqual(before);
   });
-});
 
-describe('map outline', () => {
-  it('turns corners about the centre and tests points in the turned frame', () => {
-    const map = tile({ x: 0, y: 0, w: 200, h: 100, ang: 90 });
-    const corners = mapCorners(map).map(({ x, y }) => [Math.round(x) + 0, Math.round(y) + 0]);
-    expect(corners).toEqual([
-      [100, 0],
-      [100, 200],
-      [0, 200],
-      [0, 0],
-    ]);
-    expect(mapContainsPoint(map, 50, 190)).toBe(true);
-    expect(mapContainsPoint(map, 150, 50)).toBe(false);
-  });
-});
-
-describe('occluders', () => {
   it('lists walls, closed doors, then the world edge grown by 1 px: top, right, bottom, left', () => {
     state.walls = [{ id: 'w1', x1: 0, y1: 0, x2: 64, y2: 0 }];
     state.doors = [
@@ -172,12 +145,4 @@ describe('visibilityPolygon', () => {
   it('answers an empty polygon for a point that is not a number', () => {
     expect(visibilityPolygon(NaN, 0)).toEqual([]);
   });
-});
-
-describe('pointSegmentDistance', () => {
-  it.each([
-    [[0, 5, -10, 0, 10, 0], 5],
-    [[20, 0, -10, 0, 10, 0], 10],
-    [[3, 4, 0, 0, 0, 0], 5],
-  ])('%j → %d', (args, d) => expect(pointSegmentDistance(...(args as [number, number, number, number, number, number]))).toBeCloseTo(d));
 });

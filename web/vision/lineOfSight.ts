@@ -1,7 +1,7 @@
 // What a point sees: the scene's walls, closed doors and the world's edge, cast against from the
 // point and cached per geometry version and rounded position.
 import { state } from '../core/state';
-import { worldBounds } from './mapGeometry';
+import { worldBounds } from '../common/mapGeometry';
 import { buildSegmentGrid, castPolygon, type PolygonPoint, type Segment, type SegmentGrid } from './rayCast';
 import { visionSignals } from './signals';
 
@@ -30,7 +30,7 @@ function currentOccluders(): { segments: Segment[]; grid: SegmentGrid } {
     const seg = door && !door.open ? finiteSegment(door) : null;
     if (seg) segments.push(seg);
   }
-  const { X, Y, W, H } = worldBounds();
+  const { X, Y, W, H } = worldBounds(state);
   segments.push(
     [X - 1, Y - 1, X + W + 1, Y - 1],
     [X + W + 1, Y - 1, X + W + 1, Y + H + 1],
@@ -62,12 +62,4 @@ export function traceVisibilityPolygon(ctx: CanvasRenderingContext2D, polygon: r
   ctx.beginPath();
   polygon.forEach(([, px, py], i) => (i ? ctx.lineTo(px, py) : ctx.moveTo(px, py)));
   ctx.closePath();
-}
-
-export function pointSegmentDistance(px: number, py: number, x1: number, y1: number, x2: number, y2: number): number {
-  const dx = x2 - x1;
-  const dy = y2 - y1;
-  const len2 = dx * dx + dy * dy;
-  const t = len2 === 0 ? 0 : Math.max(0, Math.min(1, ((px - x1) * dx + (py - y1) * dy) / len2));
-  return Math.hypot(px - (x1 + t * dx), py - (y1 + t * dy));
 }

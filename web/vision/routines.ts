@@ -9,6 +9,8 @@ export interface VisionRoutines {
   restoreExplorationSnapshot(rect: { X: number; Y: number; W: number; H: number }, w: number, h: number): void;
   /** After every received state: a new reset counter drops this browser's explored memory. */
   applyExplorationReset(): void;
+  /** The board tells when a pointer gesture starts and ends: meanwhile the fog builds at a gentler pace. */
+  setPointerGesture(active: boolean): void;
   renderMapEditor(): void;
 }
 
@@ -21,5 +23,6 @@ export const VISION_FALLBACKS: VisionRoutines = {
   saveExplorationSnapshot: NOOP,
   restoreExplorationSnapshot: NOOP,
   applyExplorationReset: NOOP,
+  setPointerGesture: NOOP,
   renderMapEditor: NOOP,
 };

@@ -5,7 +5,7 @@ export const visionSignals = {
   fogDirty: true,
   /** Bumped by every change of walls, doors or placed maps; keys the cached occluders. */
   geometryVersion: 0,
-  /** Set by the board while a pointer gesture is in progress: fog builds are then throttled. */
+  /** Set through `setPointerGesture` while a gesture on the board is in progress: fog builds are then throttled. */
   pointerGesture: false,
 };
 

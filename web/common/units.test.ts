@@ -1,10 +1,5 @@
-import { afterEach, describe, expect, it } from 'vitest';
-import { writableTable as state } from '../core/state';
+import { describe, expect, it } from 'vitest';
 import { formatMetres, snapToGrid } from './units';
-
-afterEach(() => {
-  state.grid = true;
-});
 
 describe('formatMetres', () => {
   it.each([
@@ -20,14 +15,12 @@ describe('formatMetres', () => {
 
 describe('snapToGrid', () => {
   it('rounds to the nearest multiple of 64 when the grid is on', () => {
-    state.grid = true;
-    expect(snapToGrid({ x: 95, y: -33 })).toEqual({ x: 64, y: -64 });
+    expect(snapToGrid({ x: 95, y: -33 }, true)).toEqual({ x: 64, y: -64 });
   });
 
   it('returns a new, equal point when the grid is off', () => {
-    state.grid = false;
     const p = { x: 95.5, y: 3 };
-    const q = snapToGrid(p);
+    const q = snapToGrid(p, false);
     expect(q).toEqual(p);
     expect(q).not.toBe(p);
   });

@@ -1,5 +1,5 @@
 // The D&D 5e tables that sheets, rolls and panels read.
-import type { StatKey } from './types';
+import type { StatKey } from '../model/token';
 
 export const DND_STATS: readonly StatKey[] = ['for', 'dex', 'con', 'int', 'sag', 'cha'];
 

@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import type { Token } from '../characters/types';
+import type { Token } from '../model/token';
 import {
   drawOpacity,
   dragCell,
@@ -17,8 +17,8 @@ import {
   doorAt,
   lightAt,
   wallAt,
-} from './geometry';
-import { countFrame, newFrameTiming } from './resolution';
+  pointSegmentDistance,
+} from './boardGeometry';
 
 function tok(id: number, x: number, y: number, extra: Partial<Token> = {}): Token {
   return { id, name: `T${id}`, color: '#7d2018', x, y, size: 1, hp: 5, max: 5, init: 0, vision: 0, hidden: false, ...extra };
@@ -177,30 +177,10 @@ describe('view maths', () => {
   it('does not zoom on a sideways wheel', () => expect(zoomedView({ x: 0, y: 0, s: 1 }, 0, 0, 0)).toBeNull());
 });
 
-describe('adaptive resolution', () => {
-  function run(dpr: number, windows: number[]): number | null {
-    const timing = newFrameTiming();
-    let time = 1000;
-    let result: number | null = null;
-    countFrame(timing, time, false, dpr, 1);
-    for (const ms of windows) {
-      for (let i = 0; i < 90; i++) {
-        time += ms;
-        result = countFrame(timing, time, false, dpr, 1) ?? result;
-      }
-    }
-    return result;
-  }
+describe('pointSegmentDistance', () => {
   it.each([
-    ['dpr 1 never lowers', 1, [40, 40, 40], null],
-    ['dpr 2 after two slow windows', 2, [30, 30], 0.67],
-    ['dpr 1.25 after two slow windows', 1.25, [30, 30], 0.8],
-    ['a fast window in between resets', 2, [30, 10, 30], null],
-    ['one slow window is not enough', 2, [30], null],
-    ['long pauses are not counted', 2, [300, 300], null],
-  ])('%s', (_l, dpr, windows, scale) => {
-    const result = run(dpr, windows);
-    if (scale === null) expect(result).toBeNull();
-    else expect(result).toBeCloseTo(scale, 2);
-  });
+    [[0, 5, -10, 0, 10, 0], 5],
+    [[20, 0, -10, 0, 10, 0], 10],
+    [[3, 4, 0, 0, 0, 0], 5],
+  ])('%j → %d', (args, d) => expect(pointSegmentDistance(...(args as [number, number, number, number, number, number]))).toBeCloseTo(d));
 });

@@ -1,9 +1,7 @@
 // Pure board geometry: token squares, hit tests, handles, snapping, copy names and the view maths.
-import type { ReadonlyToken } from '../core/helpers';
-import type { ViewTransform } from './view';
-import { CELL_SIZE } from '../core/state';
-import type { Door, LightSource, Wall } from '../vision/types';
-import { pointSegmentDistance } from '../vision/lineOfSight';
+import type { ReadonlyToken } from '../model/token';
+import { CELL_SIZE, type ViewTransform } from '../model/board';
+import type { Door, LightSource, Wall } from '../model/vision';
 
 export type Layer = 'tok' | 'decor' | 'gm';
 export interface Point {
@@ -174,6 +172,14 @@ export function zoomedView(view: ViewTransform, px: number, py: number, deltaY: 
   const target = deltaY < 0 ? view.s * ZOOM_STEP : view.s / ZOOM_STEP;
   const s = Math.min(MAX_ZOOM, Math.max(MIN_ZOOM, target));
   return { s, x: px - ((px - view.x) * s) / view.s, y: py - ((py - view.y) * s) / view.s };
+}
+
+export function pointSegmentDistance(px: number, py: number, x1: number, y1: number, x2: number, y2: number): number {
+  const dx = x2 - x1;
+  const dy = y2 - y1;
+  const len2 = dx * dx + dy * dy;
+  const t = len2 === 0 ? 0 : Math.max(0, Math.min(1, ((px - x1) * dx + (py - y1) * dy) / len2));
+  return Math.hypot(px - (x1 + t * dx), py - (y1 + t * dy));
 }
 
 interface Segment {

@@ -1,11 +1,11 @@
 // Board units shared by the rulers, the editor and the panels.
-import { CELL_SIZE, state } from '../core/state';
+import { CELL_SIZE } from '../model/board';
 
 const METRES_PER_CELL = 1.5;
 
-/** Nearest grid corner when the grid is on; always a new point. */
-export function snapToGrid(point: { x: number; y: number }): { x: number; y: number } {
-  if (!state.grid) return { x: point.x, y: point.y };
+/** Nearest grid corner when the table's grid is on; always a new point. */
+export function snapToGrid(point: { x: number; y: number }, grid: boolean): { x: number; y: number } {
+  if (!grid) return { x: point.x, y: point.y };
   return { x: Math.round(point.x / CELL_SIZE) * CELL_SIZE, y: Math.round(point.y / CELL_SIZE) * CELL_SIZE };
 }
 

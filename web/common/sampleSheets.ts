@@ -1,5 +1,5 @@
 // The demonstration characters' sheets and the blank sheet every other token starts from.
-import type { Attack, CharacterSheet, StatKey } from './types';
+import type { Attack, CharacterSheet, StatKey } from '../model/token';
 
 function stats(values: [number, number, number, number, number, number]): Record<StatKey, number> {
   const [f, d, co, i, s, ch] = values;

@@ -1,8 +1,13 @@
 // Where placed maps lie: their rotated rectangles, bounds, and the world rectangle that vision
 // and fog cover.
-import { CELL_SIZE, state } from '../core/state';
-import type { MapTile } from '../maps/types';
+import { CELL_SIZE } from '../model/board';
+import type { MapTile } from '../model/maps';
 import type { DeepReadonly } from '../model/readonly';
+
+/** What the functions over every placed map read of the table: its `maps`. */
+export interface PlacedMapsTable {
+  readonly maps?: readonly DeepReadonly<MapTile>[] | null;
+}
 
 export interface Rect {
   x: number;
@@ -68,14 +73,6 @@ export function mapCorners(map: MapTile): { x: number; y: number }[] {
   }));
 }
 
-/** Adds the rotated rectangle as a closed sub-path of the current path. */
-export function traceMapOutline(ctx: CanvasRenderingContext2D, map: MapTile): void {
-  const corners = mapCorners(map);
-  ctx.moveTo(corners[0].x, corners[0].y);
-  for (let i = 1; i < corners.length; i++) ctx.lineTo(corners[i].x, corners[i].y);
-  ctx.closePath();
-}
-
 export function mapContainsPoint(map: MapTile, x: number, y: number, tolerance = 1): boolean {
   const g = mapGeometry(map);
   const dx = x - g.cx;
@@ -87,12 +84,12 @@ export function mapContainsPoint(map: MapTile, x: number, y: number, tolerance =
   return Math.abs(lx) <= g.W / 2 + tolerance && Math.abs(ly) <= g.H / 2 + tolerance;
 }
 
-export function placedMaps(): readonly DeepReadonly<MapTile>[] {
-  return state.maps ?? [];
+export function placedMaps(table: PlacedMapsTable): readonly DeepReadonly<MapTile>[] {
+  return table.maps ?? [];
 }
 
-export function allMapsBounds(): Rect | null {
-  const maps = placedMaps();
+export function allMapsBounds(table: PlacedMapsTable): Rect | null {
+  const maps = placedMaps(table);
   if (!maps.length) return null;
   let x0 = Infinity;
   let y0 = Infinity;
@@ -109,8 +106,8 @@ export function allMapsBounds(): Rect | null {
 }
 
 /** The maps grown by four cells, rounded outwards to whole cells; a fixed area without maps. */
-export function worldBounds(): WorldRect {
-  const b = allMapsBounds();
+export function worldBounds(table: PlacedMapsTable): WorldRect {
+  const b = allMapsBounds(table);
   if (!b || ![b.x, b.y, b.w, b.h].every(Number.isFinite)) return { ...EMPTY_WORLD };
   const X = Math.floor((b.x - WORLD_MARGIN) / CELL_SIZE) * CELL_SIZE;
   const Y = Math.floor((b.y - WORLD_MARGIN) / CELL_SIZE) * CELL_SIZE;

@@ -1,5 +1,10 @@
-// Keys of stored files and ids of records: a prefix, the time in base 36 and four random characters.
+// Keys of stored files and ids of records. A new one is a prefix, the time in base 36 and four
+// random characters; a key read from a file or a message names a file only in the safe characters.
 
+/** A stored file's key: nothing that could reach outside the campaign's folder or the store's key space. */
+const ASSET_KEY = /^[A-Za-z0-9:_-]+$/;
+/** The personal library's local list in the file database (never sent to the campaign's files). */
+export const LIBRARY_KEY = 'tb-library';
 const SUFFIX_LENGTH = 4;
 const BASE = 36;
 /** The largest multiple of 36 below 256: bytes at or above it are drawn again so every digit is equally likely. */
@@ -43,4 +48,8 @@ export function makeId(prefix: string): string {
   while (issuedThisStamp.has(suffix)) suffix = randomSuffix();
   issuedThisStamp.add(suffix);
   return prefix + stamp + suffix;
+}
+
+export function isAssetKey(key: string): boolean {
+  return ASSET_KEY.test(key);
 }

@@ -1,5 +1,5 @@
 // The four kinds of light, their flicker and the sane radius of a light read from any source.
-import type { LightKind, LightSource } from './types';
+import type { LightKind, LightSource } from '../model/vision';
 
 export interface LightKindInfo {
   name: string;

@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
-import type { Attack, CharacterSheet } from './types';
-import { newDndSheet } from './samples';
+import type { Attack, CharacterSheet } from '../model/token';
+import { newDndSheet } from './sampleSheets';
 import {
   actionSaveDc,
   attackBonus,

@@ -1,21 +1,24 @@
 // Sheets and numbers of a game master's own rules system.
-import type { Attack, CustomSheet } from './types';
-import type { ReadonlyToken } from '../core/helpers';
-import { state } from '../core/state';
+import type { Attack, CustomSheet, ReadonlyToken } from '../model/token';
 import type { RulesSystem } from '../model/campaign';
 import type { DeepReadonly } from '../model/readonly';
 
 /** A rules system as the table holds it: read, never changed in place. */
 export type ReadonlyRulesSystem = DeepReadonly<RulesSystem>;
 
+/** What the rules readers take of the table: its rules template. */
+export interface RulesTable {
+  readonly system?: ReadonlyRulesSystem | null;
+}
+
 /** Whether the table plays the built-in rules: no template, or one not marked custom. */
-export function isDndRules(system: ReadonlyRulesSystem | null | undefined = state.system): boolean {
+export function isDndRules(system: ReadonlyRulesSystem | null | undefined): boolean {
   return !system || system.id !== 'custom';
 }
 
 /** The table's own rules system, or null while it plays D&D 5e. */
-export function activeCustomSystem(): ReadonlyRulesSystem | null {
-  const system = state.system;
+export function activeCustomSystem(table: RulesTable): ReadonlyRulesSystem | null {
+  const system = table.system;
   return isDndRules(system) ? null : system!;
 }
 
@@ -111,7 +114,7 @@ export function customSkillValue(system: ReadonlyRulesSystem, sheet: DeepReadonl
 const LETTER = 'A-Za-zÀ-ÿ';
 
 /** Replaces the system's abbreviations, as whole words, by the token's numbers. */
-export function expandSystemAbbreviations(formula: string, token: ReadonlyToken, system: ReadonlyRulesSystem | null = activeCustomSystem()): string {
+export function expandSystemAbbreviations(formula: string, token: ReadonlyToken, system: ReadonlyRulesSystem | null): string {
   const text = String(formula ?? '').trim();
   if (!text || !system) return text;
   const sheet = token.sheet?.kind === 'custom' ? token.sheet : undefined;

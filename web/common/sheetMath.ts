@@ -1,7 +1,7 @@
 // D&D 5e numbers derived from a sheet: modifiers, proficiency, saves, skills, attacks and DCs.
-import type { Attack, CharacterSheet, StatKey } from './types';
+import type { Attack, CharacterSheet, StatKey } from '../model/token';
 import type { DeepReadonly } from '../model/readonly';
-import { DND_SKILLS } from './rules';
+import { DND_SKILLS } from './dndRules';
 
 /** The maths only read: a sheet of the table or one being built. */
 type ReadonlySheet = DeepReadonly<CharacterSheet>;
