@@ -3,7 +3,9 @@
 // change is then saved (with its undo step); a received one is saved only when asked (the game
 // master keeping a player's merged edit), and never as an undo step.
 import { requestBoardFrame } from './board-frames';
+import { tokenById, tokenToChange } from './helpers';
 import { routines } from './routines';
+import type { Token } from '../model/token';
 import { writableTable, type TableState } from './state';
 
 /** Where a change comes from: this user, or another participant through the network. */
@@ -144,4 +146,26 @@ export function changeTable(change: TableChange, mutate?: (table: TableState) =>
   requestBoardFrame();
   for (const listener of listeners) listener(record);
   save(origins);
+}
+
+/**
+ * Applies `mutate` to the token of that id, board or reserve; the record names it, with `parts`.
+ * A token that is gone changes nothing and nothing is recorded: false.
+ */
+export function changeToken(
+  id: number,
+  parts: TableChange,
+  mutate: (token: Token, table: TableState) => void,
+  options: ChangeOptions = {},
+): boolean {
+  if (!tokenById(id)) return false;
+  changeTable(
+    { ...parts, tokens: [id] },
+    (table) => {
+      const token = tokenToChange(table, id);
+      if (token) mutate(token, table);
+    },
+    options,
+  );
+  return true;
 }

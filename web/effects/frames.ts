@@ -5,7 +5,7 @@ import { routines } from '../core/routines';
 import { session } from '../core/session';
 import { state, ui } from '../core/state';
 import { showToast } from '../core/toast';
-import { changeTable } from '../core/table-changes';
+import { changeTable, changeToken } from '../core/table-changes';
 import { requestBoardFrame } from '../core/board-frames';
 import { makeId } from '../common/assetKeys';
 import type { FrameRef, TokenFrame } from '../model/campaign';
@@ -128,15 +128,7 @@ export function handleFrameInput(event: Event, token: ReadonlyToken | undefined)
   if (!token) return false;
   const target = event.target as HTMLElement | null;
   if (!target) return false;
-  const changeToken = (change: (t: Token) => void, save = true) =>
-    changeTable(
-      { tokens: [token.id] },
-      (table) => {
-        const t = tokenToChange(table, token.id);
-        if (t) change(t);
-      },
-      { save },
-    );
+  const changeThisToken = (change: (t: Token) => void, save = true) => changeToken(token.id, {}, change, { save });
   if (event.type === 'click') {
     const del = target.closest<HTMLElement>('[data-framedel]');
     if (del) {
@@ -152,13 +144,13 @@ export function handleFrameInput(event: Event, token: ReadonlyToken | undefined)
     }
     const pick = target.closest<HTMLElement>('[data-frame]');
     if (!pick) return false;
-    changeToken((t) => (t.frame = pick.dataset.frame ?? ''));
+    changeThisToken((t) => (t.frame = pick.dataset.frame ?? ''));
     return true;
   }
   const input = target as HTMLInputElement;
   if (input.dataset?.framek === undefined) return false;
   // The slider shows the size while it moves; its release saves it.
-  changeToken((t) => (t.frameK = Number(input.value) / 100 || 1), event.type === 'change');
+  changeThisToken((t) => (t.frameK = Number(input.value) / 100 || 1), event.type === 'change');
   return true;
 }
 

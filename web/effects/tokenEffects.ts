@@ -1,10 +1,10 @@
 // The animated effects a token wears, its opacity and its death mark, as the menu and the
 // sheet's effects box switch them.
 import type { Token } from '../model/token';
-import { escapeHtml, tokenToChange, type ReadonlyToken } from '../core/helpers';
+import { escapeHtml, type ReadonlyToken } from '../core/helpers';
 import { safeHexColor } from '../core/color';
 import { routines } from '../core/routines';
-import { changeTable } from '../core/table-changes';
+import { changeToken } from '../core/table-changes';
 import { NET, session } from '../core/session';
 import { tokenOpacity } from '../common/boardGeometry';
 import { auraColor, DEFAULT_AURA_COLOR, MAX_AURA_METRES } from './tokenAura';
@@ -20,14 +20,7 @@ export function stampGmTouch(token: ReadonlyToken): void {
 /** The game master's own change of a token's look: stamped, then applied (and saved unless live). */
 function changeTokenLook(token: ReadonlyToken, change: (t: Token) => void, save = true): void {
   stampGmTouch(token);
-  changeTable(
-    { tokens: [token.id] },
-    (table) => {
-      const t = tokenToChange(table, token.id);
-      if (t) change(t);
-    },
-    { save },
-  );
+  changeToken(token.id, {}, change, { save });
 }
 
 export function toggleTokenEffect(token: ReadonlyToken, key: string): void {
