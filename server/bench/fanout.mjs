@@ -4,8 +4,11 @@
 // connection count rises in steps, each measured on its own. `--movers` is the number of participants
 // of each campaign who drag (6 by default); a fraction spreads the drags evenly, so that `--movers 0.7`
 // has 7 campaigns in 10 with one dragger, which holds 10,000 connections at about 117,000 deliveries/s.
-// Run the server with the same raised descriptor limit.
-//   ulimit -n 20000; node server/bench/fanout.mjs --url http://127.0.0.1:8080 --steps 1002,5004,10002 \
+// Run the server with the same raised descriptor limit, and with per-address caps as high as the global
+// ones: every socket comes from 127.0.0.1 and stands for a client of its own.
+//   ulimit -n 20000; build/server/tessarine-server --max-connections-per-address 20000 \
+//     --buffer-per-address 1073741824 &
+//   node server/bench/fanout.mjs --url http://127.0.0.1:8080 --steps 1002,5004,10002 \
 //     --seconds 8 --workers 6 [--movers 0.7] --pid <server pid>
 import { cpus, loadavg } from 'node:os';
 import { readFileSync } from 'node:fs';

@@ -1,3 +1,4 @@
+#include <malloc.h>
 #include <sodium.h>
 #include <sys/stat.h>
 
@@ -9,6 +10,8 @@
 #include "db/schema.hpp"
 #include "http/net.hpp"
 
+constexpr int LARGE_BUFFER_BYTES = 1 << 20;
+
 int main(int argc, char** argv) {
   using namespace tb;
   Settings settings;
@@ -16,11 +19,16 @@ int main(int argc, char** argv) {
     settings = parse_settings(argc, argv);
   } catch (const std::exception& e) {
     std::cerr << e.what() << "\nOptions: --host --port --data --dist --publishable-key --site-url "
-                 "--redirect-allow --upload-max --query-time-limit --max-connections --buffer-max --io-threads\n"
+                 "--redirect-allow --upload-max --query-time-limit --max-connections --max-connections-per-address\n"
+                 "--buffer-max --buffer-per-address --response-max --io-threads\n"
                  "(or TB_HOST, TB_PORT, ...)\n";
     return 2;
   }
   if (sodium_init() < 0) return 1;
+  // Bodies, frames and answers of a megabyte or more get pages of their own, given back when freed: the
+  // allocator would otherwise raise this bound as they come and go, and keep what a client held long after
+  // the caps counted it released.
+  mallopt(M_MMAP_THRESHOLD, LARGE_BUFFER_BYTES);
   try {
     std::filesystem::create_directories(settings.data_dir);
     ::chmod(settings.data_dir.c_str(), 0700);
@@ -28,7 +36,7 @@ int main(int argc, char** argv) {
     apply_schema(db);
     Accounts accounts(db, load_or_create_secret(settings.data_dir + "/signing-secret"), settings.site_url + "/auth/v1");
     Hub hub(db, accounts, settings);
-    RestExecutor rest(db, &hub, settings.query_time_limit_ms);
+    RestExecutor rest(db, &hub, settings.query_time_limit_ms, settings.response_max);
     Procedures procedures(db);
     Bucket bucket(db, settings.data_dir + "/bucket", settings.upload_max);
     AuthApi auth(settings, accounts);

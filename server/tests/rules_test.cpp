@@ -16,7 +16,7 @@ using json = nlohmann::json;
 class RulesTest : public ::testing::Test {
  protected:
   Database db{":memory:"};
-  RestExecutor rest{db, nullptr, 3000};
+  RestExecutor rest{db, nullptr, 3000, 1 << 20};
   Caller gm{"gm"}, p{"p"}, o{"o"}, anon{};
 
   void SetUp() override {

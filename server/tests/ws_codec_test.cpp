@@ -91,6 +91,73 @@ TEST(WsReader, SkipsMessagesAboveTheCapKeepingTheirHeadAndTheStream) {
   }
 }
 
+// What an incomplete frame makes the reader hold follows the bytes that arrived, never the length its
+// header announced: a client announcing 16 MB and sending ten bytes costs about ten bytes.
+TEST(WsReader, HoldsWhatArrivedOfAnIncompleteFrame) {
+  constexpr size_t CAP = 16 << 20;
+  constexpr size_t SMALL = 64;  // empty strings and their inline storage
+  struct Case {
+    const char* name;
+    size_t announced;
+    size_t sent;
+  };
+  const Case cases[] = {
+      {"header only, 16 MB announced", CAP - 1, 0},
+      {"ten bytes of 16 MB", CAP - 1, 10},
+      {"half of 1 MB", 1 << 20, 1 << 19},
+      {"all but one byte of 100 KB", 100'000, 99'999},
+      {"above the cap: only the head is kept", CAP + 1, 1 << 20},
+  };
+  for (const auto& c : cases) {
+    std::string frame = client_frame(WS_BINARY, std::string(c.announced, 'z'));
+    size_t header = frame.size() - c.announced;
+    WsReader reader(CAP);
+    std::vector<WsMessage> out;
+    for (size_t at = 0; at < header + c.sent; at += 16 * 1024)
+      reader.feed(frame.data() + at, std::min<size_t>(16 * 1024, header + c.sent - at), out);
+    EXPECT_TRUE(out.empty()) << c.name;
+    EXPECT_TRUE(reader.partial()) << c.name;
+    size_t kept = c.announced > CAP ? std::min(c.sent, WsReader::TRUNCATED_HEAD) : c.sent;
+    EXPECT_GE(reader.held(), kept) << c.name;
+    EXPECT_LE(reader.held(), std::min(2 * kept, c.announced) + SMALL) << c.name;
+    reader.feed(frame.data() + header + c.sent, c.announced - c.sent, out);
+    ASSERT_EQ(out.size(), 1u) << c.name;
+    EXPECT_FALSE(reader.partial()) << c.name;
+    EXPECT_LE(reader.held(), SMALL) << c.name;
+  }
+}
+
+TEST(WsReader, IsPartialFromAFramesFirstByteUntilItsMessageEnds) {
+  std::string first = client_frame(WS_TEXT, "ab", false), ping = client_frame(WS_PING, ""), last = client_frame(0, "cd");
+  WsReader reader(100);
+  std::vector<WsMessage> out;
+  EXPECT_FALSE(reader.partial());
+  reader.feed(first.data(), 1, out);
+  EXPECT_TRUE(reader.partial()) << "one byte of a header";
+  reader.feed(first.data() + 1, first.size() - 1, out);
+  EXPECT_TRUE(reader.partial()) << "between fragments";
+  reader.feed(ping.data(), ping.size(), out);
+  EXPECT_TRUE(reader.partial()) << "a control frame between fragments";
+  reader.feed(last.data(), last.size(), out);
+  EXPECT_FALSE(reader.partial());
+  ASSERT_EQ(out.size(), 2u);
+  EXPECT_EQ(out[1].data, "abcd");
+}
+
+TEST(WsReader, RefusesABadHeaderOnItsFirstTwoBytes) {
+  const std::pair<const char*, std::string> cases[] = {
+      {"control frame announcing 126 bytes", std::string("\x89\xfe", 2)},
+      {"fragmented control frame", std::string("\x09\x80", 2)},
+      {"unmasked", std::string("\x82\x7f", 2)},
+      {"continuation first", std::string("\x80\xff", 2)},
+  };
+  for (const auto& [name, bytes] : cases) {
+    WsReader reader(100);
+    std::vector<WsMessage> out;
+    EXPECT_THROW(reader.feed(bytes.data(), bytes.size(), out), WsError) << name;
+  }
+}
+
 TEST(WsFrameHeader, UsesTheShortestLengthForm) {
   EXPECT_EQ(ws_frame_header(WS_BINARY, 125), std::string("\x82\x7d", 2));
   EXPECT_EQ(ws_frame_header(WS_TEXT, 126), std::string("\x81\x7e\x00\x7e", 4));

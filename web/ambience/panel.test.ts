@@ -1,7 +1,7 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { provideRoutine, routines } from '../core/routines';
 import { session } from '../core/session';
-import { state } from '../core/state';
+import { writableTable as state } from '../core/state';
 import { imageStore } from '../maps/imageStore';
 import { onAmbienceClick, onAmbienceInput, renderAmbience } from './panel';
 import { importLibrarySound, importTrack, isSoundKeyUsed, MAX_SOUND_FILE, releaseSoundFile, setPendingLibraryImport, TOO_HEAVY } from './soundFiles';

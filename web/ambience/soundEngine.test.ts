@@ -1,6 +1,6 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { provideRoutine, routines } from '../core/routines';
-import { state } from '../core/state';
+import { writableTable as state } from '../core/state';
 import { imageStore } from '../maps/imageStore';
 import { applySceneSound, LOOP_TEARDOWN_MS, playSfx, restartLoop, soundEngine, startAudio, stopAllSound, trackElement } from './soundEngine';
 import { asContext, fakeAudioContext, type FakeAudioContext, type FakeNode } from './testAudio';

@@ -1,9 +1,9 @@
 // What the board's gestures and labels keep between frames; never saved with the table.
-import type { Token } from '../characters/types';
+import type { ReadonlyToken } from '../core/helpers';
 import type { Layer } from './geometry';
 
 export interface GroupMember {
-  t: Token;
+  t: ReadonlyToken;
   sx: number;
   sy: number;
 }
@@ -11,14 +11,14 @@ export interface GroupMember {
 export type DragState =
   | { kind: 'locked' }
   | { kind: 'pan'; px: number; py: number; vx: number; vy: number; btn: number; moved: boolean }
-  | { kind: 'tok'; token: Token; ox: number; oy: number; sx: number; sy: number; group: GroupMember[] }
+  | { kind: 'tok'; token: ReadonlyToken; ox: number; oy: number; sx: number; sy: number; group: GroupMember[] }
   | { kind: 'box'; x0: number; y0: number; x1: number; y1: number; px: number; py: number; add: boolean; moved: boolean }
-  | { kind: 'hsize'; token: Token; s0: number }
-  | { kind: 'hrot'; token: Token; r0: number }
+  | { kind: 'hsize'; token: ReadonlyToken; s0: number }
+  | { kind: 'hrot'; token: ReadonlyToken; r0: number }
   | { kind: 'tool' };
 
 export interface LabelRequest {
-  token: Token;
+  token: ReadonlyToken;
   cx: number;
   cy: number;
   r: number;

@@ -1,5 +1,5 @@
 import { beforeAll, beforeEach, describe, expect, it } from 'vitest';
-import { state, ui } from '../core/state';
+import { writableTable as state, ui } from '../core/state';
 import { session } from '../core/session';
 import { bindCanvas } from './canvas';
 import { applyCameraLock, cancelCameraMove, currentCameraView, followGmCamera, isCameraLocked, stepCamera } from './camera';

@@ -7,7 +7,7 @@ import { session } from '../core/session';
 import { routines } from '../core/routines';
 import { queryElement } from '../core/helpers';
 import { getPanelInsets } from '../core/layout';
-import { commitChange } from '../core/table-changes';
+import { changeTable } from '../core/table-changes';
 import { showToast } from '../core/toast';
 import { getCanvasRect } from './canvas';
 import { isPlayer } from './selection';
@@ -23,6 +23,8 @@ const LEGEND =
 
 let cameraTween: CameraTween | null = null;
 let cameraPickMode = false;
+/** The lock the view and bars were last brought in line with, as JSON. */
+let followedLock = JSON.stringify(null);
 
 /** The centre of the board between the side columns, in canvas pixels. */
 function freeAreaCentre(): { cx: number; cy: number } {
@@ -91,9 +93,18 @@ export function applyCameraLock(): void {
   if (locked && view) flyCameraTo(view.x, view.y, view.s, CAMERA_LOCK_FLIGHT_MS);
 }
 
+/** After a change of the scene or of the whole table: only a lock that changed flies the view. */
+export function followCameraLock(): void {
+  const lock = JSON.stringify(state.camLock ?? null);
+  if (lock === followedLock) return;
+  followedLock = lock;
+  applyCameraLock();
+}
+
 function setLock(view: CameraView | null): void {
-  state.camLock = view;
-  commitChange();
+  changeTable({ scene: true }, (table) => {
+    table.camLock = view;
+  });
 }
 
 function cameraPanel(): HTMLElement | null {

@@ -1,6 +1,6 @@
 import { beforeEach, describe, expect, it, vi } from 'vitest';
 import type { Token } from '../characters/types';
-import { initialTableState, mergeIntoState, state, ui } from '../core/state';
+import { initialTableState, mergeIntoTable, writableTable as state, ui } from '../core/state';
 import { provideRoutine } from '../core/routines';
 import { board } from './boardState';
 import { duplicateTokens } from './copies';
@@ -10,7 +10,7 @@ function tok(id: number, name: string, extra: Partial<Token> = {}): Token {
 }
 
 beforeEach(() => {
-  mergeIntoState(initialTableState());
+  mergeIntoTable(state, initialTableState());
   state.tokens = [tok(1, 'Ogre', { pj: true, dead: true }), tok(2, 'Gob <b>')];
   state.scenes = [{ id: 's2', name: 'Port', pjPos: {}, view: null, tokens: [tok(9, 'Ogre 2')] }];
   state.nextId = 10;

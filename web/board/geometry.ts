@@ -1,5 +1,5 @@
 // Pure board geometry: token squares, hit tests, handles, snapping, copy names and the view maths.
-import type { Token } from '../characters/types';
+import type { ReadonlyToken } from '../core/helpers';
 import type { ViewTransform } from './view';
 import { CELL_SIZE } from '../core/state';
 import type { Door, LightSource, Wall } from '../vision/types';
@@ -30,31 +30,31 @@ export function layerOf(item: { layer?: unknown }): Layer {
   return item.layer === 'gm' || item.layer === 'decor' ? item.layer : 'tok';
 }
 
-export function tokenSquare(t: Token): Rect {
+export function tokenSquare(t: ReadonlyToken): Rect {
   const a = (Number(t.size) || 1) * CELL_SIZE;
   return { x: t.x * CELL_SIZE, y: t.y * CELL_SIZE, w: a, h: a };
 }
 
 /** Centre and disc radius of a token: size 1 gives r 25, size 2 r 57. */
-export function tokenGeometry(t: Token): { a: number; cx: number; cy: number; r: number } {
+export function tokenGeometry(t: ReadonlyToken): { a: number; cx: number; cy: number; r: number } {
   const sq = tokenSquare(t);
   const a = sq.w;
   return { a, cx: sq.x + a / 2, cy: sq.y + a / 2, r: Math.max(2, a / 2 - Math.min(7, a * 0.11)) };
 }
 
-export function isDown(t: Token): boolean {
+export function isDown(t: ReadonlyToken): boolean {
   return t.hp <= 0 || !!t.dead;
 }
 
 /** The token's own opacity, clamped so a token never vanishes entirely. */
-export function tokenOpacity(t: Token): number {
+export function tokenOpacity(t: ReadonlyToken): number {
   const alpha = Number(t.alpha);
   if (t.alpha === undefined || t.alpha === null || !Number.isFinite(alpha)) return 1;
   return Math.min(1, Math.max(0.15, alpha));
 }
 
 /** Opacity of everything a token draws, with the layer, hidden, invisible and dead factors. */
-export function drawOpacity(t: Token, activeLayer: Layer): number {
+export function drawOpacity(t: ReadonlyToken, activeLayer: Layer): number {
   let k = tokenOpacity(t);
   if (layerOf(t) === 'gm') k *= activeLayer === 'gm' ? 0.85 : 0.45;
   if (t.hidden) k *= 0.5;
@@ -68,12 +68,12 @@ export interface HitFilter {
   workingLayer: Layer;
 }
 
-export function isPickable(t: Token, filter: HitFilter): boolean {
+export function isPickable(t: ReadonlyToken, filter: HitFilter): boolean {
   return !(t.hidden && filter.playerView) && layerOf(t) === filter.workingLayer;
 }
 
 /** Topmost first; left and top edges belong to the square, right and bottom do not. */
-export function tokenAt(tokens: readonly Token[], p: Point, filter: HitFilter): Token | undefined {
+export function tokenAt<T extends ReadonlyToken>(tokens: readonly T[], p: Point, filter: HitFilter): T | undefined {
   for (let i = tokens.length - 1; i >= 0; i--) {
     const t = tokens[i];
     if (!isPickable(t, filter)) continue;
@@ -84,7 +84,7 @@ export function tokenAt(tokens: readonly Token[], p: Point, filter: HitFilter): 
 }
 
 /** Tokens whose centre lies in the rectangle spanned by two corners, edges included. */
-export function tokensInBox(tokens: readonly Token[], a: Point, b: Point, accept: (t: Token) => boolean): Token[] {
+export function tokensInBox<T extends ReadonlyToken>(tokens: readonly T[], a: Point, b: Point, accept: (t: T) => boolean): T[] {
   const [x0, x1] = [Math.min(a.x, b.x), Math.max(a.x, b.x)];
   const [y0, y1] = [Math.min(a.y, b.y), Math.max(a.y, b.y)];
   return tokens.filter((t) => {
@@ -93,14 +93,14 @@ export function tokensInBox(tokens: readonly Token[], a: Point, b: Point, accept
   });
 }
 
-export function handlePositions(t: Token, zoom: number): { resize: Point; knob: Point; top: Point } {
+export function handlePositions(t: ReadonlyToken, zoom: number): { resize: Point; knob: Point; top: Point } {
   const sq = tokenSquare(t);
   const top = { x: sq.x + sq.w / 2, y: sq.y };
   return { resize: { x: sq.x + sq.w, y: sq.y + sq.h }, knob: { x: top.x, y: top.y - KNOB_OFFSET / zoom }, top };
 }
 
 /** The resize corner is tested first, then the knob. */
-export function handleAt(t: Token, p: Point, zoom: number): 'hsize' | 'hrot' | null {
+export function handleAt(t: ReadonlyToken, p: Point, zoom: number): 'hsize' | 'hrot' | null {
   const { resize, knob } = handlePositions(t, zoom);
   const reach = (HANDLE_SIZE + 4) / zoom;
   if (Math.hypot(p.x - resize.x, p.y - resize.y) <= reach) return 'hsize';
@@ -109,14 +109,14 @@ export function handleAt(t: Token, p: Point, zoom: number): 'hsize' | 'hrot' | n
 }
 
 /** With Ctrl, whole cells without upper limit (or half a cell); else steps of 0.05 from 0.2 to 15. */
-export function sizeFromPointer(t: Token, p: Point, wholeCells: boolean): number {
+export function sizeFromPointer(t: ReadonlyToken, p: Point, wholeCells: boolean): number {
   const s = Math.max(p.x - t.x * CELL_SIZE, p.y - t.y * CELL_SIZE) / CELL_SIZE;
   if (wholeCells) return s < 0.75 ? 0.5 : Math.max(1, Math.round(s));
   return Math.round(Math.min(15, Math.max(0.2, s)) * 20) / 20;
 }
 
 /** Pointing straight up is 0°; steps of 15° unless free. */
-export function rotationFromPointer(t: Token, p: Point, free: boolean): number {
+export function rotationFromPointer(t: ReadonlyToken, p: Point, free: boolean): number {
   const { cx, cy } = tokenGeometry(t);
   let angle = (Math.atan2(p.y - cy, p.x - cx) * 180) / Math.PI + 90;
   if (!free) angle = Math.round(angle / 15) * 15;
@@ -190,18 +190,18 @@ function segmentAt<T extends Segment>(segments: readonly T[] | null, p: Point, z
 }
 
 /** The first door, in list order, whose segment lies within reach of the pointer at this zoom. */
-export function doorAt(doors: readonly Door[] | null, p: Point, zoom: number): Door | undefined {
+export function doorAt<T extends Door>(doors: readonly T[] | null, p: Point, zoom: number): T | undefined {
   return segmentAt(doors, p, zoom);
 }
 
-export function wallAt(walls: readonly Wall[] | null, p: Point, zoom: number): Wall | undefined {
+export function wallAt<T extends Wall>(walls: readonly T[] | null, p: Point, zoom: number): T | undefined {
   return segmentAt(walls, p, zoom);
 }
 
 const LIGHT_REACH = 22;
 
 /** The topmost light, searched from the end, within 22 world pixels of the point. */
-export function lightAt(lights: readonly LightSource[] | null, p: Point): LightSource | undefined {
+export function lightAt<T extends LightSource>(lights: readonly T[] | null, p: Point): T | undefined {
   const list = lights ?? [];
   for (let i = list.length - 1; i >= 0; i--) {
     if (Math.hypot(p.x - list[i].x, p.y - list[i].y) < LIGHT_REACH) return list[i];

@@ -1,6 +1,7 @@
 import { beforeEach, describe, expect, it } from 'vitest';
 import type { Token } from '../model/token';
 import { provideRoutine } from '../core/routines';
+import { writableTable as state } from '../core/state';
 import { declareAllFallbacks } from '../fallbacks';
 import { absorbTempHp, applyHpChange, changeHitPoints } from './hitPoints';
 
@@ -44,6 +45,7 @@ describe('hit-point changes', () => {
 
   it('tells the table, escaped, how much went on temporary points and that it collapses, and saves once', () => {
     const t = tok({ hp: 4, thp: 5 });
+    state.tokens = [t];
     applyHpChange(t, -12);
     expect(lines).toEqual(['<strong>Ogre &lt;b&gt;</strong> subit <b>12</b> dégâts (dont 5 sur ses PV temporaires) et s’effondre.']);
     expect(saves).toBe(1);
@@ -51,6 +53,7 @@ describe('hit-point changes', () => {
 
   it('tells a healing, and ignores an amount that is not a number', () => {
     const t = tok({ hp: 2 });
+    state.tokens = [t];
     applyHpChange(t, 3);
     applyHpChange(t, Number.NaN);
     applyHpChange(t, Infinity);

@@ -1,8 +1,8 @@
 // Damage and healing applied to a token from the board or the chat.
 import type { Token } from '../model/token';
-import { escapeHtml } from '../core/helpers';
+import { escapeHtml, tokenToChange, type ReadonlyToken } from '../core/helpers';
 import { routines } from '../core/routines';
-import { commitChange } from '../core/table-changes';
+import { changeTable } from '../core/table-changes';
 
 function finiteOr0(value: unknown): number {
   const n = Number(value);
@@ -32,7 +32,7 @@ export function changeHitPoints(token: Token, amount: number): { absorbed: numbe
 }
 
 /** The chat line telling the table what happened. */
-export function hpChangeLine(token: Token, amount: number, absorbed: number): string {
+export function hpChangeLine(token: ReadonlyToken, amount: number, absorbed: number): string {
   const name = `<strong>${escapeHtml(token.name)}</strong>`;
   if (amount >= 0) return `${name} regagne <b>${amount}</b> PV.`;
   const spare = absorbed > 0 ? ` (dont ${absorbed} sur ses PV temporaires)` : '';
@@ -40,10 +40,12 @@ export function hpChangeLine(token: Token, amount: number, absorbed: number): st
   return `${name} subit <b>${-amount}</b> dégâts${spare}${down}.`;
 }
 
-export function applyHpChange(token: Token, amount: number): void {
+export function applyHpChange(token: ReadonlyToken, amount: number): void {
   if (!Number.isFinite(amount)) return;
-  const { absorbed } = changeHitPoints(token, amount);
-  routines.postSystemLine(hpChangeLine(token, amount, absorbed));
-  commitChange({ fog: true, side: true });
-  routines.renderCombatBar();
+  changeTable({ tokens: [token.id] }, (table) => {
+    const changed = tokenToChange(table, token.id);
+    if (!changed) return;
+    const { absorbed } = changeHitPoints(changed, amount);
+    routines.postSystemLine(hpChangeLine(changed, amount, absorbed));
+  });
 }

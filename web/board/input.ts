@@ -1,11 +1,12 @@
 // Board pointer and keyboard input: which gesture a press starts, how it moves and how it ends.
-import type { Token } from '../characters/types';
 import type { Door } from '../vision/types';
+import type { DeepReadonly } from '../model/readonly';
+import type { Token } from '../model/token';
 import { state, ui } from '../core/state';
 import { session } from '../core/session';
 import { routines } from '../core/routines';
-import { ownsToken, queryElement } from '../core/helpers';
-import { announceChange, commitChange } from '../core/table-changes';
+import { ownsToken, queryElement, tokenToChange, type ReadonlyToken } from '../core/helpers';
+import { changeTable } from '../core/table-changes';
 import { visionSignals } from '../vision/signals';
 import { board, type GroupMember } from './boardState';
 import { pointerToWorld, zoomAtPointer } from './canvas';
@@ -16,17 +17,13 @@ import { duplicateTokens } from './copies';
 import { closeNoteEditor } from './noteEditor';
 import { escapeHtml } from '../core/helpers';
 import { showToast } from '../core/toast';
+import { isFormField, isTyping } from '../core/typing';
 
 const CLICK_SLOP = 4;
 const CONTEXT_MENU_QUIET_MS = 500;
 const TOOLBAR_BUTTONS = '#ptools button, #rtools button, #diceBar button';
 
 let canvas: HTMLCanvasElement;
-
-export function isTyping(target: EventTarget | null): boolean {
-  const el = target as HTMLElement | null;
-  return !!el && (el.tagName === 'INPUT' || el.tagName === 'TEXTAREA' || el.tagName === 'SELECT' || el.isContentEditable);
-}
 
 function tableShown(): boolean {
   return !queryElement('#app')?.hidden;
@@ -41,15 +38,44 @@ function startPan(e: PointerEvent, btn: number): void {
   canvas.classList.add('dragging');
 }
 
-function moveToken(t: Token, x: number, y: number): void {
-  if (t.x === x && t.y === y) return;
-  t.x = x;
-  t.y = y;
-  if (t.vision || t.pj) announceChange({ fog: true });
-  routines.broadcastMove(t);
+interface TokenMove {
+  t: ReadonlyToken;
+  x: number;
+  y: number;
 }
 
-function pressToken(e: PointerEvent, t: Token, p: { x: number; y: number }): void {
+/** A step of a drag: the tokens that moved are told in one record, unsaved until the release. */
+function moveTokens(moves: readonly TokenMove[]): void {
+  const moved = moves.filter(({ t, x, y }) => t.x !== x || t.y !== y);
+  if (!moved.length) return;
+  changeTable(
+    { tokens: moved.map(({ t }) => t.id) },
+    (table) => {
+      for (const { t, x, y } of moved) {
+        const token = tokenToChange(table, t.id);
+        if (!token) continue;
+        token.x = x;
+        token.y = y;
+      }
+    },
+    { save: false },
+  );
+  for (const { t } of moved) routines.broadcastMove(t);
+}
+
+/** The pressed token is drawn over the others from now on; the release saves it. */
+function raiseToken(id: number): void {
+  changeTable(
+    { tokens: [id] },
+    (table) => {
+      const at = table.tokens.findIndex((o) => o.id === id);
+      if (at >= 0) table.tokens.push(...table.tokens.splice(at, 1));
+    },
+    { save: false },
+  );
+}
+
+function pressToken(e: PointerEvent, t: ReadonlyToken, p: { x: number; y: number }): void {
   const ids = board.selectedTokenIds;
   if (e.shiftKey && (!isPlayer() || ownsToken(t))) {
     if (ids.size === 0 && ui.selectedTokenId !== null && ui.selectedTokenId !== t.id) ids.add(ui.selectedTokenId);
@@ -69,20 +95,23 @@ function pressToken(e: PointerEvent, t: Token, p: { x: number; y: number }): voi
     .filter((o) => o !== t && ids.has(o.id) && routines.canControl(o))
     .map((o) => ({ t: o, sx: o.x, sy: o.y }));
   board.dragState = { kind: 'tok', token: t, ox: p.x - t.x * 64, oy: p.y - t.y * 64, sx: t.x, sy: t.y, group };
-  state.tokens.splice(state.tokens.indexOf(t), 1);
-  state.tokens.push(t);
+  raiseToken(t.id);
   canvas.classList.add('dragging');
 }
 
-function toggleDoor(door: Door): void {
-  door.open = !door.open;
+/** A player's door opens on his board at once and reaches the table through the game master. */
+function toggleDoor(door: DeepReadonly<Door>): void {
+  const open = !door.open;
+  changeTable(
+    { geometry: true },
+    (table) => {
+      const own = table.doors?.find((d) => d === door);
+      if (own) own.open = open;
+    },
+    { save: !isPlayer() },
+  );
   routines.playSfx('door');
-  if (isPlayer()) {
-    announceChange({ geometry: true });
-    routines.broadcastDoor(door);
-  } else {
-    commitChange({ geometry: true });
-  }
+  if (isPlayer()) routines.broadcastDoor(door);
   routines.postSystemLine(door.open ? 'Une porte grince et s’ouvre.' : 'Une porte se referme lourdement.');
 }
 
@@ -155,23 +184,21 @@ function onPointerMove(e: PointerEvent): void {
       return;
     case 'hsize': {
       const size = sizeFromPointer(drag.token, p, e.ctrlKey || e.metaKey);
-      if (size !== drag.token.size) {
-        drag.token.size = size;
-        announceChange({ fog: true });
-      }
+      if (size !== drag.token.size) changeHandledToken(drag.token.id, (t) => (t.size = size));
       return;
     }
-    case 'hrot':
-      drag.token.rot = rotationFromPointer(drag.token, p, e.shiftKey);
+    case 'hrot': {
+      const rot = rotationFromPointer(drag.token, p, e.shiftKey);
+      if (rot !== drag.token.rot) changeHandledToken(drag.token.id, (t) => (t.rot = rot));
       return;
+    }
     case 'tok': {
       if (sideTakesTokens()) queryElement('#side')?.classList.toggle('droptarget', isOverSidePanel(e));
       const snap = state.grid !== e.altKey;
       const cell = dragCell(p, { x: drag.ox, y: drag.oy }, snap);
-      moveToken(drag.token, cell.x, cell.y);
-      const dx = drag.token.x - drag.sx;
-      const dy = drag.token.y - drag.sy;
-      for (const m of drag.group) moveToken(m.t, hundredths(m.sx + dx), hundredths(m.sy + dy));
+      const dx = cell.x - drag.sx;
+      const dy = cell.y - drag.sy;
+      moveTokens([{ t: drag.token, ...cell }, ...drag.group.map((m) => ({ t: m.t, x: hundredths(m.sx + dx), y: hundredths(m.sy + dy) }))]);
       return;
     }
     case 'box':
@@ -208,13 +235,24 @@ function selectInBox(drag: { x0: number; y0: number; x1: number; y1: number; add
   }
 }
 
-function endHandleDrag(drag: { kind: 'hsize'; token: Token; s0: number } | { kind: 'hrot'; token: Token; r0: number }): void {
+/** A step of a resize or a turn by the handles, unsaved until the release. */
+function changeHandledToken(id: number, change: (token: Token) => void): void {
+  changeTable(
+    { tokens: [id] },
+    (table) => {
+      const token = tokenToChange(table, id);
+      if (token) change(token);
+    },
+    { save: false },
+  );
+}
+
+function endHandleDrag(drag: { kind: 'hsize'; token: ReadonlyToken; s0: number } | { kind: 'hrot'; token: ReadonlyToken; r0: number }): void {
   if (drag.kind === 'hsize' && drag.token.size !== drag.s0) {
     routines.showSystemLine(`<strong>${escapeHtml(drag.token.name)}</strong> : ${formatTokenSize(drag.token.size)}.`);
-    commitChange();
-    if (ui.sheetTokenId === drag.token.id) routines.renderSheet();
+    changeTable({ tokens: [drag.token.id] });
   } else if (drag.kind === 'hrot' && (Number(drag.token.rot) || 0) !== drag.r0) {
-    commitChange();
+    changeTable({ tokens: [drag.token.id] });
   }
 }
 
@@ -231,12 +269,17 @@ function onPointerUp(e: PointerEvent): void {
   if (!drag) return;
   if (drag.kind === 'tok' && sideTakesTokens() && isOverSidePanel(e)) {
     const members = [{ t: drag.token, sx: drag.sx, sy: drag.sy }, ...drag.group];
-    for (const m of members) {
-      m.t.x = m.sx;
-      m.t.y = m.sy;
-    }
     endGesture();
-    for (const m of members) routines.stowToken(m.t);
+    // One change: the tokens go back to where they started and into the reserve, one undo step.
+    changeTable({ tokens: 'all' }, (table) => {
+      for (const m of members) {
+        const token = tokenToChange(table, m.t.id);
+        if (!token) continue;
+        token.x = m.sx;
+        token.y = m.sy;
+        routines.stowToken(token);
+      }
+    });
     board.selectedTokenIds.clear();
     showToast(members.length > 1 ? `${members.length} jetons rangés dans la réserve · Ctrl+Z pour annuler` : 'Rangé dans la réserve · Ctrl+Z pour annuler');
     return;
@@ -258,7 +301,7 @@ function onPointerUp(e: PointerEvent): void {
     return;
   }
   if (drag.kind === 'pan' && drag.btn === 2 && drag.moved) board.lastRightPanAt = performance.now();
-  if (drag.kind === 'tok') commitChange({ fog: true });
+  if (drag.kind === 'tok') changeTable({ tokens: [drag.token.id, ...drag.group.map((m) => m.t.id)] });
   if (drag.kind === 'tool') routines.toolPointerUp(e);
   if (drag.kind === 'pan' && !drag.moved && drag.btn !== 2 && !ui.editMode && ui.boardTool === 'select' && !ui.fogBrushMode) selectToken(null);
   endGesture();
@@ -268,11 +311,9 @@ function onPointerUp(e: PointerEvent): void {
 function cancelTokenDrag(): void {
   const drag = board.dragState;
   if (drag?.kind !== 'tok') return;
-  moveToken(drag.token, drag.sx, drag.sy);
-  for (const m of drag.group) moveToken(m.t, m.sx, m.sy);
+  moveTokens([{ t: drag.token, x: drag.sx, y: drag.sy }, ...drag.group.map((m) => ({ t: m.t, x: m.sx, y: m.sy }))]);
   endGesture();
   queryElement('#side')?.classList.remove('droptarget');
-  announceChange({ fog: true });
   board.lastRightPanAt = performance.now();
 }
 
@@ -300,7 +341,8 @@ function onDoubleClick(e: MouseEvent): void {
 }
 
 function onKeyDown(e: KeyboardEvent): void {
-  if (isTyping(e.target)) return;
+  // Any form field keeps its keys, a check box its Space too.
+  if (isTyping(e.target) || isFormField(e.target)) return;
   if (e.key === 'Alt') {
     board.altHeld = true;
     if (!e.repeat) e.preventDefault();
@@ -351,9 +393,9 @@ function releasePointerFocus(e: MouseEvent): void {
   if (e.detail > 0 && button && document.activeElement === button) button.blur();
 }
 
-/** The browser's own menu stays only where text can be edited or is selected. */
+/** The browser's own menu stays only on form fields, where text can be edited, or over a selection. */
 function onPageContextMenu(e: MouseEvent): void {
-  if (isTyping(e.target) || String(window.getSelection() ?? '')) return;
+  if (isTyping(e.target) || isFormField(e.target) || String(window.getSelection() ?? '')) return;
   e.preventDefault();
 }
 

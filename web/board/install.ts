@@ -1,6 +1,7 @@
 // Start-up of the board: its own layers of the frame, its tools and the routines that show it.
 import { BOARD_LAYER_ORDER, registerBoardLayer } from '../core/board-layers';
 import { provideRoutine } from '../core/routines';
+import { onTableChange, touchesTokens } from '../core/table-changes';
 import { fitView, resizeCanvas } from './canvas';
 import { registerFrameLayers } from './frame';
 import { startBoard } from './start';
@@ -11,9 +12,10 @@ import { drawLabelBox } from './markDraw';
 import { registerMarkLayers } from './markLayers';
 import { bindMarkButtons, markToolHandler } from './markTools';
 import { bindNoteEditor } from './noteEditor';
-import { bindToolbar, renderToolbar } from './toolbar';
+import { bindToolbar, renderToolbar, toolbarShows } from './toolbar';
 import { drawPings, receivePing, sendPing } from './pings';
-import { applyCameraLock, bindCameraPanel, cameraPickHandler, followGmCamera, isCameraLocked, stepCamera } from './camera';
+import { applyCameraLock, bindCameraPanel, cameraPickHandler, followCameraLock, followGmCamera, isCameraLocked, stepCamera } from './camera';
+import { renderTargetChip } from './targets';
 
 export function install(): void {
   registerFrameLayers();
@@ -44,4 +46,10 @@ export function install(): void {
   bindMarkButtons();
   bindNoteEditor();
   bindCameraPanel();
+  onTableChange((change) => {
+    if (toolbarShows(change)) renderToolbar();
+    if (change.scene || change.whole) followCameraLock();
+    // A target hidden or removed, by this user or by a received table, leaves the chip.
+    if (touchesTokens(change)) renderTargetChip();
+  });
 }

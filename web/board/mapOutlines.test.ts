@@ -1,5 +1,5 @@
 import { beforeEach, describe, expect, it } from 'vitest';
-import { state, ui } from '../core/state';
+import { writableTable as state, ui } from '../core/state';
 import type { MapTile } from '../maps/types';
 import { drawMapOutlines, mapLabelText } from './mapOutlines';
 

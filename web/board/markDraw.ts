@@ -1,7 +1,6 @@
 // Drawing of the marks in world pixels: templates, strokes, notes, the ruler and the parchment label.
-import type { Mark } from '../model/board';
 import { CELL_SIZE } from '../core/state';
-import { coord, hexToRgba, rulerText, templateCellRange, templateContains, templateLabel, templateVector, type Point, type WorldRect } from './markGeometry';
+import { coord, hexToRgba, rulerText, templateCellRange, templateContains, templateLabel, templateVector, type Point, type ReadonlyMark, type WorldRect } from './markGeometry';
 
 const LABEL_FONT = "600 15px 'EB Garamond', Georgia, serif";
 const NOTE_FONT = "italic 15px 'EB Garamond', Georgia, serif";
@@ -36,7 +35,7 @@ export function drawLabelBox(ctx: CanvasRenderingContext2D, text: string, x: num
   ctx.restore();
 }
 
-export function traceTemplate(ctx: CanvasRenderingContext2D, mark: Mark): void {
+export function traceTemplate(ctx: CanvasRenderingContext2D, mark: ReadonlyMark): void {
   const { len, ux, uy } = templateVector(mark);
   const x = coord(mark.x);
   const y = coord(mark.y);
@@ -65,7 +64,7 @@ export function traceTemplate(ctx: CanvasRenderingContext2D, mark: Mark): void {
 }
 
 /** The covered cells of one template go into one path, filled once. */
-function fillTemplateCells(ctx: CanvasRenderingContext2D, mark: Mark, view: WorldRect): void {
+function fillTemplateCells(ctx: CanvasRenderingContext2D, mark: ReadonlyMark, view: WorldRect): void {
   const { c0, c1, r0, r1 } = templateCellRange(mark, view);
   ctx.beginPath();
   for (let c = c0; c < c1; c++) {
@@ -78,7 +77,7 @@ function fillTemplateCells(ctx: CanvasRenderingContext2D, mark: Mark, view: Worl
   ctx.fill();
 }
 
-export function drawTemplate(ctx: CanvasRenderingContext2D, mark: Mark, inProgress: boolean, scene: MarkScene): void {
+export function drawTemplate(ctx: CanvasRenderingContext2D, mark: ReadonlyMark, inProgress: boolean, scene: MarkScene): void {
   const { len } = templateVector(mark);
   if (!(len >= 2)) return;
   ctx.save();
@@ -99,7 +98,7 @@ export function drawTemplate(ctx: CanvasRenderingContext2D, mark: Mark, inProgre
   ctx.restore();
 }
 
-export function drawStroke(ctx: CanvasRenderingContext2D, mark: Mark): void {
+export function drawStroke(ctx: CanvasRenderingContext2D, mark: ReadonlyMark): void {
   const pts = Array.isArray(mark.pts) ? mark.pts : [];
   if (pts.length < 4) return;
   ctx.save();
@@ -121,7 +120,7 @@ export function noteScale(s: number): number {
   return 1 / Math.max(0.6, s);
 }
 
-export function noteText(mark: Mark): string {
+export function noteText(mark: ReadonlyMark): string {
   return typeof mark.text === 'string' ? mark.text : '';
 }
 
@@ -136,7 +135,7 @@ export function noteExtent(labelWidth: number): { x0: number; y0: number; x1: nu
   return { x0: -12, y0: -14, x1: labelWidth ? 17 + labelWidth : 14, y1: 15 };
 }
 
-export function drawNote(ctx: CanvasRenderingContext2D, mark: Mark, s: number): void {
+export function drawNote(ctx: CanvasRenderingContext2D, mark: ReadonlyMark, s: number): void {
   ctx.save();
   ctx.translate(coord(mark.x), coord(mark.y));
   const k = noteScale(s);

@@ -1,9 +1,13 @@
 // Geometry of the marks: templates, their snapping and labels, the ruler's text and the hit test.
 // Pure: the drawing and the tools call these with the table's grid and the view's zoom.
 import type { Mark } from '../model/board';
+import type { DeepReadonly } from '../model/readonly';
 import { CELL_SIZE, INK_COLORS } from '../core/state';
 import { formatMetres } from '../maps/units';
 import { pointSegmentDistance } from '../vision/lineOfSight';
+
+/** A mark of the table as readers see it. */
+export type ReadonlyMark = DeepReadonly<Mark>;
 
 export interface Point {
   x: number;
@@ -31,18 +35,18 @@ export function coord(value: unknown): number {
   return Number.isFinite(n) ? n : 0;
 }
 
-export function isTemplate(mark: Mark): boolean {
+export function isTemplate(mark: ReadonlyMark): boolean {
   return (TEMPLATE_KINDS as readonly string[]).includes(mark.kind);
 }
 
-export function templateVector(mark: Mark): { len: number; ux: number; uy: number } {
+export function templateVector(mark: ReadonlyMark): { len: number; ux: number; uy: number } {
   const dx = coord(mark.ex) - coord(mark.x);
   const dy = coord(mark.ey) - coord(mark.y);
   const len = Math.hypot(dx, dy);
   return len > 0 ? { len, ux: dx / len, uy: dy / len } : { len: 0, ux: 1, uy: 0 };
 }
 
-export function templateContains(mark: Mark, px: number, py: number): boolean {
+export function templateContains(mark: ReadonlyMark, px: number, py: number): boolean {
   const { len, ux, uy } = templateVector(mark);
   if (!(len >= 1)) return false;
   const rx = px - coord(mark.x);
@@ -85,7 +89,7 @@ export function templateEnd(origin: Point, pointer: Point, grid: boolean): Point
   return { x: origin.x + (dx / d) * len, y: origin.y + (dy / d) * len };
 }
 
-export function templateLabel(mark: Mark): string {
+export function templateLabel(mark: ReadonlyMark): string {
   return `${TEMPLATE_LABELS[mark.kind] ?? ''}${formatMetres(templateVector(mark).len)} m`;
 }
 
@@ -107,7 +111,7 @@ export function hexToRgba(hex: unknown, alpha: number): string {
  * The cells whose centres a template may hold, cut to the rectangle in view: a template as large
  * as the world must cost no more than the cells on screen.
  */
-export function templateCellRange(mark: Mark, view: WorldRect): { c0: number; c1: number; r0: number; r1: number } {
+export function templateCellRange(mark: ReadonlyMark, view: WorldRect): { c0: number; c1: number; r0: number; r1: number } {
   const { len } = templateVector(mark);
   const x = coord(mark.x);
   const y = coord(mark.y);
@@ -125,7 +129,7 @@ export function templateCellRange(mark: Mark, view: WorldRect): { c0: number; c1
 const MARK_BOUNDS_PAD = 48;
 
 /** The world rectangle that drawing these marks may touch. */
-export function marksBounds(marks: readonly Mark[]): WorldRect {
+export function marksBounds(marks: readonly ReadonlyMark[]): WorldRect {
   const box = { x0: Infinity, y0: Infinity, x1: -Infinity, y1: -Infinity };
   const add = (x: number, y: number, r: number) => {
     box.x0 = Math.min(box.x0, x - r);
@@ -146,7 +150,7 @@ export function marksBounds(marks: readonly Mark[]): WorldRect {
   return box;
 }
 
-function strokeNear(mark: Mark, p: Point, reach: number): boolean {
+function strokeNear(mark: ReadonlyMark, p: Point, reach: number): boolean {
   const pts = Array.isArray(mark.pts) ? mark.pts : [];
   for (let i = 0; i + 3 < pts.length; i += 2) {
     if (pointSegmentDistance(p.x, p.y, pts[i], pts[i + 1], pts[i + 2], pts[i + 3]) < reach) return true;
@@ -160,11 +164,11 @@ export interface MarkHitContext {
   /** Notes are neither drawn nor hit in the players' view. */
   playerView: boolean;
   /** The hit test of a lasting effect zone, owned by the effects. */
-  vfxHit?: (mark: Mark, p: Point) => boolean;
+  vfxHit?: (mark: ReadonlyMark, p: Point) => boolean;
 }
 
 /** The topmost mark under a point, whatever its layer. */
-export function markAt(marks: readonly Mark[], p: Point, hit: MarkHitContext): Mark | undefined {
+export function markAt<T extends ReadonlyMark>(marks: readonly T[], p: Point, hit: MarkHitContext): T | undefined {
   for (let i = marks.length - 1; i >= 0; i--) {
     const m = marks[i];
     if (!m || typeof m !== 'object') continue;
@@ -193,7 +197,7 @@ function mixText(h: number, text: unknown): number {
  * the marks is never shown stale. Coordinates count to 1/256 of a pixel, finer changes drawing
  * the same pixels; anything not a finite number counts as 0, as drawing reads it.
  */
-export function marksSignature(marks: readonly Mark[]): string {
+export function marksSignature(marks: readonly ReadonlyMark[]): string {
   let h = 2166136261;
   for (const m of marks) {
     h = mixText(mixText(mixText(h, m.kind), m.color), m.layer);

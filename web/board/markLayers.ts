@@ -1,12 +1,11 @@
 // The marks' layers of the board frame: kept marks, the mark in progress, notes and the ruler.
-import type { Mark } from '../model/board';
 import { state, ui } from '../core/state';
 import { BOARD_LAYER_ORDER, registerBoardLayer } from '../core/board-layers';
 import { getCanvasRect } from './canvas';
 import { isGmView } from './selection';
 import { layerOf } from './geometry';
 import { drawRuler, drawStroke, drawTemplate, type MarkScene } from './markDraw';
-import { isTemplate, marksBounds, marksSignature } from './markGeometry';
+import { isTemplate, marksBounds, marksSignature, type ReadonlyMark } from './markGeometry';
 import { drawCachedLayer, newLayerCache, releaseLayerCache } from './layerCache';
 import { markDraft } from './markTools';
 import { drawNoteSprite } from './noteSprites';
@@ -17,7 +16,7 @@ function markScene(): MarkScene {
   return { s: v.s, grid: !!state.grid, view: { x0: -v.x / v.s, y0: -v.y / v.s, x1: (width - v.x) / v.s, y1: (height - v.y) / v.s } };
 }
 
-function drawMark(ctx: CanvasRenderingContext2D, mark: Mark, inProgress: boolean, scene: MarkScene): void {
+function drawMark(ctx: CanvasRenderingContext2D, mark: ReadonlyMark, inProgress: boolean, scene: MarkScene): void {
   if (isTemplate(mark)) drawTemplate(ctx, mark, inProgress, scene);
   else if (mark.kind === 'draw') drawStroke(ctx, mark);
 }
@@ -25,7 +24,7 @@ function drawMark(ctx: CanvasRenderingContext2D, mark: Mark, inProgress: boolean
 const marksCache = newLayerCache();
 
 /** Templates and strokes; those of the game master's layer in the game master's view only. */
-function keptMarks(): Mark[] {
+function keptMarks(): ReadonlyMark[] {
   if (!Array.isArray(state.marks)) return [];
   const gmView = isGmView();
   return state.marks.filter((m) => !!m && typeof m === 'object' && (isTemplate(m) || m.kind === 'draw') && (gmView || layerOf(m) !== 'gm'));

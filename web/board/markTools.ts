@@ -4,10 +4,10 @@ import type { Mark } from '../model/board';
 import { INK_COLORS, state, ui } from '../core/state';
 import { routines } from '../core/routines';
 import { queryElement } from '../core/helpers';
-import { commitChange } from '../core/table-changes';
+import { changeTable } from '../core/table-changes';
 import { makeId } from '../maps/assetKeys';
 import { applyActiveLayer } from './selection';
-import { cellCentre, markAt, MIN_TEMPLATE_PX, templateEnd, templateOrigin, templateVector, type Point } from './markGeometry';
+import { cellCentre, markAt, MIN_TEMPLATE_PX, templateEnd, templateOrigin, templateVector, type Point, type ReadonlyMark } from './markGeometry';
 import { openNoteEditor } from './noteEditor';
 import type { ToolHandler, ToolPress } from './toolDispatch';
 
@@ -27,15 +27,17 @@ function currentInk(): string {
   return INK_COLORS[state.ink] ?? INK_COLORS[0];
 }
 
-export function markUnder(p: Point): Mark | undefined {
+export function markUnder(p: Point): ReadonlyMark | undefined {
   return markAt(state.marks, p, { s: ui.view.s, playerView: ui.playerView, vfxHit: routines.vfxHitTest });
 }
 
 function eraseAt(p: Point): ToolPress {
   const mark = markUnder(p);
   if (!mark) return 'pan';
-  state.marks.splice(state.marks.indexOf(mark), 1);
-  commitChange();
+  changeTable({ marks: true }, (table) => {
+    const at = table.marks.findIndex((m) => m === mark);
+    if (at >= 0) table.marks.splice(at, 1);
+  });
   return true;
 }
 
@@ -87,8 +89,9 @@ function move(_e: PointerEvent, p: Point): void {
 }
 
 function keep(mark: Mark): void {
-  state.marks.push(applyActiveLayer(mark));
-  commitChange();
+  changeTable({ marks: true }, (table) => {
+    table.marks.push(applyActiveLayer(mark));
+  });
 }
 
 function up(): void {
@@ -107,17 +110,18 @@ function cancel(): void {
 export const markToolHandler: ToolHandler = { down, move, up, cancel };
 
 export function nextInk(): void {
-  state.ink = ((Number(state.ink) || 0) + 1) % INK_COLORS.length;
-  routines.renderToolbar();
-  commitChange();
+  changeTable({ settings: true }, (table) => {
+    table.ink = ((Number(table.ink) || 0) + 1) % INK_COLORS.length;
+  });
 }
 
 /** Notes stay: they are the game master's memory, not drawings on the map. */
 export function clearMarks(): void {
   const before = state.marks.length;
-  state.marks = state.marks.filter((m) => m?.kind === 'note');
+  changeTable({ marks: true }, (table) => {
+    table.marks = table.marks.filter((m) => m?.kind === 'note');
+  });
   if (state.marks.length < before) routines.showSystemLine(CLEARED_LINE);
-  commitChange();
 }
 
 export function bindMarkButtons(): void {

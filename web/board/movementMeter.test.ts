@@ -1,6 +1,6 @@
 import { beforeEach, describe, expect, it } from 'vitest';
 import type { Token } from '../model/token';
-import { initialTableState, mergeIntoState, state } from '../core/state';
+import { initialTableState, mergeIntoTable, writableTable as state } from '../core/state';
 import { distanceMoved, getActiveCombatant, getSpeed, markTurnStart, meterReading } from './movementMeter';
 
 function tok(id: number, extra: Partial<Token> = {}): Token {
@@ -8,7 +8,7 @@ function tok(id: number, extra: Partial<Token> = {}): Token {
 }
 
 beforeEach(() => {
-  mergeIntoState(initialTableState());
+  mergeIntoTable(state, initialTableState());
   state.system = null;
 });
 

@@ -1,9 +1,10 @@
 // How far the active combatant has moved this turn, against its speed.
-import type { Token } from '../model/token';
 import type { TurnPosition } from '../model/board';
 import type { CharacterSheet, CustomSheet } from '../model/token';
 import type { RulesSystem } from '../model/campaign';
 import { state, ui } from '../core/state';
+import { changeTable } from '../core/table-changes';
+import type { ReadonlyToken } from '../core/helpers';
 import { activeCustomSystem } from '../characters/customRules';
 import { tokenSquare } from './geometry';
 
@@ -17,16 +18,20 @@ const FILL = 'rgba(20,16,10,.85)';
 const OVER_TEXT = '#ffe3dd';
 const TEXT = '#f0d78a';
 
-export function getActiveCombatant(): Token | undefined {
+export function getActiveCombatant(): ReadonlyToken | undefined {
   const { order, turn } = state;
   if (!Array.isArray(order) || !order.length || !(turn >= 0)) return undefined;
   const id = order[turn]?.id;
   return id === undefined ? undefined : state.tokens.find((t) => t.id === id);
 }
 
+/** Part of the turn's change: the meter's origin is saved with the turn, so players measure from it. */
 export function markTurnStart(): void {
   const t = getActiveCombatant();
-  state.turnPos = t ? { id: t.id, x: t.x, y: t.y, r: state.round } : null;
+  const turnPos = t ? { id: t.id, x: t.x, y: t.y, r: state.round } : null;
+  changeTable({ order: true }, (table) => {
+    table.turnPos = turnPos;
+  });
 }
 
 function numberOr0(value: unknown): number {
@@ -40,7 +45,7 @@ export function customSpeedKey(system: RulesSystem): string | undefined {
   return row?.key;
 }
 
-export function getSpeed(token: Token): number {
+export function getSpeed(token: ReadonlyToken): number {
   const system = activeCustomSystem();
   if (!system) return numberOr0((token.sheet as CharacterSheet | undefined)?.speed);
   const key = customSpeedKey(system);
@@ -69,7 +74,7 @@ export function meterReading(distance: number, speed: number): { text: string; o
   return { text, over };
 }
 
-function meterToken(): { token: Token; turnPos: TurnPosition } | null {
+function meterToken(): { token: ReadonlyToken; turnPos: TurnPosition } | null {
   if (state.showMove === false) return null;
   const token = getActiveCombatant();
   const turnPos = state.turnPos;

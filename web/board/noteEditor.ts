@@ -1,14 +1,15 @@
 // The small editor of the game master's secret notes, opened by the note tool beside the pointer.
-import type { Mark } from '../model/board';
 import { state } from '../core/state';
 import { queryElement } from '../core/helpers';
-import { commitChange } from '../core/table-changes';
+import { changeTable } from '../core/table-changes';
 import { getPanelInsets } from '../core/layout';
+import type { ReadonlyMark } from './markGeometry';
 
 export const NOTE_MAX_LENGTH = 80;
 const EDGE_GAP = 8;
 
-let noteBeingEdited: Mark | null = null;
+/** A note of the marks, or a new one that joins them once it has some text. */
+let noteBeingEdited: ReadonlyMark | null = null;
 
 function editor(): { box: HTMLElement; input: HTMLInputElement } | null {
   const box = queryElement('#noteEdit');
@@ -16,7 +17,7 @@ function editor(): { box: HTMLElement; input: HTMLInputElement } | null {
   return box && input ? { box, input } : null;
 }
 
-export function openNoteEditor(note: Mark, event: { clientX: number; clientY: number }): void {
+export function openNoteEditor(note: ReadonlyMark, event: { clientX: number; clientY: number }): void {
   const parts = editor();
   if (!parts) return;
   noteBeingEdited = note;
@@ -41,14 +42,13 @@ export function closeNoteEditor(commit: boolean): void {
   noteBeingEdited = null;
   if (!commit || !note) return;
   const text = parts.input.value.trim().slice(0, NOTE_MAX_LENGTH);
-  const at = state.marks.indexOf(note);
-  if (text) {
-    note.text = text;
-    if (at < 0) state.marks.push(note);
-  } else if (at >= 0) {
-    state.marks.splice(at, 1);
-  }
-  commitChange();
+  if (!text && !state.marks.some((m) => m.id === note.id)) return;
+  changeTable({ marks: true }, (table) => {
+    const at = table.marks.findIndex((m) => m.id === note.id);
+    if (at < 0) table.marks.push({ id: note.id, kind: 'note', x: note.x, y: note.y, text });
+    else if (text) table.marks[at].text = text;
+    else table.marks.splice(at, 1);
+  });
 }
 
 export function bindNoteEditor(): void {

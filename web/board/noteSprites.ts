@@ -3,8 +3,7 @@
 // pixels. The bitmap sits on the canvas's pixel grid and holds the note's fraction of a pixel
 // (to a sixteenth), so that the copy lands at a whole-pixel offset and shows the pixels that
 // drawing the note would.
-import type { Mark } from '../model/board';
-import { coord } from './markGeometry';
+import { coord, type ReadonlyMark } from './markGeometry';
 import { drawNote, noteExtent, noteLabelWidth, noteScale, noteText } from './markDraw';
 
 interface NoteSprite {
@@ -24,10 +23,10 @@ const EDGE_PX = 2;
 /** A note's place within a pixel is kept to this many steps across. */
 const SUBPIXEL_STEPS = 16;
 
-const sprites = new WeakMap<Mark, NoteSprite>();
+const sprites = new WeakMap<ReadonlyMark, NoteSprite>();
 
 /** Draws a note of the board under the board's world transform, at zoom `s`. */
-export function drawNoteSprite(ctx: CanvasRenderingContext2D, mark: Mark, s: number): void {
+export function drawNoteSprite(ctx: CanvasRenderingContext2D, mark: ReadonlyMark, s: number): void {
   const m = ctx.getTransform();
   const x = coord(mark.x);
   const y = coord(mark.y);
@@ -52,7 +51,7 @@ export function drawNoteSprite(ctx: CanvasRenderingContext2D, mark: Mark, s: num
 }
 
 /** Draws the note's bitmap, for a board transform without rotation (a zoom and a pan). */
-function drawSprite(ctx: CanvasRenderingContext2D, mark: Mark, s: number, m: DOMMatrix, px: number, py: number, key: string): NoteSprite | undefined {
+function drawSprite(ctx: CanvasRenderingContext2D, mark: ReadonlyMark, s: number, m: DOMMatrix, px: number, py: number, key: string): NoteSprite | undefined {
   const text = noteText(mark);
   ctx.save();
   const box = noteExtent(text ? noteLabelWidth(ctx, text) : 0);

@@ -1,13 +1,12 @@
 // The box-selection rectangle and the selected token's resize and rotate handles.
-import type { Token } from '../characters/types';
 import { ui } from '../core/state';
 import { routines } from '../core/routines';
 import { board } from './boardState';
 import { HANDLE_SIZE, formatTokenSize, handlePositions, tokenSquare } from './geometry';
-import { getSelectedToken, isInRoster } from '../core/helpers';
+import { getSelectedToken, isInRoster, type ReadonlyToken } from '../core/helpers';
 
 /** The token whose handles show: one selected token that the user may move, with the plain select tool. */
-export function getHandleToken(): Token | undefined {
+export function getHandleToken(): ReadonlyToken | undefined {
   if (ui.editMode || ui.fogBrushMode || ui.boardTool !== 'select' || board.selectedTokenIds.size) return undefined;
   const t = getSelectedToken();
   if (!t || isInRoster(t) || (t.hidden && ui.playerView) || !routines.canControl(t)) return undefined;

@@ -1,6 +1,6 @@
 import { beforeEach, describe, expect, it } from 'vitest';
 import type { Token } from '../characters/types';
-import { state } from '../core/state';
+import { writableTable as state } from '../core/state';
 import { session } from '../core/session';
 import { provideRoutine } from '../core/routines';
 import { addPing, PINGS, pingColor, receivePing, sendPing } from './pings';

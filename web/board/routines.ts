@@ -1,5 +1,5 @@
 // What the board provides to the other features, and what each answers until the board installs.
-import type { Token } from '../model/token';
+import type { ReadonlyToken } from '../core/helpers';
 import type { ChatMessage, TargetResult } from '../model/chat';
 import { NOOP } from '../core/routines';
 import type { ToolPress } from './toolDispatch';
@@ -24,7 +24,7 @@ export interface BoardRoutines {
   /** A right press during a tool's gesture: true when what it was drawing is dropped and the gesture ends. */
   toolPointerCancel(): boolean;
   renderToolbar(): void;
-  openTokenMenu(token: Token, event: MouseEvent): void;
+  openTokenMenu(token: ReadonlyToken, event: MouseEvent): void;
   sendPing(point: { x: number; y: number }, centre: boolean): void;
   /** A "ping" event from a peer, as received. */
   receivePing(payload: unknown): void;
@@ -34,10 +34,13 @@ export interface BoardRoutines {
   applyCameraLock(): void;
   /** A parchment label centred on (x, y), in the current transform's units. */
   drawLabelBox(ctx: CanvasRenderingContext2D, text: string, x: number, y: number): void;
-  getTargets(): Token[];
+  getTargets(): ReadonlyToken[];
   evaluateTargets(total: number, natural: number | null): TargetResult[];
   targetResultsHtml(message: ChatMessage): string;
-  /** Called whenever a turn starts: the movement meter counts from where the combatant stands. */
+  /**
+   * Called whenever a turn starts, inside the turn's change of the table: the movement meter
+   * counts from where the combatant stands.
+   */
   markTurnStart(): void;
   /** The game master's side of a player's "stow" event: the user's own token goes to the reserve. */
   stowForPlayer(userId: unknown, tokenId: unknown): void;

@@ -1,6 +1,6 @@
 import { beforeEach, describe, expect, it } from 'vitest';
 import type { Token } from '../characters/types';
-import { initialTableState, mergeIntoState, state, ui } from '../core/state';
+import { initialTableState, mergeIntoTable, writableTable as state, ui } from '../core/state';
 import { session } from '../core/session';
 import { board } from './boardState';
 import { chatChoices } from '../dice/feedState';
@@ -12,7 +12,7 @@ function tok(id: number, extra: Partial<Token> = {}): Token {
 
 beforeEach(() => {
   document.body.innerHTML = '<select id="speaker"></select><div id="toast" hidden></div>' + ['tok', 'decor', 'gm'].map((l) => `<button class="layerbtn" data-layer="${l}"></button>`).join('');
-  mergeIntoState(initialTableState());
+  mergeIntoTable(state, initialTableState());
   state.tokens = [tok(1), tok(2, { layer: 'gm' })];
   session.role = 'local';
   ui.playerView = false;

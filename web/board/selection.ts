@@ -1,10 +1,9 @@
 // Single and multiple selection, and the layer the game master works on.
-import type { Token } from '../characters/types';
+import { requestBoardFrame } from '../core/board-frames';
 import { state, ui } from '../core/state';
 import { session } from '../core/session';
 import { routines } from '../core/routines';
-import { announceChange } from '../core/table-changes';
-import { ownsToken, tokenById, isInRoster } from '../core/helpers';
+import { ownsToken, tokenById, isInRoster, type ReadonlyToken } from '../core/helpers';
 import { board } from './boardState';
 import { layerOf, type HitFilter, type Layer } from './geometry';
 import { showToast } from '../core/toast';
@@ -29,7 +28,7 @@ export function hitFilter(): HitFilter {
   return { playerView: ui.playerView, workingLayer: workingLayer() };
 }
 
-export function isSelected(token: Token): boolean {
+export function isSelected(token: ReadonlyToken): boolean {
   return ui.selectedTokenId === token.id || board.selectedTokenIds.has(token.id);
 }
 
@@ -38,7 +37,9 @@ export function selectToken(id: number | null, silent = false): void {
   ui.selectedTokenId = id;
   const token = id === null ? undefined : tokenById(id);
   if (id !== null) routines.showQuickView(id);
-  announceChange({ side: true });
+  // The selection is no change of the table: the views that show it are told here.
+  requestBoardFrame();
+  routines.renderSide();
   // The selected token speaks in the chat, for the game master or its owner.
   if (token && !silent && (!isPlayer() || ownsToken(token))) chooseSpeakerToken(token);
   else renderSpeakers();
@@ -62,7 +63,7 @@ export function applyActiveLayer<T extends { layer?: unknown }>(item: T): T {
 }
 
 /** The multiple selection on the table, else the selected token unless it sits in the reserve. */
-export function getSelectionTokens(): Token[] {
+export function getSelectionTokens(): ReadonlyToken[] {
   const many = state.tokens.filter((t) => board.selectedTokenIds.has(t.id));
   if (many.length) return many;
   const single = ui.selectedTokenId === null ? undefined : tokenById(ui.selectedTokenId);

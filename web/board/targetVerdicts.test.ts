@@ -1,7 +1,7 @@
 import { beforeEach, describe, expect, it } from 'vitest';
 import type { ChatMessage } from '../model/chat';
 import type { Token } from '../model/token';
-import { initialTableState, mergeIntoState, state, ui } from '../core/state';
+import { initialTableState, mergeIntoTable, writableTable as state, ui } from '../core/state';
 import { session } from '../core/session';
 import { declareAllFallbacks } from '../fallbacks';
 import { onApplyClick, targetResultsHtml } from './targetVerdicts';
@@ -97,7 +97,7 @@ describe('applying from the chat', () => {
   }
 
   beforeEach(() => {
-    mergeIntoState(initialTableState());
+    mergeIntoTable(state, initialTableState());
     state.tokens = [tok(1)];
     state.roster = [tok(9)];
     ui.selectedTokenId = null;

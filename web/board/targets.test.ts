@@ -1,6 +1,6 @@
 import { beforeEach, describe, expect, it } from 'vitest';
 import type { Token } from '../model/token';
-import { initialTableState, mergeIntoState, state, ui } from '../core/state';
+import { initialTableState, mergeIntoTable, writableTable as state, ui } from '../core/state';
 import { session } from '../core/session';
 import { clearTargets, evaluateTargets, getTargets, renderTargetChip, targetVerdict, toggleTarget } from './targets';
 
@@ -12,7 +12,7 @@ const sheet = (ac: unknown) => ({ ac }) as unknown as Token['sheet'];
 
 beforeEach(() => {
   document.body.innerHTML = '<div id="targetChip" hidden></div>';
-  mergeIntoState(initialTableState());
+  mergeIntoTable(state, initialTableState());
   state.system = null;
   state.tokens = [tok(1, { sheet: sheet(15) }), tok(2, { name: 'Gob<lin>', hidden: true, sheet: sheet(12) }), tok(3)];
   session.role = 'local';

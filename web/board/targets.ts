@@ -1,11 +1,10 @@
 // This participant's own targets: the chip above the board, the reticles, and the hit verdicts
 // that attack rolls keep. Targets are local: never saved, never sent.
 import { requestBoardFrame } from '../core/board-frames';
-import type { Token } from '../model/token';
 import type { TargetResult } from '../model/chat';
 import type { CharacterSheet } from '../model/token';
 import { state, ui, reducedMotion } from '../core/state';
-import { escapeHtml, queryElement } from '../core/helpers';
+import { escapeHtml, queryElement, type ReadonlyToken } from '../core/helpers';
 import { activeCustomSystem } from '../characters/customRules';
 import { tokenGeometry } from './geometry';
 import { isPlayer } from './selection';
@@ -17,13 +16,13 @@ const RETICLE_COLOR = 'rgba(230,60,50,.95)';
 const RETICLE_GLOW = 'rgba(230,60,50,.8)';
 
 /** The targeted tokens on the table; a hidden one is left out of what a player sees. */
-export function getTargets(): Token[] {
+export function getTargets(): ReadonlyToken[] {
   const hideHidden = isPlayer() || ui.playerView;
   return state.tokens.filter((t) => targetIds.has(t.id) && !(hideHidden && t.hidden));
 }
 
 /** Armour class under the built-in rules; 0 (no verdict) under a custom system or without one. */
-export function armourClass(token: Token): number {
+export function armourClass(token: ReadonlyToken): number {
   if (activeCustomSystem()) return 0;
   const ac = Number((token.sheet as CharacterSheet | undefined)?.ac);
   return Number.isFinite(ac) ? ac : 0;
@@ -56,7 +55,7 @@ export function renderTargetChip(): void {
     '<button type="button" id="targetClear" title="Ne plus cibler (Échap)" aria-label="Ne plus cibler (Échap)">×</button>';
 }
 
-export function toggleTarget(token: Token): void {
+export function toggleTarget(token: ReadonlyToken): void {
   if (targetIds.has(token.id)) targetIds.delete(token.id);
   else targetIds.add(token.id);
   renderTargetChip();

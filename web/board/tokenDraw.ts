@@ -1,5 +1,5 @@
 // Drawing one token (disc, portrait, glow, halo, ring) and the name labels queued after the tokens.
-import type { Token } from '../characters/types';
+import type { ReadonlyToken } from '../core/helpers';
 import { state, ui, reducedMotion } from '../core/state';
 import { routines } from '../core/routines';
 import { requestAmbientFrame } from '../core/board-frames';
@@ -87,7 +87,7 @@ function portraitDisc(image: HTMLImageElement, shownPx: number): HTMLCanvasEleme
 }
 
 /** The face turns with the token (a quarter turn more when prone) and greys out when it is down. */
-function drawFace(ctx: CanvasRenderingContext2D, token: Token, cx: number, cy: number, r: number, down: boolean): void {
+function drawFace(ctx: CanvasRenderingContext2D, token: ReadonlyToken, cx: number, cy: number, r: number, down: boolean): void {
   const conds = token.conds ?? [];
   const turn = ((Number(token.rot) || 0) * Math.PI) / 180 + (conds.includes('prone') ? Math.PI / 2 : 0);
   if (turn) {
@@ -137,7 +137,7 @@ function clearShadow(ctx: CanvasRenderingContext2D): void {
   ctx.shadowOffsetY = 0;
 }
 
-function drawRing(ctx: CanvasRenderingContext2D, token: Token, cx: number, cy: number, r: number): void {
+function drawRing(ctx: CanvasRenderingContext2D, token: ReadonlyToken, cx: number, cy: number, r: number): void {
   ctx.lineWidth = 4;
   ctx.lineCap = 'round';
   ctx.strokeStyle = 'rgba(0,0,0,.45)';
@@ -154,7 +154,7 @@ function drawRing(ctx: CanvasRenderingContext2D, token: Token, cx: number, cy: n
   }
 }
 
-export function drawToken(ctx: CanvasRenderingContext2D, token: Token, time: number): void {
+export function drawToken(ctx: CanvasRenderingContext2D, token: ReadonlyToken, time: number): void {
   if (token.hidden && ui.playerView) return;
   const { cx, cy, r } = tokenGeometry(token);
   const layer = layerOf(token);
@@ -218,7 +218,7 @@ function labelWidth(ctx: CanvasRenderingContext2D, font: string, text: string): 
  * Draws the queued labels. `hovered` is the token under the pointer, found once per frame by the
  * caller rather than once per label.
  */
-export function drawPendingLabels(ctx: CanvasRenderingContext2D, hovered: Token | undefined, dragged: Token | undefined): void {
+export function drawPendingLabels(ctx: CanvasRenderingContext2D, hovered: ReadonlyToken | undefined, dragged: ReadonlyToken | undefined): void {
   const queue = board.pendingLabels;
   board.pendingLabels = [];
   if (!queue.length) return;

@@ -2,23 +2,20 @@
 // and the targets, Delete and Backspace put away or delete.
 import { state, ui } from '../core/state';
 import { queryElement } from '../core/helpers';
+import { isFormField, isTyping } from '../core/typing';
 import { tokenAt } from './geometry';
 import { hitFilter } from './selection';
 import { clearTargets, getTargets, toggleTarget } from './targets';
 import { closeTokenMenu, isTokenMenuOpen } from './tokenMenu';
 import { onDeleteKey } from './tokenRemoval';
 
-function isFormField(target: EventTarget | null): boolean {
-  const el = target as HTMLElement | null;
-  return !!el && (el.tagName === 'INPUT' || el.tagName === 'TEXTAREA' || el.tagName === 'SELECT');
-}
-
 function tableShown(): boolean {
   return !queryElement('#app')?.hidden;
 }
 
 function onKeyDown(e: KeyboardEvent): void {
-  if (isFormField(e.target) || !tableShown()) return;
+  // Any form field keeps its keys, a check box its Delete too.
+  if (isTyping(e.target) || isFormField(e.target) || !tableShown()) return;
   if (e.key === 'Escape') {
     if (isTokenMenuOpen()) {
       closeTokenMenu();
@@ -35,7 +32,7 @@ function onKeyDown(e: KeyboardEvent): void {
     toggleTarget(token);
     return;
   }
-  if ((e.key === 'Delete' || e.key === 'Backspace') && !ui.editMode && !(e.target as HTMLElement | null)?.isContentEditable) {
+  if ((e.key === 'Delete' || e.key === 'Backspace') && !ui.editMode) {
     if (onDeleteKey(e.shiftKey)) e.preventDefault();
   }
 }

@@ -1,9 +1,10 @@
 import { beforeEach, describe, expect, it } from 'vitest';
 import type { Token } from '../model/token';
-import { initialTableState, mergeIntoState, state } from '../core/state';
+import { initialTableState, mergeIntoTable, writableTable as state } from '../core/state';
 import { session } from '../core/session';
 import { provideRoutine } from '../core/routines';
 import { declareAllFallbacks } from '../fallbacks';
+import { tokenEffectChipsHtml } from '../effects/tokenEffects';
 import { tokenMenuHtml } from './tokenMenu';
 import { clearTargets, toggleTarget } from './targets';
 
@@ -20,7 +21,7 @@ function entries(token: Token): (string | undefined)[] {
 beforeEach(() => {
   declareAllFallbacks();
   document.body.innerHTML = '<div id="targetChip"></div>';
-  mergeIntoState(initialTableState());
+  mergeIntoTable(state, initialTableState());
   session.currentUser = { id: 'u1', email: '', name: 'Lou' };
   session.spectator = false;
   clearTargets();
@@ -44,6 +45,7 @@ describe('token menu entries', () => {
   it('offers the reserve once it takes tokens, and names each switch by its state', () => {
     session.role = 'gm';
     provideRoutine('canStowTokens', () => true);
+    provideRoutine('tokenEffectChipsHtml', tokenEffectChipsHtml);
     const token = tok({ name: 'R<a>t', hidden: true, alpha: 0.45, dead: true, pj: true, layer: 'decor', fx: ['ombre'] });
     state.tokens = [token];
     toggleTarget(token);

@@ -3,16 +3,15 @@ import type { Token } from '../model/token';
 import { state, ui } from '../core/state';
 import { session } from '../core/session';
 import { routines } from '../core/routines';
-import { escapeHtml, isInRoster, ownsToken, queryElement } from '../core/helpers';
-import { commitChange } from '../core/table-changes';
+import { escapeHtml, isInRoster, ownsToken, queryElement, tokenToChange, type ReadonlyToken } from '../core/helpers';
+import { changeTable } from '../core/table-changes';
 import { showToast } from '../core/toast';
-import { TOKEN_EFFECTS } from '../effects/tokenEffects';
 import { board } from './boardState';
 import { duplicateTokens } from './copies';
 import { layerOf, tokenOpacity, type Layer } from './geometry';
 import { isPlayer, selectToken, workingLayer } from './selection';
 import { targetIds, toggleTarget } from './targets';
-import { requestStow, STOWED_TOAST } from './tokenRemoval';
+import { requestStow, STOWED_TOAST, stowTokens } from './tokenRemoval';
 import { removeFromOrder } from './turnOrder';
 
 const MENU_MARGIN = 8;
@@ -31,7 +30,7 @@ const LAYER_TOASTS: Record<Layer, string> = {
   tok: ' : calque des jetons',
 };
 
-export let menuToken: Token | null = null;
+export let menuToken: ReadonlyToken | null = null;
 
 function item(action: string, label: string, key = ''): string {
   const hint = key ? `<kbd>${key}</kbd>` : '';
@@ -43,7 +42,7 @@ function pressed(on: boolean): string {
 }
 
 /** The menu's markup, in its fixed order; what shows depends on who looks. */
-export function tokenMenuHtml(token: Token): string {
+export function tokenMenuHtml(token: ReadonlyToken): string {
   const gm = !isPlayer();
   const may = gm || ownsToken(token);
   const parts = [`<div class="tmh">${escapeHtml(token.name)}</div>`];
@@ -53,11 +52,7 @@ export function tokenMenuHtml(token: Token): string {
   if (may) {
     parts.push(item('ghost', tokenOpacity(token) < 1 ? 'Rendre opaque' : 'Rendre transparent'));
     parts.push(item('dead', token.dead ? 'Ramener à la vie' : 'Marquer comme mort'));
-    const worn = Array.isArray(token.fx) ? token.fx : [];
-    const chips = TOKEN_EFFECTS.map(
-      ([key, label, color]) => `<button type="button" class="fxchip" data-fx="${key}"${pressed(worn.includes(key))} style="--c:${color}">${label}</button>`,
-    );
-    parts.push(`<div class="tmfx"><span class="tml">Effets</span><div class="fxchips">${chips.join('')}</div></div>`);
+    parts.push(`<div class="tmfx"><span class="tml">Effets</span><div class="fxchips">${routines.tokenEffectChipsHtml(token)}</div></div>`);
   }
   if (gm) {
     const layer = layerOf(token);
@@ -71,7 +66,7 @@ export function tokenMenuHtml(token: Token): string {
   return parts.join('');
 }
 
-export function openTokenMenu(token: Token, event: MouseEvent | null, keepPosition = false): void {
+export function openTokenMenu(token: ReadonlyToken, event: MouseEvent | null, keepPosition = false): void {
   const menu = queryElement('#tokMenu');
   const area = menu?.parentElement;
   if (!menu || !area) return;
@@ -98,18 +93,26 @@ export function isTokenMenuOpen(): boolean {
   return menuToken !== null;
 }
 
-function setLayer(token: Token, layer: Layer): void {
-  if (layer === 'tok') delete token.layer;
-  else token.layer = layer;
-  if (layer !== 'tok') removeFromOrder(token.id);
+/** The token's own record, changed and saved; the views follow the change. */
+function changeToken(token: ReadonlyToken, change: (t: Token) => void): void {
+  changeTable({ tokens: [token.id] }, (table) => {
+    const t = tokenToChange(table, token.id);
+    if (t) change(t);
+  });
+}
+
+function setLayer(token: ReadonlyToken, layer: Layer): void {
+  changeToken(token, (t) => {
+    if (layer === 'tok') delete t.layer;
+    else t.layer = layer;
+    if (layer !== 'tok') removeFromOrder(t.id);
+  });
   board.selectedTokenIds.clear();
   if (ui.selectedTokenId === token.id && layerOf(token) !== workingLayer()) selectToken(null);
-  commitChange({ fog: true, side: true });
-  routines.renderCombatBar();
   showToast(token.name + LAYER_TOASTS[layer]);
 }
 
-function runAction(token: Token, action: string): void {
+function runAction(token: ReadonlyToken, action: string): void {
   switch (action) {
     case 'sheet':
       return routines.openSheet(token.id);
@@ -119,24 +122,21 @@ function runAction(token: Token, action: string): void {
       duplicateTokens(board.selectedTokenIds.has(token.id) ? state.tokens.filter((t) => board.selectedTokenIds.has(t.id)) : [token]);
       return;
     case 'ghost':
-      token.alpha = tokenOpacity(token) < 1 ? 1 : GHOST_ALPHA;
       routines.stampGmTouch(token);
-      commitChange();
-      if (ui.sheetTokenId === token.id) routines.renderSheet();
+      changeToken(token, (t) => (t.alpha = tokenOpacity(t) < 1 ? 1 : GHOST_ALPHA));
       return;
     case 'dead':
       return routines.setDead(token, !token.dead);
     case 'hide':
-      token.hidden = !token.hidden;
-      commitChange({ fog: true, side: true });
+      changeToken(token, (t) => (t.hidden = !t.hidden));
       showToast(token.hidden ? 'Caché aux joueurs' : 'Visible par les joueurs');
       return;
     case 'stow':
       return requestStow(token);
     case 'pj':
-      return routines.setPlayerCharacter(token, !token.pj);
+      return changeToken(token, (t) => routines.setPlayerCharacter(t, !t.pj));
     case 'store':
-      routines.stowToken(token);
+      stowTokens([token]);
       showToast(STOWED_TOAST);
       return;
   }

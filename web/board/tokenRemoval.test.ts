@@ -1,6 +1,6 @@
 import { beforeEach, describe, expect, it } from 'vitest';
 import type { Token } from '../model/token';
-import { initialTableState, mergeIntoState, state, ui } from '../core/state';
+import { initialTableState, mergeIntoTable, writableTable as state, ui } from '../core/state';
 import { session } from '../core/session';
 import { provideRoutine } from '../core/routines';
 import { declareAllFallbacks } from '../fallbacks';
@@ -17,7 +17,7 @@ let lines: string[];
 beforeEach(() => {
   declareAllFallbacks();
   document.body.innerHTML = '<div id="toast" hidden></div><div id="tokMenu" hidden></div>';
-  mergeIntoState(initialTableState());
+  mergeIntoTable(state, initialTableState());
   session.role = 'gm';
   session.spectator = false;
   session.currentUser = { id: 'u1', email: '', name: 'Lou' };

@@ -3,7 +3,7 @@
 import { INK_COLORS, state, ui, type BoardTool, type EditorTool } from '../core/state';
 import { routines } from '../core/routines';
 import { queryElement, tokenById } from '../core/helpers';
-import { announceChange, commitChange } from '../core/table-changes';
+import { changeTable, type TableChange } from '../core/table-changes';
 import { LIGHT_KINDS } from '../vision/lightKinds';
 import { boardCanvas, fitView } from './canvas';
 import { selectToken } from './selection';
@@ -47,6 +47,11 @@ function press(selector: string, on: boolean): void {
   queryElement(selector)?.setAttribute('aria-pressed', String(on));
 }
 
+/** Whether a change touches what the bars show (grid, lights, fog, ink) or the map panel they show with. */
+export function toolbarShows(change: TableChange): boolean {
+  return !!(change.whole || change.settings || change.lights || change.fog || change.scene || change.maps);
+}
+
 export function renderToolbar(): void {
   routines.renderMapPanel();
   press('#gridBtn', !!state.grid);
@@ -82,18 +87,21 @@ function chooseBoardTool(tool: BoardTool): void {
 }
 
 function toggleGrid(): void {
-  state.grid = !state.grid;
-  renderToolbar();
-  commitChange();
+  changeTable({ settings: true }, (table) => {
+    table.grid = !table.grid;
+  });
 }
 
 function toggleLights(): void {
-  state.lights = !state.lights;
-  renderToolbar();
-  commitChange();
+  changeTable({ lights: true }, (table) => {
+    table.lights = !table.lights;
+  });
 }
 
-/** The players' view is a way of looking, not part of the table: nothing is saved. */
+/**
+ * The players' view is a way of looking, not part of the table: nothing is saved, but every
+ * view of the tokens and the fog shows them as the players would.
+ */
 function togglePlayerView(): void {
   ui.playerView = !ui.playerView;
   if (ui.playerView) {
@@ -105,8 +113,7 @@ function togglePlayerView(): void {
     const selected = ui.selectedTokenId === null ? undefined : tokenById(ui.selectedTokenId);
     if (selected?.hidden) selectToken(null);
   }
-  announceChange({ fog: true, side: true });
-  routines.renderCombatBar();
+  changeTable({ tokens: 'all', fog: true }, undefined, { save: false });
   renderToolbar();
 }
 

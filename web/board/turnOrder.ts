@@ -1,5 +1,5 @@
 // A token leaving the initiative order without taking the turn away from whoever plays.
-import { state } from '../core/state';
+import { changeTable } from '../core/table-changes';
 
 /** Indexes kept and the new turn: the same combatant plays, or the next one when it was the one leaving. */
 export function orderWithout(order: readonly { id: number }[], turn: number, id: number): { kept: number[]; turn: number } {
@@ -16,14 +16,16 @@ export function orderWithout(order: readonly { id: number }[], turn: number, id:
 
 /**
  * Takes the token out of the displayed scene's order, in place (the scene entry shares the list);
- * the combat ends with its last combatant.
+ * the combat ends with its last combatant. Called while a token leaves, it joins that change.
  */
 export function removeFromOrder(id: number): void {
-  const order = Array.isArray(state.order) ? state.order : [];
-  const { kept, turn } = orderWithout(order, state.turn, id);
-  if (kept.length === order.length) return;
-  const entries = kept.map((i) => order[i]);
-  order.splice(0, order.length, ...entries);
-  state.turn = turn;
-  if (!entries.length) state.round = 0;
+  changeTable({ order: true }, (table) => {
+    const order = Array.isArray(table.order) ? table.order : [];
+    const { kept, turn } = orderWithout(order, table.turn, id);
+    if (kept.length === order.length) return;
+    const entries = kept.map((i) => order[i]);
+    order.splice(0, order.length, ...entries);
+    table.turn = turn;
+    if (!entries.length) table.round = 0;
+  });
 }

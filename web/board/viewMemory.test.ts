@@ -1,6 +1,6 @@
 import { beforeEach, describe, expect, it } from 'vitest';
 import { session } from '../core/session';
-import { state, ui } from '../core/state';
+import { writableTable as state, ui } from '../core/state';
 import { MAX_ZOOM, MIN_ZOOM } from './geometry';
 import { markTableEntered, restoreViewMemory, saveViewMemory, showStoredView } from './viewMemory';
 

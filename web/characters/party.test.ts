@@ -1,6 +1,6 @@
 import { beforeEach, describe, expect, it } from 'vitest';
 import type { Token } from '../model/token';
-import { initialTableState, mergeIntoState, state, ui } from '../core/state';
+import { initialTableState, mergeIntoTable, writableTable as state, ui } from '../core/state';
 import { session } from '../core/session';
 import { provideRoutine } from '../core/routines';
 import { declareAllFallbacks } from '../fallbacks';
@@ -22,7 +22,7 @@ beforeEach(() => {
   declareAllFallbacks();
   provideRoutine('findFreeSpot', (x, y, size) => findFreeSpot(x, y, size));
   document.body.innerHTML = '<canvas id="cv"></canvas><div id="toast" hidden></div><input id="dmgVal">';
-  mergeIntoState(initialTableState());
+  mergeIntoTable(state, initialTableState());
   state.tokens = [];
   state.roster = [];
   state.folders = [];

@@ -2,7 +2,7 @@ import { beforeEach, describe, expect, it } from 'vitest';
 import type { Token } from './types';
 import { provideRoutine } from '../core/routines';
 import { declareAllFallbacks } from '../fallbacks';
-import { state, ui } from '../core/state';
+import { writableTable as state, ui } from '../core/state';
 import { session } from '../core/session';
 import { newDndSheet } from './samples';
 import { quickViewHtml, quickViewTarget, showQuickView } from './quickView';

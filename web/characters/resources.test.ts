@@ -2,7 +2,7 @@ import { beforeEach, describe, expect, it, vi } from 'vitest';
 import type { CharacterSheet, SheetAbility, Token } from './types';
 import { provideRoutine } from '../core/routines';
 import { declareAllFallbacks } from '../fallbacks';
-import { state, ui } from '../core/state';
+import { writableTable as state, ui } from '../core/state';
 import { newDndSheet } from './samples';
 import { hitDieFaces, longRest, restButtonsHtml, shortRest, toggleSpellSlot } from './resources';
 import { abilitiesHtml, handleAbilityClick, rechargeAbilities, toggleAbilityUse, useAbility } from './abilities';

@@ -3,7 +3,7 @@ import type { CharacterSheet, Token } from './types';
 import { provideRoutine, routines } from '../core/routines';
 import { onTableChange } from '../core/table-changes';
 import { declareAllFallbacks } from '../fallbacks';
-import { state, ui } from '../core/state';
+import { writableTable as state, ui } from '../core/state';
 import { session } from '../core/session';
 import { newDndSheet } from './samples';
 import { renderSheet, renderSheetWindow } from './sheetWindow';

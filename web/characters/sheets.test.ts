@@ -1,6 +1,6 @@
 import { beforeEach, describe, expect, it } from 'vitest';
 import type { CustomSheet, Token } from './types';
-import { state } from '../core/state';
+import { writableTable as state } from '../core/state';
 import { damageTypeSelectHtml, normalizeSheet, sheetSubtitle } from './sheets';
 import { setByPath } from './setByPath';
 import { newDndSheet } from './samples';

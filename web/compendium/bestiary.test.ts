@@ -1,7 +1,7 @@
 import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
 import type { Creature } from '../model/campaign';
 import type { Token } from '../model/token';
-import { replaceState, state, initialTableState } from '../core/state';
+import { replaceState, writableTable as state, initialTableState } from '../core/state';
 import { session } from '../core/session';
 import { provideRoutine, routines } from '../core/routines';
 import { COMPENDIUM_FALLBACKS } from './routines';

@@ -1,18 +1,16 @@
 // The help's key and clicks: "?" outside fields toggles it, Escape and the backdrop close it.
 import { queryElement } from '../core/helpers';
+import { isFormField, isTyping } from '../core/typing';
 import { closeHelp, isHelpOpen, openHelp } from './help';
 import { finishGuide, startGuide, stepGuide } from './guide';
-
-function typingIn(el: Element | null): boolean {
-  return !!el && (el.tagName === 'INPUT' || el.tagName === 'TEXTAREA' || el.tagName === 'SELECT' || (el as HTMLElement).isContentEditable);
-}
 
 function onKey(event: KeyboardEvent): void {
   if (event.key === 'Escape' && isHelpOpen()) {
     closeHelp();
     return;
   }
-  if (event.key !== '?' || typingIn(document.activeElement)) return;
+  // Any form field keeps the key, a check box too.
+  if (event.key !== '?' || isTyping() || isFormField()) return;
   const app = queryElement('#app');
   if (!app || app.hidden) return;
   event.preventDefault();

@@ -4,7 +4,7 @@ import '../style/compendium.css';
 import { findFreeSpot } from './freeSpot';
 import { addToBestiary, listBeasts, placeBeast } from './bestiary';
 import { renderCompendium } from './compendiumView';
-import { JR, loadJournal, refreshJournal, renderJournal } from './journal';
+import { journalView, loadJournal, refreshJournal, renderJournal } from './journal';
 import { autoStartGuide } from './guide';
 import { renderChangeList } from './changelog';
 import { bindCompendiumPanels } from './sidePanel';
@@ -19,7 +19,7 @@ export function install(): void {
   provideRoutine('renderJournal', renderJournal);
   provideRoutine('loadJournal', loadJournal);
   provideRoutine('refreshJournal', refreshJournal);
-  provideRoutine('journalViewState', () => JR);
+  provideRoutine('journalViewState', () => journalView);
   provideRoutine('startGuideIfNew', autoStartGuide);
   bindCompendiumPanels();
   bindHelp();

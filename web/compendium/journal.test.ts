@@ -1,11 +1,11 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import type { JournalEntry } from '../model/campaign';
-import { initialTableState, replaceState, state, ui } from '../core/state';
+import { initialTableState, replaceState, writableTable as state, ui } from '../core/state';
 import { session } from '../core/session';
 import {
   canEditJournalEntry, entriesForTab, formatJournalDate, journalExcerpt, journalTitle, newEntryVisibility, visibilityChoices, type JournalViewer,
 } from './journalEntries';
-import { closeEntry, deleteJournalEntry, JR, openEntry, renderJournal, saveJournalEntry } from './journal';
+import { closeEntry, deleteJournalEntry, journalView, openEntry, renderJournal, saveJournalEntry } from './journal';
 
 const entry = (id: string, visibility: JournalEntry['visibility'], author: string | null): JournalEntry => ({
   id, author, title: id, body: '', visibility, created_at: '', updated_at: '',
@@ -71,7 +71,7 @@ describe('the local journal', () => {
     replaceState(initialTableState());
     session.role = 'local';
     ui.sideTab = 'journal';
-    JR.sub = 'notes';
+    journalView.sub = 'notes';
     closeEntry();
     document.body.innerHTML = '<div id="side"></div>';
   });

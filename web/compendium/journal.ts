@@ -26,7 +26,8 @@ import {
 
 type OpenEntry = JournalEntry & { _new?: boolean };
 
-export const JR: { list: JournalEntry[]; open: OpenEntry | null; loaded: boolean; sub: JournalSub; error: string } = {
+/** What the journal tab shows: the entries read, the one open, the sub-tab and the last read error. */
+export const journalView: { list: JournalEntry[]; open: OpenEntry | null; loaded: boolean; sub: JournalSub; error: string } = {
   list: [],
   open: null,
   loaded: false,
@@ -60,12 +61,12 @@ export async function loadJournal(): Promise<void> {
       .eq('campaign', session.currentCampaign!.id)
       .order('updated_at', { ascending: false });
     if (seq !== loadSeq) return;
-    JR.error = error ? (/journal/.test(error.message) ? MISSING_TABLE : error.message) : '';
-    JR.list = error ? [] : ((data ?? []) as JournalEntry[]);
+    journalView.error = error ? (/journal/.test(error.message) ? MISSING_TABLE : error.message) : '';
+    journalView.list = error ? [] : ((data ?? []) as JournalEntry[]);
   } else {
-    JR.list = sortedByUpdate(state.journal ?? []);
+    journalView.list = sortedByUpdate(state.journal ?? []);
   }
-  JR.loaded = true;
+  journalView.loaded = true;
 }
 
 /** The channel's "journal": reload, and draw again unless someone is typing in the side column. */
@@ -77,7 +78,7 @@ export async function refreshJournal(): Promise<void> {
 
 export function journalSubTabsHtml(): string {
   const tabs: [JournalSub, string][] = [['notes', 'Notes'], ['perso', 'Mon carnet'], ['quests', 'Quêtes'], ['npcs', 'PNJ']];
-  const buttons = tabs.map(([k, l]) => `<button type="button" data-jsub="${k}" aria-pressed="${JR.sub === k}">${l}</button>`);
+  const buttons = tabs.map(([k, l]) => `<button type="button" data-jsub="${k}" aria-pressed="${journalView.sub === k}">${l}</button>`);
   return `<nav class="jsub" aria-label="Journal">${buttons.join('')}</nav>`;
 }
 
@@ -100,7 +101,7 @@ function entryCardHtml(e: JournalEntry): string {
 }
 
 function emptyLine(): string {
-  if (JR.sub === 'notes') return 'Le journal est vide. Note ici les événements de chaque séance, les indices et les personnages rencontrés.';
+  if (journalView.sub === 'notes') return 'Le journal est vide. Note ici les événements de chaque séance, les indices et les personnages rencontrés.';
   const privateToMe = session.role === 'player';
   return `Ton carnet est vide. Note ici ce que ton personnage sait, soupçonne ou prépare : ${
     privateToMe ? 'personne d’autre, pas même le MJ, ne peut le lire.' : 'tes notes personnelles.'
@@ -108,10 +109,10 @@ function emptyLine(): string {
 }
 
 function listHtml(): string {
-  const entries = entriesForTab(JR.list, JR.sub, viewer());
-  const button = `<button type="button" id="jNew">${JR.sub === 'perso' ? '+ Nouvelle note perso' : '+ Nouvelle entrée'}</button>`;
-  const error = JR.error ? `<p class="jerr">${escapeHtml(JR.error)}</p>` : '';
-  const cards = entries.length ? entries.map(entryCardHtml).join('') : JR.error ? '' : `<p class="muted">${emptyLine()}</p>`;
+  const entries = entriesForTab(journalView.list, journalView.sub, viewer());
+  const button = `<button type="button" id="jNew">${journalView.sub === 'perso' ? '+ Nouvelle note perso' : '+ Nouvelle entrée'}</button>`;
+  const error = journalView.error ? `<p class="jerr">${escapeHtml(journalView.error)}</p>` : '';
+  const cards = entries.length ? entries.map(entryCardHtml).join('') : journalView.error ? '' : `<p class="muted">${emptyLine()}</p>`;
   return `${button}${error}<div class="jlist">${cards}</div>`;
 }
 
@@ -138,26 +139,26 @@ export function renderJournal(): void {
   const side = queryElement('#side');
   if (!side) return;
   const head = `${sideTabsHtml()}<div class="scroll">${journalSubTabsHtml()}`;
-  if (JR.sub === 'quests' || JR.sub === 'npcs') {
+  if (journalView.sub === 'quests' || journalView.sub === 'npcs') {
     side.innerHTML = `${head}<div id="jPane"></div></div>`;
-    renderNotebook(JR.sub);
+    renderNotebook(journalView.sub);
     return;
   }
   // The local journal lives in the table: an undo or a loaded file changes it under the list.
-  if (!online()) JR.list = sortedByUpdate(state.journal ?? []);
-  if (!JR.loaded && online()) {
+  if (!online()) journalView.list = sortedByUpdate(state.journal ?? []);
+  if (!journalView.loaded && online()) {
     side.innerHTML = `${head}<p class="muted">Chargement du journal…</p></div>`;
     void loadJournal().then(() => {
       if (ui.sideTab === 'journal') renderJournal();
     });
     return;
   }
-  side.innerHTML = `${head}<div id="jPane">${JR.open ? entryHtml(JR.open) : listHtml()}</div></div>`;
-  if (JR.open?._new) queryElement<HTMLInputElement>('#jTitle')?.select();
+  side.innerHTML = `${head}<div id="jPane">${journalView.open ? entryHtml(journalView.open) : listHtml()}</div></div>`;
+  if (journalView.open?._new) queryElement<HTMLInputElement>('#jTitle')?.select();
 }
 
 export function setJournalSub(sub: JournalSub): void {
-  JR.sub = sub;
+  journalView.sub = sub;
   closeEntry();
   questNpcView.open = null;
   renderJournal();
@@ -167,14 +168,14 @@ export function openEntry(id: string | null): void {
   deleteArmedAt = 0;
   if (id === null) {
     const userId = viewer().userId;
-    JR.open = { _new: true, id: '', author: userId, title: '', body: '', visibility: newEntryVisibility(JR.sub, viewer()), created_at: '', updated_at: '' };
-  } else JR.open = JR.list.find((e) => e.id === id) ?? null;
+    journalView.open = { _new: true, id: '', author: userId, title: '', body: '', visibility: newEntryVisibility(journalView.sub, viewer()), created_at: '', updated_at: '' };
+  } else journalView.open = journalView.list.find((e) => e.id === id) ?? null;
   renderJournal();
 }
 
 export function closeEntry(): void {
   deleteArmedAt = 0;
-  JR.open = null;
+  journalView.open = null;
 }
 
 function showMessage(text: string): void {
@@ -188,7 +189,7 @@ function readVisibility(): Visibility {
 }
 
 export async function saveJournalEntry(): Promise<void> {
-  const entry = JR.open;
+  const entry = journalView.open;
   if (!entry) return;
   const title = journalTitle(queryElement<HTMLInputElement>('#jTitle')?.value);
   const body = queryElement<HTMLTextAreaElement>('#jBody')?.value ?? '';
@@ -228,7 +229,7 @@ export async function saveJournalEntry(): Promise<void> {
 }
 
 export async function deleteJournalEntry(): Promise<void> {
-  const entry = JR.open;
+  const entry = journalView.open;
   if (!entry || entry._new) return;
   const now = Date.now();
   if (now - deleteArmedAt > DELETE_CONFIRM_MS) {

@@ -1,6 +1,6 @@
 import { beforeEach, describe, expect, it, vi } from 'vitest';
 import type { Quest } from '../model/campaign';
-import { initialTableState, replaceState, state } from '../core/state';
+import { initialTableState, replaceState, writableTable as state } from '../core/state';
 import { session } from '../core/session';
 import { provideRoutine, routines } from '../core/routines';
 import { createNotebookEntry, notebookListHtml, onNotebookInput, questNpcView, renderNotebook } from './notebook';

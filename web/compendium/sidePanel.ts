@@ -7,7 +7,7 @@ import { beastView, placeBeast, redrawBeastList, removeOwnBeast } from './bestia
 import { compendiumView, currentCompendiumTab, type CompendiumTab } from './compendiumTabs';
 import { redrawCompendiumList } from './compendiumView';
 import { addSrdToSheet, equipSrdArmour, showSrdInChat } from './srdToSheet';
-import { closeEntry, deleteJournalEntry, JR, openEntry, renderJournal, saveJournalEntry, setJournalSub } from './journal';
+import { closeEntry, deleteJournalEntry, journalView, openEntry, renderJournal, saveJournalEntry, setJournalSub } from './journal';
 import type { JournalSub } from './journalEntries';
 import { addQuestStep, createNotebookEntry, deleteNotebookEntry, onNotebookInput, questNpcView, removeQuestStep, renderNotebook } from './notebook';
 
@@ -43,7 +43,7 @@ function onJournalClick(target: Element): void {
   const at = (selector: string) => target.closest<HTMLElement>(selector);
   let el: HTMLElement | null;
   if ((el = at('[data-jsub]'))) return setJournalSub((el.dataset.jsub as JournalSub) ?? 'notes');
-  const sub = JR.sub;
+  const sub = journalView.sub;
   if (sub === 'quests' || sub === 'npcs') {
     if (at('#ckNew')) createNotebookEntry(sub);
     else if ((el = at('[data-ckopen]'))) {
@@ -76,7 +76,7 @@ function onClick(event: MouseEvent): void {
 function onInput(event: Event): void {
   const el = event.target as HTMLInputElement;
   if (ui.sideTab === 'journal') {
-    if (JR.sub === 'quests' || JR.sub === 'npcs') onNotebookInput(JR.sub, event);
+    if (journalView.sub === 'quests' || journalView.sub === 'npcs') onNotebookInput(journalView.sub, event);
     return;
   }
   if (ui.sideTab !== 'beasts') return;

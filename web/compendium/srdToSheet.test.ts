@@ -1,7 +1,7 @@
 import { readFileSync } from 'node:fs';
 import { beforeEach, describe, expect, it } from 'vitest';
 import type { CharacterSheet, Token } from '../model/token';
-import { initialTableState, replaceState, state, ui } from '../core/state';
+import { initialTableState, replaceState, writableTable as state, ui } from '../core/state';
 import { session } from '../core/session';
 import { SRD_DATA, foldSearchText } from './srdData';
 import { compendiumView } from './compendiumTabs';

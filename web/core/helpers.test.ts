@@ -2,7 +2,7 @@ import { beforeEach, describe, expect, it, vi } from 'vitest';
 import type { Token } from '../model/token';
 import { avatarStyle, escapeHtml, hpColor, ownsToken, safeImageUrl, tokenById } from './helpers';
 import { session } from './session';
-import { state } from './state';
+import { writableTable as state } from './state';
 
 function token(fields: Partial<Token>): Token {
   return { id: 99, name: 'T', color: '#2f5aa8', x: 0, y: 0, size: 1, hp: 1, max: 1, init: 0, vision: 0, hidden: false, ...fields };

@@ -3,7 +3,11 @@ import type { Token } from '../model/token';
 import { shadeColor } from './color';
 import { backendUrl } from './config';
 import { session } from './session';
-import { state, ui } from './state';
+import { state, ui, type ReadonlyTable, type TableState } from './state';
+import type { DeepReadonly } from '../model/readonly';
+
+/** A token of the open table, as readers see it. */
+export type ReadonlyToken = DeepReadonly<Token>;
 
 export function queryElement<T extends Element = HTMLElement>(selector: string): T | null {
   return document.querySelector<T>(selector);
@@ -17,35 +21,39 @@ export function escapeHtml(value: unknown): string {
   return String(value).replace(/[&<>"]/g, (c) => HTML_ESCAPES[c]);
 }
 
-export function getRoster(): Token[] {
-  state.roster ??= [];
-  return state.roster;
+export function getRoster(): readonly ReadonlyToken[] {
+  return state.roster ?? [];
 }
 
 /** Exact id match, no conversion between numbers and strings; the board first, then the reserve. */
-export function tokenById(id: unknown): Token | undefined {
+export function tokenById(id: unknown): ReadonlyToken | undefined {
   return state.tokens.find((t) => t.id === id) ?? getRoster().find((t) => t.id === id);
 }
 
-export function isInRoster(token: Token): boolean {
+/** `tokenById` in a table being changed: the token comes writable. */
+export function tokenToChange(table: TableState, id: unknown): Token | undefined {
+  return table.tokens.find((t) => t.id === id) ?? (table.roster ?? []).find((t) => t.id === id);
+}
+
+export function isInRoster(token: ReadonlyToken): boolean {
   return getRoster().includes(token);
 }
 
 /** A token without an owner belongs to nobody, whatever its co-owner list says. */
-export function ownsToken(token: Token | null | undefined, userId: string | undefined = session.currentUser?.id): boolean {
+export function ownsToken(token: ReadonlyToken | null | undefined, userId: string | undefined = session.currentUser?.id): boolean {
   if (!token || !userId || !token.owner) return false;
   return token.owner === userId || (Array.isArray(token.co) && token.co.includes(userId));
 }
 
-export function getOwnTokens(): Token[] {
+export function getOwnTokens(): ReadonlyToken[] {
   return [...state.tokens.filter((t) => ownsToken(t)), ...getRoster().filter((t) => ownsToken(t))];
 }
 
-export function getSheetToken(): Token | undefined {
+export function getSheetToken(): ReadonlyToken | undefined {
   return ui.sheetTokenId === null ? undefined : tokenById(ui.sheetTokenId);
 }
 
-export function getSelectedToken(): Token | undefined {
+export function getSelectedToken(): ReadonlyToken | undefined {
   return ui.selectedTokenId === null ? undefined : tokenById(ui.selectedTokenId);
 }
 

@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { initialTableState, mergeIntoState, state, ui } from './state';
+import { initialTableState, mergeIntoTable, writableTable as state, ui } from './state';
 
 describe('the initial table', () => {
   const table = initialTableState();
@@ -58,7 +58,7 @@ describe('mergeIntoState', () => {
     const before = state;
     state.volume = 0.3;
     state.folders = [{ id: 'f1', name: 'Alliés' }];
-    mergeIntoState({ fog: true, tokens: [] });
+    mergeIntoTable(state, { fog: true, tokens: [] });
     expect(state).toBe(before);
     expect(state.fog).toBe(true);
     expect(state.tokens).toEqual([]);
@@ -67,14 +67,14 @@ describe('mergeIntoState', () => {
   });
 
   it('never touches the prototype through a stored "__proto__" key', () => {
-    mergeIntoState(JSON.parse('{"__proto__": {"polluted": true}, "ink": 2}'));
+    mergeIntoTable(state, JSON.parse('{"__proto__": {"polluted": true}, "ink": 2}'));
     expect(state.ink).toBe(2);
     expect(({} as Record<string, unknown>).polluted).toBeUndefined();
     expect((state as unknown as Record<string, unknown>).polluted).toBeUndefined();
   });
 
   it.each([null, undefined, 'text' as never])('ignores %s', (value) => {
-    expect(() => mergeIntoState(value)).not.toThrow();
+    expect(() => mergeIntoTable(state, value)).not.toThrow();
   });
 });
 

@@ -1,34 +1,137 @@
-// The one path of a change of the table: its follow-ups reach the features that registered for
-// them, then the save entry records the undo step and persists the table.
+// The one write path of the table: every change, made here or received, is applied by
+// `changeTable`, which then tells every registered view what changed in one record. A local
+// change is then saved (with its undo step); a received one is saved only when asked (the game
+// master keeping a player's merged edit), and never as an undo step.
 import { requestBoardFrame } from './board-frames';
 import { routines } from './routines';
+import { writableTable, type TableState } from './state';
 
-/** What a change may leave stale; each feature registers what it does about it. */
+/** Where a change comes from: this user, or another participant through the network. */
+export type ChangeOrigin = 'local' | 'remote';
+
+/** Which parts of the table a change touched; a view reads it to see whether it is concerned. */
 export interface TableChange {
-  /** What tokens see may have changed: the fog is built again. */
-  fog?: boolean;
-  /** Walls, doors or placed maps changed: the cached occluders go, the fog is built again. */
+  /** Tokens whose record changed (board or reserve), by id; `all` when the lists themselves changed. */
+  tokens?: readonly number[] | 'all';
+  /** The initiative order, the turn, the round or where the turn began. */
+  order?: boolean;
+  /** Templates, strokes, notes and lasting zones. */
+  marks?: boolean;
+  /** Walls, doors or placed maps: what the line of sight is cast against. */
   geometry?: boolean;
-  /** The side panel shows something that changed. */
-  side?: boolean;
+  /** Lights, darkness and the lighting switch. */
+  lights?: boolean;
+  /** What tokens see or the fog shows: fog switches, revealed cells, exploration reset, sight. */
+  fog?: boolean;
+  /** Maps' pictures, the backdrop. */
+  maps?: boolean;
+  /** The scenes, the displayed scene, where the party is, the camera lock. */
+  scene?: boolean;
+  /** Weather, sounds and the sound library. */
+  ambience?: boolean;
+  /** Table options: grid, theme, rules system, frames, shortcuts, bestiary options. */
+  settings?: boolean;
+  /** Creatures, quests, non-player characters and journal entries kept in the table. */
+  notebook?: boolean;
+  /** The whole table was replaced (undo, redo, a loaded, imported or received table). */
+  whole?: boolean;
 }
 
-export type TableChangeListener = (change: TableChange) => void;
+/** One applied change as the views receive it. */
+export interface ChangeRecord extends TableChange {
+  readonly origin: ChangeOrigin;
+}
+
+export interface ChangeOptions {
+  /** Default `local`. */
+  origin?: ChangeOrigin;
+  /**
+   * Whether the table is saved after the change. Default: a local change is, a received one is
+   * not. A live gesture (a drag in progress, a mode of view) passes false; the game master
+   * keeping a player's edit passes true, and it is saved without an undo step.
+   */
+  save?: boolean;
+}
+
+export type TableChangeListener = (change: ChangeRecord) => void;
 
 const listeners: TableChangeListener[] = [];
 
+/** Registers a view's refresh; each feature registers its own in its `install()`. */
 export function onTableChange(listener: TableChangeListener): void {
   listeners.push(listener);
 }
 
-/** The follow-ups of a change that is not saved: a live drag, a change of view mode. */
-export function announceChange(change: TableChange): void {
-  requestBoardFrame();
-  for (const listener of listeners) listener(change);
+/** Whether the record touches one of the given tokens (any token when none is given). */
+export function touchesTokens(change: TableChange, ids?: readonly (number | null | undefined)[]): boolean {
+  if (change.whole || change.tokens === 'all') return true;
+  if (!change.tokens?.length) return false;
+  if (!ids) return true;
+  const touched = change.tokens;
+  return ids.some((id) => id !== null && id !== undefined && touched.includes(id));
 }
 
-/** A change of the table made by this user: follow-ups, undo step and save. */
-export function commitChange(change: TableChange = {}): void {
-  announceChange(change);
-  routines.doSave();
+let depth = 0;
+let pending: ChangeRecord[] = [];
+let saves: (ChangeOrigin | null)[] = [];
+let savingReceived = false;
+
+/** Whether the save running now keeps a received change: the undo history takes it as a baseline, not a step. */
+export function savingReceivedChange(): boolean {
+  return savingReceived;
+}
+
+function merged(records: readonly ChangeRecord[]): ChangeRecord {
+  if (records.length === 1) return records[0]!;
+  const out: Record<string, unknown> = { origin: records.some((r) => r.origin === 'local') ? 'local' : 'remote' };
+  const ids = new Set<number>();
+  let allTokens = false;
+  for (const record of records) {
+    for (const [key, value] of Object.entries(record)) if (key !== 'origin' && key !== 'tokens' && value) out[key] = true;
+    if (record.tokens === 'all') allTokens = true;
+    else for (const id of record.tokens ?? []) ids.add(id);
+  }
+  if (allTokens) out.tokens = 'all';
+  else if (ids.size) out.tokens = [...ids];
+  return out as unknown as ChangeRecord;
+}
+
+function save(origins: readonly (ChangeOrigin | null)[]): void {
+  if (origins.includes('local')) {
+    routines.doSave();
+    return;
+  }
+  if (!origins.includes('remote')) return;
+  savingReceived = true;
+  try {
+    routines.doSave();
+  } finally {
+    savingReceived = false;
+  }
+}
+
+/**
+ * Applies a change of the table: `mutate` receives the table writable; then every view hears
+ * one record of what changed, and the table is saved as `options` says. A change made while
+ * another is being applied (a nested writer's) joins it: the views hear one record and the
+ * table is saved once.
+ */
+export function changeTable(change: TableChange, mutate?: (table: TableState) => void, options: ChangeOptions = {}): void {
+  const origin = options.origin ?? 'local';
+  depth++;
+  try {
+    mutate?.(writableTable);
+  } finally {
+    depth--;
+  }
+  pending.push({ ...change, origin });
+  saves.push((options.save ?? origin === 'local') ? origin : null);
+  if (depth > 0) return;
+  const record = merged(pending);
+  const origins = saves;
+  pending = [];
+  saves = [];
+  requestBoardFrame();
+  for (const listener of listeners) listener(record);
+  save(origins);
 }

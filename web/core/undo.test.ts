@@ -1,6 +1,6 @@
 import { beforeAll, beforeEach, describe, expect, it } from 'vitest';
 import { session } from './session';
-import { state } from './state';
+import { writableTable as state } from './state';
 import { recordUndoStep, resetUndoHistory, setupUndo, undoHistory } from './undo';
 
 function press(key: string, options: KeyboardEventInit = {}): KeyboardEvent {

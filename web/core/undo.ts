@@ -5,8 +5,9 @@ import { routines, provideRoutine } from './routines';
 import { session } from './session';
 import { state, ui } from './state';
 import { adoptTable } from './table-adoption';
-import { commitChange } from './table-changes';
+import { changeTable, savingReceivedChange } from './table-changes';
 import { showToast } from './toast';
+import { isTyping } from './typing';
 import { createUndoHistory, recordStep, resetHistory, takeRedo, takeUndo } from './undo-history';
 import { serializeState } from '../model/serialize';
 
@@ -19,7 +20,12 @@ export function refreshUndoButtons(): void {
 
 /** Called by every save but a player's, with the table just serialized. */
 export function recordUndoStep(serialized: string = serializeState(state, ui.view), now: number = Date.now()): void {
-  if (recordStep(undoHistory, serialized, now)) refreshUndoButtons();
+  undoHistory.remote = savingReceivedChange();
+  try {
+    if (recordStep(undoHistory, serialized, now)) refreshUndoButtons();
+  } finally {
+    undoHistory.remote = false;
+  }
 }
 
 export function resetUndoHistory(): void {
@@ -31,17 +37,8 @@ export function resetUndoHistory(): void {
 export function applySnapshot(entry: unknown): void {
   undoHistory.applying = true;
   try {
-    adoptTable(entry);
     ui.selectedLightId = null;
-    routines.clearEditorMapSelection();
-    routines.reloadMapImages();
-    routines.renderCombatBar();
-    routines.renderMapEditor();
-    routines.renderScenes();
-    routines.applySceneSound();
-    routines.rebuildWeather();
-    routines.renderAmbience();
-    commitChange({ geometry: true, fog: true, side: true });
+    changeTable({ whole: true }, (table) => adoptTable(table, entry));
   } finally {
     undoHistory.applying = false;
   }
@@ -73,17 +70,6 @@ export function redoStep(): void {
   showToast('Rétabli');
 }
 
-/** Text fields keep their own undo: the table's shortcut stays out of them. */
-function isTyping(target: EventTarget | null): boolean {
-  const element = target instanceof Element ? target : document.activeElement;
-  if (!element) return false;
-  if (element instanceof HTMLTextAreaElement || element instanceof HTMLSelectElement) return true;
-  if (element instanceof HTMLInputElement) {
-    return !['button', 'checkbox', 'radio', 'range', 'color', 'file', 'submit', 'reset', 'image'].includes(element.type);
-  }
-  return element instanceof HTMLElement && element.isContentEditable;
-}
-
 function onShortcut(event: KeyboardEvent): void {
   if (!(event.ctrlKey || event.metaKey)) return;
   const key = event.key.toLowerCase();
@@ -91,7 +77,8 @@ function onShortcut(event: KeyboardEvent): void {
   const redo = key === 'y' || (key === 'z' && event.shiftKey);
   if (!undo && !redo) return;
   if (session.role === 'player' || queryElement('#app')?.hidden !== false) return;
-  if (isTyping(event.target) || isTyping(document.activeElement)) return;
+  // Text fields keep their own undo.
+  if (isTyping(event.target) || isTyping()) return;
   event.preventDefault();
   if (undo) undoStep();
   else redoStep();

@@ -1,6 +1,6 @@
 import { describe, expect, it, vi } from 'vitest';
 import type { Token } from '../model/token';
-import { state, ui } from '../core/state';
+import { writableTable as state, ui } from '../core/state';
 import { provideRoutine } from '../core/routines';
 import { declareAllFallbacks } from '../fallbacks';
 import { makeDebugObject } from './debugObject';

@@ -59,6 +59,7 @@ export function makeDebugObject(): Record<string, unknown> {
     renderSide: () => routines.renderSide(),
     renderFeed: () => routines.renderFeed(),
     PINGS,
+    // JR and NC are the console's short names for the journal view and the campaign wizard.
     get JR() {
       return routines.journalViewState();
     },

@@ -2,12 +2,13 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { routines } from '../core/routines';
 import * as toastModule from '../core/toast';
 import { session } from '../core/session';
-import { state } from '../core/state';
+import { writableTable as state } from '../core/state';
 import { postChatMessage, removeChatEntry, loadLocalChat, renderFeed, STORAGE_FAILURE_LINE } from './chatFeed';
 import { deleteMessage, revealMessage } from './chatMenu';
 import { parseChatInput, sendChatInput, WHISPER_OFFLINE_LINE, WHISPER_ONLINE_LINE } from './composer';
 import { chat, chatChoices, CHAT_STORAGE_KEY } from './feedState';
-import { messageHtml, systemHtml } from './messageHtml';
+import { systemHtml } from './chatCards';
+import { messageHtml } from './messageHtml';
 import type { ChatMessage, RolledDie } from './types';
 
 function feedHtml(): string {
@@ -41,6 +42,8 @@ describe('parseChatInput', () => {
     { text: '/narr La porte grince.', expected: { kind: 'line', message: { type: 'desc', text: 'La porte grince.' } } },
     { text: '/narration Il pleut', expected: { kind: 'line', message: { type: 'desc', text: 'Il pleut' } } },
     { text: '/ooc hors jeu', expected: { kind: 'line', message: { type: 'msg', sp: null, text: '/ooc hors jeu' } } },
+    { text: '/MP Mira chut', expected: { kind: 'refused', notice: WHISPER_OFFLINE_LINE } },
+    { text: '/wave', expected: { kind: 'line', message: { type: 'msg', sp: null, text: '/wave' } } },
   ];
   it.each(cases)('$text', ({ text, expected }) => {
     expect(parseChatInput(text)).toEqual(expected);
@@ -102,6 +105,17 @@ describe('the offline feed', () => {
     vi.spyOn(routines, 'renderFeed').mockImplementation(renderFeed);
     expect(loadLocalChat()).toBe(3);
     expect([...document.querySelectorAll<HTMLElement>('#feed [data-ct]')].map((el) => el.dataset.ct)).toEqual(['1', '2', '4']);
+  });
+
+  it('drops a stored line of a kind it does not know, with a warning, instead of drawing it as a roll', () => {
+    const warn = vi.spyOn(console, 'warn').mockImplementation(() => undefined);
+    const part = { label: 'Total', total: 3, dice: [{ f: 6, v: 3 }], nat: null, detail: '1d6 [3]' };
+    localStorage.setItem(CHAT_STORAGE_KEY, JSON.stringify([{ type: 'msg', t: 1, text: 'avant' }, { type: 'sondage', t: 2, title: 'Qui ouvre ?', parts: [part] }]));
+    vi.spyOn(routines, 'renderFeed').mockImplementation(renderFeed);
+    expect(loadLocalChat()).toBe(1);
+    expect(document.querySelector('#feed .roll')).toBeNull();
+    expect(feedHtml()).not.toContain('Qui ouvre ?');
+    expect(warn).toHaveBeenCalledWith(expect.any(String), 'sondage');
   });
 
   it('says once that storage refuses the chat, and again after a write that worked', async () => {

@@ -3,7 +3,7 @@ import { routines } from '../core/routines';
 import { session } from '../core/session';
 import { removeChatEntry, postChatMessage, saveLocalChat } from './chatFeed';
 import { chat } from './feedState';
-import { isPrivate } from './messageHtml';
+import { isPrivate } from './chatCards';
 import { isOnline } from './speakers';
 import type { ChatMessage } from './types';
 import { showToast } from '../core/toast';

@@ -1,6 +1,6 @@
 import { beforeEach, describe, expect, it, vi } from 'vitest';
 import type { Token } from '../model/token';
-import { initialTableState, mergeIntoState, state, ui } from '../core/state';
+import { initialTableState, mergeIntoTable, writableTable as state, ui } from '../core/state';
 import { session } from '../core/session';
 import { declareAllFallbacks } from '../fallbacks';
 import { renderCombatBar } from './combatBar';
@@ -19,7 +19,7 @@ const buttons = () => Array.from(document.querySelectorAll<HTMLElement>('#initLi
 beforeEach(() => {
   declareAllFallbacks();
   document.body.innerHTML = BAR;
-  mergeIntoState(initialTableState());
+  mergeIntoTable(state, initialTableState());
   session.role = 'gm';
   session.currentUser = { id: 'u1', email: '', name: 'Lou' };
   ui.playerView = false;

@@ -5,26 +5,37 @@ import { isOnline } from './speakers';
 import { rollAndPost } from './rolls';
 import type { ChatMessage } from './types';
 
-export type ChatCommand = { kind: 'roll'; formula: string } | { kind: 'line'; message: ChatMessage };
+/** What a typed line asks for: a roll, a line to post, or a notice that nothing was sent. */
+export type ChatCommand = { kind: 'roll'; formula: string } | { kind: 'line'; message: ChatMessage } | { kind: 'refused'; notice: string };
 
-const ROLL_COMMAND = /^\/(?:r|roll|jet)\s+([\s\S]+)$/i;
-const ACTION_COMMAND = /^\/(?:me|em|action)\s+([\s\S]*)$/i;
-const NARRATION_COMMAND = /^\/(?:desc|narr|narration)\s+([\s\S]*)$/i;
-// A typed whisper would reach the whole table in plain text: offline there is nobody to whisper
-// to, and online a whisper goes by the recipient choice, never by a word typed in the line.
-const WHISPER_COMMAND = /^\/(?:w|whisper|mp|murmure)(?:\s|$)/i;
+interface SlashCommand {
+  /** The whole line; its first group, when there is one, is the text the command acts on. */
+  pattern: RegExp;
+  command: (rest: string) => ChatCommand;
+}
+
 export const WHISPER_OFFLINE_LINE = 'Les murmures, c’est seulement en ligne : rien n’a été envoyé.';
 export const WHISPER_ONLINE_LINE = 'Pour murmurer, choisis le destinataire au-dessus du message : rien n’a été envoyé.';
 
-/** What a trimmed, non-empty line asks for; the first matching form wins. */
+const line = (message: ChatMessage): ChatCommand => ({ kind: 'line', message });
+
+/** Tried in order; the first that matches decides. */
+const SLASH_COMMANDS: readonly SlashCommand[] = [
+  // A typed whisper would reach the whole table in plain text: offline there is nobody to whisper
+  // to, and online a whisper goes by the recipient choice, never by a word typed in the line.
+  { pattern: /^\/(?:w|whisper|mp|murmure)(?:\s|$)/i, command: () => ({ kind: 'refused', notice: isOnline() ? WHISPER_ONLINE_LINE : WHISPER_OFFLINE_LINE }) },
+  { pattern: /^\/(?:r|roll|jet)\s+([\s\S]+)$/i, command: (formula) => ({ kind: 'roll', formula }) },
+  { pattern: /^\/(?:me|em|action)\s+([\s\S]*)$/i, command: (rest) => line({ type: 'emote', sp: currentSpeaker(), text: rest.trim() }) },
+  { pattern: /^\/(?:desc|narr|narration)\s+([\s\S]*)$/i, command: (rest) => line({ type: 'desc', text: rest.trim() }) },
+];
+
+/** What a trimmed, non-empty line asks for; a line no command matches, other slash words included, is a text line. */
 export function parseChatInput(text: string): ChatCommand {
-  const roll = ROLL_COMMAND.exec(text);
-  if (roll) return { kind: 'roll', formula: roll[1] };
-  const action = ACTION_COMMAND.exec(text);
-  if (action) return { kind: 'line', message: { type: 'emote', sp: currentSpeaker(), text: action[1].trim() } };
-  const narration = NARRATION_COMMAND.exec(text);
-  if (narration) return { kind: 'line', message: { type: 'desc', text: narration[1].trim() } };
-  return { kind: 'line', message: { type: 'msg', sp: currentSpeaker(), text } };
+  for (const { pattern, command } of SLASH_COMMANDS) {
+    const match = pattern.exec(text);
+    if (match) return command(match[1] ?? '');
+  }
+  return line({ type: 'msg', sp: currentSpeaker(), text });
 }
 
 export async function sendChatInput(): Promise<void> {
@@ -32,12 +43,13 @@ export async function sendChatInput(): Promise<void> {
   if (!input) return;
   const text = input.value.trim();
   if (!text) return;
-  if (WHISPER_COMMAND.test(text)) {
-    showSystemLine(isOnline() ? WHISPER_ONLINE_LINE : WHISPER_OFFLINE_LINE);
+  const command = parseChatInput(text);
+  // A refused line stays in the field, to be sent another way.
+  if (command.kind === 'refused') {
+    showSystemLine(command.notice);
     return;
   }
   input.value = '';
-  const command = parseChatInput(text);
   if (command.kind === 'roll') {
     rollAndPost(command.formula, {});
     return;

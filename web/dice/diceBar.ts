@@ -1,6 +1,7 @@
 // Handlers of the dice bar (tray, advantage, formula popup) and of the chat composer.
 import { queryElement } from '../core/helpers';
 import { routines } from '../core/routines';
+import { isTyping } from '../core/typing';
 import { renderAdvantageButtons, toggleAdvantage } from './advantage';
 import { sendChatInput } from './composer';
 import { chatChoices } from './feedState';
@@ -11,15 +12,6 @@ import { changeDicePool, clearDicePool, dicePoolCount, placePoolBox, spacedPoolF
 function rollPool(): void {
   const formula = takeDicePool();
   if (formula) rollAndPost(formula, { title: spacedPoolFormula(formula).toUpperCase(), nopool: true });
-}
-
-// Where Enter and Escape belong to the field: text inputs, text areas and list boxes. A focused
-// button or check box leaves them to the pool.
-const TEXT_FIELD =
-  'textarea, select, input:not([type]), input[type=text], input[type=search], input[type=number], input[type=email], input[type=password], input[type=url], input[type=tel]';
-
-function isTyping(element: Element | null): boolean {
-  return !!element && (element.matches(TEXT_FIELD) || (element as HTMLElement).isContentEditable);
 }
 
 export function setFormulaPopup(open: boolean): void {
@@ -50,7 +42,8 @@ export function bindDiceBar(): void {
   queryElement('#poolRoll')?.addEventListener('click', rollPool);
   queryElement('#poolX')?.addEventListener('click', clearDicePool);
   window.addEventListener('keydown', (e) => {
-    if (!dicePoolCount() || isTyping(document.activeElement)) return;
+    // Enter and Escape typed in a field are the field's; a focused button or check box leaves them to the pool.
+    if (!dicePoolCount() || isTyping()) return;
     if (e.key === 'Enter') {
       e.preventDefault();
       rollPool();

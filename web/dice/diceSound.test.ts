@@ -1,6 +1,6 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { session } from '../core/session';
-import { state } from '../core/state';
+import { writableTable as state } from '../core/state';
 import { asContext, fakeAudioContext, type FakeAudioContext } from '../ambience/testAudio';
 import { critSoundsHtml, isPlayableCritSource, playCritSound } from './critSounds';
 import { diceAudio, setDiceSounds, SFX_KEY, synthesizeRattle } from './diceSound';

@@ -2,7 +2,7 @@
 // every field is checked or escaped before it reaches the markup.
 import { escapeHtml, formatClock } from '../core/helpers';
 import { parseColor } from '../core/color';
-import { isPrivate } from './messageHtml';
+import { isPrivate } from './chatCards';
 import type { ChatMessage } from './types';
 
 const NO_COLOR = '#555';

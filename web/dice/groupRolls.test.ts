@@ -1,7 +1,7 @@
 import { afterEach, describe, expect, it } from 'vitest';
 import type { CharacterSheet, Token } from '../characters/types';
 import type { RulesSystem } from '../model/campaign';
-import { state } from '../core/state';
+import { writableTable as state } from '../core/state';
 import { groupRollFormula, groupRollKinds, groupRollParticipants, groupRollRow, orderGroupRows, type GroupRollRow } from './groupRolls';
 import { groupRollCardHtml } from './groupRollCard';
 

@@ -1,7 +1,7 @@
 import { beforeEach, describe, expect, it } from 'vitest';
 import type { Token } from '../model/token';
 import type { InitiativeEntry } from '../model/initiative';
-import { initialTableState, mergeIntoState, state, ui } from '../core/state';
+import { initialTableState, mergeIntoTable, writableTable as state, ui } from '../core/state';
 import { session } from '../core/session';
 import { provideRoutine } from '../core/routines';
 import { declareAllFallbacks } from '../fallbacks';
@@ -31,7 +31,7 @@ let sent: [string, unknown][];
 beforeEach(() => {
   declareAllFallbacks();
   document.body.innerHTML = '';
-  mergeIntoState(initialTableState());
+  mergeIntoTable(state, initialTableState());
   session.role = 'gm';
   session.currentUser = { id: 'u1', email: '', name: 'Lou' };
   ui.selectedTokenId = null;

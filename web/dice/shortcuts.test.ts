@@ -2,7 +2,7 @@ import { afterEach, beforeEach, describe, expect, it } from 'vitest';
 import { queueDice, queuedDiceLeft } from './testDice';
 import type { CharacterSheet, Token } from '../characters/types';
 import { session } from '../core/session';
-import { state, ui } from '../core/state';
+import { writableTable as state, ui } from '../core/state';
 import { chat, chatChoices } from './feedState';
 import { expandShortcutFormula, listShortcuts, runShortcut, shortcutParts, shortcutToken } from './shortcuts';
 

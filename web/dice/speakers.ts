@@ -5,7 +5,7 @@ import { routines } from '../core/routines';
 import { session } from '../core/session';
 import { state, ui } from '../core/state';
 import { chatChoices } from './feedState';
-import { DEFAULT_SPEAKER_COLOR } from './messageHtml';
+import { DEFAULT_SPEAKER_COLOR } from './chatCards';
 import type { Speaker } from './types';
 
 const PLACEHOLDER_ALL = 'Message, /me action, /r 1d20+5';

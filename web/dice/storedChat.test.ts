@@ -1,4 +1,4 @@
-import { describe, expect, it } from 'vitest';
+import { afterEach, describe, expect, it, vi } from 'vitest';
 import { messageHtml } from './messageHtml';
 import { readStoredChat, readStoredChatLine } from './storedChat';
 import type { ChatMessage } from './types';
@@ -13,8 +13,6 @@ describe('a stored chat line', () => {
     { name: 'null', line: null },
     { name: 'a number', line: 7 },
     { name: 'a list', line: [roll] },
-    { name: 'an unknown kind', line: { type: 'poll', t: 1 } },
-    { name: 'a kind that is not text', line: { type: ['msg'], t: 1, text: 'x' } },
     { name: 'no time', line: { type: 'msg', text: 'x' } },
     { name: 'a time as text', line: { type: 'msg', t: '5', text: 'x' } },
     { name: 'a time too large to count on from', line: { type: 'msg', t: 1e308, text: 'x' } },
@@ -37,6 +35,24 @@ describe('a stored chat line', () => {
   ];
   it.each(dropped)('is dropped: $name', ({ line }) => {
     expect(readStoredChatLine(line)).toBeNull();
+  });
+
+  describe('of a kind this build does not know', () => {
+    afterEach(() => void vi.restoreAllMocks());
+
+    it.each([
+      { name: 'a new kind with a roll’s fields', kind: 'poll' },
+      { name: 'a kind in capitals', kind: 'ROLL' },
+      { name: 'a name every object answers to', kind: 'toString' },
+      { name: 'the prototype’s name', kind: '__proto__' },
+      { name: 'a kind that is not text', kind: ['msg'] },
+      { name: 'no kind', kind: undefined },
+    ])('is dropped with a warning: $name', ({ kind }) => {
+      const warn = vi.spyOn(console, 'warn').mockImplementation(() => undefined);
+      expect(readStoredChatLine({ ...roll, type: kind })).toBeNull();
+      expect(warn).toHaveBeenCalledTimes(1);
+      expect(warn.mock.calls[0]).toContain(kind);
+    });
   });
 
   const repaired: { name: string; line: unknown; read: ChatMessage }[] = [

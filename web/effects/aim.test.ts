@@ -1,5 +1,5 @@
 import { beforeEach, describe, expect, it, vi } from 'vitest';
-import { CELL_SIZE as C, initialTableState, mergeIntoState, state, ui } from '../core/state';
+import { CELL_SIZE as C, initialTableState, mergeIntoTable, writableTable as state, ui } from '../core/state';
 import { session } from '../core/session';
 import { provideRoutine, routines } from '../core/routines';
 import type { Token } from '../model/token';
@@ -12,7 +12,7 @@ function tok(extra: Partial<Token> = {}): Token {
 }
 
 beforeEach(() => {
-  mergeIntoState(initialTableState());
+  mergeIntoTable(state, initialTableState());
   state.tokens = [];
   state.grid = true;
   effectTool.pendingAim = null;

@@ -1,7 +1,7 @@
 // Aiming an action's visual effect: after a roll, the area follows the pointer from the acting
 // token until a click casts it.
 import { CELL_SIZE as C, state, ui } from '../core/state';
-import { escapeHtml } from '../core/helpers';
+import { escapeHtml, type ReadonlyToken } from '../core/helpers';
 import { routines } from '../core/routines';
 import { session } from '../core/session';
 import { showToast } from '../core/toast';
@@ -10,7 +10,7 @@ import { tokenAt } from '../board/geometry';
 import { hitFilter } from '../board/selection';
 import { boardCanvas } from '../board/canvas';
 import { snapToGrid } from '../maps/units';
-import type { Attack, SheetAbility, Token } from '../model/token';
+import type { Attack, SheetAbility } from '../model/token';
 import { VFX, VFX_GROUPS, VFX_SHAPES, effectOf, isEffectKey, isEffectShape, type EffectArea, type EffectShape } from './catalogue';
 import { boundEffectLength } from './effectGeometry';
 import { effectTool, vfxTool, type EffectAim } from './toolState';
@@ -35,7 +35,7 @@ function actionShape(action: EffectAction, fx: string): EffectShape {
 }
 
 /** The aim of an action for a token; null when the action names no known effect. */
-export function aimFor(token: Token | undefined, action: EffectAction): EffectAim | null {
+export function aimFor(token: ReadonlyToken | undefined, action: EffectAction): EffectAim | null {
   const fx = action.vfx;
   if (!isEffectKey(fx)) return null;
   const sh = actionShape(action, fx);
@@ -51,7 +51,7 @@ export function aimFor(token: Token | undefined, action: EffectAction): EffectAi
   };
 }
 
-export function aim(token: Token | undefined, action: EffectAction): void {
+export function aim(token: ReadonlyToken | undefined, action: EffectAction): void {
   const pending = aimFor(token, action);
   if (!pending) return;
   effectTool.pendingAim = pending;
@@ -72,7 +72,7 @@ export function cancelAim(): void {
 }
 
 /** After a roll or a use: spectators watch and never aim. */
-export function aimActionVfx(token: Token | undefined, action: EffectAction | undefined): void {
+export function aimActionVfx(token: ReadonlyToken | undefined, action: EffectAction | undefined): void {
   if (!action || !isEffectKey(action.vfx) || session.spectator) return;
   aim(token, action);
 }
@@ -99,7 +99,7 @@ export function aimToArea(a: EffectAim, point: { x: number; y: number }): Effect
   return boundEffectLength(area);
 }
 
-function sheetList<T>(token: Token, key: 'attacks' | 'abil'): T[] {
+function sheetList<T>(token: ReadonlyToken, key: 'attacks' | 'abil'): T[] {
   const list = (token.sheet as Record<string, unknown> | undefined)?.[key];
   return Array.isArray(list) ? (list as T[]) : [];
 }

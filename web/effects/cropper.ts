@@ -1,15 +1,13 @@
 // The portrait cropper: move and zoom an image under a round medallion, then cut a 220 px
 // portrait, keeping the source and the cut so that it can be cropped again later.
-import { escapeHtml, queryElement, safeImageUrl, tokenById } from '../core/helpers';
+import { escapeHtml, queryElement, safeImageUrl, tokenToChange, type ReadonlyToken } from '../core/helpers';
 import { routines } from '../core/routines';
 import { session } from '../core/session';
-import { ui } from '../core/state';
 import { showToast } from '../core/toast';
-import { commitChange } from '../core/table-changes';
+import { changeTable } from '../core/table-changes';
 import { makeId } from '../maps/assetKeys';
 import { encodeCanvas } from '../maps/mapImport';
 import { portraitCache } from '../characters/portraits';
-import type { Token } from '../model/token';
 import { CROP_CIRCLE, CROP_VIEW, clampCrop, cropOf, initialCropView, sliderScale, sliderValue, zoomCropView, type CropView, type PortraitCrop } from './cropGeometry';
 
 export const PORTRAIT_PX = 220;
@@ -17,7 +15,7 @@ const PORTRAIT_QUALITY = 0.86;
 const WHEEL_STEP = 1.08;
 
 interface CropState extends CropView {
-  t: Token;
+  t: ReadonlyToken;
   im: HTMLImageElement;
   src: string;
   isNew: boolean;
@@ -59,7 +57,7 @@ function showSlider(): void {
   if (slider && crop) slider.value = String(sliderValue(crop));
 }
 
-export function openCropper(token: Token, image: HTMLImageElement, source: string, previous: PortraitCrop | null | undefined, isNew: boolean): void {
+export function openCropper(token: ReadonlyToken, image: HTMLImageElement, source: string, previous: PortraitCrop | null | undefined, isNew: boolean): void {
   const w = image.naturalWidth || image.width;
   const h = image.naturalHeight || image.height;
   if (!(w > 0 && h > 0)) return;
@@ -127,19 +125,20 @@ export async function confirmCrop(): Promise<void> {
     }
     source ??= portrait;
   }
-  const token = tokenById(state.t.id) ?? state.t;
-  token.img = portrait;
-  token.imgSrc = source;
-  token.crop = cut;
-  portraitCache.delete(token.id);
-  routines.renderCombatBar();
-  if (ui.sheetTokenId === token.id) routines.renderSheet();
-  commitChange({ side: true });
-  routines.showSystemLine(`<strong>${escapeHtml(token.name)}</strong> ${state.isNew ? 'a un nouveau portrait' : 'a un portrait recadré'}.`);
+  const id = state.t.id;
+  portraitCache.delete(id);
+  changeTable({ tokens: [id] }, (table) => {
+    const token = tokenToChange(table, id);
+    if (!token) return;
+    token.img = portrait;
+    token.imgSrc = source;
+    token.crop = cut;
+  });
+  routines.showSystemLine(`<strong>${escapeHtml(state.t.name)}</strong> ${state.isNew ? 'a un nouveau portrait' : 'a un portrait recadré'}.`);
   closeCropper();
 }
 
-export function recropPortrait(token: Token): void {
+export function recropPortrait(token: ReadonlyToken): void {
   const src = safeImageUrl(token.imgSrc);
   if (!src) return;
   const image = new Image();

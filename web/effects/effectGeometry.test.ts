@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { CELL_SIZE as C, state } from '../core/state';
+import { CELL_SIZE as C, writableTable as state } from '../core/state';
 import type { EffectArea } from './catalogue';
 import { effectAreaCells, MAX_EFFECT_CELLS, traceEffectShape, validateEffectArea, vfxHitTest } from './effectGeometry';
 import { boltFlightTime, emissionRate } from './effectInstance';

@@ -1,5 +1,5 @@
 import { beforeEach, describe, expect, it, vi } from 'vitest';
-import { CELL_SIZE as C, initialTableState, mergeIntoState, state } from '../core/state';
+import { CELL_SIZE as C, initialTableState, mergeIntoTable, writableTable as state } from '../core/state';
 import { session } from '../core/session';
 import { provideRoutine, routines } from '../core/routines';
 import type { Mark } from '../model/board';
@@ -31,7 +31,7 @@ const area = (fx: string, sh: EffectArea['sh'], len: number): EffectArea => ({ s
 const vfxMarks = () => state.marks.filter((m) => m.kind === 'vfx');
 
 beforeEach(() => {
-  mergeIntoState(initialTableState());
+  mergeIntoTable(state, initialTableState());
   state.marks = [];
   engine.oneShots = [];
   engine.lasting.clear();

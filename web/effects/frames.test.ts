@@ -1,5 +1,5 @@
 import { afterEach, beforeEach, describe, expect, it } from 'vitest';
-import { initialTableState, mergeIntoState, state } from '../core/state';
+import { initialTableState, mergeIntoTable, writableTable as state } from '../core/state';
 import { session } from '../core/session';
 import type { Token } from '../model/token';
 import { framePickerHtml, frameImportSize, frameSide, resolveFrameRef } from './frames';
@@ -10,7 +10,7 @@ function tok(extra: Partial<Token> = {}): Token {
   return { id: 1, name: 'A', color: '#7d2018', x: 0, y: 0, size: 1, hp: 5, max: 5, init: 0, vision: 0, hidden: false, ...extra };
 }
 
-beforeEach(() => mergeIntoState(initialTableState()));
+beforeEach(() => mergeIntoTable(state, initialTableState()));
 
 describe('frames', () => {
   it.each([

@@ -1,14 +1,15 @@
 // Token frames: the bitmap frame, the frames the page draws, and frames imported for the table
 // or for one character; the picker of the sheet's tracking section and the table's default.
-import { escapeHtml, getSheetToken, ownsToken, safeImageUrl } from '../core/helpers';
+import { escapeHtml, getSheetToken, ownsToken, safeImageUrl, tokenToChange, type ReadonlyToken } from '../core/helpers';
 import { routines } from '../core/routines';
 import { session } from '../core/session';
 import { state, ui } from '../core/state';
 import { showToast } from '../core/toast';
-import { commitChange, announceChange } from '../core/table-changes';
+import { changeTable } from '../core/table-changes';
 import { requestBoardFrame } from '../core/board-frames';
 import { makeId } from '../maps/assetKeys';
 import type { FrameRef, TokenFrame } from '../model/campaign';
+import type { DeepReadonly } from '../model/readonly';
 import type { Token } from '../model/token';
 import { SVG_FRAMES } from './frameArt';
 import { readDataUrl } from '../core/files';
@@ -25,7 +26,7 @@ export const FRAME_IMPORT_MAX_PX = 512;
 
 const frameImageCache = new Map<string, HTMLImageElement>();
 
-export function resolveFrameRef(token: Token): FrameRef {
+export function resolveFrameRef(token: ReadonlyToken): FrameRef {
   if (Object.hasOwn(token, 'frame')) return typeof token.frame === 'string' ? token.frame : '';
   return typeof state.defFrame === 'string' ? state.defFrame : DEFAULT_FRAME_REF;
 }
@@ -60,14 +61,14 @@ export function frameScale(ref: FrameRef): number {
 }
 
 /** The token's frame size factor; a peer's value outside the editor's range is brought into it. */
-export function frameFactor(token: Token): number {
+export function frameFactor(token: ReadonlyToken): number {
   const k = Number(token.frameK);
   if (!Number.isFinite(k) || k === 0) return 1;
   return Math.min(FRAME_K_MAX, Math.max(FRAME_K_MIN, k));
 }
 
 /** Side of the frame's square, px, for a disc of radius R. */
-export function frameSide(token: Token, R: number): number {
+export function frameSide(token: ReadonlyToken, R: number): number {
   return R * 2 * FRAME_SIZE_FACTOR * frameScale(resolveFrameRef(token)) * frameFactor(token);
 }
 
@@ -85,14 +86,14 @@ export function frameImage(ref: FrameRef): HTMLImageElement | null {
   return image.complete && image.naturalWidth > 0 ? image : null;
 }
 
-export function drawTokenFrame(ctx: CanvasRenderingContext2D, token: Token, cx: number, cy: number, R: number): void {
+export function drawTokenFrame(ctx: CanvasRenderingContext2D, token: ReadonlyToken, cx: number, cy: number, R: number): void {
   const image = frameImage(resolveFrameRef(token));
   if (!image) return;
   const s = frameSide(token, R);
   ctx.drawImage(image, cx - s / 2, cy - s / 2, s, s);
 }
 
-function myFrames(token: Token): TokenFrame[] {
+function myFrames(token: ReadonlyToken): readonly DeepReadonly<TokenFrame>[] {
   const sheet = token.sheet as { myFrames?: unknown } | undefined;
   return Array.isArray(sheet?.myFrames) ? (sheet.myFrames as TokenFrame[]) : [];
 }
@@ -108,7 +109,7 @@ const FRAME_HELP =
   'Cadre à importer : image <b>carrée</b> en <b>PNG à fond transparent</b>, idéalement <b>512 × 512 px</b>, avec un trou rond au centre d’environ <b>410 px</b> de diamètre (80 % de la largeur) où passe le portrait. ' +
   'Pour un jeton tout prêt (portrait et cadre fusionnés), tu peux utiliser <a href="https://rolladvantage.com/tokenstamp/" target="_blank" rel="noopener noreferrer">TokenStamp</a>, puis importer le résultat comme <b>Portrait</b>, sans cadre.';
 
-export function framePickerHtml(token: Token): string {
+export function framePickerHtml(token: ReadonlyToken): string {
   const gm = session.role !== 'player';
   const manager = gm || ownsToken(token);
   const current = resolveFrameRef(token);
@@ -123,35 +124,41 @@ export function framePickerHtml(token: Token): string {
   return html + '</div>';
 }
 
-export function handleFrameInput(event: Event, token: Token | undefined): boolean {
+export function handleFrameInput(event: Event, token: ReadonlyToken | undefined): boolean {
   if (!token) return false;
   const target = event.target as HTMLElement | null;
   if (!target) return false;
+  const changeToken = (change: (t: Token) => void, save = true) =>
+    changeTable(
+      { tokens: [token.id] },
+      (table) => {
+        const t = tokenToChange(table, token.id);
+        if (t) change(t);
+      },
+      { save },
+    );
   if (event.type === 'click') {
     const del = target.closest<HTMLElement>('[data-framedel]');
     if (del) {
       event.preventDefault();
       event.stopPropagation();
       const id = del.dataset.framedel;
-      if (session.role !== 'player' && state.frames) state.frames = state.frames.filter((f) => f.id !== id);
-      const own = token.sheet as { myFrames?: TokenFrame[] } | undefined;
-      if (own && Array.isArray(own.myFrames)) own.myFrames = own.myFrames.filter((f) => f.id !== id);
-      commitChange();
-      routines.renderSheet();
+      changeTable({ settings: true, tokens: [token.id] }, (table) => {
+        if (session.role !== 'player' && table.frames) table.frames = table.frames.filter((f) => f.id !== id);
+        const own = tokenToChange(table, token.id)?.sheet as { myFrames?: TokenFrame[] } | undefined;
+        if (own && Array.isArray(own.myFrames)) own.myFrames = own.myFrames.filter((f) => f.id !== id);
+      });
       return true;
     }
     const pick = target.closest<HTMLElement>('[data-frame]');
     if (!pick) return false;
-    token.frame = pick.dataset.frame ?? '';
-    commitChange();
-    routines.renderSheet();
+    changeToken((t) => (t.frame = pick.dataset.frame ?? ''));
     return true;
   }
   const input = target as HTMLInputElement;
   if (input.dataset?.framek === undefined) return false;
-  token.frameK = Number(input.value) / 100 || 1;
-  if (event.type === 'change') commitChange();
-  else announceChange({});
+  // The slider shows the size while it moves; its release saves it.
+  changeToken((t) => (t.frameK = Number(input.value) / 100 || 1), event.type === 'change');
   return true;
 }
 
@@ -197,15 +204,16 @@ export async function importFrame(event: Event): Promise<void> {
   if (session.role !== 'local') src = await routines.publishImage(id, png);
   if (!src) return;
   const frame: TokenFrame = { id, name: file.name.replace(/\.[^.]*$/, ''), src };
-  if (player && token?.sheet) {
-    const sheet = token.sheet as { myFrames?: TokenFrame[] };
-    sheet.myFrames = [...(Array.isArray(sheet.myFrames) ? sheet.myFrames : []), frame];
-  } else if (!player) state.frames = [...(state.frames ?? []), frame];
-  if (token && ui.sheetTokenId === token.id) {
-    token.frame = src;
-    routines.renderSheet();
-  }
-  commitChange();
+  // The open sheet's token wears the new frame at once.
+  const wearer = token && ui.sheetTokenId === token.id ? token.id : null;
+  changeTable({ settings: !player, tokens: token ? [token.id] : [] }, (table) => {
+    const own = token ? tokenToChange(table, token.id) : undefined;
+    if (player && own?.sheet) {
+      const sheet = own.sheet as { myFrames?: TokenFrame[] };
+      sheet.myFrames = [...(Array.isArray(sheet.myFrames) ? sheet.myFrames : []), frame];
+    } else if (!player) table.frames = [...(table.frames ?? []), frame];
+    if (own && own.id === wearer) own.frame = src;
+  });
   showToast('Cadre ajouté');
 }
 

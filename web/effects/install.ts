@@ -4,23 +4,23 @@ import { provideRoutine } from '../core/routines';
 import { forwardRoutines, lateModule } from '../core/late-modules';
 import { getSheetToken, queryElement } from '../core/helpers';
 import { registerToolHandler, TOOL_HANDLER_ORDER } from '../board/toolDispatch';
-import { setDead, stampGmTouch, toggleTokenEffect, tokenEffectsHtml, handleTokenEffectInput } from './tokenEffects';
+import { setDead, stampGmTouch, toggleTokenEffect, tokenEffectChipsHtml, tokenEffectsHtml, handleTokenEffectInput } from './tokenEffects';
 import { drawTokenEffectsOver, drawTokenEffectsUnder } from './tokenEffectDraw';
 import { drawableArea, drawVfx, engine, playVfx } from './engine';
 import { validateEffectArea, vfxHitTest } from './effectGeometry';
 import { drawAimPreview, receiveVfx, receiveVfxAdd, receiveVfxDel, vfxToolHandler } from './vfxTool';
-import { bindVfxPanel, dismissEffectTool } from './vfxPanel';
+import { bindVfxPanel, dismissEffectTool, refreshVfxList } from './vfxPanel';
 import { actionVfxFieldsHtml, aim, aimActionVfx, wrapActionRoutines, type EffectAction } from './aim';
 import { defaultFramePickerHtml, drawTokenFrame, frameScale, framePickerHtml, handleFrameInput, importFrame, svgFrameUrl } from './frames';
 import { SVG_FRAMES } from './frameArt';
 import { VFX } from './catalogue';
-import { state } from '../core/state';
-import { commitChange } from '../core/table-changes';
+import { changeTable, onTableChange } from '../core/table-changes';
 
 const loadCropper = lateModule(() => import('./cropper'), (cropper) => cropper.bindCropper());
 
 export function install(): void {
   provideRoutine('toggleTokenEffect', toggleTokenEffect);
+  provideRoutine('tokenEffectChipsHtml', tokenEffectChipsHtml);
   provideRoutine('setDead', setDead);
   provideRoutine('playVfx', (area) => {
     const checked = drawableArea(area);
@@ -55,6 +55,9 @@ export function install(): void {
   engine.aimPreview = drawAimPreview;
   registerToolHandler(TOOL_HANDLER_ORDER.vfx, vfxToolHandler);
   bindVfxPanel();
+  onTableChange((change) => {
+    if (change.marks || change.scene || change.whole) refreshVfxList();
+  });
   queryElement('#frameFile')?.addEventListener('change', (event) => void importFrame(event));
   document.addEventListener('click', chooseDefaultFrame);
   // The rolls are wrapped once every feature has installed its own, whatever the order of start-up.
@@ -65,7 +68,8 @@ export function install(): void {
 function chooseDefaultFrame(event: MouseEvent): void {
   const button = (event.target as Element | null)?.closest<HTMLElement>('[data-deframe]');
   if (!button) return;
-  state.defFrame = button.dataset.deframe ?? '';
-  commitChange();
+  changeTable({ settings: true }, (table) => {
+    table.defFrame = button.dataset.deframe ?? '';
+  });
   button.parentElement?.querySelectorAll('[data-deframe]').forEach((b) => b.setAttribute('aria-pressed', String(b === button)));
 }

@@ -1,47 +1,29 @@
-// Drawing of the token effects: glows and particles under the disc, veils, rings and the dead
-// mark over it. The context already holds the token's drawing opacity, so all of it fades with the token.
+// Drawing of the token effects: each worn effect's paintings and its particles under the disc,
+// then over it, then the dead mark. The context already holds the token's drawing opacity, so all
+// of it fades with the token.
 import { reducedMotion } from '../core/state';
+import type { ReadonlyToken } from '../core/helpers';
 import { requestBoardFrame } from '../core/board-frames';
-import type { Token } from '../model/token';
 import { drawParticle, rgba, type Particle } from './particles';
-import { auraRadius, stepTokenParticles, tokenParticleStates, wornEffects, type TokenParticleState } from './tokenParticles';
-import { RUNES } from './styles';
-import { copyCentred, isPlainScale, sizedSprite } from './sizedSprites';
+import { sizedSprite } from './sizedSprites';
+import type { TokenPainter } from './tokenEffectArt';
+import { TOKEN_EFFECT_LIST, type TokenEffectKey } from './tokenEffectKinds';
+import { stepTokenParticles, tokenParticleStates, wornEffects, type TokenParticleState } from './tokenParticles';
 
 const TAU = Math.PI * 2;
-const CONCENTRATION_RUNES = [...RUNES].slice(0, 12);
-const DEFAULT_AURA_COLOR = '#e7c77c';
 
-function fillRadialGlow(c: CanvasRenderingContext2D, x: number, y: number, r0: number, r1: number, stops: readonly (readonly [number, string])[]): void {
-  const g = c.createRadialGradient(x, y, r0, x, y, r1);
-  for (const [at, color] of stops) g.addColorStop(at, color);
-  c.fillStyle = g;
-  c.beginPath();
-  c.arc(x, y, r1, 0, TAU);
-  c.fill();
+type Painting = readonly [TokenEffectKey, TokenPainter];
+
+function paintingsOf(layer: 'backdrop' | 'glow' | 'over'): readonly Painting[] {
+  return TOKEN_EFFECT_LIST.flatMap(([key, kind]) => {
+    const paint = kind[layer];
+    return paint ? [[key, paint] as const] : [];
+  });
 }
 
-/** Glows wider than this on screen (a far-reaching aura) are filled each frame rather than kept. */
-const MAX_SIZED_GLOW_PX = 1024;
-
-/**
- * A disc of radial gradient between r0 and r1 under the opacity `alpha` (a pulse scales every
- * stop alike), copied from a sprite of its device size where the transform m allows.
- */
-function radialGlow(ctx: CanvasRenderingContext2D, m: DOMMatrix, x: number, y: number, r0: number, r1: number, stops: readonly (readonly [number, string])[], composite: GlobalCompositeOperation = 'source-over', alpha = 1): void {
-  const group = ctx.globalAlpha;
-  ctx.globalAlpha = group * alpha;
-  ctx.globalCompositeOperation = composite;
-  if (isPlainScale(m) && 2 * r1 * m.a <= MAX_SIZED_GLOW_PX) {
-    const d0 = r0 * m.a;
-    const d1 = r1 * m.a;
-    const D = Math.ceil(2 * d1);
-    const key = `radial|${stops.join(';')}|${d0}|${d1}`;
-    copyCentred(ctx, m, sizedSprite(key, D, D, (c) => fillRadialGlow(c, D / 2, D / 2, d0, d1, stops)), x, y);
-  } else fillRadialGlow(ctx, x, y, r0, r1, stops);
-  ctx.globalCompositeOperation = 'source-over';
-  ctx.globalAlpha = group;
-}
+/** Under the disc: the backdrops, then the added glows. */
+const UNDER: readonly Painting[] = [...paintingsOf('backdrop'), ...paintingsOf('glow')];
+const OVER: readonly Painting[] = paintingsOf('over');
 
 const tongues = new Map<string, HTMLCanvasElement>();
 
@@ -112,72 +94,7 @@ function drawTokenParticles(ctx: CanvasRenderingContext2D, st: TokenParticleStat
   ctx.globalCompositeOperation = 'source-over';
 }
 
-function drawAura(ctx: CanvasRenderingContext2D, mt: DOMMatrix, token: Token, cx: number, cy: number, R: number, t: number): void {
-  const L = auraRadius(token);
-  const k = /^#[0-9a-f]{6}$/i.test(String(token.auraC)) ? String(token.auraC) : DEFAULT_AURA_COLOR;
-  const m = 0.88 + 0.12 * Math.sin(0.0018 * t);
-  radialGlow(ctx, mt, cx, cy, 0.9 * R, L, [[0, rgba(k, 0.34)], [0.35, rgba(k, 0.16)], [0.85, rgba(k, 0.09)], [1, rgba(k, 0)]], 'source-over', m);
-  const b = (t % 3200) / 3200;
-  ctx.strokeStyle = rgba(k, 0.4 * (1 - b));
-  ctx.lineWidth = 2 + 4 * (1 - b);
-  ctx.beginPath();
-  ctx.arc(cx, cy, R + (L - R) * (1 - (1 - b) ** 2), 0, TAU);
-  ctx.stroke();
-  ctx.globalCompositeOperation = 'lighter';
-  ctx.beginPath();
-  ctx.arc(cx, cy, Math.max(0, L - 3), 0, TAU);
-  ctx.strokeStyle = rgba(k, 0.18 * m);
-  ctx.lineWidth = 7;
-  ctx.stroke();
-  ctx.strokeStyle = rgba(k, 0.7 * m);
-  ctx.lineWidth = 1.5;
-  ctx.stroke();
-  const n = Math.max(16, Math.round(L / 7));
-  const turn = 0.00012 * t;
-  ctx.strokeStyle = rgba(k, 0.55 * m);
-  ctx.lineWidth = 2;
-  ctx.lineCap = 'round';
-  ctx.beginPath();
-  for (let i = 0; i < n; i++) {
-    if (i % 4 === 3) continue;
-    const a0 = turn + (i / n) * TAU;
-    const x0 = cx + Math.cos(a0) * Math.max(0, L - 10);
-    const y0 = cy + Math.sin(a0) * Math.max(0, L - 10);
-    ctx.moveTo(x0, y0);
-    ctx.arc(cx, cy, Math.max(0, L - 10), a0, a0 + (0.45 * TAU) / n);
-  }
-  ctx.stroke();
-  ctx.globalCompositeOperation = 'source-over';
-}
-
-function drawBlessing(ctx: CanvasRenderingContext2D, m: DOMMatrix, cx: number, cy: number, R: number, t: number): void {
-  radialGlow(ctx, m, cx, cy, 0.8 * R, 2 * R, [[0, 'rgba(255,226,150,.38)'], [1, 'rgba(255,210,120,0)']], 'lighter');
-  ctx.globalCompositeOperation = 'lighter';
-  const turn = 0.00025 * t;
-  for (let i = 0; i < 16; i++) {
-    const even = i % 2 === 0;
-    const ang = turn + (i / 16) * TAU;
-    const d = R * (1.45 + 0.45 * Math.sin(0.0021 * t + 2.4 * i) + (even ? 0.25 : 0));
-    const h = (even ? 0.18 : 0.12) * R;
-    const ux = Math.cos(ang);
-    const uy = Math.sin(ang);
-    const bx = cx + ux * 0.9 * R;
-    const by = cy + uy * 0.9 * R;
-    const g = ctx.createLinearGradient(bx, by, cx + ux * d, cy + uy * d);
-    g.addColorStop(0, 'rgba(255,236,180,.42)');
-    g.addColorStop(1, 'rgba(255,220,140,0)');
-    ctx.fillStyle = g;
-    ctx.beginPath();
-    ctx.moveTo(bx - uy * h, by + ux * h);
-    ctx.lineTo(cx + ux * d, cy + uy * d);
-    ctx.lineTo(bx + uy * h, by - ux * h);
-    ctx.closePath();
-    ctx.fill();
-  }
-  ctx.globalCompositeOperation = 'source-over';
-}
-
-export function drawTokenEffectsUnder(ctx: CanvasRenderingContext2D, token: Token, cx: number, cy: number, R: number, now: number): void {
+export function drawTokenEffectsUnder(ctx: CanvasRenderingContext2D, token: ReadonlyToken, cx: number, cy: number, R: number, now: number): void {
   const fx = wornEffects(token);
   if (!fx.length) {
     tokenParticleStates.delete(token.id);
@@ -186,202 +103,21 @@ export function drawTokenEffectsUnder(ctx: CanvasRenderingContext2D, token: Toke
   const st = stepTokenParticles(token, R, now);
   const t = reducedMotion ? 0 : now;
   const m = ctx.getTransform();
-  if (fx.includes('aura')) drawAura(ctx, m, token, cx, cy, R, t);
-  if (fx.includes('ombre')) {
-    const c = 0.85 + 0.15 * Math.sin(0.0022 * t);
-    radialGlow(ctx, m, cx, cy, 0.6 * R, 1.9 * R, [[0, 'rgba(8,2,14,0.5)'], [0.5, 'rgba(30,10,52,0.28)'], [1, 'rgba(20,6,34,0)']], 'source-over', c);
-    ctx.globalCompositeOperation = 'lighter';
-    ctx.beginPath();
-    ctx.arc(cx, cy, 1.02 * R, 0, TAU);
-    ctx.strokeStyle = `rgba(150,100,255,${0.35 * c})`;
-    ctx.lineWidth = 0.18 * R;
-    ctx.stroke();
-    ctx.strokeStyle = `rgba(190,150,255,${0.45 * c})`;
-    ctx.lineWidth = 1.5;
-    ctx.stroke();
-    ctx.globalCompositeOperation = 'source-over';
-  }
-  if (fx.includes('rage')) {
-    const c = 0.75 + 0.25 * Math.sin(0.009 * t) * Math.sin(0.0031 * t);
-    radialGlow(ctx, m, cx, cy, 0.7 * R, 1.75 * R, [[0, 'rgba(255,50,20,0.55)'], [0.5, 'rgba(180,10,0,0.3)'], [1, 'rgba(120,0,0,0)']], 'lighter', c);
-  }
-  if (fx.includes('sacre')) drawBlessing(ctx, m, cx, cy, R, t);
-  if (fx.includes('feu')) radialGlow(ctx, m, cx, cy, 0.6 * R, 1.55 * R, [[0, 'rgba(255,120,30,.32)'], [1, 'rgba(255,60,0,0)']], 'lighter');
-  if (fx.includes('glace')) radialGlow(ctx, m, cx, cy, 0.8 * R, 1.6 * R, [[0, 'rgba(150,215,255,.35)'], [1, 'rgba(120,190,255,0)']], 'lighter');
-  if (fx.includes('bouclier')) radialGlow(ctx, m, cx, cy, R, 1.5 * R, [[0, 'rgba(110,170,255,.25)'], [1, 'rgba(110,170,255,0)']], 'lighter');
-  if (fx.includes('concentration')) radialGlow(ctx, m, cx, cy, 0.9 * R, 1.45 * R, [[0, 'rgba(181,140,255,.3)'], [1, 'rgba(181,140,255,0)']], 'lighter');
+  for (const [key, paint] of UNDER) if (fx.includes(key)) paint(ctx, m, token, cx, cy, R, t);
   drawTokenParticles(ctx, st, 0, cx, cy);
   // Particles move even with reduced motion; only pulses and turns stand still.
   requestBoardFrame();
 }
 
-function drawFrost(ctx: CanvasRenderingContext2D, cx: number, cy: number, R: number, t: number): void {
-  ctx.save();
-  ctx.beginPath();
-  ctx.arc(cx, cy, R, 0, TAU);
-  ctx.clip();
-  const veil = ctx.createRadialGradient(cx, cy, 0.35 * R, cx, cy, R);
-  veil.addColorStop(0, 'rgba(200,235,255,.05)');
-  veil.addColorStop(1, 'rgba(200,240,255,.55)');
-  ctx.fillStyle = veil;
-  ctx.fillRect(cx - R, cy - R, 2 * R, 2 * R);
-  const s = ((t % 4200) / 4200) * 3 - 1;
-  const clamp = (v: number) => Math.max(0, Math.min(1, v));
-  const glint = ctx.createLinearGradient(cx - R, cy - R, cx + R, cy + R);
-  glint.addColorStop(clamp(s - 0.15), 'rgba(255,255,255,0)');
-  glint.addColorStop(clamp(s), 'rgba(255,255,255,.35)');
-  glint.addColorStop(clamp(s + 0.15), 'rgba(255,255,255,0)');
-  ctx.fillStyle = glint;
-  ctx.fillRect(cx - R, cy - R, 2 * R, 2 * R);
-  ctx.restore();
-  ctx.strokeStyle = 'rgba(225,245,255,.75)';
-  ctx.lineWidth = 1.4;
-  ctx.lineCap = 'round';
-  ctx.beginPath();
-  for (let j = 0; j < 9; j++) {
-    const a = (j / 9) * TAU + 0.4;
-    const fx = cx + Math.cos(a) * 0.97 * R;
-    const fy = cy + Math.sin(a) * 0.97 * R;
-    const m = R * (0.1 + 0.05 * ((7 * j) % 3));
-    for (let b = 0; b < 3; b++) {
-      const d = (b * Math.PI) / 3;
-      const ux = Math.cos(d);
-      const uy = Math.sin(d);
-      ctx.moveTo(fx - ux * m, fy - uy * m);
-      ctx.lineTo(fx + ux * m, fy + uy * m);
-      for (const side of [1, -1]) {
-        ctx.moveTo(fx + ux * 0.55 * m, fy + uy * 0.55 * m);
-        ctx.lineTo(fx + ux * 0.8 * m - uy * side * 0.22 * m, fy + uy * 0.8 * m + ux * side * 0.22 * m);
-      }
-    }
-  }
-  ctx.stroke();
-}
-
-/** The shield's veil of radius B = R + 7 around (x, y), under the opacity o. */
-function fillShieldVeil(c: CanvasRenderingContext2D, x: number, y: number, R: number, o: number): void {
-  const B = R + 7;
-  const g = c.createRadialGradient(x, y, 0.5 * R, x, y, B);
-  g.addColorStop(0, 'rgba(120,180,255,0)');
-  g.addColorStop(0.75, `rgba(120,180,255,${0.1 * o})`);
-  g.addColorStop(1, `rgba(170,215,255,${0.5 * o})`);
-  c.fillStyle = g;
-  c.beginPath();
-  c.arc(x, y, B, 0, TAU);
-  c.fill();
-}
-
-/** The shield's honeycomb inside its veil and its rim, added under the opacity o. */
-function strokeShieldMesh(c: CanvasRenderingContext2D, x: number, y: number, R: number, o: number): void {
-  const B = R + 7;
-  c.save();
-  c.beginPath();
-  c.arc(x, y, B, 0, TAU);
-  c.clip();
-  c.globalCompositeOperation = 'lighter';
-  const m = 0.26 * R;
-  const rowStep = (m * Math.sqrt(3)) / 2;
-  c.strokeStyle = `rgba(150,200,255,${0.18 * o})`;
-  c.lineWidth = 1;
-  c.beginPath();
-  for (let row = 0, hy = y - B; hy <= y + B + m; row++, hy = y - B + row * rowStep) {
-    for (let hx = x - B + (row % 2 ? 0.39 * R : 0); hx <= x + B + m; hx += 0.78 * R) {
-      for (let k = 0; k <= 6; k++) {
-        const a = (k * Math.PI) / 3;
-        if (k) c.lineTo(hx + Math.cos(a) * m, hy + Math.sin(a) * m);
-        else c.moveTo(hx + m, hy);
-      }
-    }
-  }
-  c.stroke();
-  c.restore();
-  c.globalCompositeOperation = 'lighter';
-  c.strokeStyle = `rgba(190,225,255,${0.75 * o})`;
-  c.lineWidth = 1.6;
-  c.beginPath();
-  c.arc(x, y, B, 0, TAU);
-  c.stroke();
-}
-
-/** Shields wider than this on screen are drawn each frame rather than kept. */
-const MAX_SIZED_SHIELD_PX = 1024;
-
-function drawShield(ctx: CanvasRenderingContext2D, mt: DOMMatrix, cx: number, cy: number, R: number, t: number): void {
-  const o = 0.75 + 0.25 * Math.sin(0.0025 * t);
-  const B = R + 7;
-  const k = mt.a;
-  const D = Math.ceil(2 * (B + 2) * k);
-  if (isPlainScale(mt) && D <= MAX_SIZED_SHIELD_PX) {
-    // Every stop and stroke scales alike with the pulse: the veil and the mesh are kept at full
-    // opacity and copied under it.
-    const sprite = (part: string, paint: typeof fillShieldVeil) =>
-      sizedSprite(`shield|${part}|${R}|${k}`, D, D, (c) => {
-        c.setTransform(k, 0, 0, k, D / 2, D / 2);
-        paint(c, 0, 0, R, 1);
-      });
-    const group = ctx.globalAlpha;
-    ctx.globalAlpha = group * o;
-    copyCentred(ctx, mt, sprite('veil', fillShieldVeil), cx, cy);
-    ctx.globalCompositeOperation = 'lighter';
-    copyCentred(ctx, mt, sprite('mesh', strokeShieldMesh), cx, cy);
-    ctx.globalAlpha = group;
-  } else {
-    fillShieldVeil(ctx, cx, cy, R, o);
-    strokeShieldMesh(ctx, cx, cy, R, o);
-  }
-  ctx.globalCompositeOperation = 'lighter';
-  const a = 0.0012 * t;
-  ctx.lineCap = 'round';
-  ctx.strokeStyle = 'rgba(255,255,255,.75)';
-  ctx.lineWidth = 3;
-  ctx.beginPath();
-  ctx.arc(cx, cy, B - 1.5, a, a + 0.7);
-  ctx.stroke();
-  ctx.strokeStyle = 'rgba(255,255,255,.35)';
-  ctx.lineWidth = 2;
-  ctx.beginPath();
-  ctx.arc(cx, cy, B - 1.5, a + 3.14, a + 3.5);
-  ctx.stroke();
-  ctx.globalCompositeOperation = 'source-over';
-}
-
-function drawConcentration(ctx: CanvasRenderingContext2D, cx: number, cy: number, R: number, t: number): void {
-  ctx.globalCompositeOperation = 'lighter';
-  ctx.fillStyle = 'rgba(205,175,255,.9)';
-  for (let i = 0; i < 14; i++) {
-    const a = -0.0009 * t + (i / 14) * TAU;
-    ctx.beginPath();
-    ctx.arc(cx + Math.cos(a) * (R + 6), cy + Math.sin(a) * (R + 6), i % 2 ? 1.2 : 2, 0, TAU);
-    ctx.fill();
-  }
-  ctx.fillStyle = 'rgba(181,140,255,.75)';
-  ctx.font = `${Math.max(8, 0.24 * R)}px serif`;
-  ctx.textAlign = 'center';
-  ctx.textBaseline = 'middle';
-  CONCENTRATION_RUNES.forEach((ch, i) => {
-    const a = 0.0005 * t + (i / 12) * TAU;
-    ctx.save();
-    ctx.translate(cx + Math.cos(a) * (R + 14), cy + Math.sin(a) * (R + 14));
-    ctx.rotate(a + Math.PI / 2);
-    ctx.fillText(ch, 0, 0);
-    ctx.restore();
-  });
-  ctx.strokeStyle = 'rgba(181,140,255,.35)';
-  ctx.lineWidth = 1;
-  ctx.beginPath();
-  ctx.arc(cx, cy, R + 6, 0, TAU);
-  ctx.stroke();
-  ctx.globalCompositeOperation = 'source-over';
-}
-
-export function drawTokenEffectsOver(ctx: CanvasRenderingContext2D, token: Token, cx: number, cy: number, R: number, now: number): void {
+export function drawTokenEffectsOver(ctx: CanvasRenderingContext2D, token: ReadonlyToken, cx: number, cy: number, R: number, now: number): void {
   const fx = wornEffects(token);
-  const t = reducedMotion ? 0 : now;
-  if (fx.includes('glace')) drawFrost(ctx, cx, cy, R, t);
-  if (fx.includes('bouclier')) drawShield(ctx, ctx.getTransform(), cx, cy, R, t);
-  if (fx.includes('concentration')) drawConcentration(ctx, cx, cy, R, t);
-  const st = tokenParticleStates.get(token.id);
-  if (st && fx.length) drawTokenParticles(ctx, st, 1, cx, cy);
+  if (fx.length) {
+    const t = reducedMotion ? 0 : now;
+    const m = ctx.getTransform();
+    for (const [key, paint] of OVER) if (fx.includes(key)) paint(ctx, m, token, cx, cy, R, t);
+    const st = tokenParticleStates.get(token.id);
+    if (st) drawTokenParticles(ctx, st, 1, cx, cy);
+  }
   if (token.dead) {
     ctx.fillStyle = 'rgba(20,6,6,.35)';
     ctx.beginPath();

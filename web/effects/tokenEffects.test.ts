@@ -1,16 +1,24 @@
 import { beforeEach, describe, expect, it, vi } from 'vitest';
-import { CELL_SIZE as C } from '../core/state';
+import { CELL_SIZE as C, writableTable as state } from '../core/state';
 import { NET, session } from '../core/session';
 import { provideRoutine } from '../core/routines';
 import { tokenOpacity } from '../board/geometry';
 import type { Token } from '../model/token';
 import { auraFromInput, setDead, toggleTokenEffect, tokenEffectsHtml } from './tokenEffects';
-import { auraMetres, auraRadius, auraRate, MAX_TOKEN_PARTICLES, stepTokenParticles, tokenParticleStates, wornEffects } from './tokenParticles';
+import { MAX_TOKEN_PARTICLES, stepTokenParticles, tokenParticleStates, wornEffects } from './tokenParticles';
+import { auraMetres, auraRadius, auraRate } from './tokenAura';
 import { drawTokenEffectsUnder } from './tokenEffectDraw';
 import { newParticle } from './particles';
 
 function tok(extra: Partial<Token> = {}): Token {
   return { id: 1, name: 'Brune <b>', color: '#7d2018', x: 0, y: 0, size: 1, hp: 5, max: 5, init: 0, vision: 0, hidden: false, ...extra };
+}
+
+/** The only token of the table: the switches change the table's record of it. */
+function tokOnTable(): Token {
+  const t = tok();
+  state.tokens = [t];
+  return t;
 }
 
 beforeEach(() => {
@@ -107,7 +115,7 @@ describe('switches', () => {
   it('rage posts its line once, escaped; switching it off posts nothing', () => {
     const lines: string[] = [];
     provideRoutine('postSystemLine', (html: string) => void lines.push(html));
-    const t = tok();
+    const t = tokOnTable();
     toggleTokenEffect(t, 'rage');
     toggleTokenEffect(t, 'rage');
     expect(lines).toEqual(['<strong>Brune &lt;b&gt;</strong> entre en rage !']);
@@ -117,10 +125,16 @@ describe('switches', () => {
   it('marking dead posts one line; bringing back posts nothing', () => {
     const post = vi.fn();
     provideRoutine('postSystemLine', post);
-    const t = tok();
+    const t = tokOnTable();
     setDead(t, true);
     setDead(t, false);
     expect(post).toHaveBeenCalledTimes(1);
+  });
+
+  it.each(['toString', '__proto__', 'Rage', 'x', ''])('a name that is no effect, %j, changes nothing', (key) => {
+    const t = tok({ fx: ['feu'] });
+    toggleTokenEffect(t, key);
+    expect(t.fx).toEqual(['feu']);
   });
 
   it('only the game master stamps his edits', () => {
@@ -147,6 +161,25 @@ describe('drawing', () => {
       get: (t, key: string) => (key in t ? t[key] : () => ({ addColorStop: () => undefined })),
       set: (t, key: string, value) => ((t[key] = value), true),
     }) as unknown as CanvasRenderingContext2D;
+
+  /** The blending each copy onto the board is made with, in order. */
+  function copiesBlending(fx: string[]): string[] {
+    HTMLCanvasElement.prototype.getContext = (() => plainContext()) as unknown as HTMLCanvasElement['getContext'];
+    const ctx = plainContext() as unknown as Record<string, unknown>;
+    const blending: string[] = [];
+    ctx.globalCompositeOperation = 'source-over';
+    ctx.drawImage = () => void blending.push(ctx.globalCompositeOperation as string);
+    drawTokenEffectsUnder(ctx as unknown as CanvasRenderingContext2D, tok({ id: 9, fx }), 0, 0, 25, 0);
+    return blending;
+  }
+
+  it.each([
+    ['the fire listed before the shadow', ['feu', 'ombre']],
+    ['the shadow listed before the fire', ['ombre', 'feu']],
+  ])('a shadow darkens under the fire’s light, never over it: %s', (_case, fx) => {
+    // The shadow's glow is the first copy, painted; the fire's added light comes after it.
+    expect(copiesBlending(fx).slice(0, 2)).toEqual(['source-over', 'lighter']);
+  });
 
   it.each([
     [3, true],

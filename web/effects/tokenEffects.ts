@@ -1,70 +1,67 @@
 // The animated effects a token wears, its opacity and its death mark, as the menu and the
 // sheet's effects box switch them.
 import type { Token } from '../model/token';
-import { escapeHtml } from '../core/helpers';
+import { escapeHtml, tokenToChange, type ReadonlyToken } from '../core/helpers';
+import { safeHexColor } from '../core/color';
 import { routines } from '../core/routines';
-import { announceChange, commitChange } from '../core/table-changes';
+import { changeTable } from '../core/table-changes';
 import { NET, session } from '../core/session';
-import { ui } from '../core/state';
 import { tokenOpacity } from '../board/geometry';
-import { MAX_AURA_METRES } from './tokenParticles';
+import { auraColor, DEFAULT_AURA_COLOR, MAX_AURA_METRES } from './tokenAura';
+import { isTokenEffectKey, TOKEN_EFFECT_LIST, type TokenEffectKey } from './tokenEffectKinds';
 
-/** [key, label, colour]; the colour tints the effect's chip. */
-export type TokenEffect = readonly [key: string, label: string, color: string];
-
-export const TOKEN_EFFECTS: readonly TokenEffect[] = [
-  ['rage', 'Rage', '#e0473a'],
-  ['aura', 'Aura', '#e7c77c'],
-  ['sacre', 'Bénédiction', '#f3dc9c'],
-  ['feu', 'Enflammé', '#ff8a2a'],
-  ['glace', 'Gelé', '#8fd3ff'],
-  ['ombre', 'Ombre', '#7a5aa8'],
-  ['bouclier', 'Bouclier', '#6aa8ff'],
-  ['concentration', 'Concentration', '#b58cff'],
-];
-
-const DEFAULT_AURA_COLOR = '#e7c77c';
 const AURA_STEP_METRES = 1.5;
 
 /** The game master's own edit wins over a player's copy of the token that crosses it. */
-export function stampGmTouch(token: Token): void {
+export function stampGmTouch(token: ReadonlyToken): void {
   if (session.role === 'gm') NET.gmTouch[token.id] = Date.now();
 }
 
-export function toggleTokenEffect(token: Token, key: string): void {
-  if (!TOKEN_EFFECTS.some(([k]) => k === key)) return;
+/** The game master's own change of a token's look: stamped, then applied (and saved unless live). */
+function changeTokenLook(token: ReadonlyToken, change: (t: Token) => void, save = true): void {
   stampGmTouch(token);
-  const fx = Array.isArray(token.fx) ? token.fx : (token.fx = []);
-  const at = fx.indexOf(key);
-  if (at >= 0) fx.splice(at, 1);
-  else fx.push(key);
-  if (at < 0 && key === 'rage') routines.postSystemLine(`<strong>${escapeHtml(token.name)}</strong> entre en rage !`);
-  commitChange();
-  if (ui.sheetTokenId === token.id) routines.renderSheet();
+  changeTable(
+    { tokens: [token.id] },
+    (table) => {
+      const t = tokenToChange(table, token.id);
+      if (t) change(t);
+    },
+    { save },
+  );
 }
 
-export function setDead(token: Token, dead: boolean): void {
-  stampGmTouch(token);
-  token.dead = dead;
+export function toggleTokenEffect(token: ReadonlyToken, key: string): void {
+  if (!isTokenEffectKey(key)) return;
+  const added = !(Array.isArray(token.fx) && token.fx.includes(key));
+  changeTokenLook(token, (t) => {
+    const fx = Array.isArray(t.fx) ? t.fx : (t.fx = []);
+    if (added) fx.push(key);
+    else fx.splice(fx.indexOf(key), 1);
+  });
+  if (added && key === 'rage') routines.postSystemLine(`<strong>${escapeHtml(token.name)}</strong> entre en rage !`);
+}
+
+export function setDead(token: ReadonlyToken, dead: boolean): void {
+  changeTokenLook(token, (t) => (t.dead = dead));
   if (dead) routines.postSystemLine(`<strong>${escapeHtml(token.name)}</strong> est mort.`);
-  commitChange({ fog: true, side: true });
-  routines.renderCombatBar();
 }
 
-const pressed = (on: boolean) => ` aria-pressed="${on}"`;
-
-export function tokenEffectsHtml(token: Token): string {
+/** One switch per effect, pressed for those the token wears; a click names its effect in `data-fx`. */
+export function tokenEffectChipsHtml(token: ReadonlyToken): string {
   const fx = Array.isArray(token.fx) ? token.fx : [];
-  const chips = TOKEN_EFFECTS.map(
-    ([key, label, color]) => `<button type="button" class="fxchip" data-fx="${key}"${pressed(fx.includes(key))} style="--c:${color}">${escapeHtml(label)}</button>`,
+  return TOKEN_EFFECT_LIST.map(
+    ([key, { label, color }]) => `<button type="button" class="fxchip" data-fx="${key}" aria-pressed="${fx.includes(key)}" style="--c:${color}">${escapeHtml(label)}</button>`,
   ).join('');
+}
+
+export function tokenEffectsHtml(token: ReadonlyToken): string {
   let html =
     `<div class="fxbox"><div class="fxrow"><label class="field fxa">Opacité <input type="range" data-fxalpha min="15" max="100" step="5" value="${Math.round(tokenOpacity(token) * 100)}" aria-label="Opacité du jeton"></label>` +
     `<label class="check"><input type="checkbox" data-fxdead${token.dead ? ' checked' : ''}> Mort</label></div>` +
-    `<div class="fxchips">${chips}</div>`;
-  if (fx.includes('aura')) {
+    `<div class="fxchips">${tokenEffectChipsHtml(token)}</div>`;
+  if (Array.isArray(token.fx) && token.fx.includes('aura' satisfies TokenEffectKey)) {
     const radius = Number(token.auraR) > 0 ? Number(token.auraR) : 3;
-    const color = /^#[0-9a-f]{6}$/i.test(String(token.auraC)) ? String(token.auraC) : DEFAULT_AURA_COLOR;
+    const color = auraColor(token);
     html +=
       `<div class="fxrow"><label class="field">Rayon de l’aura (m) <input type="number" data-fxaura min="1.5" max="${MAX_AURA_METRES}" step="1.5" value="${escapeHtml(radius)}"></label>` +
       `<label class="field">Couleur <input type="color" data-fxauc value="${color}"></label></div>`;
@@ -79,7 +76,7 @@ export function auraFromInput(value: string): number {
 }
 
 /** The sheet's effects box; true when the event was its own. */
-export function handleTokenEffectInput(event: Event, token: Token | undefined): boolean {
+export function handleTokenEffectInput(event: Event, token: ReadonlyToken | undefined): boolean {
   if (!token) return false;
   const target = event.target as HTMLElement | null;
   if (!target) return false;
@@ -90,22 +87,17 @@ export function handleTokenEffectInput(event: Event, token: Token | undefined): 
     return true;
   }
   const input = target as HTMLInputElement;
+  // A slider being dragged shows its value at once; the release saves it.
   const saved = event.type === 'change';
   const d = input.dataset;
   if (d.fxalpha !== undefined) {
-    stampGmTouch(token);
-    token.alpha = input.value === '' ? 1 : Number(input.value) / 100;
+    changeTokenLook(token, (t) => (t.alpha = input.value === '' ? 1 : Number(input.value) / 100), saved);
   } else if (d.fxdead !== undefined) {
     if (saved) setDead(token, input.checked);
-    return true;
   } else if (d.fxaura !== undefined) {
-    stampGmTouch(token);
-    token.auraR = auraFromInput(input.value);
+    changeTokenLook(token, (t) => (t.auraR = auraFromInput(input.value)), saved);
   } else if (d.fxauc !== undefined) {
-    stampGmTouch(token);
-    token.auraC = /^#[0-9a-f]{6}$/i.test(input.value) ? input.value : DEFAULT_AURA_COLOR;
+    changeTokenLook(token, (t) => (t.auraC = safeHexColor(input.value, DEFAULT_AURA_COLOR)), saved);
   } else return false;
-  if (saved) commitChange();
-  else announceChange({});
   return true;
 }

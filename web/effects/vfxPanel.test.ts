@@ -1,16 +1,18 @@
-import { beforeEach, describe, expect, it } from 'vitest';
-import { initialTableState, mergeIntoState, state, ui } from '../core/state';
+import { beforeAll, beforeEach, describe, expect, it } from 'vitest';
+import { initialTableState, mergeIntoTable, writableTable as state, ui } from '../core/state';
 import { session } from '../core/session';
 import { provideRoutine } from '../core/routines';
+import { changeTable } from '../core/table-changes';
 import type { Mark } from '../model/board';
 import { setVfxPanelOpen, vfxListHtml, bindVfxPanel } from './vfxPanel';
 import { effectTool, vfxTool } from './toolState';
+import { install } from './install';
 
 const zone = (id: string, owner: string | null): Mark => ({ id, kind: 'vfx', sh: 'circle', fx: 'toile', x: 0, y: 0, ex: 64, ey: 0, owner });
 
 beforeEach(() => {
   document.body.innerHTML = '<button id="vfxBtn"></button><div id="vfxPanel" hidden><button id="vfxClose"></button><div id="vfxBody"></div></div>';
-  mergeIntoState(initialTableState());
+  mergeIntoTable(state, initialTableState());
   state.marks = [zone('va', 'p1'), zone('vb', 'p2'), zone('vc', 'p1'), { id: 'm1', kind: 'circle', x: 0, y: 0, ex: 1, ey: 0 }];
   session.currentUser = { id: 'p1', email: '', name: 'Joueur' };
   vfxTool.open = false;
@@ -44,5 +46,21 @@ describe('zone list', () => {
     expect([effectTool.pendingAim, ui.boardTool, document.querySelector('#vfxPanel')!.hasAttribute('hidden')]).toEqual([null, 'vfx', false]);
     setVfxPanelOpen(false);
     expect([ui.boardTool, document.querySelector('#vfxPanel')!.hasAttribute('hidden')]).toEqual(['select', true]);
+  });
+});
+
+describe('the open list follows the table', () => {
+  beforeAll(install);
+
+  it('a zone received, or taken away by a table put back, shows at once', () => {
+    session.role = 'gm';
+    setVfxPanelOpen(true);
+    const listed = () => [...document.querySelectorAll('#vfxList [data-vdel]')].map((b) => b.getAttribute('data-vdel'));
+    expect(listed()).toEqual(['va', 'vb', 'vc']);
+    changeTable({ marks: true }, (table) => table.marks.push(zone('vd', 'p2')), { origin: 'remote' });
+    expect(listed()).toEqual(['va', 'vb', 'vc', 'vd']);
+    changeTable({ whole: true }, (table) => (table.marks = [zone('va', 'p1')]));
+    expect(listed()).toEqual(['va']);
+    setVfxPanelOpen(false);
   });
 });

@@ -4,17 +4,17 @@ import { ui, state } from '../core/state';
 import { escapeHtml, queryElement } from '../core/helpers';
 import { routines } from '../core/routines';
 import { session } from '../core/session';
-import { announceChange, commitChange } from '../core/table-changes';
+import { changeTable } from '../core/table-changes';
+import { isFormField, isTyping } from '../core/typing';
 import { boardCanvas } from '../board/canvas';
 import { flyCameraTo } from '../board/camera';
 import { formatMetres } from '../maps/units';
-import type { Mark } from '../model/board';
+import type { ReadonlyMark } from '../board/markGeometry';
 import { VFX, VFX_GROUPS, VFX_SHAPES, effectOf, isEffectShape, shapeLabel, type EffectShape, type VisualEffect } from './catalogue';
 import { effectCentre, effectGeometry, validateEffectArea } from './effectGeometry';
 import { cancelAim } from './aim';
 import { effectTool, vfxTool } from './toolState';
 
-const LIST_DEBOUNCE_MS = 60;
 const LIST_POLL_MS = 900;
 
 /** 24 × 24 strokes of each shape. */
@@ -37,7 +37,6 @@ const HINTS: Readonly<Record<EffectShape, string>> = {
   line: 'Glisse depuis l’origine (un jeton, par exemple) dans la direction voulue.',
 };
 
-let listTimer: ReturnType<typeof setTimeout> | null = null;
 let pollTimer: ReturnType<typeof setInterval> | null = null;
 let lastListHtml: string | null = null;
 
@@ -70,7 +69,7 @@ export function vfxPanelHtml(): string {
 }
 
 /** Zones this participant manages: all of them for the game master, his own for a player. */
-export function managedZones(): Mark[] {
+export function managedZones(): ReadonlyMark[] {
   const me = session.currentUser?.id;
   return state.marks.filter((m) => m?.kind === 'vfx' && (session.role !== 'player' || (!!me && m.owner === me)));
 }
@@ -104,14 +103,6 @@ export function refreshVfxList(): void {
   list.innerHTML = html;
 }
 
-export function scheduleVfxListRefresh(): void {
-  if (listTimer) clearTimeout(listTimer);
-  listTimer = setTimeout(() => {
-    listTimer = null;
-    refreshVfxList();
-  }, LIST_DEBOUNCE_MS);
-}
-
 export function renderVfxPanel(): void {
   const body = queryElement('#vfxBody');
   if (body) body.innerHTML = vfxPanelHtml();
@@ -140,17 +131,21 @@ export function setVfxPanelOpen(open: boolean): void {
   boardCanvas?.classList.toggle('cross', open);
 }
 
+/** A player's zones go from his board at once; the game master's removal is what the table keeps. */
 function removeZones(ids: string[]): void {
   const player = session.role === 'player';
   const me = session.currentUser?.id;
-  for (const id of ids) {
-    if (player) routines.broadcast('vfxdel', { id, u: me });
-    const at = state.marks.findIndex((m) => m?.kind === 'vfx' && m.id === id);
-    if (at >= 0) state.marks.splice(at, 1);
-  }
-  if (player) announceChange({});
-  else commitChange();
-  refreshVfxList();
+  if (player) for (const id of ids) routines.broadcast('vfxdel', { id, u: me });
+  changeTable(
+    { marks: true },
+    (table) => {
+      for (const id of ids) {
+        const at = table.marks.findIndex((m) => m?.kind === 'vfx' && m.id === id);
+        if (at >= 0) table.marks.splice(at, 1);
+      }
+    },
+    { save: !player },
+  );
 }
 
 function onPanelClick(event: MouseEvent): void {
@@ -180,13 +175,12 @@ function onPanelClick(event: MouseEvent): void {
   else if (d.vdelall !== undefined) removeZones(managedZones().map((m) => m.id));
 }
 
-const isTyping = (target: EventTarget | null) => target instanceof HTMLElement && /^(INPUT|TEXTAREA|SELECT)$/.test(target.tagName);
-
 /** Escape drops an aim first, else closes the panel. */
 function onKeyDown(event: KeyboardEvent): void {
   if (event.key !== 'Escape') return;
   if (effectTool.pendingAim) cancelAim();
-  else if (vfxTool.open && !isTyping(event.target)) setVfxPanelOpen(false);
+  // Escape in any form field is the field's, a check box's too.
+  else if (vfxTool.open && !isTyping(event.target) && !isFormField(event.target)) setVfxPanelOpen(false);
 }
 
 /** The board's context menu: an aim goes first, then the panel; which of the two it dismissed. */

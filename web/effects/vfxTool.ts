@@ -4,7 +4,7 @@ import { CELL_SIZE as C, state, ui } from '../core/state';
 import { routines } from '../core/routines';
 import { session } from '../core/session';
 import { showToast } from '../core/toast';
-import { announceChange, commitChange } from '../core/table-changes';
+import { changeTable } from '../core/table-changes';
 import { requestBoardFrame } from '../core/board-frames';
 import { applyActiveLayer } from '../board/selection';
 import { makeId } from '../maps/assetKeys';
@@ -17,7 +17,6 @@ import { playVfx } from './engine';
 import { rgba } from './particles';
 import { aimToArea, cancelAim, tokenCentreAt } from './aim';
 import { effectTool, vfxTool } from './toolState';
-import { scheduleVfxListRefresh } from './vfxPanel';
 
 /** Under this a release is a click. */
 const CLICK_PX = 8;
@@ -106,15 +105,16 @@ export function castEffect(area: EffectArea, lasting: boolean): void {
   });
   if (lasting && a.sh !== 'bolt') {
     const zone: Mark = { id: makeId('v'), kind: 'vfx', ...a, sh: a.sh === 'burst' ? 'circle' : a.sh, owner: session.currentUser?.id ?? null };
-    if (isOnlinePlayer()) {
-      routines.broadcast('vfxadd', { m: zone, u: session.currentUser?.id });
-      state.marks.push(zone);
-      announceChange({});
-    } else {
-      state.marks.push(applyActiveLayer(zone));
-      commitChange();
-    }
-    scheduleVfxListRefresh();
+    // A player's zone shows on his board at once; the game master stores it for the table.
+    const player = isOnlinePlayer();
+    if (player) routines.broadcast('vfxadd', { m: zone, u: session.currentUser?.id });
+    changeTable(
+      { marks: true },
+      (table) => {
+        table.marks.push(player ? zone : applyActiveLayer(zone));
+      },
+      { save: !player },
+    );
     return;
   }
   playVfx(a);
@@ -137,20 +137,30 @@ export function receiveVfxAdd(payload: unknown, sender: unknown): void {
   if (!m || !area || area.sh === 'bolt' || zoneCount(sender) >= MAX_ZONES_PER_PLAYER) return;
   let id = typeof m.id === 'string' || typeof m.id === 'number' ? String(m.id).slice(0, ZONE_ID_MAX) : '';
   if (!id || state.marks.some((mark) => mark?.id === id)) id = makeId('v');
-  state.marks.push({ id, kind: 'vfx', ...area, sh: area.sh === 'burst' ? 'circle' : area.sh, owner: sender });
-  commitChange();
-  scheduleVfxListRefresh();
+  const zone: Mark = { id, kind: 'vfx', ...area, sh: area.sh === 'burst' ? 'circle' : area.sh, owner: sender };
+  changeTable(
+    { marks: true },
+    (table) => {
+      table.marks.push(zone);
+    },
+    { origin: 'remote', save: true },
+  );
 }
 
 /** A player removes only his own zones. */
 export function receiveVfxDel(payload: unknown, sender: unknown): void {
   if (session.role !== 'gm' || typeof sender !== 'string' || !sender) return;
   const id = (payload as { id?: unknown } | null)?.id;
-  const at = state.marks.findIndex((m) => m?.kind === 'vfx' && m.id === id && m.owner === sender);
-  if (at < 0) return;
-  state.marks.splice(at, 1);
-  commitChange();
-  scheduleVfxListRefresh();
+  const zone = state.marks.find((m) => m?.kind === 'vfx' && m.id === id && m.owner === sender);
+  if (!zone) return;
+  changeTable(
+    { marks: true },
+    (table) => {
+      const at = table.marks.findIndex((m) => m === zone);
+      if (at >= 0) table.marks.splice(at, 1);
+    },
+    { origin: 'remote', save: true },
+  );
 }
 
 /** "portée", "rayon"… and the length, as the preview labels an area. */

@@ -9,13 +9,13 @@ import { bindLanding, landing } from './landing';
 import { bindLibrary, saveCharacterToLibrary, saveSelectedMapToLibrary } from './library-panel';
 import { bindLobby, routeLobby } from './lobby';
 import { bindSettings, closeSettings, settings, settingsState } from './settings';
-import { bindWizard, NC } from './wizard';
+import { bindWizard, wizardState } from './wizard';
 import { opening } from './opening';
 
 /** What the screens provide, by routine name. */
 export const SCREEN_ROUTINES = {
   landing,
-  wizardState: () => NC,
+  wizardState: () => wizardState,
   playCampaignOpening: (title: string) => void opening(title),
   openAuthModal,
   showSignIn,

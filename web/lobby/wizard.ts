@@ -35,7 +35,7 @@ export const THEME_TITLE_FONTS: Record<string, string> = {
 };
 
 /** The wizard's choices, kept while the page lives (leaving the tab and coming back keeps them). */
-export const NC: WizardState = {
+export const wizardState: WizardState = {
   step: 0,
   seen: 0,
   name: '',
@@ -59,12 +59,12 @@ let editorBound = false;
 function prepareEditor(card: HTMLElement): void {
   if (editorBound) return;
   editorBound = true;
-  NC.system = routines.defaultRulesSystem();
+  wizardState.system = routines.defaultRulesSystem();
   routines.bindSystemEditorInputs(
     card,
-    () => (card.dataset.step === 'systeme' ? NC.system : null),
+    () => (card.dataset.step === 'systeme' ? wizardState.system : null),
     (rerender) => {
-      NC.edited = true;
+      wizardState.edited = true;
       const next = queryElement('#wNext');
       if (next) next.textContent = 'Continuer →';
       if (rerender) renderWizard();
@@ -115,34 +115,34 @@ function option(attr: string, value: string, pressed: boolean, mark: string, tit
 
 function historyHtml(): string {
   const chips = CAMPAIGN_NAME_IDEAS.map((idea) => `<button type="button" class="wchip" data-nname="${escapeHtml(idea)}">${escapeHtml(idea)}</button>`).join('');
-  return `<input id="newCamp" class="wname" value="${escapeHtml(NC.name)}" placeholder="Nom de la campagne" aria-label="Nom de la campagne" maxlength="${CAMPAIGN_NAME_MAX}" autocomplete="off">
+  return `<input id="newCamp" class="wname" value="${escapeHtml(wizardState.name)}" placeholder="Nom de la campagne" aria-label="Nom de la campagne" maxlength="${CAMPAIGN_NAME_MAX}" autocomplete="off">
 <div class="wideas"><span>En manque d’inspiration ?</span>${chips}</div>`;
 }
 
 function ambianceHtml(): string {
   const buttons = THEMES.map(
     ([key, label, description]) =>
-      `<button type="button" class="wtheme" data-ntheme="${escapeHtml(key)}" aria-pressed="${NC.theme === key}">${themeMockHtml(key, NC.name)}<b>${escapeHtml(label)}</b><small>${escapeHtml(description)}</small><span class="wcheck" aria-hidden="true">✓</span></button>`,
+      `<button type="button" class="wtheme" data-ntheme="${escapeHtml(key)}" aria-pressed="${wizardState.theme === key}">${themeMockHtml(key, wizardState.name)}<b>${escapeHtml(label)}</b><small>${escapeHtml(description)}</small><span class="wcheck" aria-hidden="true">✓</span></button>`,
   ).join('');
   return `<div class="wthemes">${buttons}</div>`;
 }
 
 function customStartHtml(): string {
   const sources = [
-    option('data-nsrc', 'dnd', NC.src === 'dnd', '', 'La base D&D 5e', 'Les six caractéristiques, les 18 compétences et les jauges de D&D, à modifier à ta guise.'),
-    option('data-nsrc', 'example', NC.src === 'example', '', 'Un exemple', 'Physique, Agilité, Esprit, Social : une base simple à adapter.'),
-    option('data-nsrc', 'file', NC.src === 'file', '', 'Un fichier modèle', 'Un système exporté depuis une autre table (.systeme.json).'),
-    option('data-nsrc', 'camp', NC.src === 'camp', '', 'Une de mes campagnes', 'Reprendre le système d’une campagne existante.'),
+    option('data-nsrc', 'dnd', wizardState.src === 'dnd', '', 'La base D&D 5e', 'Les six caractéristiques, les 18 compétences et les jauges de D&D, à modifier à ta guise.'),
+    option('data-nsrc', 'example', wizardState.src === 'example', '', 'Un exemple', 'Physique, Agilité, Esprit, Social : une base simple à adapter.'),
+    option('data-nsrc', 'file', wizardState.src === 'file', '', 'Un fichier modèle', 'Un système exporté depuis une autre table (.systeme.json).'),
+    option('data-nsrc', 'camp', wizardState.src === 'camp', '', 'Une de mes campagnes', 'Reprendre le système d’une campagne existante.'),
   ].join('');
   let extra = '';
-  if (NC.src === 'file') {
-    extra = `<div class="wfile"><label class="btn sm" for="newSysFile">Choisir un fichier…</label><span>${escapeHtml(NC.fileName || 'Aucun fichier choisi')}</span></div>`;
-  } else if (NC.src === 'camp') {
-    if (NC.camps === null) extra = '<p class="legend">Chargement de tes campagnes…</p>';
-    else if (NC.camps.length === 0) extra = '<p class="legend">Aucune de tes campagnes n’utilise encore de système personnalisé.</p>';
+  if (wizardState.src === 'file') {
+    extra = `<div class="wfile"><label class="btn sm" for="newSysFile">Choisir un fichier…</label><span>${escapeHtml(wizardState.fileName || 'Aucun fichier choisi')}</span></div>`;
+  } else if (wizardState.src === 'camp') {
+    if (wizardState.camps === null) extra = '<p class="legend">Chargement de tes campagnes…</p>';
+    else if (wizardState.camps.length === 0) extra = '<p class="legend">Aucune de tes campagnes n’utilise encore de système personnalisé.</p>';
     else {
-      const options = NC.camps
-        .map((c) => `<option value="${escapeHtml(c.id)}"${c.id === NC.from ? ' selected' : ''}>${escapeHtml(c.name)} · ${escapeHtml(c.system.name ?? '')}</option>`)
+      const options = wizardState.camps
+        .map((c) => `<option value="${escapeHtml(c.id)}"${c.id === wizardState.from ? ' selected' : ''}>${escapeHtml(c.name)} · ${escapeHtml(c.system.name ?? '')}</option>`)
         .join('');
       extra = `<label class="wfrom">Copier le système de<select id="newSysFrom"><option value="">Choisir une campagne…</option>${options}</select></label>`;
     }
@@ -152,19 +152,19 @@ function customStartHtml(): string {
 
 function rulesHtml(): string {
   const systems =
-    option('data-nsys', 'dnd', NC.sys === 'dnd', 'd20', 'Donjons & Dragons 5e', 'Prêt à jouer, sans rien configurer.', [
+    option('data-nsys', 'dnd', wizardState.sys === 'dnd', 'd20', 'Donjons & Dragons 5e', 'Prêt à jouer, sans rien configurer.', [
       'Six caractéristiques et 18 compétences',
       'Maîtrise, attaques, sorts et dégâts',
       'Bestiaire de créatures inclus',
     ]) +
-    option('data-nsys', 'custom', NC.sys === 'custom', '✦', 'Mon propre système', 'Pour un autre jeu, ou tes règles maison.', [
+    option('data-nsys', 'custom', wizardState.sys === 'custom', '✦', 'Mon propre système', 'Pour un autre jeu, ou tes règles maison.', [
       'Tes caractéristiques et compétences',
       'Tes jauges (vie, énergie, santé mentale…)',
       'Dé + bonus, ou jet sous la valeur',
     ]);
   const more =
-    NC.sys === 'dnd'
-      ? `<h3 class="wsub">Bestiaire</h3><div class="wopts">${option('data-nsrd', '1', NC.srd, '', 'Bestiaire complet', 'Les 334 créatures du SRD 5.1, du rat géant au dragon ancien, prêtes à poser sur la carte.')}${option('data-nsrd', '0', !NC.srd, '', 'Bestiaire essentiel', 'Une sélection courte de créatures classiques, plus celles que tu crées toi-même.')}</div>`
+    wizardState.sys === 'dnd'
+      ? `<h3 class="wsub">Bestiaire</h3><div class="wopts">${option('data-nsrd', '1', wizardState.srd, '', 'Bestiaire complet', 'Les 334 créatures du SRD 5.1, du rat géant au dragon ancien, prêtes à poser sur la carte.')}${option('data-nsrd', '0', !wizardState.srd, '', 'Bestiaire essentiel', 'Une sélection courte de créatures classiques, plus celles que tu crées toi-même.')}</div>`
       : customStartHtml();
   return `<div class="wopts">${systems}</div>${more}`;
 }
@@ -174,16 +174,16 @@ function recapRow(label: string, value: string, step: string): string {
 }
 
 function readyHtml(): string {
-  const name = NC.name.trim() || NEW_CAMPAIGN_NAME;
-  const [, label, , [bg, accent, accent2]] = theme(NC.theme);
+  const name = wizardState.name.trim() || NEW_CAMPAIGN_NAME;
+  const [, label, , [bg, accent, accent2]] = theme(wizardState.theme);
   const cover = `background:radial-gradient(ellipse at 30% 0%,color-mix(in srgb,${accent} 40%,transparent),transparent 60%),radial-gradient(ellipse at 90% 100%,color-mix(in srgb,${accent2} 47%,transparent),transparent 60%),${bg}`;
-  const s = NC.system;
+  const s = wizardState.system;
   const rows = [
     recapRow('Nom', name, 'histoire'),
     recapRow('Ambiance', label, 'ambiance'),
-    recapRow('Règles', NC.sys === 'dnd' ? 'Donjons & Dragons 5e' : (s.name ?? ''), 'regles'),
-    NC.sys === 'dnd'
-      ? recapRow('Bestiaire', NC.srd ? 'Complet · 334 créatures du SRD' : 'Essentiel', 'regles')
+    recapRow('Règles', wizardState.sys === 'dnd' ? 'Donjons & Dragons 5e' : (s.name ?? ''), 'regles'),
+    wizardState.sys === 'dnd'
+      ? recapRow('Bestiaire', wizardState.srd ? 'Complet · 334 créatures du SRD' : 'Essentiel', 'regles')
       : recapRow(
           'Contenu',
           `${s.stats?.length ?? 0} caractéristiques · ${s.skills?.length ?? 0} compétences · ${s.res?.length ?? 0} jauges · dé ${s.die ?? ''}`,
@@ -191,30 +191,30 @@ function readyHtml(): string {
         ),
   ].join('');
   return `<div class="wpreview"><div class="wcover" style="${escapeHtml(cover)}"><span class="crole gm">MJ</span><span class="tstyle">${escapeHtml(label)}</span></div>
-<b style="font-family:${escapeHtml(titleFont(NC.theme))}">${escapeHtml(name)}</b><small>Créée à l’instant</small></div><ul class="wrecap">${rows}</ul>`;
+<b style="font-family:${escapeHtml(titleFont(wizardState.theme))}">${escapeHtml(name)}</b><small>Créée à l’instant</small></div><ul class="wrecap">${rows}</ul>`;
 }
 
 function stepBody(id: string): string {
   if (id === 'histoire') return historyHtml();
   if (id === 'ambiance') return ambianceHtml();
   if (id === 'regles') return rulesHtml();
-  if (id === 'systeme') return routines.systemEditorHtml(NC.system, { share: false });
+  if (id === 'systeme') return routines.systemEditorHtml(wizardState.system, { share: false });
   return readyHtml();
 }
 
 export function renderWizard(focus = false): void {
   const card = queryElement('#newCampOpts');
   if (card) prepareEditor(card);
-  const steps = wizardSteps(NC);
-  NC.step = Math.min(Math.max(0, NC.step), steps.length - 1);
-  const [current] = steps[NC.step];
+  const steps = wizardSteps(wizardState);
+  wizardState.step = Math.min(Math.max(0, wizardState.step), steps.length - 1);
+  const [current] = steps[wizardState.step];
   const list = queryElement('#wSteps');
   if (list) {
     list.innerHTML = steps
       .map(([, title], i) => {
-        const cls = i < NC.step ? 'done' : i === NC.step ? 'cur' : '';
-        const mark = i < NC.step ? '✓' : String(i + 1);
-        return `<li class="${cls}"><button type="button" data-wstep="${i}"${i > NC.seen ? ' disabled' : ''} aria-current="${i === NC.step ? 'step' : 'false'}"><span>${mark}</span> ${escapeHtml(title)}</button></li>`;
+        const cls = i < wizardState.step ? 'done' : i === wizardState.step ? 'cur' : '';
+        const mark = i < wizardState.step ? '✓' : String(i + 1);
+        return `<li class="${cls}"><button type="button" data-wstep="${i}"${i > wizardState.seen ? ' disabled' : ''} aria-current="${i === wizardState.step ? 'step' : 'false'}"><span>${mark}</span> ${escapeHtml(title)}</button></li>`;
       })
       .join('');
   }
@@ -224,12 +224,12 @@ export function renderWizard(focus = false): void {
     card.dataset.step = current;
   }
   const back = queryElement('#wBack');
-  if (back) back.style.visibility = NC.step === 0 ? 'hidden' : '';
-  const last = NC.step === steps.length - 1;
+  if (back) back.style.visibility = wizardState.step === 0 ? 'hidden' : '';
+  const last = wizardState.step === steps.length - 1;
   const next = queryElement('#wNext');
   if (next) {
     next.hidden = last;
-    next.textContent = current === 'systeme' && !NC.edited ? 'Passer cette étape →' : 'Continuer →';
+    next.textContent = current === 'systeme' && !wizardState.edited ? 'Passer cette étape →' : 'Continuer →';
   }
   const create = queryElement('#createCamp');
   if (create) create.hidden = !last;
@@ -237,9 +237,9 @@ export function renderWizard(focus = false): void {
 }
 
 export function goToStep(n: number): void {
-  const steps = wizardSteps(NC);
-  NC.step = Math.min(Math.max(0, n), steps.length - 1);
-  NC.seen = Math.max(NC.seen, NC.step);
+  const steps = wizardSteps(wizardState);
+  wizardState.step = Math.min(Math.max(0, n), steps.length - 1);
+  wizardState.seen = Math.max(wizardState.seen, wizardState.step);
   renderWizard(true);
   queryElement('.lobbyhead')?.scrollIntoView({ block: 'start', behavior: reducedMotion ? 'auto' : 'smooth' });
 }
@@ -255,7 +255,7 @@ export async function loadCustomCampaigns(): Promise<void> {
         .map((row) => ({ id: row.id, name: row.name, system: row.sys! }));
     }
   }
-  NC.camps = camps;
+  wizardState.camps = camps;
   renderWizard();
 }
 
@@ -265,26 +265,26 @@ function onCardClick(event: MouseEvent): void {
   if (!button || !card) return;
   const d = button.dataset;
   if (d.nname !== undefined) {
-    NC.name = d.nname;
+    wizardState.name = d.nname;
     renderWizard(true);
   } else if (d.ntheme !== undefined) {
-    NC.theme = d.ntheme;
+    wizardState.theme = d.ntheme;
     renderWizard();
   } else if (d.nsys !== undefined) {
-    NC.sys = d.nsys === 'custom' ? 'custom' : 'dnd';
+    wizardState.sys = d.nsys === 'custom' ? 'custom' : 'dnd';
     renderWizard();
   } else if (d.nsrd !== undefined) {
-    NC.srd = d.nsrd === '1';
+    wizardState.srd = d.nsrd === '1';
     renderWizard();
   } else if (d.nsrc !== undefined) {
     chooseSource(d.nsrc);
   } else if (d.wgo !== undefined) {
-    const index = wizardSteps(NC).findIndex(([id]) => id === d.wgo);
+    const index = wizardSteps(wizardState).findIndex(([id]) => id === d.wgo);
     if (index >= 0) goToStep(index);
   } else {
-    const result = routines.handleSystemEditorClick(NC.system, button);
+    const result = routines.handleSystemEditorClick(wizardState.system, button);
     if (!result) return;
-    NC.edited = true;
+    wizardState.edited = true;
     renderWizard();
     if (result.focus) routines.focusLastRowLabel(card, result.focus);
   }
@@ -292,14 +292,14 @@ function onCardClick(event: MouseEvent): void {
 
 function chooseSource(src: string): void {
   if (src !== 'dnd' && src !== 'example' && src !== 'file' && src !== 'camp') return;
-  NC.src = src;
+  wizardState.src = src;
   if (src === 'example') {
-    NC.system = routines.defaultRulesSystem();
-    NC.edited = false;
+    wizardState.system = routines.defaultRulesSystem();
+    wizardState.edited = false;
   } else if (src === 'dnd') {
-    NC.system = routines.dndBaseRulesSystem();
-    NC.edited = true;
-  } else if (src === 'camp' && NC.camps === null) {
+    wizardState.system = routines.dndBaseRulesSystem();
+    wizardState.edited = true;
+  } else if (src === 'camp' && wizardState.camps === null) {
     void loadCustomCampaigns();
   }
   renderWizard();
@@ -310,9 +310,9 @@ async function onSystemFile(input: HTMLInputElement): Promise<void> {
   input.value = '';
   if (!file) return;
   try {
-    NC.system = await routines.readSystemFile(file);
-    NC.fileName = file.name;
-    NC.edited = true;
+    wizardState.system = await routines.readSystemFile(file);
+    wizardState.fileName = file.name;
+    wizardState.edited = true;
     renderWizard();
   } catch (error) {
     setMsg('#lobbyMsg', 'Modèle illisible : ' + errorMessage(error), true);
@@ -323,11 +323,11 @@ export async function createCampaign(): Promise<void> {
   const user = session.currentUser;
   const button = queryElement<HTMLButtonElement>('#createCamp');
   if (!user || !button || !backendClient) return;
-  const name = campaignName(NC.name);
+  const name = campaignName(wizardState.name);
   button.disabled = true;
   button.textContent = 'Le voile se lève…';
   const overlay = opening(name);
-  const insert = backendClient.from('campaigns').insert({ name, gm: user.id, state: { setup: campaignSetup(NC) } }).select('id').single();
+  const insert = backendClient.from('campaigns').insert({ name, gm: user.id, state: { setup: campaignSetup(wizardState) } }).select('id').single();
   const [{ data, error }] = await Promise.all([insert, overlay.done]);
   button.disabled = false;
   button.textContent = 'Lever le voile';
@@ -345,22 +345,22 @@ export function bindWizard(): void {
   card?.addEventListener('click', onCardClick);
   card?.addEventListener('input', (event) => {
     const target = event.target as HTMLInputElement;
-    if (target.id === 'newCamp') NC.name = target.value.slice(0, CAMPAIGN_NAME_MAX);
+    if (target.id === 'newCamp') wizardState.name = target.value.slice(0, CAMPAIGN_NAME_MAX);
   });
   card?.addEventListener('keydown', (event) => {
     if ((event.target as Element).id === 'newCamp' && event.key === 'Enter') {
       event.preventDefault();
-      goToStep(NC.step + 1);
+      goToStep(wizardState.step + 1);
     }
   });
   card?.addEventListener('change', (event) => {
     const target = event.target as HTMLSelectElement;
     if (target.id !== 'newSysFrom') return;
-    NC.from = target.value;
-    const camp = NC.camps?.find((c) => c.id === NC.from);
+    wizardState.from = target.value;
+    const camp = wizardState.camps?.find((c) => c.id === wizardState.from);
     if (camp) {
-      NC.system = structuredClone(camp.system);
-      NC.edited = true;
+      wizardState.system = structuredClone(camp.system);
+      wizardState.edited = true;
     }
     renderWizard();
   });
@@ -368,8 +368,8 @@ export function bindWizard(): void {
     const step = (event.target as Element).closest<HTMLElement>('[data-wstep]');
     if (step) goToStep(Number(step.dataset.wstep));
   });
-  queryElement('#wNext')?.addEventListener('click', () => goToStep(NC.step + 1));
-  queryElement('#wBack')?.addEventListener('click', () => goToStep(NC.step - 1));
+  queryElement('#wNext')?.addEventListener('click', () => goToStep(wizardState.step + 1));
+  queryElement('#wBack')?.addEventListener('click', () => goToStep(wizardState.step - 1));
   const file = queryElement<HTMLInputElement>('#newSysFile');
   file?.addEventListener('change', () => void onSystemFile(file));
   queryElement('#createCamp')?.addEventListener('click', () => void createCampaign());

@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { state } from '../core/state';
+import { writableTable as state } from '../core/state';
 import { demoFloorCells, demoRandom, isDemoFloor, makeDemoDoors, makeDemoLights, makeDemoWalls, resetDemoRandom } from './demoCrypt';
 import { fillDemoCrypt } from './demoTable';
 

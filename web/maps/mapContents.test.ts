@@ -1,5 +1,5 @@
 import { beforeEach, describe, expect, it } from 'vitest';
-import { state } from '../core/state';
+import { writableTable as state } from '../core/state';
 import type { Token } from '../model/token';
 import { itemsInRect, itemsOnMap, markAnchor, transformItems } from './mapContents';
 import type { MapTile } from './types';

@@ -1,7 +1,7 @@
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { routines } from '../core/routines';
 import { session } from '../core/session';
-import { state, ui } from '../core/state';
+import { writableTable as state, ui } from '../core/state';
 import { imageStore } from './imageStore';
 import { fittedSize, mapNameFromFile, newMapPosition, releaseStoredFile } from './mapImport';
 

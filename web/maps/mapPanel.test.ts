@@ -1,5 +1,5 @@
 import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
-import { state, ui } from '../core/state';
+import { writableTable as state, ui } from '../core/state';
 import { provideRoutine } from '../core/routines';
 import { bindMapPanel, renderMapPanel } from './mapPanel';
 import { placeDemoCrypt } from './demoTable';

@@ -1,5 +1,5 @@
 import { beforeEach, describe, expect, it } from 'vitest';
-import { state, ui } from '../core/state';
+import { writableTable as state, ui } from '../core/state';
 import type { Token } from '../model/token';
 import { mapAngle } from '../vision/mapGeometry';
 import { dragMap, normalizeAngle, rotateMapTo, setMapScale, startMapDrag, turnMap } from './mapTransforms';

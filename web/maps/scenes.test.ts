@@ -1,7 +1,7 @@
 import { beforeAll, beforeEach, describe, expect, it } from 'vitest';
 import { provideRoutine } from '../core/routines';
 import { session } from '../core/session';
-import { initialTableState, replaceState, state, ui } from '../core/state';
+import { initialTableState, replaceState, writableTable as state, ui } from '../core/state';
 import { SCENE_KEYS, type Scene } from '../model/scene';
 import type { InitiativeEntry } from '../model/initiative';
 import type { Token } from '../model/token';

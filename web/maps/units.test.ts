@@ -1,5 +1,5 @@
 import { afterEach, describe, expect, it } from 'vitest';
-import { state } from '../core/state';
+import { writableTable as state } from '../core/state';
 import { formatMetres, snapToGrid } from './units';
 
 afterEach(() => {

@@ -40,13 +40,14 @@ export interface TargetResult {
   crit?: boolean;
 }
 
+/** Message, emote, description, roll, group roll, image, ability, system; a line of another kind is never kept. */
 export type ChatKind = 'msg' | 'emote' | 'desc' | 'roll' | 'groll' | 'img' | 'abil' | 'sys';
 export type RollOutcome = 'crit' | 'ok' | 'fumble' | 'ko';
 
 /** One line of the chat. */
 export interface ChatMessage {
-  /** What the line is: message, emote, description, roll, group roll, image, ability, system. */
-  type: ChatKind | string;
+  /** What the line is. */
+  type: ChatKind;
   /** Time posted, ms since the epoch. */
   t?: number;
   /** Sanitised HTML of a system line. */

@@ -2,7 +2,7 @@ import { beforeEach, describe, expect, it } from 'vitest';
 import type { RulesSystem } from '../model/campaign';
 import type { Token } from '../characters/types';
 import { provideRoutine } from '../core/routines';
-import { state, ui } from '../core/state';
+import { writableTable as state, ui } from '../core/state';
 import { declareAllFallbacks } from '../fallbacks';
 import { normalizeSheet } from '../characters/sheets';
 import { joinSheetParts } from '../characters/dndSheet';

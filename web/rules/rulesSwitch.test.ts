@@ -2,7 +2,7 @@ import { beforeEach, describe, expect, it } from 'vitest';
 import type { CustomSheet, Token } from '../characters/types';
 import type { Scene } from '../model/scene';
 import { provideRoutine } from '../core/routines';
-import { state } from '../core/state';
+import { writableTable as state } from '../core/state';
 import { declareAllFallbacks } from '../fallbacks';
 import { normalizeSheet } from '../characters/sheets';
 import { newDndSheet } from '../characters/samples';

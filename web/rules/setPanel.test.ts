@@ -1,6 +1,6 @@
 import { beforeEach, describe, expect, it } from 'vitest';
 import { provideRoutine } from '../core/routines';
-import { state } from '../core/state';
+import { writableTable as state } from '../core/state';
 import { declareAllFallbacks } from '../fallbacks';
 import { bindSetPanel, renderSetPanel, setSetPanelMode } from './setPanel';
 import { defaultRulesSystem } from './template';

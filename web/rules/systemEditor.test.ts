@@ -1,7 +1,7 @@
 import { beforeEach, describe, expect, it } from 'vitest';
 import type { RulesSystem } from '../model/campaign';
 import type { Token } from '../characters/types';
-import { state } from '../core/state';
+import { writableTable as state } from '../core/state';
 import { declareAllFallbacks } from '../fallbacks';
 import { normalizeSheet } from '../characters/sheets';
 import { chat } from '../dice/feedState';

@@ -4,7 +4,7 @@ import { defaultRulesSystem, dndBaseRulesSystem } from './template';
 import { NOT_A_TEMPLATE_TEXT, TOO_LARGE_TEXT, readSystemFile, systemFileName, systemFileText } from './templateFile';
 import { ROWS_MAX, cleanRulesSystem } from './templateCleaning';
 import { provideRoutine } from '../core/routines';
-import { state } from '../core/state';
+import { writableTable as state } from '../core/state';
 import { adoptTable } from '../core/table-adoption';
 
 const fileOf = (content: unknown) => new Blob([typeof content === 'string' ? content : JSON.stringify(content)], { type: 'application/json' });

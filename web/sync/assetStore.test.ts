@@ -1,7 +1,7 @@
 import { beforeEach, describe, expect, it, vi } from 'vitest';
 import { provideRoutine } from '../core/routines';
 import { NET, session } from '../core/session';
-import { initialTableState, replaceState, state } from '../core/state';
+import { initialTableState, replaceState, writableTable as state } from '../core/state';
 import { imageStore, localImageStore } from '../maps/imageStore';
 import type { Token } from '../model/token';
 

@@ -1,7 +1,7 @@
 import { beforeEach, describe, expect, it, vi } from 'vitest';
 import { provideRoutine } from '../core/routines';
 import { session } from '../core/session';
-import { initialTableState, replaceState, state, ui } from '../core/state';
+import { initialTableState, replaceState, writableTable as state, ui } from '../core/state';
 import { CUSTOM_SYSTEM_LINE, NEW_CAMPAIGN_LINE, UNKNOWN_CAMPAIGN_TEXT, openCampaign } from './campaign-open';
 
 /** Rows the fake backend answers, by table. */

@@ -1,7 +1,7 @@
 import { beforeEach, describe, expect, it, vi } from 'vitest';
 import { provideRoutine, type RoutineName } from '../core/routines';
 import { session, type Role } from '../core/session';
-import { initialTableState, replaceState, state } from '../core/state';
+import { initialTableState, replaceState, writableTable as state } from '../core/state';
 import { chat } from '../dice/feedState';
 import type { Token } from '../model/token';
 import { receiveEvent } from './channelEvents';

@@ -65,6 +65,16 @@ describe('a chat row', () => {
     });
   });
 
+  it('of a kind this build does not know is dropped with a warning, not drawn as a roll', () => {
+    const warn = vi.spyOn(console, 'warn').mockImplementation(() => undefined);
+    const part = { label: 'Total', total: 3, dice: [{ f: 6, v: 3 }], nat: null, detail: '1d6 [3]' };
+    receiveMessageRow(row(8, { type: 'sondage', t: 8, title: 'Qui ouvre ?', parts: [part] }));
+    expect(chat).toEqual([]);
+    expect(document.querySelector('#feed')!.innerHTML).toBe('');
+    expect(warn).toHaveBeenCalledWith(expect.any(String), 'sondage');
+    warn.mockRestore();
+  });
+
   it('arriving twice is shown once', () => {
     receiveMessageRow(row(1));
     receiveMessageRow(row(1));

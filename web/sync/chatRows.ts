@@ -7,7 +7,7 @@ import { NET, session } from '../core/session';
 import { appendToFeed } from '../dice/chatFeed';
 import { animateDiceRoll } from '../dice/diceThrow';
 import { chat } from '../dice/feedState';
-import { DEFAULT_SPEAKER_COLOR } from '../dice/messageHtml';
+import { DEFAULT_SPEAKER_COLOR } from '../dice/chatCards';
 import { readStoredChatLine } from '../dice/storedChat';
 import type { ChatMessage } from '../model/chat';
 import { backendClient } from './backend';

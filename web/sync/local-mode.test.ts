@@ -2,7 +2,7 @@ import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vite
 import type { Token } from '../characters/types';
 import { provideRoutine, routines } from '../core/routines';
 import { session } from '../core/session';
-import { initialTableState, replaceState, state } from '../core/state';
+import { initialTableState, replaceState, writableTable as state } from '../core/state';
 import { chat } from '../dice/feedState';
 import { STATE_KEY, STATE_STORAGE_FAILURE_LINE } from './save-entry';
 import { loadTableState, resetToEmptyBoard } from './table-load';

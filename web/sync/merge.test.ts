@@ -2,7 +2,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { provideRoutine } from '../core/routines';
 import { NET, session } from '../core/session';
 import { stampGmTouch } from '../effects/tokenEffects';
-import { state } from '../core/state';
+import { writableTable as state } from '../core/state';
 import { undoHistory } from '../core/undo';
 import type { Token } from '../model/token';
 import { EFFECT_WINDOW_MS, mergeMine } from './merge';

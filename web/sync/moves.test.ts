@@ -2,7 +2,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { board } from '../board/boardState';
 import { provideRoutine } from '../core/routines';
 import { session } from '../core/session';
-import { state } from '../core/state';
+import { writableTable as state } from '../core/state';
 import type { Token } from '../model/token';
 import { applyDoorRequest, applyMove, broadcastMove, MOVE_DELAY_MS } from './moves';
 

@@ -20,7 +20,7 @@ vi.mock('./backend', () => ({
 import { board } from '../board/boardState';
 import { provideRoutine } from '../core/routines';
 import { NET, session } from '../core/session';
-import { initialTableState, replaceState, state } from '../core/state';
+import { initialTableState, replaceState, writableTable as state } from '../core/state';
 import { onTableChange, type TableChange } from '../core/table-changes';
 import type { Token } from '../model/token';
 import { applyRemoteState, followPartyScene, OWN_EDIT_WINDOW_MS, refetchPublicState } from './remoteState';

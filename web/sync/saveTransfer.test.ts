@@ -2,7 +2,7 @@ import 'fake-indexeddb/auto';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { closeConfirm, isConfirmOpen } from '../core/confirm';
 import { session } from '../core/session';
-import { initialTableState, replaceState, state } from '../core/state';
+import { initialTableState, replaceState, writableTable as state } from '../core/state';
 import { imageStore, localImageStore } from '../maps/imageStore';
 import { normalizeTable } from '../model/normalize';
 import { backups } from './backupsPanel';

@@ -2,7 +2,7 @@
 import { beforeAll, beforeEach, describe, expect, it } from 'vitest';
 import { install as installCharacters } from '../characters/install';
 import { routines } from '../core/routines';
-import { initialTableState, replaceState, state, ui } from '../core/state';
+import { initialTableState, replaceState, writableTable as state, ui } from '../core/state';
 import { adoptTable } from '../core/table-adoption';
 import { commitChange } from '../core/table-changes';
 import { applySnapshot, redoStep, resetUndoHistory, setupUndo, undoHistory, undoStep } from '../core/undo';

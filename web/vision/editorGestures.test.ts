@@ -1,5 +1,5 @@
 import { beforeEach, describe, expect, it } from 'vitest';
-import { state, ui } from '../core/state';
+import { writableTable as state, ui } from '../core/state';
 import { editorPointerDown } from './editorGestures';
 
 const press = (x: number, y: number) => editorPointerDown(new PointerEvent('pointerdown'), { x, y });

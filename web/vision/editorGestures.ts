@@ -2,30 +2,31 @@
 // placed and dragged, and doors toggled without a word in the chat.
 import { state, ui } from '../core/state';
 import { routines } from '../core/routines';
-import { announceChange, commitChange } from '../core/table-changes';
+import { changeTable } from '../core/table-changes';
 import { doorAt, lightAt, wallAt } from '../board/geometry';
 import type { BoardPoint, ToolHandler, ToolPress } from '../board/toolDispatch';
 import { makeId } from '../maps/assetKeys';
 import { snapToGrid } from '../maps/units';
 import { isLightTool } from './editorTools';
 import { LIGHT_KINDS } from './lightKinds';
+import type { DeepReadonly } from '../model/readonly';
 import type { LightSource } from './types';
 
 /** A second corner this close to the pending one ends the chain instead of drawing a wall. */
 const CHAIN_END_DISTANCE = 4;
 
 /** The light being dragged and the pointer's offset from it; null between drags. */
-let lightDrag: { light: LightSource; ox: number; oy: number } | null = null;
+let lightDrag: { light: DeepReadonly<LightSource>; ox: number; oy: number } | null = null;
 
-export function selectedLight(): LightSource | undefined {
+export function selectedLight(): DeepReadonly<LightSource> | undefined {
   return ui.selectedLightId === null ? undefined : (state.sources ?? []).find((l) => l.id === ui.selectedLightId);
 }
 
-export function deleteLight(light: LightSource): void {
-  state.sources = (state.sources ?? []).filter((l) => l !== light);
+export function deleteLight(light: DeepReadonly<LightSource>): void {
   if (ui.selectedLightId === light.id) ui.selectedLightId = null;
-  routines.renderMapEditor();
-  commitChange({ fog: true });
+  changeTable({ lights: true }, (table) => {
+    table.sources = (table.sources ?? []).filter((l) => l !== light);
+  });
 }
 
 /** Drops the pending wall corner: another tool, Escape, a double or right click, the editor closing. */
@@ -45,14 +46,12 @@ function placeCorner(p: BoardPoint): void {
     return;
   }
   const ends = { x1: start.x, y1: start.y, x2: q.x, y2: q.y };
-  if (ui.editorTool === 'door') {
-    (state.doors ??= []).push({ id: makeId('d'), ...ends, open: false });
-    ui.wallStart = null;
-  } else {
-    (state.walls ??= []).push({ id: makeId('w'), ...ends });
-    ui.wallStart = q;
-  }
-  commitChange({ geometry: true });
+  const door = ui.editorTool === 'door';
+  ui.wallStart = door ? null : q;
+  changeTable({ geometry: true }, (table) => {
+    if (door) (table.doors ??= []).push({ id: makeId('d'), ...ends, open: false });
+    else (table.walls ??= []).push({ id: makeId('w'), ...ends });
+  });
 }
 
 /** The eraser takes a light first, then a door, then a wall; over nothing the press pans. */
@@ -63,21 +62,22 @@ function erase(p: BoardPoint): ToolPress {
     return true;
   }
   const door = doorAt(state.doors, p, ui.view.s);
-  if (door) state.doors = (state.doors ?? []).filter((d) => d !== door);
   const wall = door ? undefined : wallAt(state.walls, p, ui.view.s);
-  if (wall) state.walls = (state.walls ?? []).filter((w) => w !== wall);
   if (!door && !wall) return 'pan';
-  commitChange({ geometry: true });
+  changeTable({ geometry: true }, (table) => {
+    if (door) table.doors = (table.doors ?? []).filter((d) => d !== door);
+    if (wall) table.walls = (table.walls ?? []).filter((w) => w !== wall);
+  });
   return true;
 }
 
 function endLightDrag(): void {
   if (!lightDrag) return;
   lightDrag = null;
-  commitChange({ fog: true });
+  changeTable({ lights: true });
 }
 
-function grabLight(light: LightSource, p: BoardPoint): void {
+function grabLight(light: DeepReadonly<LightSource>, p: BoardPoint): void {
   ui.selectedLightId = light.id;
   lightDrag = { light, ox: p.x - light.x, oy: p.y - light.y };
   routines.renderMapEditor();
@@ -98,8 +98,10 @@ export function editorPointerDown(_event: PointerEvent, p: BoardPoint): ToolPres
   if (tool === 'select') {
     const door = doorAt(state.doors, p, ui.view.s);
     if (door) {
-      door.open = !door.open;
-      commitChange({ geometry: true });
+      changeTable({ geometry: true }, (table) => {
+        const own = table.doors?.find((d) => d === door);
+        if (own) own.open = !own.open;
+      });
       return true;
     }
     ui.selectedLightId = null;
@@ -108,9 +110,10 @@ export function editorPointerDown(_event: PointerEvent, p: BoardPoint): ToolPres
   }
   if (!isLightTool(tool)) return false;
   const placed: LightSource = { id: makeId('s'), type: tool, x: p.x, y: p.y, r: LIGHT_KINDS[tool].r };
-  (state.sources ??= []).push(placed);
+  changeTable({ lights: true }, (table) => {
+    (table.sources ??= []).push(placed);
+  });
   grabLight(placed, p);
-  commitChange({ fog: true });
   return true;
 }
 
@@ -122,9 +125,17 @@ export const editorToolHandler: ToolHandler = {
   },
   move(_event, p) {
     if (!lightDrag) return;
-    lightDrag.light.x = p.x - lightDrag.ox;
-    lightDrag.light.y = p.y - lightDrag.oy;
-    announceChange({ fog: true });
+    const { light, ox, oy } = lightDrag;
+    changeTable(
+      { lights: true },
+      (table) => {
+        const own = table.sources?.find((l) => l === light);
+        if (!own) return;
+        own.x = p.x - ox;
+        own.y = p.y - oy;
+      },
+      { save: false },
+    );
   },
   up: endLightDrag,
   // A right press keeps the light where it was dragged to: nothing half-made is left to drop.

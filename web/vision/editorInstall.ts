@@ -2,9 +2,11 @@
 // board's tool handlers (before the map tool, the fog brush and the marks).
 import { BOARD_LAYER_ORDER, registerBoardLayer } from '../core/board-layers';
 import { provideRoutine } from '../core/routines';
+import { ui } from '../core/state';
+import { onTableChange } from '../core/table-changes';
 import { registerToolHandler, TOOL_HANDLER_ORDER } from '../board/toolDispatch';
 import { drawEditorOverlays } from './editorOverlays';
-import { editorToolHandler } from './editorGestures';
+import { editorToolHandler, selectedLight } from './editorGestures';
 import { bindEditorPanel, renderEditorPanel } from './editorPanel';
 import { renderEditorTools } from './editorTools';
 
@@ -14,4 +16,10 @@ export function install(): void {
   provideRoutine('renderMapEditor', renderEditorPanel);
   renderEditorTools();
   bindEditorPanel();
+  onTableChange((change) => {
+    if (!(change.geometry || change.lights || change.maps || change.scene || change.whole)) return;
+    // An undone or received table may have taken the chosen light away.
+    if (ui.selectedLightId !== null && !selectedLight()) ui.selectedLightId = null;
+    renderEditorPanel();
+  });
 }

@@ -1,9 +1,10 @@
 import { beforeAll, beforeEach, describe, expect, it } from 'vitest';
-import { state, ui } from '../core/state';
+import { writableTable as state, ui } from '../core/state';
 import { provideRoutine } from '../core/routines';
+import { changeTable } from '../core/table-changes';
 import { renderMapPanel } from '../maps/mapPanel';
-import { bindEditorPanel, renderEditorPanel } from './editorPanel';
-import { renderEditorTools } from './editorTools';
+import { renderEditorPanel } from './editorPanel';
+import { install } from './editorInstall';
 
 const PANEL = `<canvas id="cv"></canvas><div id="ptools"></div><button id="editBtn"></button>
   <div id="mapEditor" hidden><div id="ltools"></div>
@@ -13,10 +14,8 @@ const PANEL = `<canvas id="cv"></canvas><div id="ptools"></div><button id="editB
 
 beforeAll(() => {
   document.body.innerHTML = PANEL;
-  renderEditorTools();
-  bindEditorPanel();
+  install();
   provideRoutine('renderMapPanel', renderMapPanel);
-  provideRoutine('renderMapEditor', renderEditorPanel);
 });
 
 beforeEach(() => {
@@ -79,6 +78,14 @@ describe('editor panel', () => {
     const key = new KeyboardEvent('keydown', { key: 'Delete', cancelable: true });
     window.dispatchEvent(key);
     expect([state.sources, ui.selectedLightId, key.defaultPrevented, el('srcProps').hidden]).toEqual([[], null, true, true]);
+  });
+
+  it('a table put back without the chosen light lets go of it', () => {
+    ui.editMode = true;
+    ui.selectedLightId = 's1';
+    renderEditorPanel();
+    changeTable({ whole: true }, (table) => (table.sources = []));
+    expect([ui.selectedLightId, el('srcProps').hidden]).toEqual([null, true]);
   });
 
   it('Escape drops a pending corner first, then leaves the editor', () => {

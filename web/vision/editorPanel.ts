@@ -3,10 +3,9 @@
 import { queryElement } from '../core/helpers';
 import { CELL_SIZE, state, ui, type EditorTool } from '../core/state';
 import { routines } from '../core/routines';
-import { commitChange } from '../core/table-changes';
+import { changeTable } from '../core/table-changes';
 import { isPlayer } from '../board/selection';
-import { isTyping } from '../board/input';
-import { findMap } from '../maps/mapTool';
+import { isFormField, isTyping } from '../core/typing';
 import { setValueUnlessFocused } from '../maps/mapPanel';
 import { placeDemoCrypt } from '../maps/demoTable';
 import { formatMetres } from '../maps/units';
@@ -54,33 +53,36 @@ function chooseTool(tool: EditorTool): void {
 function setDarkness(value: number): void {
   if (!Number.isFinite(value)) return;
   const d = Math.min(0.95, Math.max(0, value / 100));
-  const map = findMap(ui.selectedMapId);
-  if (map) map.ambient = d;
-  else {
-    state.ambient = d;
-    for (const m of state.maps ?? []) m.ambient = d;
-  }
-  routines.renderMapPanel();
-  commitChange();
+  changeTable({ lights: true }, (table) => {
+    const map = ui.selectedMapId === null ? undefined : table.maps?.find((m) => m.id === ui.selectedMapId);
+    if (map) map.ambient = d;
+    else {
+      table.ambient = d;
+      for (const m of table.maps ?? []) m.ambient = d;
+    }
+  });
 }
 
 function setLightRadius(value: number): void {
   const light = selectedLight();
   if (!light || !Number.isFinite(value) || value <= 0) return;
-  light.r = value;
-  renderEditorPanel();
-  commitChange({ fog: true });
+  changeTable({ lights: true }, (table) => {
+    const own = table.sources?.find((l) => l === light);
+    if (own) own.r = value;
+  });
 }
 
 function clearWalls(): void {
-  state.walls = [];
-  state.doors = [];
-  commitChange({ geometry: true });
+  changeTable({ geometry: true }, (table) => {
+    table.walls = [];
+    table.doors = [];
+  });
   routines.showSystemLine('Les murs de la carte ont été effacés.');
 }
 
 function onKeyDown(e: KeyboardEvent): void {
-  if (isTyping(e.target)) return;
+  // Any form field keeps its keys, a check box its Delete too.
+  if (isTyping(e.target) || isFormField(e.target)) return;
   if (e.key === 'Escape') {
     // A pending corner goes first; with none, Escape leaves the editor, as the edit button does.
     if (ui.editMode && !ui.wallStart) toggleEditMode();

@@ -1,5 +1,5 @@
 import { beforeEach, describe, expect, it } from 'vitest';
-import { initialTableState, mergeIntoState, state } from '../core/state';
+import { initialTableState, mergeIntoTable, writableTable as state } from '../core/state';
 import { session } from '../core/session';
 import { fogState } from './fogCanvases';
 import {
@@ -41,7 +41,7 @@ class SmallStorage implements Storage {
 }
 
 beforeEach(() => {
-  mergeIntoState(initialTableState());
+  mergeIntoTable(state, initialTableState());
   session.currentCampaign = null;
   state.scene = 'sc1';
   localStorage.clear();

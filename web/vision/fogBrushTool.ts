@@ -1,7 +1,7 @@
 // The fog brush as a board tool: it paints on the press and on every move, and saves on release.
 import { state, ui } from '../core/state';
 import { session } from '../core/session';
-import { commitChange } from '../core/table-changes';
+import { changeTable } from '../core/table-changes';
 import type { ToolHandler } from '../board/toolDispatch';
 import { fogBrushErases, paintFogBrush } from './fogReveals';
 
@@ -18,6 +18,6 @@ export const fogBrushTool: ToolHandler = {
     paintFogBrush(point, erasing);
   },
   up() {
-    commitChange({ fog: true });
+    changeTable({ fog: true });
   },
 };

@@ -1,10 +1,10 @@
 import { beforeEach, describe, expect, it } from 'vitest';
-import { initialTableState, mergeIntoState, state, ui } from '../core/state';
+import { initialTableState, mergeIntoTable, writableTable as state, ui } from '../core/state';
 import { fogPanelHtml, MAX_REVEAL_ALL_CELLS, revealAllCells } from './fogPanel';
 import { fogBrush } from './fogReveals';
 
 beforeEach(() => {
-  mergeIntoState(initialTableState());
+  mergeIntoTable(state, initialTableState());
   ui.fogBrushMode = false;
   fogBrush.size = 1;
 });

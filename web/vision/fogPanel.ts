@@ -1,14 +1,14 @@
 // The game master's fog panel: fog on or off, the brush and its size, reveal or cover all, line
 // of sight for lit areas, and forgetting the explored areas for everyone.
-import { CELL_SIZE, state, ui } from '../core/state';
+import { CELL_SIZE, state, ui, type TableState } from '../core/state';
 import { escapeHtml, queryElement } from '../core/helpers';
 import { routines } from '../core/routines';
-import { commitChange } from '../core/table-changes';
+import { changeTable } from '../core/table-changes';
 import { showToast } from '../core/toast';
+import { isFormField, isTyping } from '../core/typing';
 import type { RevealedCells } from '../model/vision';
-import { reloadExplorationMemory } from './fog';
 import { FOG_BRUSH_SIZES, fogBrush } from './fogReveals';
-import { applyExplorationReset, explorationMemory } from './explorationMemory';
+import { explorationMemory } from './explorationMemory';
 import { allMapsBounds, type Rect } from './mapGeometry';
 
 export const MAX_REVEAL_ALL_CELLS = 40_000;
@@ -103,6 +103,10 @@ function clearRevealed(revealed: RevealedCells): void {
   for (const key of Object.keys(revealed)) delete revealed[key];
 }
 
+function changeFog(change: (table: TableState) => void): void {
+  changeTable({ fog: true }, change);
+}
+
 function revealAll(): void {
   const m = allMapsBounds();
   if (!m) return;
@@ -111,18 +115,20 @@ function revealAll(): void {
     showToast('Carte trop grande pour tout révéler d’un coup');
     return;
   }
-  state.revealed ??= {};
-  for (const key of keys) state.revealed[key] = 1;
-  commitChange({ fog: true });
+  changeFog((table) => {
+    const revealed = (table.revealed ??= {});
+    for (const key of keys) revealed[key] = 1;
+  });
   showToast('Toute la carte est révélée');
 }
 
 function forgetExploration(): void {
   const e = typeof state.expReset === 'number' && Number.isFinite(state.expReset) ? state.expReset : 0;
+  // The counter this browser saw is the old one: the change drops its own memory too.
   explorationMemory.lastExpReset ??= e;
-  state.expReset = e + 1;
-  applyExplorationReset();
-  commitChange({ fog: true });
+  changeFog((table) => {
+    table.expReset = e + 1;
+  });
   showToast('Mémoire d’exploration effacée pour tout le monde');
 }
 
@@ -130,10 +136,11 @@ function forgetExploration(): void {
 function handlePanelClick(button: HTMLElement): boolean {
   const { fogset, fogpaint, fogbrush, fogall } = button.dataset;
   if (fogset !== undefined) {
-    state.fog = fogset === 'on';
-    if (state.fog) reloadExplorationMemory();
-    else ui.fogBrushMode = false;
-    commitChange({ fog: true });
+    const on = fogset === 'on';
+    if (!on) ui.fogBrushMode = false;
+    changeFog((table) => {
+      table.fog = on;
+    });
   } else if (fogpaint !== undefined) {
     ui.fogBrushMode = fogpaint === 'reveal' || fogpaint === 'hide' ? fogpaint : false;
     if (ui.fogBrushMode) ui.boardTool = 'select';
@@ -141,8 +148,7 @@ function handlePanelClick(button: HTMLElement): boolean {
     const size = FOG_BRUSH_SIZES.find((n) => String(n) === fogbrush);
     if (size) fogBrush.size = size;
   } else if (fogall === 'hide') {
-    clearRevealed((state.revealed ??= {}));
-    commitChange({ fog: true });
+    changeFog((table) => clearRevealed((table.revealed ??= {})));
     showToast('Toute la carte est recouverte');
   } else if (fogall === 'reveal') {
     revealAll();
@@ -164,13 +170,14 @@ function onPanelClick(event: MouseEvent): void {
 function onPanelChange(event: Event): void {
   const input = event.target as HTMLInputElement | null;
   if (input?.id !== 'fogLos') return;
-  state.fogLOS = input.checked;
-  commitChange({ fog: true });
+  changeFog((table) => {
+    table.fogLOS = input.checked;
+  });
 }
 
 function onKeyDown(event: KeyboardEvent): void {
-  const el = event.target as HTMLElement | null;
-  if (event.key !== 'Escape' || !ui.fogBrushMode || (el && ['INPUT', 'TEXTAREA', 'SELECT'].includes(el.tagName))) return;
+  // Escape in any form field is the field's, a check box's too.
+  if (event.key !== 'Escape' || !ui.fogBrushMode || isTyping(event.target) || isFormField(event.target)) return;
   ui.fogBrushMode = false;
   routines.renderToolbar();
   renderFogPanel();

@@ -1,10 +1,11 @@
-import { afterEach, beforeEach, describe, expect, it } from 'vitest';
+import { afterEach, beforeAll, beforeEach, describe, expect, it } from 'vitest';
 import type { Token } from '../characters/types';
 import { session } from '../core/session';
-import { state, ui } from '../core/state';
+import { writableTable as state, ui } from '../core/state';
 import { brushCells, fogBrush, fogBrushErases, fogSignature, getReveals, getViewers, paintFogBrush } from './fogReveals';
 import { lightFlicker, lightRadiusCells } from './lightKinds';
 import { visionSignals } from './signals';
+import { install } from './install';
 
 const token = (over: Partial<Token>): Token => ({ id: 1, name: 'T', color: '#000000', x: 0, y: 0, size: 1, hp: 5, max: 5, init: 0, vision: 0, hidden: false, pj: true, ...over });
 
@@ -103,6 +104,9 @@ describe('fog brush', () => {
     expect(brushCells(5, 70, 1)).toEqual(['0,1']);
     expect(brushCells(0, 0, 4)).toHaveLength(16);
   });
+
+  // The fog hears of the strokes through the vision's own follower of the table's changes.
+  beforeAll(install);
 
   it('reveals and hides again, marking the fog dirty', () => {
     fogBrush.size = 3;

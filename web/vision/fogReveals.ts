@@ -1,7 +1,7 @@
 // Who sees, what clears the fog, the brush over revealed cells, and the signature that tells the
 // frame loop whether the fog must be rebuilt.
-import type { Token } from '../characters/types';
-import { ownsToken } from '../core/helpers';
+import { ownsToken, type ReadonlyToken } from '../core/helpers';
+import { changeTable } from '../core/table-changes';
 import { session } from '../core/session';
 import { CELL_SIZE, state, ui } from '../core/state';
 import { isUsableLight, lightRadiusCells } from './lightKinds';
@@ -26,19 +26,19 @@ const MAX_TOKEN_SIZE = 64;
 const AURA_MARGIN_CELLS = 0.9;
 
 /** Sight in metres, 0 when absent, negative or not a number. */
-export function visionMetres(token: Token): number {
+export function visionMetres(token: ReadonlyToken): number {
   const v = token.vision;
   if (typeof v !== 'number' || !Number.isFinite(v) || v <= 0) return 0;
   return Math.min(v, MAX_VISION_METRES);
 }
 
-function tokenSize(token: Token): number {
+function tokenSize(token: ReadonlyToken): number {
   const s = token.size;
   return typeof s === 'number' && Number.isFinite(s) && s > 0 ? Math.min(s, MAX_TOKEN_SIZE) : 1;
 }
 
 /** Player characters, and on a player's own screen the tokens this player owns, that can see now. */
-export function getViewers(): Token[] {
+export function getViewers(): ReadonlyToken[] {
   const asPlayer = session.role === 'player';
   return state.tokens.filter(
     (t) =>
@@ -54,12 +54,12 @@ export function getViewers(): Token[] {
 }
 
 /** The centre of a token's square, where its sight starts. */
-export function viewerCentre(token: Token): { x: number; y: number } {
+export function viewerCentre(token: ReadonlyToken): { x: number; y: number } {
   const size = tokenSize(token);
   return { x: (token.x + size / 2) * CELL_SIZE, y: (token.y + size / 2) * CELL_SIZE };
 }
 
-export function getReveals(): { reveals: FogReveal[]; viewers: Token[] } {
+export function getReveals(): { reveals: FogReveal[]; viewers: ReadonlyToken[] } {
   const viewers = getViewers();
   const reveals: FogReveal[] = [];
   const lightInSight = state.fogLOS !== false && viewers.length > 0;
@@ -83,18 +83,22 @@ export function getReveals(): { reveals: FogReveal[]; viewers: Token[] } {
  */
 export function fogSignature(): string {
   const lights = (state.sources ?? []).map((l) => (l ? `${l.x},${l.y},${l.r}` : '')).join(';');
-  const viewers = getViewers()
-    .map((t) => `${t.id}:${[t.x, t.y, t.size, t.vision ?? 0].join(',')}`)
-    .join(';');
   return [
     visionSignals.geometryVersion,
     state.fogLOS !== false,
     state.expReset ?? 0,
     Object.keys(state.revealed ?? {}).join(';'),
     lights,
-    viewers,
+    viewersSignature(),
     ui.playerView,
   ].join('|');
+}
+
+/** Who sees, from where and how far: a change of the tokens matters to the fog only when this changes. */
+export function viewersSignature(): string {
+  return getViewers()
+    .map((t) => `${t.id}:${[t.x, t.y, t.size, t.vision ?? 0].join(',')}`)
+    .join(';');
 }
 
 /** Brush sides offered in the fog panel. */
@@ -114,15 +118,21 @@ export function brushCells(x: number, y: number, n: number): string[] {
   return keys;
 }
 
-/** Reveals, or with `erase` hides, the cells under the brush. */
+/** Reveals, or with `erase` hides, the cells under the brush; the stroke's release saves them. */
 export function paintFogBrush(point: { x: number; y: number }, erase = false): void {
   if (!Number.isFinite(point.x) || !Number.isFinite(point.y)) return;
-  state.revealed ??= {};
-  for (const key of brushCells(point.x, point.y, fogBrush.size)) {
-    if (erase) delete state.revealed[key];
-    else state.revealed[key] = 1;
-  }
-  visionSignals.fogDirty = true;
+  const cells = brushCells(point.x, point.y, fogBrush.size);
+  changeTable(
+    { fog: true },
+    (table) => {
+      const revealed = (table.revealed ??= {});
+      for (const key of cells) {
+        if (erase) delete revealed[key];
+        else revealed[key] = 1;
+      }
+    },
+    { save: false },
+  );
 }
 
 /** A brush gesture erases in "hide" mode, or in "reveal" mode while Alt is held. */

@@ -1,5 +1,5 @@
 // Start-up of the vision: its layers of the board frame, the fog build other features call, and
-// the fog and geometry follow-ups of table changes.
+// how the fog, the occluders and the exploration memory follow the changes of the table.
 import { BOARD_LAYER_ORDER, registerBoardLayer } from '../core/board-layers';
 import { provideRoutine } from '../core/routines';
 import { onTableChange } from '../core/table-changes';
@@ -7,11 +7,11 @@ import { state } from '../core/state';
 import { drawDoors } from './doors';
 import { buildFog, updateFog } from './fog';
 import { drawLightIcons, drawLightLayer } from './lights';
-import { fogDirty, invalidateGeometry } from './signals';
 import { registerToolHandler, TOOL_HANDLER_ORDER } from '../board/toolDispatch';
 import { fogBrushTool } from './fogBrushTool';
 import { applyExplorationReset, restoreExplorationSnapshot, saveExplorationSnapshot } from './explorationMemory';
 import { bindFogPanel } from './fogPanel';
+import { followTableChange } from './changeFollowers';
 
 export function install(): void {
   registerBoardLayer(BOARD_LAYER_ORDER.doors, drawDoors);
@@ -26,8 +26,5 @@ export function install(): void {
   provideRoutine('applyExplorationReset', applyExplorationReset);
   registerToolHandler(TOOL_HANDLER_ORDER.fogBrush, fogBrushTool);
   bindFogPanel();
-  onTableChange((change) => {
-    if (change.geometry) invalidateGeometry();
-    else if (change.fog) fogDirty();
-  });
+  onTableChange(followTableChange);
 }

@@ -1,5 +1,5 @@
 import { beforeEach, describe, expect, it } from 'vitest';
-import { state } from '../core/state';
+import { writableTable as state } from '../core/state';
 import { isDemoFloor, makeDemoDoors, makeDemoWalls } from '../maps/demoCrypt';
 import { buildDemoMap } from '../maps/demoTable';
 import type { MapTile } from '../maps/types';

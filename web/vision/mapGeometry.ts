@@ -2,6 +2,7 @@
 // and fog cover.
 import { CELL_SIZE, state } from '../core/state';
 import type { MapTile } from '../maps/types';
+import type { DeepReadonly } from '../model/readonly';
 
 export interface Rect {
   x: number;
@@ -86,7 +87,7 @@ export function mapContainsPoint(map: MapTile, x: number, y: number, tolerance =
   return Math.abs(lx) <= g.W / 2 + tolerance && Math.abs(ly) <= g.H / 2 + tolerance;
 }
 
-export function placedMaps(): MapTile[] {
+export function placedMaps(): readonly DeepReadonly<MapTile>[] {
   return state.maps ?? [];
 }
 

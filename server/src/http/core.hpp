@@ -1,8 +1,6 @@
 #pragma once
-#include <atomic>
-#include <cstdint>
-
 #include "db/core_lock.hpp"
+#include "http/quotas.hpp"
 #include "http/router.hpp"
 #include "http/settings.hpp"
 #include "realtime/hub.hpp"
@@ -23,25 +21,8 @@ struct Core {
   Hub& hub;
   CoreLock& lock;
   WorkPool slow{SLOW_THREADS, SLOW_QUEUE_MAX};
-  std::atomic<int> connections{0};
-  std::atomic<int64_t> buffered{0};  // request bodies and unsent frames, all sockets together
-
-  // Counts `bytes` against the shared cap; false (and nothing counted) when they do not fit.
-  bool reserve(int64_t bytes) {
-    if (buffered.fetch_add(bytes, std::memory_order_relaxed) + bytes <= settings.buffer_max) return true;
-    buffered.fetch_sub(bytes, std::memory_order_relaxed);
-    return false;
-  }
-  void release(int64_t bytes) { buffered.fetch_sub(bytes, std::memory_order_relaxed); }
-};
-
-// One counted connection, handed from the HTTP session to the websocket session it may become.
-struct ConnectionSlot {
-  explicit ConnectionSlot(Core& core_) : core(core_) {}
-  ConnectionSlot(const ConnectionSlot&) = delete;
-  ConnectionSlot& operator=(const ConnectionSlot&) = delete;
-  ~ConnectionSlot() { core.connections.fetch_sub(1, std::memory_order_relaxed); }
-  Core& core;
+  Quotas quotas{{settings.max_connections, settings.max_connections_per_address, settings.buffer_max,
+                 settings.buffer_per_address}};
 };
 
 }  // namespace tb

@@ -18,10 +18,17 @@ namespace {
 
 // A transfer that moves no byte for this long is dropped; a slow one that still moves is not.
 constexpr auto IDLE_TIMEOUT = std::chrono::seconds(60);
-// A whole request head must arrive within this.
-constexpr auto HEAD_TIMEOUT = std::chrono::seconds(60);
+// A connection may wait this long for its next request; once the request's first byte is in, its whole
+// head must follow within HEAD_TIMEOUT.
+constexpr auto REQUEST_WAIT = std::chrono::seconds(30);
+constexpr auto HEAD_TIMEOUT = std::chrono::seconds(5);
+constexpr size_t FIRST_READ = 4096;
+// After a refusal, the rest of the request is read and dropped for at most this long.
+constexpr auto DRAIN_TIMEOUT = std::chrono::seconds(5);
 // Body bytes moved per socket operation: small enough that each one renews the idle timer often.
 constexpr size_t BODY_CHUNK = 128 * 1024;
+// A body's buffer starts at this and doubles as its bytes come.
+constexpr size_t BODY_FIRST_STEP = 16 * 1024;
 const std::string WEBSOCKET_PATH = "/realtime/v1/websocket";
 
 // The request line and headers, without the body, as the router sees them.
@@ -40,14 +47,24 @@ const std::string CONTINUE = "HTTP/1.1 100 Continue\r\n\r\n";
 
 class HttpSession : public std::enable_shared_from_this<HttpSession> {
  public:
-  HttpSession(tcp::socket&& socket, Core& core, std::unique_ptr<ConnectionSlot> slot)
-      : stream_(std::move(socket)), core_(core), slot_(std::move(slot)) {}
-  ~HttpSession() { core_.release(reserved_); }
+  HttpSession(tcp::socket&& socket, Core& core, std::shared_ptr<Quotas::Slot> slot)
+      : stream_(std::move(socket)), core_(core), slot_(std::move(slot)), body_reserved_(slot_),
+        response_reserved_(slot_) {}
 
   void start() { read(); }
 
  private:
   void read() {
+    if (buffer_.size() > 0) return read_head();
+    stream_.expires_after(REQUEST_WAIT);
+    stream_.async_read_some(buffer_.prepare(FIRST_READ), [self = shared_from_this()](beast::error_code ec, size_t n) {
+      if (ec) return self->shutdown();
+      self->buffer_.commit(n);
+      self->read_head();
+    });
+  }
+
+  void read_head() {
     parser_.emplace();
     parser_->header_limit(64 * 1024);
     // The real limit depends on the path; it is set once the header is in.
@@ -55,55 +72,76 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
     stream_.expires_after(HEAD_TIMEOUT);
     http::async_read_header(stream_, buffer_, *parser_, [self = shared_from_this()](beast::error_code ec, size_t) {
       if (ec) return self->shutdown();
-      self->head_ = request_head(self->parser_->get());
-      if (self->core_.router.is_upload(self->head_)) return self->begin_upload();
-      auto limit = static_cast<uint64_t>(self->core_.router.body_limit(self->head_.path));
-      auto length = self->parser_->content_length().value_or(0);
-      if (length > limit) return self->too_large();
-      // The body's buffer is allocated at its announced length from the first byte read: counted now.
-      if (length > 0) {
-        if (!self->core_.reserve(static_cast<int64_t>(length))) return self->busy();
-        self->reserved_ = static_cast<int64_t>(length);
-      }
-      self->parser_->body_limit(limit);
-      self->read_body();
+      self->on_head();
     });
   }
 
-  // Read piece by piece, each piece renewing the idle timer and counted against the shared buffer cap.
+  // Everything that can be decided on the head is decided before a byte of the body is read: a refused
+  // request is answered at once and its body never held.
+  void on_head() {
+    head_ = request_head(parser_->get());
+    bool has_body = parser_->chunked() || parser_->content_length().value_or(0) > 0;
+    if (websocket::is_upgrade(parser_->get())) return upgrade(has_body);
+    if (core_.router.is_upload(head_)) return begin_upload();
+    if (has_body)
+      if (auto refusal = core_.router.refusal_before_body(head_)) return refuse(std::move(*refusal));
+    auto limit = static_cast<uint64_t>(core_.router.body_limit(head_.path));
+    if (parser_->content_length().value_or(0) > limit) return too_large();
+    if (!has_body) return handle(parser_->keep_alive());
+    body_parser_.emplace(std::move(*parser_));
+    body_parser_->body_limit(limit);
+    expected_ = body_parser_->content_length().value_or(limit);
+    read_body();
+  }
+
+  void upgrade(bool has_body) {
+    std::string key;
+    for (const auto& [k, v] : parse_query(head_.query))
+      if (k == "apikey") key = v;
+    if (!has_body && head_.path == WEBSOCKET_PATH && core_.router.apikey_ok(key)) {
+      start_ws_session(std::move(stream_), core_, slot_, parser_->release());
+      return;
+    }
+    refuse(Response::json(401, R"({"message":"Invalid API key or channel path"})"));
+  }
+
+  // Read piece by piece into the body, each piece renewing the idle timer.
   void read_body() {
-    if (parser_->is_done()) return handle();
+    if (body_parser_->is_done()) return handle(body_parser_->keep_alive());
+    if (!grow_body()) return busy();
+    auto& room = body_parser_->get().body();
+    room.data = body_.data() + filled_;
+    room.size = body_.size() - filled_;
     stream_.expires_after(IDLE_TIMEOUT);
-    http::async_read_some(stream_, buffer_, *parser_, [self = shared_from_this()](beast::error_code ec, size_t) {
+    http::async_read_some(stream_, buffer_, *body_parser_, [self = shared_from_this()](beast::error_code ec, size_t) {
+      if (ec == http::error::need_buffer) ec = {};
       if (ec == http::error::body_limit) return self->too_large();
       if (ec) return self->shutdown();
-      auto held = static_cast<int64_t>(self->parser_->get().body().size());
-      if (held > self->reserved_) {
-        if (!self->core_.reserve(held - self->reserved_)) return self->busy();
-        self->reserved_ = held;
-      }
+      self->filled_ = self->body_.size() - self->body_parser_->get().body().size;
       self->read_body();
     });
   }
 
-  void handle() {
-    auto req = parser_->release();
-    if (websocket::is_upgrade(req)) {
-      std::string key;
-      for (const auto& [k, v] : parse_query(head_.query))
-        if (k == "apikey") key = v;
-      if (head_.path == WEBSOCKET_PATH && core_.router.apikey_ok(key)) {
-        start_ws_session(std::move(stream_), core_, std::move(slot_), std::move(req));
-        return;
-      }
-      return respond(Response::json(401, R"({"message":"Invalid API key or channel path"})"), false);
-    }
+  // Makes room for the next bytes when the body is full. It grows with what arrived (at most doubling,
+  // never past the announced length), and what it holds is counted against the client's share: a length
+  // announced costs nothing until its bytes come.
+  bool grow_body() {
+    if (filled_ < body_.size()) return true;
+    uint64_t doubled = std::max<size_t>(2 * body_.size(), BODY_FIRST_STEP);
+    uint64_t next = std::max<uint64_t>(std::min(doubled, expected_), filled_ + 1);
+    if (!body_reserved_.resize(static_cast<int64_t>(next))) return false;
+    reserve_exactly(body_, static_cast<size_t>(next));
+    body_.resize(body_.capacity());
+    return true;
+  }
+
+  void handle(bool keep_alive) {
     Request& r = head_;
-    r.body = std::move(req.body());
+    body_.resize(filled_);
+    r.body = std::move(body_);
     beast::error_code peer_error;
     auto peer = stream_.socket().remote_endpoint(peer_error);
     if (!peer_error) r.remote = peer.address().to_string();
-    bool keep_alive = req.keep_alive();
     Response out = under_lock([&] { return core_.router.handle(r); }, core_.router.needs_core_lock(r.path));
     if (out.deferred) return defer(std::move(r), out.deferred, keep_alive);
     finish(r, std::move(out), keep_alive);
@@ -152,8 +190,18 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
 
   void finish(Request& r, Response out, bool keep_alive) {
     r.body = std::string();
-    core_.release(reserved_);
-    reserved_ = 0;
+    body_ = std::string();
+    filled_ = 0;
+    body_parser_.reset();
+    body_reserved_.resize(0);
+    // An answer waits in memory until the client reads it: counted, so that slow readers cannot hold
+    // unbounded memory, and without the slack its building left.
+    out.body.shrink_to_fit();
+    if (!out.file && !response_reserved_.resize(static_cast<int64_t>(out.body.capacity()))) {
+      out = busy_answer();
+      keep_alive = false;
+      draining_ = true;
+    }
     log(r.method, r.path, out.status);
     respond(std::move(out), keep_alive);
   }
@@ -170,13 +218,9 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
       std::lock_guard guard(core_.lock);
       upload_ = core_.router.begin_upload(head_, refusal);
     }
-    if (!upload_) {
-      log(head_.method, head_.path, refusal.status);
-      draining_ = true;
-      return respond(std::move(refusal), false);
-    }
-    upload_parser_.emplace(std::move(*parser_));
-    upload_parser_->body_limit(static_cast<uint64_t>(core_.router.body_limit(head_.path)));
+    if (!upload_) return refuse(std::move(refusal));
+    body_parser_.emplace(std::move(*parser_));
+    body_parser_->body_limit(static_cast<uint64_t>(core_.router.body_limit(head_.path)));
     chunk_.resize(BODY_CHUNK);
     // A client that waits for leave to send (curl does, for large bodies) gets it only now.
     if (to_lower(head_.header("expect")) != "100-continue") return read_upload();
@@ -188,17 +232,17 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
   }
 
   void read_upload() {
-    auto& body = upload_parser_->get().body();
+    auto& body = body_parser_->get().body();
     body.data = chunk_.data();
     body.size = chunk_.size();
     stream_.expires_after(IDLE_TIMEOUT);
-    http::async_read_some(stream_, buffer_, *upload_parser_, [self = shared_from_this()](beast::error_code ec, size_t) {
+    http::async_read_some(stream_, buffer_, *body_parser_, [self = shared_from_this()](beast::error_code ec, size_t) {
       if (ec == http::error::need_buffer) ec = {};
       if (ec == http::error::body_limit) return self->too_large();
       if (ec) return self->shutdown();  // the upload's temporary file goes with it
-      size_t got = self->chunk_.size() - self->upload_parser_->get().body().size;
+      size_t got = self->chunk_.size() - self->body_parser_->get().body().size;
       bool refused = got > 0 && !self->upload_->write(std::string_view(self->chunk_.data(), got));
-      if (!refused && !self->upload_parser_->is_done()) return self->read_upload();
+      if (!refused && !self->body_parser_->is_done()) return self->read_upload();
       Response out;
       {
         std::lock_guard guard(self->core_.lock);
@@ -208,24 +252,29 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
       self->upload_.reset();
       self->log(self->head_.method, self->head_.path, out.status);
       if (refused) self->draining_ = true;
-      self->respond(std::move(out), !refused && self->upload_parser_->keep_alive());
+      bool keep_alive = !refused && self->body_parser_->keep_alive();
+      self->body_parser_.reset();
+      self->respond(std::move(out), keep_alive);
     });
   }
 
   void too_large() {
-    log(head_.method, head_.path, 413);
-    draining_ = true;
-    respond(Response::json(413, R"({"code":"413","statusCode":"413","error":"Payload too large",)"
-                                R"("message":"The request body is larger than this server accepts"})"),
-            false);
+    refuse(Response::json(413, R"({"code":"413","statusCode":"413","error":"Payload too large",)"
+                               R"("message":"The request body is larger than this server accepts"})"));
   }
 
-  void busy() {
-    log(head_.method, head_.path, 503);
+  static Response busy_answer() {
+    return Response{503, {{"Content-Type", "application/json; charset=utf-8"}, {"Retry-After", "5"}},
+                    R"({"message":"The server is busy, try again shortly"})"};
+  }
+
+  void busy() { refuse(busy_answer()); }
+
+  // Answers, then ends the connection without reading what is left of the request.
+  void refuse(Response out) {
+    log(head_.method, head_.path, out.status);
     draining_ = true;
-    respond(Response{503, {{"Content-Type", "application/json; charset=utf-8"}, {"Retry-After", "5"}},
-                     R"({"message":"The server is busy, try again shortly"})"},
-            false);
+    respond(std::move(out), false);
   }
 
   // The head goes out first; then the body, piece by piece, read from its file outside any lock when it
@@ -278,20 +327,24 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
   }
 
   void written(bool keep_alive) {
+    response_reserved_.resize(0);
     if (draining_) return drain();
     if (!keep_alive) return shutdown();
     read();
   }
 
-  // After refusing a body, read and drop the rest so that the client sees the answer, not a reset.
+  // After a refusal, read and drop the rest for a while, so that the client sees the answer, not a reset.
   void drain() {
     beast::error_code ec;
     stream_.socket().shutdown(tcp::socket::shutdown_send, ec);
-    stream_.expires_after(std::chrono::seconds(10));
-    auto scratch = std::make_shared<std::array<char, 65536>>();
+    stream_.expires_after(DRAIN_TIMEOUT);
+    drop_input(std::make_shared<std::array<char, 16384>>());
+  }
+
+  void drop_input(std::shared_ptr<std::array<char, 16384>> scratch) {
     stream_.async_read_some(asio::buffer(*scratch), [self = shared_from_this(), scratch](beast::error_code ec, size_t) {
       if (ec) return self->shutdown();
-      self->drain();
+      self->drop_input(scratch);
     });
   }
 
@@ -302,20 +355,25 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
 
   beast::tcp_stream stream_;
   beast::flat_buffer buffer_;
+  // The head is read with `parser_`; a body, into `body_` or an upload's file, with `body_parser_`.
   std::optional<http::request_parser<http::string_body>> parser_;
-  std::optional<http::request_parser<http::buffer_body>> upload_parser_;
+  std::optional<http::request_parser<http::buffer_body>> body_parser_;
   std::unique_ptr<Upload> upload_;
   Request head_;
+  std::string body_;  // sized ahead of the bytes read; `filled_` of them are the body so far
+  size_t filled_ = 0;
+  uint64_t expected_ = 0;  // the announced length, or the limit when none was
   std::vector<char> chunk_;
   Core& core_;
-  std::unique_ptr<ConnectionSlot> slot_;
-  int64_t reserved_ = 0;  // body bytes counted against the shared cap
+  std::shared_ptr<Quotas::Slot> slot_;
+  Reservation body_reserved_;
+  Reservation response_reserved_;
   bool draining_ = false;
 };
 
 }  // namespace
 
-void start_http_session(tcp::socket&& socket, Core& core, std::unique_ptr<ConnectionSlot> slot) {
+void start_http_session(tcp::socket&& socket, Core& core, std::shared_ptr<Quotas::Slot> slot) {
   std::make_shared<HttpSession>(std::move(socket), core, std::move(slot))->start();
 }
 

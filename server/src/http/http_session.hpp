@@ -7,6 +7,6 @@
 namespace tb {
 
 // Serves HTTP requests on `socket` until it closes, or hands it to a websocket session on an upgrade.
-void start_http_session(tcp::socket&& socket, Core& core, std::unique_ptr<ConnectionSlot> slot);
+void start_http_session(tcp::socket&& socket, Core& core, std::shared_ptr<Quotas::Slot> slot);
 
 }  // namespace tb

@@ -1,6 +1,7 @@
 // The listener, the hub's sweep and the io threads that serve every socket.
 #include "http/net.hpp"
 
+#include <algorithm>
 #include <cerrno>
 #include <iostream>
 #include <memory>
@@ -18,6 +19,16 @@ namespace {
 constexpr auto SWEEP_EVERY = std::chrono::seconds(5);
 // Out of descriptors or memory, the listener waits this long before accepting again.
 constexpr auto ACCEPT_RETRY = std::chrono::milliseconds(200);
+
+// The client an address stands for: an IPv6 host is given a whole /64, so all of it counts as one.
+std::string client_of(const asio::ip::address& address) {
+  if (!address.is_v6()) return address.to_string();
+  auto v6 = address.to_v6();
+  if (v6.is_v4_mapped()) return asio::ip::make_address_v4(asio::ip::v4_mapped, v6).to_string();
+  auto bytes = v6.to_bytes();
+  std::fill(bytes.begin() + 8, bytes.end(), 0);
+  return asio::ip::address_v6(bytes).to_string() + "/64";
+}
 
 // Owns the listening socket. One io_context per thread, each socket bound to one of them: a socket's
 // handlers never run concurrently, without the cost of a strand.
@@ -45,15 +56,14 @@ class Listener {
 
  private:
   void start(tcp::socket socket) {
-    if (core_.connections.fetch_add(1, std::memory_order_relaxed) >= core_.settings.max_connections) {
-      core_.connections.fetch_sub(1, std::memory_order_relaxed);
-      beast::error_code ignored;
+    beast::error_code ignored;
+    auto peer = socket.remote_endpoint(ignored);
+    auto slot = ignored ? nullptr : core_.quotas.admit(client_of(peer.address()));
+    if (!slot) {
       socket.close(ignored);
       return;
     }
-    auto slot = std::make_unique<ConnectionSlot>(core_);
     // Frames are small and latency-bound: waiting to coalesce them with Nagle's algorithm costs tens of ms.
-    beast::error_code ignored;
     socket.set_option(tcp::no_delay(true), ignored);
     start_http_session(std::move(socket), core_, std::move(slot));
   }

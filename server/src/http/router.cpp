@@ -32,6 +32,9 @@ Family family_of(const std::string& path) {
 
 bool is_api(const std::string& path) { return family_of(path) != Family::Other || starts_with(path, "/realtime/"); }
 
+// Links opened from a mail or a provider page carry no API key.
+bool is_navigation(const std::string& path) { return path == "/auth/v1/verify" || path == "/auth/v1/authorize"; }
+
 Response error_response(Family family, const ApiError& e) {
   // Messages quote what the request said, which may be any bytes; the client reads JSON text.
   const std::string code = valid_utf8(e.code), message = valid_utf8(e.what());
@@ -58,7 +61,21 @@ Response error_response(Family family, const ApiError& e) {
 }  // namespace
 
 int64_t Router::body_limit(const std::string& path) const {
-  return starts_with(path, "/storage/v1/object/") ? settings_.upload_max + 64 * 1024 : settings_.body_max;
+  if (starts_with(path, UPLOAD_PREFIX)) return settings_.upload_max + 64 * 1024;
+  // The built front end's files and bucket reads take no body.
+  return is_api(path) && !starts_with(path, "/storage/") ? settings_.body_max : 0;
+}
+
+std::optional<Response> Router::refusal_before_body(const Request& head) {
+  if (!is_api(head.path) || is_navigation(head.path)) return std::nullopt;
+  bool refused = true;
+  Response r = shaped(head.method, head.path, [&] {
+    check_apikey(head);
+    refused = false;
+    return Response{};
+  });
+  if (!refused) return std::nullopt;
+  return r;
 }
 
 bool Router::needs_core_lock(const std::string& path) const { return is_api(path); }
@@ -140,9 +157,7 @@ Response Router::route(const Request& request) {
   if (starts_with(path, "/storage/v1/object/public/")) return storage(request, path.substr(11));
   if (!api) return static_files_.serve(request);
 
-  // Links opened from a mail or a provider page carry no API key.
-  bool navigation = path == "/auth/v1/verify" || path == "/auth/v1/authorize";
-  if (!navigation) check_apikey(request);
+  if (!is_navigation(path)) check_apikey(request);
 
   if (starts_with(path, "/auth/v1/")) return auth_.handle(request, path.substr(8));
   if (starts_with(path, "/rest/v1/")) return rest(request, path.substr(8));

@@ -1,6 +1,7 @@
 #pragma once
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "auth/auth_api.hpp"
 #include "http/message.hpp"
@@ -22,8 +23,11 @@ class Router {
         hub_(hub), static_files_(static_files) {}
 
   Response handle(const Request& request);
-  // The largest body accepted for a path (uploads may be bigger than table writes).
+  // The largest body accepted for a path (uploads may be bigger than table writes, files take none).
   int64_t body_limit(const std::string& path) const;
+  // The answer to a request that would be refused whatever its body says (a wrong key), given on its
+  // head so that the body is never read.
+  std::optional<Response> refusal_before_body(const Request& head);
   bool apikey_ok(const std::string& key) const { return key == settings_.publishable_key; }
   // Uploads stream: their headers are checked first (key, caller, membership, size, type), and a refusal
   // comes back in `refusal` with no upload. `finish_upload` runs once the body is in, under the core lock.

@@ -51,7 +51,16 @@ const Option OPTIONS[] = {
        if (n < 1 || n > 1'000'000) throw std::invalid_argument("bad connection count: " + v);
        s.max_connections = static_cast<int>(n);
      }},
+    {"--max-connections-per-address", "TB_MAX_CONNECTIONS_PER_ADDRESS",
+     [](Settings& s, const std::string& v) {
+       auto n = to_size(v);
+       if (n < 1 || n > 1'000'000) throw std::invalid_argument("bad connection count: " + v);
+       s.max_connections_per_address = static_cast<int>(n);
+     }},
     {"--buffer-max", "TB_BUFFER_MAX", [](Settings& s, const std::string& v) { s.buffer_max = to_size(v); }},
+    {"--buffer-per-address", "TB_BUFFER_PER_ADDRESS",
+     [](Settings& s, const std::string& v) { s.buffer_per_address = to_size(v); }},
+    {"--response-max", "TB_RESPONSE_MAX", [](Settings& s, const std::string& v) { s.response_max = to_size(v); }},
     {"--io-threads", "TB_IO_THREADS",
      [](Settings& s, const std::string& v) {
        auto n = to_size(v);

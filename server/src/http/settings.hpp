@@ -24,8 +24,16 @@ struct Settings {
   int64_t query_time_limit_ms = 3000;
   // Open sockets beyond this are closed as soon as accepted.
   int max_connections = 16384;
-  // Bytes held for all sockets together: request bodies being read and websocket frames not yet sent.
+  // The same for the sockets of one client address (an IPv6 client counts by its /64). A page holds a
+  // socket and a few requests; a tool opening thousands from one address must raise it.
+  int max_connections_per_address = 256;
+  // Bytes held for all sockets together: request bodies being read, websocket frames partly received or
+  // not yet sent, answers not yet sent.
   int64_t buffer_max = 1LL << 30;
+  // The part of those bytes one client address may hold.
+  int64_t buffer_per_address = 128LL << 20;
+  // A table answer above this many bytes is refused with an error rather than built.
+  int64_t response_max = 32LL << 20;
   // Threads doing socket work; database and channel logic stay serialized whatever the count.
   int io_threads = 4;
 };

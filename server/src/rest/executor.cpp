@@ -144,7 +144,15 @@ std::unique_ptr<Statement> RestExecutor::prepare(const Caller& caller, const Sql
 std::vector<std::string> RestExecutor::texts(const Caller& caller, const SqlStatement& statement) {
   auto st = prepare(caller, statement);
   std::vector<std::string> out;
-  while (st->step()) out.push_back(st->text(0));
+  int64_t bytes = 0;
+  while (st->step()) {
+    out.push_back(st->text(0));
+    // Counted as the rows come: an answer too large is refused before it is built.
+    bytes += static_cast<int64_t>(out.back().size()) + 1;
+    if (bytes > response_max_)
+      throw ApiError(413, "54000", "The answer would exceed " + std::to_string(response_max_) + " bytes",
+                     {}, "Ask for fewer rows or columns (limit, select)");
+  }
   return out;
 }
 

@@ -36,9 +36,10 @@ struct RestResult {
 // build the statements (rest/sql_builder) → run them, checking the rules → shape the response.
 class RestExecutor {
  public:
-  // A request still running after `time_limit_ms` is stopped and answers a timeout error.
-  RestExecutor(Database& db, ChangeSink* sink, int64_t time_limit_ms)
-      : db_(db), sink_(sink), time_limit_ms_(time_limit_ms) {}
+  // A request still running after `time_limit_ms` is stopped and answers a timeout error; one whose rows
+  // pass `response_max` bytes is stopped and answers an error.
+  RestExecutor(Database& db, ChangeSink* sink, int64_t time_limit_ms, int64_t response_max)
+      : db_(db), sink_(sink), time_limit_ms_(time_limit_ms), response_max_(response_max) {}
   RestResult run(const Caller& caller, const RestRequest& request);
 
  private:
@@ -65,6 +66,7 @@ class RestExecutor {
   Database& db_;
   ChangeSink* sink_;
   int64_t time_limit_ms_;
+  int64_t response_max_;
 };
 
 }  // namespace tb

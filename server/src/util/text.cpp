@@ -152,4 +152,12 @@ bool base64_decode(std::string_view text, std::string& out) {
   return decode_with(text, out, sodium_base64_VARIANT_ORIGINAL);
 }
 
+void reserve_exactly(std::string& s, size_t capacity) {
+  if (capacity <= s.capacity()) return;
+  std::string grown;
+  grown.reserve(capacity);
+  grown.append(s);
+  s.swap(grown);
+}
+
 }  // namespace tb

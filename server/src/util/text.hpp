@@ -22,5 +22,8 @@ std::string base64url_encode(std::string_view bytes);
 bool base64url_decode(std::string_view text, std::string& out);
 std::string base64_encode(std::string_view bytes);
 bool base64_decode(std::string_view text, std::string& out);
+// Gives `s` room for exactly `capacity` bytes when it has less (std::string's own growth may round up to
+// twice its capacity, more than a counted buffer may take).
+void reserve_exactly(std::string& s, size_t capacity);
 
 }  // namespace tb
