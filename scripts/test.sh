@@ -8,6 +8,9 @@ echo "== type check"
 npx tsc --noEmit -p tsconfig.json
 echo "== import boundaries"
 node scripts/check-imports.mjs
+node scripts/check-write-path.mjs
+echo "== server folders without a circle"
+node scripts/check-server-folders.mjs
 echo "== SRD files against the dataset"
 if [ -d ../shared/data/5e-database ] || [ -d ../../shared/data/5e-database ]; then
   node tools/srd/convert.mjs --check

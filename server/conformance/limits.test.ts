@@ -48,14 +48,18 @@ function cpuSeconds(pid: number): number {
 }
 
 describe('start-up', () => {
-  it('removes what uploads cut short by a stop left in the bucket', async () => {
-    const campaign = () => join(folder, 'data', 'bucket', 'assets', 'c0ffee');
+  it('empties the partial folder of what uploads cut short by a stop left, and keeps every key', async () => {
+    const bucket = () => join(folder, 'data', 'bucket');
+    const campaign = () => join(bucket(), 'assets', 'c0ffee');
     await start([], [], () => {
+      mkdirSync(join(bucket(), 'partial'), { recursive: true });
+      writeFileSync(join(bucket(), 'partial', 'cut-short'), 'half a file');
       mkdirSync(campaign(), { recursive: true });
-      writeFileSync(join(campaign(), '.upload-stale'), 'half a file');
+      writeFileSync(join(campaign(), '.upload-notes'), 'whole');
       writeFileSync(join(campaign(), 'kept.png'), 'whole');
     });
-    expect(existsSync(join(campaign(), '.upload-stale'))).toBe(false);
+    expect(existsSync(join(bucket(), 'partial', 'cut-short'))).toBe(false);
+    expect(existsSync(join(campaign(), '.upload-notes'))).toBe(true);
     expect(existsSync(join(campaign(), 'kept.png'))).toBe(true);
   });
 });

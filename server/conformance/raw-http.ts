@@ -7,11 +7,13 @@ export interface RawAnswer {
 }
 
 // One request with the path sent exactly as written (fetch would normalise `..` and `//`).
+// `from` is the local address to send from (any of 127.0.0.0/8 reaches a server on 127.0.0.1).
 export function rawRequest(base: string, path: string, options: { method?: string; headers?: Record<string, string>;
-  body?: Buffer | string } = {}): Promise<RawAnswer> {
+  body?: Buffer | string; from?: string } = {}): Promise<RawAnswer> {
   const { hostname, port } = new URL(base);
   return new Promise((resolve, reject) => {
-    const req = request({ host: hostname, port, path, method: options.method ?? 'GET', headers: options.headers }, (res) => {
+    const req = request({ host: hostname, port, path, method: options.method ?? 'GET', headers: options.headers,
+      localAddress: options.from }, (res) => {
       const chunks: Buffer[] = [];
       res.on('data', (c: Buffer) => chunks.push(c));
       res.on('end', () => resolve({ status: res.statusCode!, headers: res.headers, body: Buffer.concat(chunks) }));

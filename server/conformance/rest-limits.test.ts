@@ -1,6 +1,6 @@
 import { rmSync } from 'node:fs';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
-import { newClient, newTable, newUser, type Table } from './clients';
+import { KEY, newClient, newTable, newUser, sleep, type Table } from './clients';
 import { freePort, serverFolder, startServer, stopServer, type RunningServer } from './server-process';
 
 let t: Table;
@@ -125,5 +125,41 @@ describe('on a server of its own', () => {
     // The next request runs as usual.
     const light = await client.from('campaigns').select('name');
     expect(light.data).toEqual([{ name: 'Lente' }]);
+    await stopServer(server);
+    server = undefined;
+  });
+
+  it('runs reads beside each other and beside writes: four reads at the time limit hold up nobody', async () => {
+    server = await startServer(await freePort(), dataDir, dist, ['--query-time-limit', '1500']);
+    const gm = await newUser('Hôte', server.url);
+    const { data: camp } = await gm.client.from('campaigns').insert({ name: 'Foule' }).select('id,invite').single();
+    // Ten members make the nested embed below cost about 500,000 objects over 5,000 lines.
+    await Promise.all(Array.from({ length: 10 }, async (_, i) => {
+      const player = await newUser(`Joueur ${i}`, server!.url);
+      await player.client.rpc('join_campaign', { code: camp!.invite });
+    }));
+    const lines = Array.from({ length: 500 }, (_, i) => ({ campaign: camp!.id, data: { i } }));
+    for (let i = 0; i < 10; ++i) expect((await gm.client.from('messages').insert(lines)).error).toBeNull();
+
+    // `then` sends the request: a query builder alone waits.
+    const heavy = Array.from({ length: 4 }, () =>
+      gm.client.from('messages').select('id,campaigns(id,members(user_id,campaigns(id,members(user_id))))').then((r) => r));
+    await sleep(200);
+    const timed = async (request: () => PromiseLike<{ status: number }>) => {
+      const start = performance.now();
+      const { status } = await request();
+      return { status, ms: performance.now() - start };
+    };
+    const quick = [
+      await timed(() => fetch(`${server!.url}/auth/v1/settings`, { headers: { apikey: KEY } })),
+      await timed(() => gm.client.from('campaigns').select('id').eq('id', camp!.id)),
+      await timed(() => gm.client.from('messages').insert({ campaign: camp!.id, data: { text: 'vite' } })),
+      await timed(() => gm.client.from('members').select('user_id').eq('campaign', camp!.id)),
+    ];
+    expect(quick.map((q) => q.status)).toEqual([200, 200, 201, 200]);
+    // Behind one lock they would wait for the four reads in turn, 6 s; the margin is for a loaded machine.
+    expect(Math.max(...quick.map((q) => q.ms))).toBeLessThan(1000);
+    // The time limit still stops each read on its reader.
+    for (const res of await Promise.all(heavy)) expect(res.error?.code).toBe('57014');
   });
 });

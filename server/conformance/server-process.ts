@@ -5,6 +5,7 @@ import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 
 export const SERVER = 'build/server/tessarine-server';
+const TEST_SIGNUP_LIMIT = 1_000_000;
 
 export function freePort(): Promise<number> {
   return new Promise((resolve, reject) => {
@@ -42,7 +43,9 @@ export interface RunningServer {
 export async function startServer(port: number, dataDir: string, dist: string, extra: string[] = [],
   wrapper: string[] = []): Promise<RunningServer> {
   if (!existsSync(SERVER)) throw new Error(`${SERVER} is missing: build it with cmake first`);
-  const args = [...wrapper.slice(1), SERVER, '--port', String(port), '--data', dataDir, '--dist', dist, ...extra];
+  // Tests sign up far more users from one address than anyone would; a test's own flags come later and win.
+  const args = [...wrapper.slice(1), SERVER, '--port', String(port), '--data', dataDir, '--dist', dist,
+    '--signup-limit', String(TEST_SIGNUP_LIMIT), ...extra];
   const child = spawn(wrapper[0] ?? SERVER, wrapper.length ? args : args.slice(1), { stdio: ['ignore', 'pipe', 'inherit'] });
   await new Promise<void>((resolve, reject) => {
     const early = (code: number | null) => reject(new Error(`server exited with ${code}`));

@@ -4,7 +4,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "db/schema.hpp"
+#include "db/migrations.hpp"
+#include "util/api_error.hpp"
 
 namespace tb {
 namespace {
@@ -44,7 +45,7 @@ class HubTest : public ::testing::Test {
   int ref = 0;
 
   void SetUp() override {
-    apply_schema(db);
+    migrate(db);
     db.exec(
         "INSERT INTO users (id, email, password_hash, created_at, updated_at) VALUES "
         "('gm', 'gm@x', '-', 't', 't'), ('p', 'p@x', '-', 't', 't'), ('o', 'o@x', '-', 't', 't');"
@@ -88,6 +89,28 @@ class HubTest : public ::testing::Test {
 
   void broadcast(const Socket& s, const std::string& event) {
     send(s, "broadcast", {{"type", "broadcast"}, {"event", event}, {"payload", {{"x", 1}}}});
+  }
+
+  // Joins as `uid` with `count` feed bindings of player_tokens, each with `filter`.
+  json join_with_feeds(const Socket& s, const std::string& uid, size_t count, const std::string& filter = "",
+                       const std::string& topic = TOPIC) {
+    json bindings = json::array();
+    for (size_t i = 0; i < count; ++i)
+      bindings.push_back({{"event", "*"}, {"schema", "public"}, {"table", "player_tokens"}, {"filter", filter}});
+    send(s, "phx_join", {{"config", {{"postgres_changes", bindings}}}, {"access_token", token(uid)}}, topic);
+    return s.link->last_reply();
+  }
+
+  // Campaigns c2… of the game master, for joins of several channels.
+  std::vector<std::string> more_campaigns(size_t count) {
+    std::vector<std::string> topics;
+    for (size_t i = 2; i < count + 2; ++i) {
+      std::string id = "c" + std::to_string(i);
+      db.exec("INSERT INTO campaigns VALUES ('" + id + "', 'Camp', 'gm', 'inv" + id + "', '{}', 't', 't', NULL);" +
+              "INSERT INTO members VALUES ('" + id + "', 'gm', 'gm', 't');");
+      topics.push_back("realtime:camp:" + id);
+    }
+    return topics;
   }
 };
 
@@ -185,6 +208,126 @@ TEST_F(HubTest, FeedsReachOnlyReadersAndRemovedMembersLoseTheChannel) {
   EXPECT_FALSE(player.link->texts_of("phx_close").empty());
   broadcast(gm, "mv");
   EXPECT_EQ(player.link->broadcasts_of("mv"), 0u);
+}
+
+// Filters parse with the table dialect's parser; feeds take the operators the channel's contract names.
+TEST_F(HubTest, FeedFiltersTakeTheOperatorsFeedsAcceptAndSelectRows) {
+  struct Case {
+    const char* filter;
+    const char* status;
+    size_t delivered;
+  };
+  const Case cases[] = {
+      {"campaign=eq.c1", "ok", 1},
+      {"campaign=eq.c2", "ok", 0},
+      {"token_id=eq.1", "ok", 1},
+      {"token_id=eq.2", "ok", 0},
+      {"", "ok", 1},
+      {"campaign=neq.c1", "error", 0},
+      {"campaign=not.eq.c1", "error", 0},
+      {"campaign=in.(c1)", "error", 0},
+      {"campaign=like.c%", "error", 0},
+      {"nowhere=eq.c1", "error", 0},
+      {"campaign", "error", 0},
+  };
+  db.exec("INSERT INTO player_tokens VALUES ('c1', 1, 'gm', '{}', 't')");
+  for (const auto& c : cases) {
+    auto gm = connect();
+    EXPECT_EQ(join_with_feeds(gm, "gm", 1, c.filter)["status"], c.status) << c.filter;
+    hub.publish({"player_tokens", "INSERT", "c1", 1, R"({"campaign":"c1","token_id":1})", "{}",
+                 hub.readers("player_tokens", "c1", 1)});
+    EXPECT_EQ(gm.link->texts_of("postgres_changes").size(), c.delivered) << c.filter;
+    hub.disconnect(gm.id);
+  }
+}
+
+TEST_F(HubTest, CapsTheBindingsOfAJoinAndOfASocket) {
+  auto gm = connect();
+  auto topics = more_campaigns(4);
+  auto reason = [&](const json& reply) {
+    return reply["status"] == "ok" ? "" : reply["response"]["reason"].get<std::string>();
+  };
+  EXPECT_EQ(reason(join_with_feeds(gm, "gm", Hub::BINDINGS_PER_JOIN_MAX + 1)),
+            "Too many postgres_changes bindings: at most 16 per join");
+  // 64 on the socket: four channels of 16; a rejoin replaces its own, a fifth channel is refused.
+  EXPECT_EQ(reason(join_with_feeds(gm, "gm", Hub::BINDINGS_PER_JOIN_MAX)), "");
+  for (size_t i = 0; i < 3; ++i)
+    EXPECT_EQ(reason(join_with_feeds(gm, "gm", Hub::BINDINGS_PER_JOIN_MAX, "", topics[i])), "");
+  EXPECT_EQ(reason(join_with_feeds(gm, "gm", Hub::BINDINGS_PER_JOIN_MAX)), "");
+  EXPECT_EQ(reason(join_with_feeds(gm, "gm", 1, "", topics[3])),
+            "Too many postgres_changes bindings: at most 64 per connection");
+  EXPECT_EQ(reason(join_with_feeds(gm, "gm", 0, "", topics[3])), "");
+  // Another socket has its own allowance.
+  EXPECT_EQ(reason(join_with_feeds(connect(), "gm", Hub::BINDINGS_PER_JOIN_MAX, "", topics[3])), "");
+}
+
+TEST_F(HubTest, CapsTheChannelsOfASocket) {
+  auto gm = connect();
+  auto topics = more_campaigns(Hub::CHANNELS_PER_SOCKET_MAX + 1);
+  for (size_t i = 0; i < Hub::CHANNELS_PER_SOCKET_MAX; ++i)
+    ASSERT_EQ(join_with_feeds(gm, "gm", 0, "", topics[i])["status"], "ok") << i;
+  EXPECT_EQ(join_with_feeds(gm, "gm", 0, "", topics.back())["status"], "error");
+  EXPECT_EQ(join_with_feeds(gm, "gm", 0, "", topics.front())["status"], "ok");  // a rejoin
+}
+
+TEST_F(HubTest, RefusesAPresencePayloadAboveTheCapAndNeverPassesItOn) {
+  auto gm = connect(), player = connect();
+  join(gm, "gm");
+  join(player, "p");
+  auto track = [&](size_t bytes) {
+    json payload = {{"name", std::string(bytes, 'a')}};
+    send(player, "presence", {{"type", "presence"}, {"event", "track"}, {"payload", payload}});
+    return player.link->last_reply()["status"];
+  };
+  size_t diffs = gm.link->texts_of("presence_diff").size();
+  EXPECT_EQ(track(Hub::PRESENCE_BYTES_MAX), "error");
+  EXPECT_EQ(gm.link->texts_of("presence_diff").size(), diffs);
+  EXPECT_EQ(track(Hub::PRESENCE_BYTES_MAX - 20), "ok");
+  auto later = connect();
+  join(later, "gm");
+  auto state = json::parse(later.link->texts_of("presence_state").back())[4];
+  EXPECT_EQ(state["p"]["metas"][0]["name"].get<std::string>().size(), Hub::PRESENCE_BYTES_MAX - 20);
+}
+
+// Counts the statements the database runs that read `members`.
+struct MembershipQueries {
+  size_t count = 0;
+  explicit MembershipQueries(Database& db) {
+    sqlite3_trace_v2(db.handle(), SQLITE_TRACE_STMT, [](unsigned, void* self, void* stmt, void*) {
+      if (std::string(sqlite3_sql(static_cast<sqlite3_stmt*>(stmt))).find("FROM members") != std::string::npos)
+        ++static_cast<MembershipQueries*>(self)->count;
+      return 0;
+    }, this);
+  }
+};
+
+TEST_F(HubTest, HttpBroadcastsAreCappedAndCheckMembershipOncePerTopic) {
+  auto gm = connect();
+  join(gm, "gm");
+  auto batch = [](size_t count, const std::string& topic) {
+    json messages = json::array();
+    for (size_t i = 0; i < count; ++i) messages.push_back({{"topic", topic}, {"event", "mv"}, {"payload", {{"i", i}}}});
+    return json{{"messages", messages}};
+  };
+  try {
+    hub.http_broadcast(Caller{"p"}, batch(Hub::BROADCAST_BATCH_MAX + 1, "camp:c1"));
+    ADD_FAILURE() << "a batch above the cap was taken";
+  } catch (const ApiError& e) {
+    EXPECT_EQ(e.status, 413);
+  }
+  EXPECT_EQ(gm.link->broadcasts_of("mv"), 0u);
+
+  MembershipQueries queries(db);
+  json mixed = batch(Hub::BROADCAST_BATCH_MAX / 2, "camp:c1");
+  json elsewhere = batch(Hub::BROADCAST_BATCH_MAX / 2, "camp:c9");
+  for (const auto& m : elsewhere["messages"]) mixed["messages"].push_back(m);
+  EXPECT_EQ(hub.http_broadcast(Caller{"p"}, mixed), 202);
+  EXPECT_EQ(gm.link->broadcasts_of("mv"), Hub::BROADCAST_BATCH_MAX / 2);
+  EXPECT_EQ(queries.count, 2u);
+  // From an account in no campaign: nothing is sent, at the same cost.
+  EXPECT_EQ(hub.http_broadcast(Caller{"o"}, batch(Hub::BROADCAST_BATCH_MAX, "camp:c1")), 202);
+  EXPECT_EQ(gm.link->broadcasts_of("mv"), Hub::BROADCAST_BATCH_MAX / 2);
+  EXPECT_EQ(queries.count, 3u);
 }
 
 }  // namespace

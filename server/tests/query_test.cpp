@@ -45,7 +45,7 @@ TEST(Filters, ParsesOperatorsAndLists) {
   };
   for (const auto& c : cases) {
     auto f = parse_filter("col", c.text);
-    EXPECT_EQ(f.op, c.op) << c.text;
+    EXPECT_EQ(f.op->name, c.op) << c.text;
     EXPECT_EQ(f.negated, c.negated) << c.text;
     EXPECT_EQ(f.values, c.values) << c.text;
   }

@@ -2,7 +2,9 @@
 
 #include <nlohmann/json.hpp>
 
-#include "db/schema.hpp"
+#include "db/migrations.hpp"
+#include "db/stored_invites.hpp"
+#include "rules/invite_code.hpp"
 #include "rest/executor.hpp"
 #include "rest/procedures.hpp"
 #include "util/api_error.hpp"
@@ -20,7 +22,7 @@ class RulesTest : public ::testing::Test {
   Caller gm{"gm"}, p{"p"}, o{"o"}, anon{};
 
   void SetUp() override {
-    apply_schema(db);
+    migrate(db);
     db.exec(
         "INSERT INTO campaigns VALUES ('c1', 'Camp', 'gm', 'abc234', '{}', 't', 't', 'wk');"
         "INSERT INTO members VALUES ('c1', 'gm', 'gm', 't'), ('c1', 'p', 'player', 't');"
@@ -41,6 +43,15 @@ class RulesTest : public ::testing::Test {
       call();
     } catch (const ApiError& e) {
       return e.code;
+    }
+    return "";
+  }
+  // The whole refusal as the client would see it.
+  std::string refusal(const std::function<void()>& call) {
+    try {
+      call();
+    } catch (const ApiError& e) {
+      return std::to_string(e.status) + " " + e.code + " " + e.what() + " " + e.details + " " + e.hint;
     }
     return "";
   }
@@ -178,6 +189,83 @@ TEST_F(RulesTest, FailedInvitationCodesAreCountedPerAccountAndPerAddress) {
   for (int i = 0; i < 30; ++i) EXPECT_EQ(join("u" + std::to_string(i / 10), "bad" + std::to_string(i), "10.0.0.1"), "null");
   EXPECT_EQ(join("fresh", "abc234", "10.0.0.1"), "429");
   EXPECT_EQ(join("fresh", "abc234", "10.0.0.2"), "\"c1\"");
+}
+
+TEST_F(RulesTest, InvitationCodesAreStoredInOneFormAndCannotTakeAnotherCampaignsCode) {
+  auto other = json::parse(run(o, "POST", "campaigns", {}, R"({"name":"Piège"})").body)[0]["id"].get<std::string>();
+  const std::string taken = refusal([&] { run(anon, "POST", "campaigns", {}, R"({"name":"x"})"); });
+  for (const char* code : {"ABC234", "abc234", "aBc234"})
+    EXPECT_EQ(refusal([&] { run(o, "PATCH", "campaigns", {{"id", "eq." + other}}, json{{"invite", code}}.dump()); }), taken)
+        << code;
+  for (const char* code : {"k7m2p", "k7m2pqq", "k7m2pi", "k7m2p0", "", "k7m2p "})
+    EXPECT_EQ(refused_code([&] { run(gm, "PATCH", "campaigns", {{"id", "eq.c1"}}, json{{"invite", code}}.dump()); }),
+              "23514")
+        << code;
+  auto changed = run(gm, "PATCH", "campaigns", {{"id", "eq.c1"}}, R"({"invite":"K7M2PQ"})");
+  EXPECT_EQ(json::parse(changed.body)[0]["invite"], "k7m2pq");
+  Procedures procedures(db);
+  EXPECT_EQ(procedures.call(Caller{"newcomer"}, "join_campaign", R"({"code":"K7M2PQ"})"), "\"c1\"");
+  EXPECT_EQ(procedures.call(Caller{"newcomer"}, "join_campaign", R"({"code":"abc234"})"), "null");
+}
+
+TEST_F(RulesTest, ConflictsWithRowsOrColumnsTheCallerCannotReadAnswerLikeARefusal) {
+  db.exec("INSERT INTO members VALUES ('c1', 'p2', 'player', 't')");
+  Caller p2{"p2"};
+  auto other = json::parse(run(o, "POST", "campaigns", {}, R"({"name":"Autre"})").body)[0]["id"].get<std::string>();
+  run(p, "POST", "player_tokens", {}, R"({"campaign":"c1","token_id":1,"data":{}})");
+  const std::string tokens_refused = refusal([&] { run(o, "POST", "player_tokens", {}, R"({"campaign":"c1","token_id":2})"); });
+  const std::string campaigns_refused = refusal([&] { run(anon, "POST", "campaigns", {}, R"({"name":"x"})"); });
+  struct Case {
+    const char* name;
+    std::function<void()> write;
+    const std::string& answer;
+  };
+  const Case cases[] = {
+      {"another player's token id", [&] { run(p2, "POST", "player_tokens", {}, R"({"campaign":"c1","token_id":1,"data":{}})"); },
+       tokens_refused},
+      {"a watch key in use", [&] { run(o, "PATCH", "campaigns", {{"id", "eq." + other}}, R"({"watch_key":"wk"})"); },
+       campaigns_refused},
+      {"a watch key in use, by upsert",
+       [&] { run(o, "POST", "campaigns", {}, json{{"id", other}, {"name", "Autre"}, {"watch_key", "wk"}}.dump(), true, "merge-duplicates"); },
+       campaigns_refused},
+  };
+  for (const auto& c : cases) EXPECT_EQ(refusal(c.write), c.answer) << c.name;
+  // A conflict with a row the caller reads anyway tells no secret: it keeps its own answer.
+  EXPECT_EQ(refused_code([&] { run(p, "POST", "player_tokens", {}, R"({"campaign":"c1","token_id":1,"data":{}})"); }),
+            "23505");
+}
+
+TEST(StoredInvites, LowerCodesInCapitalsAndGiveTheCampaignThatTookAnothersCodeAFreshOne) {
+  Database db(":memory:");
+  migrate_to(db, 1);
+  db.exec(
+          "INSERT INTO campaigns (id, name, gm, invite, created_at, updated_at) VALUES "
+          "('thief', 'T', 'a', 'ABC234', 't', 't'), ('victim', 'V', 'b', 'abc234', 't', 't'),"
+          "('shouted', 'S', 'c', 'K7M2PQ', 't', 't'), ('broken', 'B', 'd', 'x', 't', 't');");
+  normalize_stored_invites(db);
+  auto code_of = [&](const char* id) {
+    auto st = db.prepare("SELECT invite FROM campaigns WHERE id = :id");
+    st->bind(":id", id);
+    st->step();
+    return st->text(0);
+  };
+  EXPECT_EQ(code_of("victim"), "abc234");
+  EXPECT_EQ(code_of("shouted"), "k7m2pq");
+  for (const char* id : {"thief", "broken"}) {
+    EXPECT_EQ(normalize_invite(code_of(id)), code_of(id)) << id;
+    EXPECT_NE(code_of(id), "abc234") << id;
+  }
+  EXPECT_THROW(db.exec("UPDATE campaigns SET invite = 'ABC234' WHERE id = 'thief'"), ApiError);
+  normalize_stored_invites(db);
+  EXPECT_EQ(code_of("victim"), "abc234");
+}
+
+TEST(InviteCode, NewCodesHaveTheStoredForm) {
+  for (int i = 0; i < 200; ++i) {
+    auto code = new_invite_code();
+    EXPECT_EQ(normalize_invite(code), code);
+    EXPECT_EQ(code.find_first_of("ilo01"), std::string::npos) << code;
+  }
 }
 
 TEST_F(RulesTest, EveryRelationEmbedsAsDeepAsTheLimitAllows) {

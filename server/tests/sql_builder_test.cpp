@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include "db/schema.hpp"
 #include "util/api_error.hpp"
 #include "util/clock.hpp"
 
@@ -135,27 +134,6 @@ TEST(Timestamps, NormalisesIsoTextAndRefusesTheRest) {
                           "2026-12-17T24:00:01Z", "2026-12-17T03:24:02.Z", "2026-12-17T03:24:02Zjunk",
                           "1969-12-31T23:59:59Z", "2026-12-17T03:24:02+25:00", "２０２６-12-17T03:24:02Z"})
     EXPECT_EQ(normalize_iso(bad), std::nullopt) << bad;
-}
-
-TEST(TimeLimit, StopsALongStatementWithATimeoutError) {
-  Database db(":memory:");
-  TimeLimit limit(db, 50);
-  auto st = db.prepare("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n) SELECT count(*) FROM n");
-  try {
-    st->step();
-    FAIL() << "the statement ran to its end";
-  } catch (const ApiError& e) {
-    EXPECT_EQ(e.code, "57014");
-  }
-}
-
-TEST(CoreLockCheck, RefusesTheDatabaseToAThreadWithoutTheLock) {
-  Database db(":memory:");
-  CoreLock lock;
-  db.require(lock);
-  EXPECT_THROW(db.prepare("SELECT 1"), std::logic_error);
-  std::lock_guard guard(lock);
-  EXPECT_NO_THROW(db.prepare("SELECT 1"));
 }
 
 }  // namespace

@@ -1,6 +1,11 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
 
 #include "storage/bucket.hpp"
+#include "util/random.hpp"
 
 namespace tb {
 namespace {
@@ -17,6 +22,20 @@ TEST(ObjectPath, RefusesAnythingThatCouldLeaveTheFolder) {
   for (const char* bad : {"", "camp", "camp/", "/key", "camp/../x", "camp/a/../../x", "camp/..", "camp/.", "camp//x",
                           "../camp/x", "camp/a b", "camp/a\\b", "ca.mp/x", "camp/x..y", "camp/%2e%2e", "camp/\xc3\xa9"})
     EXPECT_FALSE(parse_object_path(bad)) << bad;
+}
+
+TEST(ObjectPath, RefusesPartsNoFileCouldBeNamedAfter) {
+  const std::string part(255, 'a'), fifth(200, 'b');
+  // Five parts of 200 and their slashes make 1004 characters.
+  const std::string deep = fifth + "/" + fifth + "/" + fifth + "/" + fifth + "/" + fifth + "/";
+  const std::pair<std::string, bool> CASES[] = {
+      {"camp/" + part, true},
+      {"camp/" + part + "a", false},
+      {"camp/x/" + part + "a/y.png", false},
+      {"camp/" + deep + std::string(19, 'c'), true},  // a key of 1024
+      {"camp/" + deep + std::string(20, 'c'), false},
+  };
+  for (const auto& [path, ok] : CASES) EXPECT_EQ(parse_object_path(path).has_value(), ok) << path.size();
 }
 
 struct ReadPart {
@@ -82,6 +101,78 @@ TEST(ContentTypes, ServesOnlySafeTypesInline) {
   for (const char* ok : {"image/png", "audio/ogg", "video/webm", "application/json", "application/octet-stream", "IMAGE/JPEG; x=y"})
     EXPECT_TRUE(inline_content_type(ok)) << ok;
   for (const char* no : {"text/html", "application/javascript", "text/plain", ""}) EXPECT_FALSE(inline_content_type(no)) << no;
+}
+
+namespace fs = std::filesystem;
+
+// A bucket folder of its own under the system's temporary folder, removed afterwards.
+class ObjectFilesTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    root = fs::temp_directory_path() / ("tb-objects-" + random_token(6));
+    fs::create_directories(root);
+  }
+  void TearDown() override { fs::remove_all(root); }
+
+  ObjectFiles::Placed put(ObjectFiles& files, const std::string& path, const std::string& bytes) {
+    auto file = files.create_partial();
+    EXPECT_TRUE(file && file->append(bytes) && file->sync());
+    return files.place(*file, *parse_object_path(path));
+  }
+  static std::string read(const fs::path& path) {
+    std::ifstream in(path);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+  bool partial_empty() const { return fs::is_empty(root / "partial"); }
+
+  fs::path root;
+};
+
+TEST_F(ObjectFilesTest, PlacesFilesUnderTheirFoldersAndLeavesNothingPartial) {
+  ObjectFiles files(root, "assets");
+  EXPECT_EQ(put(files, "camp/maps/a.png", "one"), ObjectFiles::Placed::Ok);
+  EXPECT_EQ(put(files, "camp/maps/a.png", "two"), ObjectFiles::Placed::Ok);
+  EXPECT_EQ(read(root / "assets/camp/maps/a.png"), "two");
+  EXPECT_TRUE(partial_empty());
+  { auto dropped = files.create_partial(); }
+  EXPECT_TRUE(partial_empty());
+}
+
+TEST_F(ObjectFilesTest, TellsAClashBetweenAFileAndAFolderOfOneName) {
+  ObjectFiles files(root, "assets");
+  ASSERT_EQ(put(files, "camp/dir2/inner.png", "x"), ObjectFiles::Placed::Ok);
+  ASSERT_EQ(put(files, "camp/file", "x"), ObjectFiles::Placed::Ok);
+  EXPECT_EQ(put(files, "camp/dir2", "y"), ObjectFiles::Placed::NameClash);
+  EXPECT_EQ(put(files, "camp/file/inner.png", "y"), ObjectFiles::Placed::NameClash);
+  EXPECT_EQ(read(root / "assets/camp/dir2/inner.png"), "x");
+  EXPECT_TRUE(partial_empty());
+}
+
+TEST_F(ObjectFilesTest, NeverWritesThroughALinkPlantedInTheBucket) {
+  ObjectFiles files(root, "assets");
+  fs::create_directories(root / "outside");
+  fs::create_directories(root / "assets/camp");
+  fs::create_directory_symlink(root / "outside", root / "assets/camp/evil");
+  fs::create_directory_symlink(root / "outside", root / "assets/linked");
+  EXPECT_NE(put(files, "camp/evil/x.png", "x"), ObjectFiles::Placed::Ok);
+  EXPECT_NE(put(files, "linked/x.png", "x"), ObjectFiles::Placed::Ok);
+  EXPECT_TRUE(fs::is_empty(root / "outside"));
+  // A link standing at the object's own name is replaced by the file, its target left alone.
+  std::ofstream(root / "outside/target") << "kept";
+  fs::create_symlink(root / "outside/target", root / "assets/camp/named.png");
+  EXPECT_EQ(put(files, "camp/named.png", "new"), ObjectFiles::Placed::Ok);
+  EXPECT_FALSE(fs::is_symlink(root / "assets/camp/named.png"));
+  EXPECT_EQ(read(root / "outside/target"), "kept");
+}
+
+TEST_F(ObjectFilesTest, StartsByEmptyingThePartialFolderAndKeepsEveryKey) {
+  fs::create_directories(root / "partial");
+  fs::create_directories(root / "assets/camp");
+  std::ofstream(root / "partial/cut-short") << "half";
+  std::ofstream(root / "assets/camp/.upload-notes.json") << "{}";
+  ObjectFiles files(root, "assets");
+  EXPECT_TRUE(partial_empty());
+  EXPECT_EQ(read(root / "assets/camp/.upload-notes.json"), "{}");
 }
 
 }  // namespace

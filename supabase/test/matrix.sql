@@ -73,7 +73,11 @@ select t.check('cannot update', 'outsider', $q$update campaigns set name = 'X' w
 select t.check('cannot update', 'anon', $q$update campaigns set name = 'X'$q$, 'n=0');
 select t.check('update keeps gm and id', 'gm', $q$update campaigns set gm = {outsider}, id = gen_random_uuid() where id = {camp}$q$, 'n=1');
 select t.check('gm and id unchanged', 'postgres', 'select 1 from campaigns where id = {camp} and gm = {gm}', 'n=1');
-select t.check('cannot take another campaign''s code', 'gm', 'update campaigns set invite = upper({code2}) where id = {camp}', 'err:23505');
+-- Taking a code in use is refused like any write the row rules refuse: the answer tells nothing of other campaigns.
+select t.check('cannot take another campaign''s code in capitals', 'gm', 'update campaigns set invite = upper({code2}) where id = {camp}', 'err:42501');
+select t.check('cannot take another campaign''s code', 'gm', 'update campaigns set invite = {code2} where id = {camp}', 'err:42501');
+select t.check('a code outside the alphabet is refused', 'gm', $q$update campaigns set invite = 'k7m2p1' where id = {camp}$q$, 'err:23514');
+select t.check('a code of another length is refused', 'gm', $q$update campaigns set invite = 'k7m2pqr' where id = {camp}$q$, 'err:23514');
 select t.check('cannot delete', 'player', 'delete from campaigns where id = {camp}', 'n=0');
 select t.check('cannot delete', 'outsider', 'delete from campaigns where id = {camp}', 'n=0');
 
@@ -249,7 +253,8 @@ select t.check('removes a player', 'gm', 'delete from members where campaign = {
 select t.check('a removed player reads no campaign', 'player2', 'select 1 from campaigns where id = {camp}', 'n=0');
 select t.check('a removed player may not listen', 'player2', 'select 1 from realtime.messages', 'n=0', (select v from t.ids where k = 'topic'));
 select t.check('a removed player cannot post', 'player2', $q$insert into messages (campaign, data) values ({camp}, '{}')$q$, 'err:42501');
-select t.check('changes the invitation code', 'gm', $q$update campaigns set invite = 'k7m2pq' where id = {camp}$q$, 'n=1');
+select t.check('changes the invitation code', 'gm', $q$update campaigns set invite = 'K7M2PQ' where id = {camp}$q$, 'n=1');
+select t.check('the new code is kept in lower case', 'postgres', $q$select 1 from campaigns where id = {camp} and invite = 'k7m2pq'$q$, 'n=1');
 select t.check('the old code no longer joins', 'player2', 'select 1 where join_campaign({code}) is null', 'n=1');
 select t.check('the new code joins', 'player2', $q$select 1 where join_campaign('K7M2PQ') = {camp}::text$q$, 'n=1');
 select t.check('deletes the campaign', 'gm', 'delete from campaigns where id = {camp}', 'n=1');
@@ -258,4 +263,3 @@ select t.check('deletion removes the dependent rows', 'postgres',
      union all select campaign from player_tokens union all select campaign from campaign_secrets
      union all select campaign from campaign_backups union all select campaign from journal) x where campaign = {camp}$q$, 'n=0');
 select t.check('deletion keeps the bucket files', 'postgres', $q$select 1 from storage.objects where name like {camp} || '/%'$q$, 'n=2');
-

@@ -71,8 +71,11 @@ checks matrix -f "$HERE/matrix.sql"
 # The row-rule cases shared with the self-hosted server's conformance tests.
 checks "row rules" -v cases="$(cat "$HERE/row-rules.json")" -f "$HERE/row-rules.sql"
 
-# A deployment that already holds rows runs the scripts again too.
+# A deployment that already holds rows runs the scripts again too, codes from before script 10 included.
+if out="$(sql -f "$HERE/old-invites.sql" 2>&1)"; then report ok "codes from before script 10 planted"
+else report fail "codes from before script 10 planted" "$out"; fi
 apply_scripts "round 3, over the rows the checks left"
+checks "after round 3" -f "$HERE/after-rerun.sql"
 
 echo "$passed passed, $failed failed"
 [ "$failed" = 0 ]

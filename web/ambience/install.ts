@@ -1,5 +1,5 @@
-// Start-up of the ambience: the weather layer, the panel's handlers, and the routines that the
-// scenes, the sync, the undo and the board call through the registry.
+// Start-up of the ambience: the weather layer, the panel's handlers, the routines other features
+// call through the registry, and the scene's sound, weather and panel following the table.
 import { requestBoardFrame } from '../core/board-frames';
 import '../style/ambience.css';
 import { BOARD_LAYER_ORDER, registerBoardLayer } from '../core/board-layers';
@@ -7,9 +7,10 @@ import { queryElement } from '../core/helpers';
 import { guardInnerHtml } from '../core/markup-guard';
 import { provideRoutine, routines } from '../core/routines';
 import { reducedMotion, state } from '../core/state';
+import { onTableChange } from '../core/table-changes';
 import { testSeam } from '../core/test-seam';
 import { getCanvasRect } from '../board/canvas';
-import { hideAmbience, onAmbienceClick, onAmbienceInput, renderAmbience, toggleAmbience } from './panel';
+import { followAmbienceChange, hideAmbience, onAmbienceClick, onAmbienceInput, renderAmbience, toggleAmbience } from './panel';
 import { importLibrarySound, importTrack } from './soundFiles';
 import { applySceneSound, playSfx, soundEngine } from './soundEngine';
 import { drawWeather, rebuildWeather, resetWeather } from './weather';
@@ -57,5 +58,6 @@ export function install(): void {
   queryElement('#scenesBtn')?.addEventListener('click', hideAmbience, { capture: true });
   bindFileInput('#soundfile', (file) => file && void importTrack(file));
   bindFileInput('#libfile', (file) => void importLibrarySound(file));
+  onTableChange(followAmbienceChange);
   renderAmbience();
 }

@@ -2,8 +2,9 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { provideRoutine, routines } from '../core/routines';
 import { session } from '../core/session';
 import { writableTable as state } from '../core/state';
+import { onTableChange } from '../core/table-changes';
 import { imageStore } from '../maps/imageStore';
-import { onAmbienceClick, onAmbienceInput, renderAmbience } from './panel';
+import { followAmbienceChange, onAmbienceClick, onAmbienceInput, renderAmbience } from './panel';
 import { importLibrarySound, importTrack, isSoundKeyUsed, MAX_SOUND_FILE, releaseSoundFile, setPendingLibraryImport, TOO_HEAVY } from './soundFiles';
 import { soundEngine } from './soundEngine';
 import { libraryName, trackName } from './soundLibrary';
@@ -22,6 +23,9 @@ function mountPanel(): HTMLElement {
   renderAmbience();
   return body;
 }
+
+// As the start-up wires it: the panel follows the table.
+onTableChange(followAmbienceChange);
 
 const click = (body: HTMLElement, selector: string) => body.querySelector<HTMLElement>(selector)!.click();
 

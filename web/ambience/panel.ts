@@ -3,13 +3,13 @@
 import { queryElement } from '../core/helpers';
 import { routines } from '../core/routines';
 import { session } from '../core/session';
-import { state } from '../core/state';
-import { commitChange } from '../core/table-changes';
+import { state, type TableState } from '../core/state';
+import { changeTable, type ChangeRecord } from '../core/table-changes';
 import { ambienceHtml } from './panelView';
 import { releaseSoundFile, setPendingLibraryImport } from './soundFiles';
-import { applySceneSound, dropTrackElement, enableSound, glideMaster, playSfx, restartLoop, soundEngine, stopAllSound } from './soundEngine';
-import { getSoundLibrary, NEW_LOOP_VOLUME, sceneSound } from './soundLibrary';
-import { DEFAULT_WEATHER_K, weatherOverlay } from './weather';
+import { applySceneSound, dropTrackElement, enableSound, glideMaster, playSfx, soundEngine, stopAllSound } from './soundEngine';
+import { getSoundLibrary, NEW_LOOP_VOLUME, sceneSound, sceneSoundToChange, soundLibraryToChange } from './soundLibrary';
+import { DEFAULT_WEATHER_K, rebuildWeather, weatherOverlay } from './weather';
 
 export const NO_WEB_AUDIO = 'Ce navigateur ne permet pas de jouer du son ici.';
 
@@ -53,61 +53,66 @@ function pickLibraryFile(pending: Parameters<typeof setPendingLibraryImport>[0])
 }
 
 function resetLibrarySound(id: string): void {
-  const lib = getSoundLibrary();
-  if (!Object.hasOwn(lib.over, id)) return;
-  const key = lib.over[id]?.key;
-  delete lib.over[id];
+  const { over } = getSoundLibrary();
+  if (!Object.hasOwn(over, id)) return;
+  const key = over[id]?.key;
+  changeTable({ ambience: true }, (table) => void delete soundLibraryToChange(table).over[id]);
   if (key) releaseSoundFile(String(key));
-  restartLoop(id);
 }
 
 function deleteLibrarySound(id: string): void {
   const lib = getSoundLibrary();
   const sound = lib.loops.find((s) => s?.id === id) ?? lib.sfx.find((s) => s?.id === id);
   if (!sound) return;
-  lib.loops = lib.loops.filter((s) => s?.id !== id);
-  lib.sfx = lib.sfx.filter((s) => s?.id !== id);
-  delete sceneSound().loops[id];
+  changeTable({ ambience: true }, (table) => {
+    const changed = soundLibraryToChange(table);
+    changed.loops = changed.loops.filter((s) => s?.id !== id);
+    changed.sfx = changed.sfx.filter((s) => s?.id !== id);
+    delete sceneSoundToChange(table).loops[id];
+  });
   releaseSoundFile(String(sound.key));
-  restartLoop(id);
 }
 
 function chooseWeather(type: string): void {
   const k = state.weather?.k;
-  state.weather = { type, k: typeof k === 'number' && Number.isFinite(k) && k > 0 ? Math.min(1, Math.max(0.1, k)) : DEFAULT_WEATHER_K };
+  changeTable({ ambience: true }, (table) => {
+    table.weather = { type, k: typeof k === 'number' && Number.isFinite(k) && k > 0 ? Math.min(1, Math.max(0.1, k)) : DEFAULT_WEATHER_K };
+  });
   weatherOverlay.next = 0;
 }
 
 function toggleLoop(id: string): void {
-  const loops = sceneSound().loops;
-  if (Object.hasOwn(loops, id)) delete loops[id];
-  else loops[id] = NEW_LOOP_VOLUME;
-  applySceneSound();
+  changeTable({ ambience: true }, (table) => {
+    const loops = sceneSoundToChange(table).loops;
+    if (Object.hasOwn(loops, id)) delete loops[id];
+    else loops[id] = NEW_LOOP_VOLUME;
+  });
 }
 
 function trackAction(button: HTMLElement): boolean {
   const { tplay, tloop, tdel } = button.dataset;
   const id = tplay ?? tloop ?? tdel;
   if (id === undefined) return false;
-  const sound = sceneSound();
-  const track = sound.tracks.find((t) => t?.id === id);
+  const track = sceneSound().tracks.find((t) => t?.id === id);
   if (!track) return true;
   if (tplay !== undefined) {
     if (!soundEngine.on) enableSound();
-    track.playing = !track.playing;
     const el = soundEngine.els[id];
-    if (track.playing && el?.ended) el.currentTime = 0;
-    applySceneSound();
-  } else if (tloop !== undefined) {
-    track.loop = !track.loop;
-    applySceneSound();
-  } else {
-    sound.tracks = sound.tracks.filter((t) => t !== track);
+    // Played again after its end: from the start.
+    if (!track.playing && el?.ended) el.currentTime = 0;
+  }
+  changeTable({ ambience: true }, (table) => {
+    const sound = sceneSoundToChange(table);
+    const changed = sound.tracks.find((t) => t?.id === id);
+    if (!changed) return;
+    if (tplay !== undefined) changed.playing = !changed.playing;
+    else if (tloop !== undefined) changed.loop = !changed.loop;
+    else sound.tracks = sound.tracks.filter((t) => t !== changed);
+  });
+  if (tdel !== undefined) {
     dropTrackElement(id);
     releaseSoundFile(String(track.key));
   }
-  renderAmbience();
-  commitChange();
   return true;
 }
 
@@ -136,25 +141,40 @@ export function onAmbienceClick(event: Event): void {
     pickLibraryFile({ mode: d.act });
   } else if (d.lib !== undefined) {
     pickLibraryFile({ mode: 'over', k: d.lib });
-  } else if (d.libreset !== undefined || d.libdel !== undefined) {
-    if (d.libreset !== undefined) resetLibrarySound(d.libreset);
-    else deleteLibrarySound(d.libdel!);
-    renderAmbience();
-    commitChange();
+  } else if (d.libreset !== undefined) {
+    resetLibrarySound(d.libreset);
+  } else if (d.libdel !== undefined) {
+    deleteLibrarySound(d.libdel);
   } else if (d.weather !== undefined) {
     chooseWeather(d.weather);
-    renderAmbience();
-    commitChange();
   } else if (d.loop !== undefined) {
     toggleLoop(d.loop);
-    renderAmbience();
-    commitChange();
   } else if (d.sfx !== undefined) {
     if (!soundEngine.on && enableSound()) renderAmbience();
     playSfx(d.sfx);
   } else {
     trackAction(button);
   }
+}
+
+/** Set while a range of the panel moves: the panel is not drawn again under the pointer. */
+let rangeMoving = false;
+
+/** What a range of the panel sets in the table; null for a range this participant may not move. */
+function rangeChange(vol: string, value: number): ((table: TableState) => void) | null {
+  if (vol === 'master') return (table) => void (table.volume = value);
+  if (isPlayerView()) return null;
+  if (vol === 'weather') return (table) => void (table.weather = { type: table.weather?.type ?? 'none', k: Math.max(0.1, value) });
+  if (vol.startsWith('loop:')) return (table) => void (sceneSoundToChange(table).loops[vol.slice(5)] = value);
+  if (vol.startsWith('trk:')) {
+    const id = vol.slice(4);
+    if (!sceneSound().tracks.some((t) => t?.id === id)) return null;
+    return (table) => {
+      const track = sceneSoundToChange(table).tracks.find((t) => t?.id === id);
+      if (track) track.vol = value;
+    };
+  }
+  return null;
 }
 
 /** A range moved: the value is set, heard at once, and saved on every step. */
@@ -164,24 +184,22 @@ export function onAmbienceInput(event: Event): void {
   if (!input || vol === undefined) return;
   const value = Math.min(1, Math.max(0, Number(input.value) / 100));
   if (!Number.isFinite(value)) return;
-  if (vol === 'master') {
-    state.volume = value;
-    glideMaster(value);
-    applySceneSound();
-  } else if (isPlayerView()) {
-    return;
-  } else if (vol === 'weather') {
-    state.weather = { type: state.weather?.type ?? 'none', k: Math.max(0.1, value) };
-  } else if (vol.startsWith('loop:')) {
-    sceneSound().loops[vol.slice(5)] = value;
-    applySceneSound();
-  } else if (vol.startsWith('trk:')) {
-    const track = sceneSound().tracks.find((t) => t?.id === vol.slice(4));
-    if (!track) return;
-    track.vol = value;
-    applySceneSound();
-  } else {
-    return;
+  const change = rangeChange(vol, value);
+  if (!change) return;
+  if (vol === 'master') glideMaster(value);
+  rangeMoving = true;
+  try {
+    changeTable({ ambience: true }, change);
+  } finally {
+    rangeMoving = false;
   }
-  commitChange();
+}
+
+/** The scene's sound, its weather and the panel follow a change of the table. */
+export function followAmbienceChange(change: ChangeRecord): void {
+  if (!change.ambience && !change.scene && !change.whole) return;
+  applySceneSound();
+  // A table coming in: the weather starts anew (another scene restarts it as it is drawn).
+  if (change.whole) rebuildWeather();
+  if (!rangeMoving) renderAmbience();
 }

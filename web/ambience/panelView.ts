@@ -1,6 +1,7 @@
 // The ambience panel's markup for the displayed scene and this page's role.
 import { escapeHtml } from '../core/helpers';
 import type { SceneSound, SoundTrack } from '../model/ambience';
+import type { DeepReadonly } from '../model/readonly';
 import { customSoundKey, getSoundLibrary, isLibraryAddition, loopList, masterVolume, NEW_LOOP_VOLUME, NEW_TRACK_VOLUME, safeVolume, sfxList, type SoundEntry } from './soundLibrary';
 import { readWeather, WEATHER_TYPES } from './weather';
 
@@ -11,7 +12,7 @@ export interface AmbienceView {
   player: boolean;
   on: boolean;
   edit: boolean;
-  sound: SceneSound;
+  sound: DeepReadonly<SceneSound>;
   weather: unknown;
 }
 
@@ -39,14 +40,14 @@ function volumeRow(label: string): string {
   return `<div class="ambrow"><span>${label}</span>${range('master', label, percent(masterVolume()))}<button type="button" data-act="mute">Couper</button></div>`;
 }
 
-function loopRow(entry: SoundEntry, sound: SceneSound, edit: boolean): string {
+function loopRow(entry: SoundEntry, sound: DeepReadonly<SceneSound>, edit: boolean): string {
   const on = Object.hasOwn(sound.loops, entry.id);
   const name = escapeHtml(entry.name);
   const value = on ? percent(safeVolume(sound.loops[entry.id], NEW_LOOP_VOLUME)) : percent(NEW_LOOP_VOLUME);
   return `<div class="ambrow">${pill('data-loop', entry.id, name + mine(entry.id), on)}${range('loop:' + entry.id, 'Volume ' + entry.name, value, 0, !on)}${libraryButtons(entry.id, edit)}</div>`;
 }
 
-function trackRow(track: SoundTrack): string {
+function trackRow(track: DeepReadonly<SoundTrack>): string {
   const id = escapeHtml(track.id);
   const name = escapeHtml(track.name);
   const play = track.playing

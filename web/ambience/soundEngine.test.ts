@@ -1,11 +1,14 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { provideRoutine, routines } from '../core/routines';
 import { writableTable as state } from '../core/state';
+import { onTableChange, type TableChange } from '../core/table-changes';
 import { imageStore } from '../maps/imageStore';
-import { applySceneSound, LOOP_TEARDOWN_MS, playSfx, restartLoop, soundEngine, startAudio, stopAllSound, trackElement } from './soundEngine';
+import { applySceneSound, LOOP_TEARDOWN_MS, playSfx, soundEngine, startAudio, stopAllSound, trackElement } from './soundEngine';
 import { asContext, fakeAudioContext, type FakeAudioContext, type FakeNode } from './testAudio';
 
 let ctx: FakeAudioContext;
+let changes: TableChange[] = [];
+onTableChange((change) => void changes.push(change));
 
 function enable(): void {
   startAudio(() => asContext(ctx));
@@ -90,15 +93,6 @@ describe('loops', () => {
     expect(soundEngine.loops.wind.source).toBe('libB');
   });
 
-  it('restartLoop swaps the sound of a playing loop', () => {
-    enable();
-    state.sound.loops = { night: 0.3 };
-    applySceneSound();
-    const before = loopGain('night');
-    restartLoop('night');
-    expect(loopGain('night')).not.toBe(before);
-  });
-
   it('a custom loop stopped before its file is decoded never starts', async () => {
     let release: (value: unknown) => void = () => {};
     vi.spyOn(imageStore, 'get').mockReturnValue(new Promise((done) => (release = done)));
@@ -142,22 +136,20 @@ describe('tracks', () => {
 
   it('a track that ends without looping stops and the table is saved, whatever record it now has', async () => {
     const save = vi.fn();
-    const redraw = vi.fn();
-    const { doSave, renderAmbience } = routines;
+    const { doSave } = routines;
     provideRoutine('doSave', save);
-    provideRoutine('renderAmbience', redraw);
     enable();
     state.sound.tracks = [track({ loop: false })];
     applySceneSound();
     const el = (await trackElement(state.sound.tracks[0]))!;
     // A received state brings a new record of the same track meanwhile.
     state.sound.tracks = [track({ loop: false })];
+    changes = [];
     el.dispatchEvent(new Event('ended'));
     expect(state.sound.tracks[0].playing).toBe(false);
     expect(save).toHaveBeenCalledTimes(1);
-    expect(redraw).toHaveBeenCalled();
+    expect(changes).toEqual([{ ambience: true, origin: 'local' }]);
     provideRoutine('doSave', doSave);
-    provideRoutine('renderAmbience', renderAmbience);
   });
 
   it('a track of a scene left behind is paused and kept', async () => {

@@ -1,10 +1,13 @@
 // The page's one audio engine: the Web Audio graph, the ambience loops and track players kept in
 // step with the displayed scene, and the one-shot effects. Silent until this page's user enables it.
 import { routines } from '../core/routines';
-import { commitChange } from '../core/table-changes';
+import { changeTable } from '../core/table-changes';
 import { imageStore } from '../maps/imageStore';
 import type { SoundTrack } from '../model/ambience';
-import { BUILTIN_LOOPS, customSoundKey, loopList, masterVolume, NEW_LOOP_VOLUME, NEW_TRACK_VOLUME, safeVolume, sceneSound, sceneTracks } from './soundLibrary';
+import type { DeepReadonly } from '../model/readonly';
+import {
+  BUILTIN_LOOPS, customSoundKey, loopList, masterVolume, NEW_LOOP_VOLUME, NEW_TRACK_VOLUME, safeVolume, sceneSound, sceneSoundToChange, sceneTracks,
+} from './soundLibrary';
 import { makeNoise, synthesizeSfx } from './sfxSynth';
 import { createAudioContext } from '../core/audio';
 
@@ -159,7 +162,7 @@ export function startLoop(id: string): LoopHandle {
 }
 
 /** The track's player, made once from its stored file; null when nothing is stored. */
-export function trackElement(track: SoundTrack): Promise<HTMLAudioElement | null> {
+export function trackElement(track: DeepReadonly<SoundTrack>): Promise<HTMLAudioElement | null> {
   const kept = soundEngine.els[track.id];
   if (kept) return Promise.resolve(kept);
   let pending = pendingElements.get(track.id);
@@ -170,7 +173,7 @@ export function trackElement(track: SoundTrack): Promise<HTMLAudioElement | null
   return pending;
 }
 
-async function makeTrackElement(track: SoundTrack): Promise<HTMLAudioElement | null> {
+async function makeTrackElement(track: DeepReadonly<SoundTrack>): Promise<HTMLAudioElement | null> {
   const value = await imageStore.get(String(track.key));
   if (value === null || value === undefined) return null;
   let src: string;
@@ -183,18 +186,18 @@ async function makeTrackElement(track: SoundTrack): Promise<HTMLAudioElement | n
   const id = track.id;
   el.addEventListener('ended', () => {
     // A received state or an undo step may have replaced the track's record since the player was made.
-    const current = sceneTracks().find((t) => t.id === id);
-    if (el.loop || !current) return;
-    current.playing = false;
-    routines.renderAmbience();
-    commitChange();
+    if (el.loop || !sceneTracks().some((t) => t.id === id)) return;
+    changeTable({ ambience: true }, (table) => {
+      const current = sceneSoundToChange(table).tracks.find((t) => t?.id === id);
+      if (current) current.playing = false;
+    });
   });
   soundEngine.els[track.id] = el;
   return el;
 }
 
 /** Brings the player in line with its track, when the track is still in the displayed scene. */
-function driveTrack(el: HTMLAudioElement, track: SoundTrack): void {
+function driveTrack(el: HTMLAudioElement, track: DeepReadonly<SoundTrack>): void {
   if (!soundEngine.on || !sceneTracks().includes(track)) return;
   el.loop = track.loop !== false;
   el.volume = safeVolume(safeVolume(track.vol, NEW_TRACK_VOLUME) * masterVolume(), 0);
@@ -258,12 +261,6 @@ export function stopAllSound(): void {
   for (const loop of Object.values(soundEngine.loops)) loop.stop();
   soundEngine.loops = {};
   for (const el of Object.values(soundEngine.els)) if (!el.paused) el.pause();
-}
-
-export function restartLoop(id: string): void {
-  soundEngine.loops[id]?.stop();
-  delete soundEngine.loops[id];
-  applySceneSound();
 }
 
 /** The master volume glides to its new value; the tracks follow at the next `applySceneSound`. */

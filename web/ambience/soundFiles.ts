@@ -2,12 +2,13 @@
 import { escapeHtml } from '../core/helpers';
 import { routines } from '../core/routines';
 import { state } from '../core/state';
-import { commitChange } from '../core/table-changes';
+import { changeTable } from '../core/table-changes';
 import { makeId } from '../maps/assetKeys';
 import { imageStore } from '../maps/imageStore';
 import type { SceneSound } from '../model/ambience';
-import { soundEngine, restartLoop } from './soundEngine';
-import { builtinLabel, getSoundLibrary, libraryName, NEW_TRACK_VOLUME, sceneSound, trackName } from './soundLibrary';
+import type { DeepReadonly } from '../model/readonly';
+import { soundEngine } from './soundEngine';
+import { builtinLabel, getSoundLibrary, libraryName, NEW_TRACK_VOLUME, sceneSoundToChange, soundLibraryToChange, trackName } from './soundLibrary';
 
 export const MAX_SOUND_FILE = 40 * 1024 * 1024;
 export const TOO_HEAVY = 'Ce fichier audio est trop lourd (40 Mo maximum).';
@@ -22,7 +23,7 @@ export function setPendingLibraryImport(pending: LibraryImport | null): void {
   pendingLibraryImport = pending;
 }
 
-const tracksOf = (sound: SceneSound | undefined) => (sound && Array.isArray(sound.tracks) ? sound.tracks : []);
+const tracksOf = (sound: DeepReadonly<SceneSound> | undefined) => (sound && Array.isArray(sound.tracks) ? sound.tracks : []);
 
 /** Whether a scene's track or the campaign's library still refers to the key (scenes may share keys). */
 export function isSoundKeyUsed(key: string): boolean {
@@ -57,9 +58,7 @@ export async function importTrack(file: File): Promise<void> {
     routines.showSystemLine(NOT_STORED);
     return;
   }
-  sceneSound().tracks.push(track);
-  routines.renderAmbience();
-  commitChange();
+  changeTable({ ambience: true }, (table) => void sceneSoundToChange(table).tracks.push(track));
   routines.showSystemLine('Le son <b>' + escapeHtml(track.name) + '</b> est ajouté à la scène.');
 }
 
@@ -75,21 +74,19 @@ export async function importLibrarySound(file: File | undefined): Promise<void> 
     routines.showSystemLine(NOT_STORED);
     return;
   }
-  const lib = getSoundLibrary();
   const bold = '<b>' + escapeHtml(name) + '</b>';
   if (pending.mode === 'over') {
-    const previous = Object.hasOwn(lib.over, pending.k) ? lib.over[pending.k]?.key : undefined;
-    lib.over[pending.k] = { key, name };
+    const { over } = getSoundLibrary();
+    const previous = Object.hasOwn(over, pending.k) ? over[pending.k]?.key : undefined;
+    // The loop's new file takes its place in the scene's sound at once.
+    changeTable({ ambience: true }, (table) => void (soundLibraryToChange(table).over[pending.k] = { key, name }));
     if (previous) releaseSoundFile(previous);
-    restartLoop(pending.k);
     routines.showSystemLine('Le son « ' + escapeHtml(builtinLabel(pending.k)) + ' » est remplacé par ' + bold + '.');
   } else if (pending.mode === 'newloop') {
-    lib.loops.push({ id: makeId('cl'), name, key });
+    changeTable({ ambience: true }, (table) => void soundLibraryToChange(table).loops.push({ id: makeId('cl'), name, key }));
     routines.showSystemLine('Nouvelle ambiance ' + bold + ' ajoutée.');
   } else {
-    lib.sfx.push({ id: makeId('cs'), name, key });
+    changeTable({ ambience: true }, (table) => void soundLibraryToChange(table).sfx.push({ id: makeId('cs'), name, key }));
     routines.showSystemLine('Nouvel effet ' + bold + ' ajouté.');
   }
-  routines.renderAmbience();
-  commitChange();
 }

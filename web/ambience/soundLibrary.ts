@@ -1,7 +1,8 @@
 // The sounds a table can play: the built-in loops and effects, the campaign's own files that
 // replace or add to them, and the scene's sound state read so that no audio parameter throws.
-import { state } from '../core/state';
+import { state, type TableState } from '../core/state';
 import type { CustomSound, SceneSound, SoundLibrary, SoundTrack } from '../model/ambience';
+import type { DeepReadonly } from '../model/readonly';
 
 export interface SoundEntry {
   id: string;
@@ -38,18 +39,24 @@ function isRecord(value: unknown): value is Record<string, unknown> {
   return !!value && typeof value === 'object' && !Array.isArray(value);
 }
 
-/** The campaign's library, created empty when missing or unreadable. */
-export function getSoundLibrary(): SoundLibrary {
-  const lib = state.soundLib as unknown;
-  if (!isRecord(lib)) state.soundLib = { over: {}, loops: [], sfx: [] };
-  const l = state.soundLib;
+/** The campaign's library; what is missing or unreadable in it reads as empty. */
+export function getSoundLibrary(): DeepReadonly<SoundLibrary> {
+  const lib: unknown = state.soundLib;
+  const l = isRecord(lib) ? (lib as DeepReadonly<Partial<SoundLibrary>>) : {};
+  return { over: isRecord(l.over) ? l.over : {}, loops: Array.isArray(l.loops) ? l.loops : [], sfx: Array.isArray(l.sfx) ? l.sfx : [] };
+}
+
+/** The library of a table being changed, made whole in place so that it can be edited. */
+export function soundLibraryToChange(table: TableState): SoundLibrary {
+  if (!isRecord(table.soundLib)) table.soundLib = { over: {}, loops: [], sfx: [] };
+  const l = table.soundLib;
   if (!isRecord(l.over)) l.over = {};
   if (!Array.isArray(l.loops)) l.loops = [];
   if (!Array.isArray(l.sfx)) l.sfx = [];
   return l;
 }
 
-const named = (sounds: CustomSound[]): SoundEntry[] => sounds.filter(isRecord).map((s) => ({ id: String(s.id), name: String(s.name) }));
+const named = (sounds: readonly DeepReadonly<CustomSound>[]): SoundEntry[] => sounds.filter(isRecord).map((s) => ({ id: String(s.id), name: String(s.name) }));
 
 export function loopList(): SoundEntry[] {
   return [...BUILTIN_LOOPS.map(({ id, name }) => ({ id, name })), ...named(getSoundLibrary().loops)];
@@ -83,17 +90,24 @@ export function masterVolume(): number {
   return safeVolume(state.volume, DEFAULT_MASTER_VOLUME);
 }
 
-/** The displayed scene's sounds, made whole in place so the panel can edit them. */
-export function sceneSound(): SceneSound {
-  if (!isRecord(state.sound)) state.sound = { loops: {}, tracks: [] };
-  const s = state.sound;
+/** The displayed scene's sounds; what is missing or unreadable in them reads as none. */
+export function sceneSound(): DeepReadonly<SceneSound> {
+  const sound: unknown = state.sound;
+  const s = isRecord(sound) ? (sound as DeepReadonly<Partial<SceneSound>>) : {};
+  return { loops: isRecord(s.loops) ? s.loops : {}, tracks: Array.isArray(s.tracks) ? s.tracks : [] };
+}
+
+/** The displayed scene's sounds in a table being changed, made whole in place so that they can be edited. */
+export function sceneSoundToChange(table: TableState): SceneSound {
+  if (!isRecord(table.sound)) table.sound = { loops: {}, tracks: [] };
+  const s = table.sound;
   if (!isRecord(s.loops)) s.loops = {};
   if (!Array.isArray(s.tracks)) s.tracks = [];
   return s;
 }
 
 /** The scene's tracks that can be played; a malformed entry is skipped, not repaired. */
-export function sceneTracks(): SoundTrack[] {
+export function sceneTracks(): DeepReadonly<SoundTrack>[] {
   return sceneSound().tracks.filter((t) => isRecord(t) && typeof t.id === 'string');
 }
 

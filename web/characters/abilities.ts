@@ -1,14 +1,16 @@
 // Capacities, spells and traits with limited uses: the sheet's list, its editor and the one-click use.
 import type { SheetAbility, Token } from './types';
-import { escapeHtml, getSheetToken } from '../core/helpers';
+import { escapeHtml, getSheetToken, type ReadonlyToken } from '../core/helpers';
 import { routines } from '../core/routines';
-import { commitChange } from '../core/table-changes';
 import { showToast } from '../core/toast';
-import { ui } from '../core/state';
+import type { DeepReadonly } from '../model/readonly';
 import { postChatMessage } from '../dice/chatFeed';
 import { speakerFor } from '../dice/speakers';
 import { activeCustomSystem } from './customRules';
 import { sheetUi } from './sheetState';
+import { changeToken } from './tokenChange';
+
+type ReadonlyAbility = DeepReadonly<SheetAbility>;
 
 export const ABILITY_KINDS: readonly [string, string][] = [
   ['cap', 'Capacité'],
@@ -29,12 +31,15 @@ function whole(value: unknown): number {
   return Number.isFinite(n) ? n : 0;
 }
 
-export function abilitiesOf(token: Token | undefined): SheetAbility[] {
+/** The sheet's abilities: writable from a token being changed, read-only from the table as shown. */
+export function abilitiesOf(token: Token | undefined): SheetAbility[];
+export function abilitiesOf(token: ReadonlyToken | undefined): readonly ReadonlyAbility[];
+export function abilitiesOf(token: ReadonlyToken | undefined): readonly ReadonlyAbility[] {
   const list = token?.sheet?.abil;
-  return Array.isArray(list) ? (list as SheetAbility[]) : [];
+  return Array.isArray(list) ? list : [];
 }
 
-export function abilityKindLabel(ability: SheetAbility): string {
+export function abilityKindLabel(ability: ReadonlyAbility): string {
   if (ability.kind === 'sort') {
     const lvl = whole(ability.lvl);
     return lvl > 0 ? `Sort niv. ${lvl}` : 'Tour de magie';
@@ -42,7 +47,7 @@ export function abilityKindLabel(ability: SheetAbility): string {
   return ABILITY_KINDS.find(([k]) => k === ability.kind)?.[1] ?? 'Capacité';
 }
 
-export function usesLeft(ability: SheetAbility): number {
+export function usesLeft(ability: ReadonlyAbility): number {
   return Math.max(0, whole(ability.uses) - whole(ability.used));
 }
 
@@ -50,7 +55,7 @@ function option(value: string, label: string, current: unknown): string {
   return `<option value="${escapeHtml(value)}"${value === String(current ?? '') ? ' selected' : ''}>${escapeHtml(label)}</option>`;
 }
 
-function usePips(ability: SheetAbility, index: number): string {
+function usePips(ability: ReadonlyAbility, index: number): string {
   const uses = whole(ability.uses);
   if (uses <= 0) return '';
   const left = usesLeft(ability);
@@ -65,7 +70,7 @@ function usePips(ability: SheetAbility, index: number): string {
   return `<div class="uses"><span class="pips">${pips}</span><small>${left} / ${uses}${rech}</small></div>`;
 }
 
-function editorHtml(ability: SheetAbility, index: number): string {
+function editorHtml(ability: ReadonlyAbility, index: number): string {
   const p = `sheet.abil.${index}`;
   const spell = ability.kind === 'sort';
   const level =
@@ -87,7 +92,7 @@ function editorHtml(ability: SheetAbility, index: number): string {
   );
 }
 
-export function abilitiesHtml(token: Token, title = 'Notes'): string {
+export function abilitiesHtml(token: ReadonlyToken, title = 'Notes'): string {
   const list = abilitiesOf(token);
   const rows = list.map((a, i) => {
     const edited = sheetUi.editedAbilityIndex === i;
@@ -115,16 +120,18 @@ export function abilitiesHtml(token: Token, title = 'Notes'): string {
   );
 }
 
-export function toggleAbilityUse(token: Token, index: number, spend: boolean): void {
+export function toggleAbilityUse(token: ReadonlyToken, index: number, spend: boolean): void {
   const ability = abilitiesOf(token)[index];
   if (!ability) return;
-  ability.used = Math.max(0, Math.min(whole(ability.uses), whole(ability.used) + (spend ? 1 : -1)));
+  changeToken(token.id, {}, (t) => {
+    const changed = abilitiesOf(t)[index];
+    if (changed) changed.used = Math.max(0, Math.min(whole(changed.uses), whole(changed.used) + (spend ? 1 : -1)));
+  });
   if (spend) {
-    const left = whole(ability.uses) - ability.used;
+    const left = whole(ability.uses) - whole(ability.used);
     const name = ability.name ? `<strong>${escapeHtml(ability.name)}</strong>` : 'une capacité';
     routines.showSystemLine(`<strong>${escapeHtml(token.name)}</strong> utilise ${name} (${left} restante${plural(left)}).`);
   }
-  commitChange({ side: true });
 }
 
 export function rechargeAbilities(token: Token, rest: 'court' | 'long'): void {
@@ -133,7 +140,7 @@ export function rechargeAbilities(token: Token, rest: 'court' | 'long'): void {
   }
 }
 
-function postAbilityCard(token: Token, ability: SheetAbility, sub: string): void {
+function postAbilityCard(token: ReadonlyToken, ability: ReadonlyAbility, sub: string): void {
   void postChatMessage({
     type: 'abil',
     sp: speakerFor(token.id),
@@ -143,7 +150,7 @@ function postAbilityCard(token: Token, ability: SheetAbility, sub: string): void
   });
 }
 
-export function useAbility(token: Token, index: number): void {
+export function useAbility(token: ReadonlyToken, index: number): void {
   const ability = abilitiesOf(token)[index];
   if (!ability) return;
   const limited = whole(ability.uses) > 0;
@@ -153,13 +160,14 @@ export function useAbility(token: Token, index: number): void {
   }
   let sub = abilityKindLabel(ability);
   if (limited) {
-    ability.used = whole(ability.used) + 1;
+    changeToken(token.id, {}, (t) => {
+      const used = abilitiesOf(t)[index];
+      if (used) used.used = whole(used.used) + 1;
+    });
     const left = usesLeft(ability);
     sub += ` · ${left} restante${plural(left)}`;
   }
   postAbilityCard(token, ability, sub);
-  // The side column and, when this token's sheet is open, the sheet follow through the change.
-  commitChange({ side: true });
 }
 
 function newAbility(kind: string): SheetAbility {
@@ -175,14 +183,19 @@ export function handleAbilityClick(event: Event): boolean {
   const el = target.closest<HTMLElement>('[data-aadd],[data-aopen],[data-aedit],[data-adel],[data-ause],[data-ashare]');
   if (!el) return false;
   const d = el.dataset;
-  const list = Array.isArray(token.sheet.abil) ? (token.sheet.abil as SheetAbility[]) : (token.sheet.abil = []);
+  const list = abilitiesOf(token);
   if (d.aadd !== undefined) {
-    list.push(newAbility(d.aadd));
-    sheetUi.editedAbilityIndex = list.length - 1;
+    const kind = d.aadd;
+    sheetUi.editedAbilityIndex = list.length;
     sheetUi.openAbilityIndex = -1;
     sheetUi.sheetSectionsOpen.caps = true;
-    commitChange({ side: true });
-    document.querySelector<HTMLInputElement>(`#sheetBody [data-p="sheet.abil.${list.length - 1}.name"]`)?.select();
+    changeToken(token.id, {}, (t) => {
+      const sheet = t.sheet;
+      if (!sheet) return;
+      if (!Array.isArray(sheet.abil)) sheet.abil = [];
+      abilitiesOf(t).push(newAbility(kind));
+    });
+    document.querySelector<HTMLInputElement>(`#sheetBody [data-p="sheet.abil.${sheetUi.editedAbilityIndex}.name"]`)?.select();
     return true;
   }
   if (d.ause !== undefined) {
@@ -205,12 +218,12 @@ export function handleAbilityClick(event: Event): boolean {
     sheetUi.editedAbilityIndex = sheetUi.editedAbilityIndex === i ? -1 : i;
     sheetUi.openAbilityIndex = -1;
   } else if (d.adel !== undefined) {
-    list.splice(Number(d.adel), 1);
+    const at = Number(d.adel);
     sheetUi.editedAbilityIndex = -1;
     sheetUi.openAbilityIndex = -1;
-    commitChange({ side: true });
+    changeToken(token.id, {}, (t) => void abilitiesOf(t).splice(at, 1));
     return true;
   }
-  if (ui.sheetTokenId === token.id) routines.renderSheet();
+  routines.renderSheet();
   return true;
 }

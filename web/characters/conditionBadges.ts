@@ -1,5 +1,5 @@
 // The condition badges around a token on the board: at most six, centred on its upper-right diagonal.
-import type { Token } from './types';
+import type { ReadonlyToken } from '../core/helpers';
 import { tokenConditions } from './conditions';
 
 const MAX_BADGES = 6;
@@ -31,7 +31,7 @@ export function badgeLayout(count: number, cx: number, cy: number, r: number): {
   return out;
 }
 
-export function drawConditionBadges(ctx: CanvasRenderingContext2D, token: Token, cx: number, cy: number, r: number): void {
+export function drawConditionBadges(ctx: CanvasRenderingContext2D, token: ReadonlyToken, cx: number, cy: number, r: number): void {
   const conds = tokenConditions(token);
   if (!conds.length) return;
   const spots = badgeLayout(conds.length, cx, cy, r);

@@ -2,11 +2,15 @@ import { beforeEach, describe, expect, it } from 'vitest';
 import type { Token } from './types';
 import { provideRoutine } from '../core/routines';
 import { declareAllFallbacks } from '../fallbacks';
+import { writableTable as state } from '../core/state';
 import { CONDITIONS, clampConditionDuration, conditionsHtml, setConditionDuration, tickConditions, toggleCondition } from './conditions';
 import { badgeLayout } from './conditionBadges';
 
+/** A token on the board: changes reach a token through the table. */
 function tok(extra: Partial<Token> = {}): Token {
-  return { id: 3, name: 'Nyx <i>', color: '#7d2018', x: 0, y: 0, size: 1, hp: 5, max: 5, init: 0, vision: 0, hidden: false, ...extra };
+  const t: Token = { id: 3, name: 'Nyx <i>', color: '#7d2018', x: 0, y: 0, size: 1, hp: 5, max: 5, init: 0, vision: 0, hidden: false, ...extra };
+  state.tokens = [t];
+  return t;
 }
 
 let lines: string[];

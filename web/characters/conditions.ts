@@ -1,10 +1,9 @@
 // The fifteen conditions a token can carry, their timing in combat rounds and their sheet chips.
 import type { Token } from './types';
-import { escapeHtml } from '../core/helpers';
+import { escapeHtml, type ReadonlyToken } from '../core/helpers';
 import { routines } from '../core/routines';
-import { commitChange } from '../core/table-changes';
-import { ui } from '../core/state';
 import { sheetUi } from './sheetState';
+import { changeToken, changeTokenInPlace } from './tokenChange';
 
 export interface Condition {
   key: string;
@@ -46,7 +45,7 @@ export function conditionByKey(key: string): Condition | undefined {
 }
 
 /** The token's known conditions in the order they were set; unknown keys are ignored. */
-export function tokenConditions(token: Token): Condition[] {
+export function tokenConditions(token: ReadonlyToken): Condition[] {
   return (Array.isArray(token.conds) ? token.conds : []).flatMap((k) => BY_KEY.get(k) ?? []);
 }
 
@@ -64,7 +63,7 @@ export function clampConditionDuration(value: unknown): number {
 }
 
 /** The chips row of a sheet; `readOnly` shows the durations as text without picker or removal. */
-export function conditionsHtml(token: Token, readOnly = false): string {
+export function conditionsHtml(token: ReadonlyToken, readOnly = false): string {
   const timers = token.condT ?? {};
   const chips = tokenConditions(token).map((c) => {
     const left = timers[c.key];
@@ -97,36 +96,37 @@ export function conditionsHtml(token: Token, readOnly = false): string {
   return `<div class="conds">${chips.join('')}</div>${picker}`;
 }
 
-export function toggleCondition(token: Token, key: string): void {
+export function toggleCondition(token: ReadonlyToken, key: string): void {
   const c = BY_KEY.get(key);
   if (!c) return;
-  const conds = Array.isArray(token.conds) ? token.conds : (token.conds = []);
-  const at = conds.indexOf(key);
+  const added = !token.conds?.includes(key);
+  changeToken(token.id, {}, (t) => {
+    const conds = Array.isArray(t.conds) ? t.conds : (t.conds = []);
+    const at = conds.indexOf(key);
+    if (at >= 0) {
+      conds.splice(at, 1);
+      if (t.condT) delete t.condT[key];
+    } else {
+      conds.push(key);
+    }
+  });
   const name = `<strong>${escapeHtml(token.name)}</strong>`;
-  if (at >= 0) {
-    conds.splice(at, 1);
-    if (token.condT) delete token.condT[key];
-  } else {
-    conds.push(key);
-  }
-  const added = at < 0;
   if (key === 'concentration') routines.showSystemLine(`${name}${added ? ' se concentre sur un sort.' : ' perd sa concentration.'}`);
   else routines.showSystemLine(`${name}${added ? ' est maintenant ' : ' n’est plus '}${escapeHtml(c.label.toLowerCase())}.`);
-  commitChange();
-  if (ui.sheetTokenId === token.id) routines.renderSheet();
-  routines.renderCombatBar();
 }
 
-export function setConditionDuration(token: Token, key: string, value: unknown): void {
+/** A duration typed in its chip's field, which shows it already. */
+export function setConditionDuration(token: ReadonlyToken, key: string, value: unknown): void {
   if (!BY_KEY.has(key)) return;
-  const timers = token.condT && typeof token.condT === 'object' ? token.condT : (token.condT = {});
   const rounds = clampConditionDuration(value);
-  if (rounds === 0) delete timers[key];
-  else timers[key] = rounds;
-  commitChange();
+  changeTokenInPlace(token.id, {}, (t) => {
+    const timers = t.condT && typeof t.condT === 'object' ? t.condT : (t.condT = {});
+    if (rounds === 0) delete timers[key];
+    else timers[key] = rounds;
+  });
 }
 
-/** One turn passes to the token: each timed condition loses a round; those at 0 end. */
+/** One turn passes to the token, taken writable inside a change of the table: each timed condition loses a round; those at 0 end. */
 export function tickConditions(token: Token | null | undefined): void {
   if (!token || !token.condT || typeof token.condT !== 'object') return;
   const conds = Array.isArray(token.conds) ? token.conds : [];
@@ -149,5 +149,4 @@ export function tickConditions(token: Token | null | undefined): void {
   if (ended.length) {
     routines.postSystemLine(`Fin d’effet : <strong>${escapeHtml(token.name)}</strong> n’est plus ${escapeHtml(ended.join(', '))}.`);
   }
-  if (ui.sheetTokenId === token.id) routines.renderSheetWindow();
 }

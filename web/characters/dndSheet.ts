@@ -1,7 +1,8 @@
 // The D&D 5e sheet of the window: its markup from the token, its two columns, and the computed
 // values refreshed in place while the user types.
-import type { Attack, CharacterSheet, StatKey, Token } from './types';
-import { escapeHtml, ownsToken } from '../core/helpers';
+import type { Attack, CharacterSheet, StatKey } from './types';
+import { escapeHtml, ownsToken, type ReadonlyToken } from '../core/helpers';
+import type { DeepReadonly } from '../model/readonly';
 import { session } from '../core/session';
 import { routines } from '../core/routines';
 import { DND_SKILLS, DND_STATS, DND_STAT_NAMES, STAT_ABBR } from './rules';
@@ -23,6 +24,8 @@ import { abilitiesHtml } from './abilities';
 import { coinsHtml, DND_COINS, heroPortraitHtml, itemsHtml, sheetHeroHtml, trackingSectionHtml } from './sheetBlocks';
 import { sheetUi } from './sheetState';
 
+type ReadonlySheet = DeepReadonly<CharacterSheet>;
+
 export const SPELL_STATS: readonly [string, string][] = [
   ['', 'Aucune'],
   ['int', 'Intelligence'],
@@ -33,11 +36,11 @@ export const SPELL_STATS: readonly [string, string][] = [
 export const REDUCED_VIEW_LINE = 'Seuls son joueur et le maître du jeu peuvent voir cette fiche.';
 
 /** Who sees only the portrait, name, kind and conditions of a sheet: players who do not own it. */
-export function seesReducedSheet(token: Token): boolean {
+export function seesReducedSheet(token: ReadonlyToken): boolean {
   return (session.role === 'player' || session.spectator) && !ownsToken(token);
 }
 
-export function reducedSheetHtml(token: Token): string {
+export function reducedSheetHtml(token: ReadonlyToken): string {
   return (
     heroPortraitHtml(token) +
     `<div class="rname">${escapeHtml(token.name)}</div><div class="sub">${token.pj ? 'Personnage joueur' : 'Créature'}</div>` +
@@ -63,7 +66,7 @@ function statOptions(current: unknown): string {
   return DND_STATS.map((k) => `<option value="${k}"${k === current ? ' selected' : ''}>${DND_STAT_NAMES[k]}</option>`).join('');
 }
 
-function identitySection(sheet: CharacterSheet): string {
+function identitySection(sheet: ReadonlySheet): string {
   const field = (label: string, key: string, placeholder = '') => `<label>${label} ${text(`sheet.${key}`, sheet[key], placeholder)}</label>`;
   const levels = Array.from({ length: 20 }, (_, i) => `<option value="${i + 1}">`).join('');
   return (
@@ -87,7 +90,7 @@ function identitySection(sheet: CharacterSheet): string {
   );
 }
 
-function attackEditor(attack: Attack, i: number): string {
+function attackEditor(attack: DeepReadonly<Attack>, i: number): string {
   const p = `sheet.attacks.${i}`;
   return (
     `<div class="ed"><label>Nom ${text(`${p}.name`, attack.name)}</label>` +
@@ -103,7 +106,7 @@ function attackEditor(attack: Attack, i: number): string {
   );
 }
 
-function actionsSection(sheet: CharacterSheet): string {
+function actionsSection(sheet: ReadonlySheet): string {
   const rows = (Array.isArray(sheet.attacks) ? sheet.attacks : []).map((a, i) => {
     const edited = sheetUi.editedAttackIndex === i;
     return (
@@ -121,7 +124,7 @@ function actionsSection(sheet: CharacterSheet): string {
   );
 }
 
-function statsSection(sheet: CharacterSheet): string {
+function statsSection(sheet: ReadonlySheet): string {
   const rows = DND_STATS.map((k) => {
     const name = DND_STAT_NAMES[k];
     return (
@@ -138,7 +141,7 @@ function statsSection(sheet: CharacterSheet): string {
   );
 }
 
-function skillsSection(sheet: CharacterSheet): string {
+function skillsSection(sheet: ReadonlySheet): string {
   const rows = DND_SKILLS.map((s) => {
     const pip = Math.max(0, Math.min(2, Number(sheet.skills?.[s.key]) || 0));
     return (
@@ -149,7 +152,7 @@ function skillsSection(sheet: CharacterSheet): string {
   return `<div class="skills">${rows.join('')}</div><p class="legend">Pastille dorée : maîtrise. Pastille rouge cerclée : expertise.</p>`;
 }
 
-function spellsSection(sheet: CharacterSheet): string {
+function spellsSection(sheet: ReadonlySheet): string {
   const current = typeof sheet.spellStat === 'string' ? sheet.spellStat : '';
   const select = `<label>Caractéristique d’incantation <select data-p="sheet.spellStat">${SPELL_STATS.map(
     ([k, l]) => `<option value="${k}"${k === current ? ' selected' : ''}>${l}</option>`,
@@ -176,8 +179,8 @@ export function joinSheetParts(parts: SheetParts): string {
   return `<div class="sleft">${parts.left}</div><div class="sright">${parts.sections.join('')}</div>`;
 }
 
-export function dndSheetParts(token: Token): SheetParts {
-  const sheet = token.sheet as CharacterSheet;
+export function dndSheetParts(token: ReadonlyToken): SheetParts {
+  const sheet = token.sheet as ReadonlySheet;
   const thp = Number(token.thp) || 0;
   const left =
     sheetHeroHtml(token) +
@@ -224,13 +227,13 @@ function fill(root: ParentNode, key: string, value: string): void {
 }
 
 /** The computed values of a D&D sheet, filled into its `data-d` slots without a rebuild. */
-export function refreshDndValues(token: Token, root: ParentNode): void {
-  const sheet = token.sheet as CharacterSheet | undefined;
+export function refreshDndValues(token: ReadonlyToken, root: ParentNode): void {
+  const sheet = token.sheet as ReadonlySheet | undefined;
   if (!sheet || sheet.kind === 'custom') return;
-  token.init = statModifier(sheet.stats?.dex);
   const level = Number(sheet.level) || 0;
   fill(root, 'sub', [level ? `Niveau ${level}` : '', String(sheet.race ?? '').trim(), String(sheet.cls ?? '').trim()].filter(Boolean).join(' · '));
-  fill(root, 'init', formatSigned(token.init));
+  // The initiative modifier is the DEX modifier: the write path keeps the token's in step.
+  fill(root, 'init', formatSigned(statModifier(sheet.stats?.dex)));
   for (const k of DND_STATS) {
     fill(root, `m-${k}`, formatSigned(statModifier(sheet.stats?.[k as StatKey])));
     fill(root, `sv-${k}`, formatSigned(saveBonus(sheet, k)));

@@ -1,11 +1,13 @@
 // Folders of the reserve: membership, the search, their open state kept per browser, and the
 // game master's folder actions.
-import type { Token } from './types';
 import type { RosterFolder } from '../model/campaign';
-import { state } from '../core/state';
-import { commitChange } from '../core/table-changes';
+import type { DeepReadonly } from '../model/readonly';
+import type { ReadonlyToken } from '../core/helpers';
+import { state, type TableState } from '../core/state';
+import { changeTable } from '../core/table-changes';
 import { makeId } from '../maps/assetKeys';
 import { sheetSubtitle } from './sheets';
+import { changeToken } from './tokenChange';
 
 export const FOLDER_NAME_MAX = 40;
 export const FOLDER_STORAGE_PREFIX = 'tb-fold-';
@@ -15,16 +17,21 @@ const EMPTY_FOLDER_NAME = 'Dossier';
 /** What the reserve shows now; never saved. */
 export const rosterView: { search: string; renamingFolderId: string | null } = { search: '', renamingFolderId: null };
 
-export function getFolders(): RosterFolder[] {
-  if (!Array.isArray(state.folders)) state.folders = [];
-  return state.folders;
+export function getFolders(): readonly DeepReadonly<RosterFolder>[] {
+  return Array.isArray(state.folders) ? state.folders : [];
 }
 
-export function folderOf(token: Token): RosterFolder | undefined {
+/** The folders of a table being changed, made on first use. */
+function foldersOf(table: TableState): RosterFolder[] {
+  if (!Array.isArray(table.folders)) table.folders = [];
+  return table.folders;
+}
+
+export function folderOf(token: ReadonlyToken): DeepReadonly<RosterFolder> | undefined {
   return token.folder ? getFolders().find((f) => f.id === token.folder) : undefined;
 }
 
-export function matchesRosterSearch(token: Token): boolean {
+export function matchesRosterSearch(token: ReadonlyToken): boolean {
   const q = rosterView.search;
   return !q || String(token.name ?? '').toLowerCase().includes(q) || sheetSubtitle(token).toLowerCase().includes(q);
 }
@@ -57,9 +64,8 @@ export function cleanFolderName(text: string): string {
 
 export function createFolder(): RosterFolder {
   const folder = { id: makeId('f'), name: NEW_FOLDER_NAME };
-  getFolders().push(folder);
   rosterView.renamingFolderId = folder.id;
-  commitChange({ side: true });
+  changeTable({ settings: true }, (table) => void foldersOf(table).push(folder));
   return folder;
 }
 
@@ -67,29 +73,34 @@ export function createFolder(): RosterFolder {
 export function renameFolder(folderId: string, text: string): void {
   if (rosterView.renamingFolderId !== folderId) return;
   rosterView.renamingFolderId = null;
-  const folder = getFolders().find((f) => f.id === folderId);
-  if (folder) folder.name = cleanFolderName(text);
-  commitChange({ side: true });
+  // Even a folder gone meanwhile is drawn again: the name field goes.
+  changeTable({ settings: true }, (table) => {
+    const folder = foldersOf(table).find((f) => f.id === folderId);
+    if (folder) folder.name = cleanFolderName(text);
+  });
 }
 
 /** Its characters stay in the reserve, loose. */
 export function deleteFolder(folderId: string): void {
-  const folders = getFolders();
-  const at = folders.findIndex((f) => f.id === folderId);
-  if (at < 0) return;
-  folders.splice(at, 1);
-  for (const t of state.roster ?? []) if (t.folder === folderId) delete t.folder;
+  if (!getFolders().some((f) => f.id === folderId)) return;
   if (rosterView.renamingFolderId === folderId) rosterView.renamingFolderId = null;
-  commitChange({ side: true });
+  const members = (state.roster ?? []).filter((t) => t.folder === folderId).map((t) => t.id);
+  changeTable({ settings: true, tokens: members }, (table) => {
+    const folders = foldersOf(table);
+    folders.splice(
+      folders.findIndex((f) => f.id === folderId),
+      1,
+    );
+    for (const t of table.roster ?? []) if (t.folder === folderId) delete t.folder;
+  });
 }
 
 /** A reserve token dropped on a folder, or on the loose list (no folder id). */
-export function moveToFolder(token: Token, folderId: string | null): void {
-  if (folderId && getFolders().some((f) => f.id === folderId)) {
-    token.folder = folderId;
-    storeFolderOpen(folderId, true);
-  } else {
-    delete token.folder;
-  }
-  commitChange({ side: true });
+export function moveToFolder(token: ReadonlyToken, folderId: string | null): void {
+  const into = folderId && getFolders().some((f) => f.id === folderId) ? folderId : null;
+  if (into) storeFolderOpen(into, true);
+  changeToken(token.id, {}, (t) => {
+    if (into) t.folder = into;
+    else delete t.folder;
+  });
 }

@@ -1,9 +1,9 @@
 // Start-up of the characters: the sheet repair that every table entry runs, the side column with
 // its party panel, the sheet window and the quick view, the moves between reserve and table, and
-// the side column redrawn when a change asks for it.
+// the side column and the sheet following the table's changes.
 import '../style/party.css';
 import '../style/sheet.css';
-import { provideRoutine, routines } from '../core/routines';
+import { provideRoutine } from '../core/routines';
 import { onTableChange } from '../core/table-changes';
 import { queryElement } from '../core/helpers';
 import { normalizeSheet } from './sheets';
@@ -20,6 +20,7 @@ import { tickConditions } from './conditions';
 import { drawConditionBadges } from './conditionBadges';
 import { bindSheetHandlers } from './sheetClick';
 import { sideTabsHtml } from '../compendium/sideTabs';
+import { followTableChange } from './sideRefresh';
 
 export function install(): void {
   provideRoutine('normalizeSheet', normalizeSheet);
@@ -47,9 +48,7 @@ export function install(): void {
   provideRoutine('drawConditionBadges', drawConditionBadges);
   bindSheetWindow();
   bindSheetHandlers();
-  onTableChange((change) => {
-    if (change.side) routines.renderSide();
-  });
+  onTableChange(followTableChange);
   bindSideColumn();
   bindBoardDrop();
   const portrait = queryElement<HTMLInputElement>('#portraitFile');

@@ -49,7 +49,7 @@ describe('a new token', () => {
     ['a name is cut to 24 characters', 'x'.repeat(30), '#7d2018', false, { name: 'x'.repeat(24) }],
     ['a colour that is not one falls back to the default', 'A', 'red;x', false, { color: '#7d2018' }],
   ])('%s', (_label, name, color, pj, expected) => {
-    const token = newToken(name, color, pj, [3, 4]);
+    const token = newToken(state, name, color, pj, [3, 4]);
     expect(token).toMatchObject({ ...expected, id: 10, x: 3, y: 4, hp: 10, max: 10, size: 1, hidden: false });
     expect(token.sheet).toBeTruthy();
     expect(state.nextId).toBe(11);
@@ -62,7 +62,7 @@ describe('a new token', () => {
     [undefined, 10],
   ])('under custom rules whose first gauge has max %s, starts with %s hit points', (max, hp) => {
     state.system = { id: 'custom', res: [{ key: 'pv', max: max as number }] };
-    expect(newToken('A', '#7d2018', false, [0, 0])).toMatchObject({ hp, max: hp });
+    expect(newToken(state, 'A', '#7d2018', false, [0, 0])).toMatchObject({ hp, max: hp });
   });
 });
 

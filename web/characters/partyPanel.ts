@@ -1,9 +1,10 @@
 // The Groupe tab of the side column: the creation row, the table's characters, and the reserve
 // sorted into folders.
-import type { Token } from './types';
 import { state } from '../core/state';
 import { session } from '../core/session';
-import { avatarStyle, escapeHtml, getRoster, hpColor, ownsToken, queryElement, safeImageUrl } from '../core/helpers';
+import { avatarStyle, escapeHtml, getRoster, hpColor, ownsToken, queryElement, safeImageUrl, type ReadonlyToken } from '../core/helpers';
+import type { RosterFolder } from '../model/campaign';
+import type { DeepReadonly } from '../model/readonly';
 import { patchShownMarkup, shownMarkup } from '../core/markup-guard';
 import { isSelected } from '../board/selection';
 import { isDown, layerOf } from '../board/geometry';
@@ -19,7 +20,7 @@ export const SEARCH_FROM = 6;
 
 const isPlayer = () => session.role === 'player';
 
-function cardLine(token: Token): string {
+function cardLine(token: ReadonlyToken): string {
   const bits = [token.pj ? 'PJ' : 'PNJ'];
   const subtitle = sheetSubtitle(token);
   if (subtitle) bits.push(subtitle);
@@ -30,11 +31,11 @@ function cardLine(token: Token): string {
   return bits.map(escapeHtml).join(' · ');
 }
 
-function mayDrag(token: Token): boolean {
+function mayDrag(token: ReadonlyToken): boolean {
   return !isPlayer() || (ownsToken(token) && !session.spectator);
 }
 
-export function tokenCardHtml(token: Token, inReserve: boolean): string {
+export function tokenCardHtml(token: ReadonlyToken, inReserve: boolean): string {
   const hp = Number(token.hp) || 0;
   const max = Number(token.max) || 0;
   const thp = Number(token.thp) || 0;
@@ -79,13 +80,13 @@ class GroupTabMarkup implements GroupTabParts {
     this.frames[this.frames.length - 1] += html;
   }
 
-  card(token: Token, inReserve: boolean): void {
+  card(token: ReadonlyToken, inReserve: boolean): void {
     this.cards.push(tokenCardHtml(token, inReserve));
     this.frames.push('');
   }
 }
 
-function addFolder(out: GroupTabMarkup, folder: { id: string; name: string }, members: Token[]): void {
+function addFolder(out: GroupTabMarkup, folder: DeepReadonly<RosterFolder>, members: readonly ReadonlyToken[]): void {
   const searching = !!rosterView.search;
   const matching = members.filter(matchesRosterSearch);
   if (searching && !matching.length) return;
@@ -107,13 +108,13 @@ function addFolder(out: GroupTabMarkup, folder: { id: string; name: string }, me
   out.text('</div></details>');
 }
 
-function addFolders(out: GroupTabMarkup, reserve: Token[]): void {
+function addFolders(out: GroupTabMarkup, reserve: readonly ReadonlyToken[]): void {
   const search =
     reserve.length > SEARCH_FROM
       ? `<input type="search" id="resSearch" placeholder="Chercher dans la réserve…" aria-label="Chercher dans la réserve" value="${escapeHtml(rosterView.search)}">`
       : '';
   out.text(`<div class="rtools">${search}<button type="button" id="newFolder" title="Créer un dossier pour ranger tes personnages">+ Dossier</button></div>`);
-  const byFolder = new Map<string, Token[]>();
+  const byFolder = new Map<string, ReadonlyToken[]>();
   for (const t of reserve) if (t.folder) byFolder.set(t.folder, [...(byFolder.get(t.folder) ?? []), t]);
   for (const f of getFolders()) addFolder(out, f, byFolder.get(f.id) ?? []);
 }

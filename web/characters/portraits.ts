@@ -1,6 +1,6 @@
 // Portrait images, created once per token and portrait and kept for the page's life.
 import { requestBoardFrame } from '../core/board-frames';
-import type { Token } from './types';
+import type { ReadonlyToken } from '../core/helpers';
 
 export const portraitCache = new Map<number, HTMLImageElement>();
 
@@ -8,7 +8,7 @@ export const portraitCache = new Map<number, HTMLImageElement>();
 const portraitSources = new WeakMap<HTMLImageElement, string>();
 
 /** The loaded portrait, or null while it loads (the board draws the initial until then). */
-export function getTokenPortrait(token: Token): HTMLImageElement | null {
+export function getTokenPortrait(token: ReadonlyToken): HTMLImageElement | null {
   if (!token.img) return null;
   let image = portraitCache.get(token.id);
   if (!image || portraitSources.get(image) !== token.img) {

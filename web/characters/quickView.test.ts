@@ -130,6 +130,7 @@ describe('player character mark', () => {
     ['#3a9d4f', false, '#3a9d4f'],
   ])('%s made pj=%s becomes %s', (color, pj, after) => {
     const t = tok(1, { color, pj: !pj });
+    state.tokens = [t];
     setPlayerCharacter(t, pj);
     expect([t.pj, t.color]).toEqual([pj, after]);
   });

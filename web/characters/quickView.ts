@@ -1,18 +1,18 @@
 // The "Fiche" tab of the side column: the essentials of one character with one-click rolls,
 // slots and abilities, following the sheet window's edits without stealing a field's focus.
-import type { CharacterSheet, Token } from './types';
-import { avatarStyle, escapeHtml, getOwnTokens, getSelectedToken, hpColor, queryElement, tokenById } from '../core/helpers';
+import type { CharacterSheet } from './types';
+import { avatarStyle, escapeHtml, getOwnTokens, getSelectedToken, hpColor, queryElement, tokenById, type ReadonlyToken } from '../core/helpers';
 import { safeHexColor } from '../core/color';
 import { routines } from '../core/routines';
 import { session } from '../core/session';
 import { state, ui } from '../core/state';
 import { DND_SKILLS, DND_STATS, DND_STAT_NAMES, STAT_ABBR } from './rules';
 import { actionSaveDc, attackBonus, damageFormula, formatSigned, proficiencyBonus, saveBonus, skillBonus, statModifier } from './sheetMath';
-import { normalizeSheet, sheetSubtitle } from './sheets';
-import { activeCustomSystem, customSkillValue, customStatBonus, expandSystemAbbreviations } from './customRules';
+import { sheetSubtitle, shownSheetToken } from './sheets';
+import { activeCustomSystem, customSkillValue, customStatBonus, expandSystemAbbreviations, type ReadonlyRulesSystem } from './customRules';
 import { abilitiesOf, abilityKindLabel, usesLeft } from './abilities';
 import { quickSlotsHtml } from './resources';
-import type { RulesSystem } from '../model/campaign';
+import type { DeepReadonly } from '../model/readonly';
 
 export const QUICK_VIEW_REFRESH_MS = 250;
 const ABILITY_TITLE_LENGTH = 240;
@@ -32,7 +32,7 @@ export function scheduleQuickViewRefresh(): void {
   }, QUICK_VIEW_REFRESH_MS);
 }
 
-export function quickViewTarget(): { token: Token | undefined; own: Token[] } {
+export function quickViewTarget(): { token: ReadonlyToken | undefined; own: ReadonlyToken[] } {
   if (session.role === 'player') {
     const own = getOwnTokens();
     const picked = own.find((t) => t.id === ui.quickViewTokenId);
@@ -48,7 +48,7 @@ export function quickRollButtonHtml(key: string, label: string, value: string, t
   return `<button type="button" class="qroll${extra ? ' ' + extra : ''}" data-qroll="${escapeHtml(key)}" title="${escapeHtml(title)}">${label}<b>${escapeHtml(value)}</b></button>`;
 }
 
-function dndBlocks(token: Token, sheet: CharacterSheet): { line: string; stats: string; skills: string; slots: string; actions: string } {
+function dndBlocks(sheet: DeepReadonly<CharacterSheet>): { line: string; stats: string; skills: string; slots: string; actions: string } {
   const prof = proficiencyBonus(sheet);
   const line =
     `<div class="qline"><span>CA <b>${escapeHtml(Number(sheet.ac) || 0)}</b></span>` +
@@ -87,7 +87,7 @@ function dndBlocks(token: Token, sheet: CharacterSheet): { line: string; stats: 
   return { line, stats, skills, slots: quickSlotsHtml(sheet), actions };
 }
 
-function customBlocks(token: Token, system: RulesSystem): { line: string; stats: string; skills: string; slots: string; actions: string } {
+function customBlocks(token: ReadonlyToken, system: ReadonlyRulesSystem): { line: string; stats: string; skills: string; slots: string; actions: string } {
   const sheet = token.sheet?.kind === 'custom' ? token.sheet : undefined;
   const under = system.mode === 'under';
   const percent = /d100/i.test(String(system.die ?? ''));
@@ -134,18 +134,18 @@ function customBlocks(token: Token, system: RulesSystem): { line: string; stats:
 }
 
 /** A custom action's formula: its expanded text and its bonus, or nothing without a text. */
-export function actionFormula(formula: unknown, bonus: unknown, token: Token): string {
+export function actionFormula(formula: unknown, bonus: unknown, token: ReadonlyToken): string {
   const expanded = expandSystemAbbreviations(String(formula ?? ''), token);
   if (!expanded) return '';
   const n = Number(bonus) || 0;
   return expanded + (n > 0 ? `+${n}` : n < 0 ? `-${-n}` : '');
 }
 
-export function actionRollFormula(action: Record<string, unknown>, token: Token): string {
+export function actionRollFormula(action: Readonly<Record<string, unknown>>, token: ReadonlyToken): string {
   return actionFormula(action.roll, action.hit, token);
 }
 
-export function actionEffectFormula(action: Record<string, unknown>, token: Token): string {
+export function actionEffectFormula(action: Readonly<Record<string, unknown>>, token: ReadonlyToken): string {
   return actionFormula(action.effect, action.dbonus, token);
 }
 
@@ -156,12 +156,12 @@ function emptyHtml(): string {
 }
 
 export function quickViewHtml(): string {
-  const { token, own } = quickViewTarget();
-  if (!token) return emptyHtml();
-  normalizeSheet(token);
+  const { token: target, own } = quickViewTarget();
+  if (!target) return emptyHtml();
+  const token = shownSheetToken(target);
   const system = activeCustomSystem();
   const ratio = Math.max(0, Number(token.hp) || 0) / Math.max(1, Number(token.max) || 0);
-  const blocks = system ? customBlocks(token, system) : dndBlocks(token, token.sheet as CharacterSheet);
+  const blocks = system ? customBlocks(token, system) : dndBlocks(token.sheet as DeepReadonly<CharacterSheet>);
   const parts: string[] = [];
   if (own.length > 1) {
     parts.push(

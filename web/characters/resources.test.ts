@@ -24,6 +24,13 @@ function tok(extra: Partial<Token> = {}): Token {
   return { id: 7, name: 'Aldric', color: '#2f5aa8', x: 0, y: 0, size: 1, hp: 3, max: 20, init: 0, vision: 0, hidden: false, sheet: sheet(), ...extra };
 }
 
+/** A token on the board: changes reach a token through the table. */
+function onTable(extra: Partial<Token> = {}): Token {
+  const t = tok(extra);
+  state.tokens = [t];
+  return t;
+}
+
 let lines: string[];
 const toastText = () => document.querySelector('#toast')?.textContent;
 
@@ -64,7 +71,7 @@ describe('hit dice', () => {
 
 describe('short rest', () => {
   it('spends a die at once and heals only when the dice land', async () => {
-    const t = tok({ sheet: sheet({ cls: 'Guerrier', level: 3, hdUsed: 2, stats: { ...newDndSheet().stats, con: 14 } }) });
+    const t = onTable({ sheet: sheet({ cls: 'Guerrier', level: 3, hdUsed: 2, stats: { ...newDndSheet().stats, con: 14 } }) });
     state.tokens = [t];
     vi.spyOn(Math, 'random').mockReturnValue(0.45); // 1d10 → 5, +2
     shortRest(t);
@@ -78,7 +85,7 @@ describe('short rest', () => {
   });
 
   it('heals nobody when the token is gone before the dice land', async () => {
-    const t = tok();
+    const t = onTable();
     state.tokens = [t];
     shortRest(t);
     state.tokens = [];
@@ -89,7 +96,7 @@ describe('short rest', () => {
   });
 
   it('a constitution of 1 heals 0, never less', () => {
-    const t = tok({ sheet: sheet({ cls: 'Magicien', stats: { ...newDndSheet().stats, con: 1 } }) });
+    const t = onTable({ sheet: sheet({ cls: 'Magicien', stats: { ...newDndSheet().stats, con: 1 } }) });
     state.tokens = [t];
     vi.spyOn(Math, 'random').mockReturnValue(0);
     shortRest(t);
@@ -102,7 +109,7 @@ describe('short rest', () => {
     ['every hit die spent', { hdUsed: 1 }, { hp: 3 }, 'Plus de dé de vie : un repos long en rendra'],
     ['full hit points', {}, { hp: 20 }, 'Aldric a déjà tous ses PV'],
   ])('%s changes nothing and says so', (_case, sheetExtra, tokExtra, toast) => {
-    const t = tok({ sheet: sheet({ level: 1, ...sheetExtra }), ...tokExtra });
+    const t = onTable({ sheet: sheet({ level: 1, ...sheetExtra }), ...tokExtra });
     const before = JSON.stringify(t);
     shortRest(t);
     expect(JSON.stringify(t)).toBe(before);
@@ -115,7 +122,7 @@ describe('short rest', () => {
       { name: 'Second souffle', uses: 1, used: 1, rech: 'court', desc: '' },
       { name: 'Sursaut', uses: 1, used: 1, rech: 'long', desc: '' },
     ];
-    const t = tok({ sheet: sheet({ abil }) });
+    const t = onTable({ sheet: sheet({ abil }) });
     shortRest(t);
     expect(abil.map((a) => a.used)).toEqual([0, 1]);
   });
@@ -127,7 +134,7 @@ describe('long rest', () => {
     [5, 4, 2],
     [4, 1, 0],
   ])('level %i with %i hit dice spent keeps %i spent', (level, hdUsed, after) => {
-    const t = tok({ sheet: sheet({ level, hdUsed, slots: { '1': { max: 2, used: 2 } } }) });
+    const t = onTable({ sheet: sheet({ level, hdUsed, slots: { '1': { max: 2, used: 2 } } }) });
     longRest(t);
     const s = t.sheet as CharacterSheet;
     expect(s.hdUsed).toBe(after);
@@ -137,14 +144,14 @@ describe('long rest', () => {
   });
 
   it('leaves hit points above the maximum as they are', () => {
-    const t = tok({ hp: 26 });
+    const t = onTable({ hp: 26 });
     longRest(t);
     expect(t.hp).toBe(26);
   });
 
   it('restores the gauges after the first under custom rules', () => {
     state.system = { id: 'custom', res: [{ key: 'pv', label: 'PV' }, { key: 'mana', label: 'Mana' }] } as never;
-    const t = tok({ sheet: { kind: 'custom', res: { mana: { v: 1, max: 9 } } }, thp: 4, conds: ['prone'] });
+    const t = onTable({ sheet: { kind: 'custom', res: { mana: { v: 1, max: 9 } } }, thp: 4, conds: ['prone'] });
     longRest(t);
     expect((t.sheet as unknown as { res: Record<string, { v: number }> }).res.mana.v).toBe(9);
     expect(t.hp).toBe(20);
@@ -161,13 +168,13 @@ describe('spell slots and ability uses', () => {
     ['the first of 3', 3, 0, '(2 restants).'],
     ['the second of 3', 3, 1, '(1 restant).'],
   ])('spending %s', (_case, max, used, tail) => {
-    const t = tok({ sheet: sheet({ slots: { '1': { max, used } } }) });
+    const t = onTable({ sheet: sheet({ slots: { '1': { max, used } } }) });
     toggleSpellSlot(t, 1, true);
     expect(lines.at(-1)).toBe(`<strong>Aldric</strong> utilise un emplacement de sort de niveau 1 ${tail}`);
   });
 
   it('recovers within 0 and max, and creates a missing level', () => {
-    const t = tok({ sheet: sheet({ slots: { '2': { max: 2, used: 0 } } }) });
+    const t = onTable({ sheet: sheet({ slots: { '2': { max: 2, used: 0 } } }) });
     toggleSpellSlot(t, 2, false);
     expect((t.sheet as CharacterSheet).slots!['2'].used).toBe(0);
     toggleSpellSlot(t, 4, true);
@@ -179,14 +186,14 @@ describe('spell slots and ability uses', () => {
     ['2 of 3 left after one', 3, 0, '(2 restantes).'],
     ['the last one', 2, 1, '(0 restante).'],
   ])('ability line: %s', (_case, uses, used, tail) => {
-    const t = tok({ sheet: sheet({ abil: [{ name: 'Rage', uses, used, rech: 'long', desc: '' }] }) });
+    const t = onTable({ sheet: sheet({ abil: [{ name: 'Rage', uses, used, rech: 'long', desc: '' }] }) });
     toggleAbilityUse(t, 0, true);
     expect(lines.at(-1)).toBe(`<strong>Aldric</strong> utilise <strong>Rage</strong> ${tail}`);
   });
 
   it('a one-use capacity is used, refused, then usable again after a short rest', async () => {
     const abil: SheetAbility[] = [{ name: 'Second souffle', kind: 'cap', uses: 1, used: 0, rech: 'court', desc: 'Regagne 1d10+3 PV.' }];
-    const t = tok({ sheet: sheet({ abil }) });
+    const t = onTable({ sheet: sheet({ abil }) });
     useAbility(t, 0);
     await flush();
     expect(posted.at(-1)).toMatchObject({ type: 'abil', title: 'Second souffle', sub: 'Capacité · 0 restante', desc: 'Regagne 1d10+3 PV.' });
@@ -199,7 +206,7 @@ describe('spell slots and ability uses', () => {
   });
 
   it('an unlimited spell carries no count', () => {
-    const t = tok({ sheet: sheet({ abil: [{ name: '', kind: 'sort', lvl: 0, uses: 0, used: 0, rech: '', desc: '' }] }) });
+    const t = onTable({ sheet: sheet({ abil: [{ name: '', kind: 'sort', lvl: 0, uses: 0, used: 0, rech: '', desc: '' }] }) });
     useAbility(t, 0);
     useAbility(t, 0);
     expect(posted.map((m) => [m.title, m.sub])).toEqual([
@@ -216,7 +223,7 @@ describe("an ability's visual effect", () => {
     const fields = vi.fn(() => '<label class="field">Effet visuel</label>');
     provideRoutine('actionEffectFieldsHtml', fields);
     const abil = [fireball()];
-    const t = tok({ sheet: sheet({ abil }) });
+    const t = onTable({ sheet: sheet({ abil }) });
     sheetUi.editedAbilityIndex = 0;
     expect(abilitiesHtml(t)).toContain('Effet visuel');
     expect(fields).toHaveBeenCalledWith('sheet.abil.0', abil[0]);
@@ -225,7 +232,7 @@ describe("an ability's visual effect", () => {
 
   it('showing it in the chat posts the card, then aims', async () => {
     const abil = [fireball()];
-    const t = tok({ sheet: sheet({ abil }) });
+    const t = onTable({ sheet: sheet({ abil }) });
     state.tokens = [t];
     ui.sheetTokenId = t.id;
     const aimed = vi.fn(() => expect(posted).toHaveLength(1));
@@ -238,7 +245,7 @@ describe("an ability's visual effect", () => {
   });
 
   it("the quick view's use goes through the shared routine, so that it aims", () => {
-    const t = tok({ sheet: sheet({ abil: [fireball()] }) });
+    const t = onTable({ sheet: sheet({ abil: [fireball()] }) });
     state.tokens = [t];
     const used = vi.fn();
     provideRoutine('useAbility', used);

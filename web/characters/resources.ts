@@ -1,9 +1,9 @@
 // Spell slots, hit dice and the two rests that give them back.
 import type { CharacterSheet, Token } from './types';
-import { escapeHtml, tokenById } from '../core/helpers';
+import { escapeHtml, type ReadonlyToken } from '../core/helpers';
 import { routines } from '../core/routines';
-import { commitChange } from '../core/table-changes';
 import { showToast } from '../core/toast';
+import type { DeepReadonly } from '../model/readonly';
 import { rollFormula } from '../dice/formula';
 import { animateDiceRoll } from '../dice/diceThrow';
 import { postChatMessage, recipientsAtRoll } from '../dice/chatFeed';
@@ -12,12 +12,18 @@ import { changeHitPoints } from '../board/hitPoints';
 import { formulaSuffix, statModifier } from './sheetMath';
 import { activeCustomSystem } from './customRules';
 import { rechargeAbilities } from './abilities';
+import { changeToken } from './tokenChange';
+
+type ReadonlySheet = DeepReadonly<CharacterSheet>;
 
 export const SLOT_LEVELS = [1, 2, 3, 4, 5, 6, 7, 8, 9];
 
 const plural = (n: number) => (n > 1 ? 's' : '');
 
-function dndSheet(token: Token): CharacterSheet | undefined {
+/** The token's D&D sheet: writable from a token being changed, read-only from the table as shown. */
+function dndSheet(token: Token): CharacterSheet | undefined;
+function dndSheet(token: ReadonlyToken): ReadonlySheet | undefined;
+function dndSheet(token: ReadonlyToken): ReadonlySheet | undefined {
   const sheet = token.sheet;
   return sheet && sheet.kind !== 'custom' ? sheet : undefined;
 }
@@ -27,12 +33,12 @@ function whole(value: unknown): number {
   return Number.isFinite(n) ? n : 0;
 }
 
-export function slotOf(sheet: CharacterSheet, level: number): { max: number; used: number } {
+export function slotOf(sheet: ReadonlySheet, level: number): { max: number; used: number } {
   const slot = sheet.slots?.[String(level)];
   return { max: whole(slot?.max), used: whole(slot?.used) };
 }
 
-export function slotsLeft(sheet: CharacterSheet, level: number): number {
+export function slotsLeft(sheet: ReadonlySheet, level: number): number {
   const { max, used } = slotOf(sheet, level);
   return Math.max(0, max - used);
 }
@@ -49,7 +55,7 @@ function slotPips(level: number, max: number, left: number): string {
   return pips;
 }
 
-export function spellSlotsHtml(sheet: CharacterSheet): string {
+export function spellSlotsHtml(sheet: ReadonlySheet): string {
   return SLOT_LEVELS.map((level) => {
     const { max } = slotOf(sheet, level);
     const shown = Math.max(0, Math.min(9, max));
@@ -62,7 +68,7 @@ export function spellSlotsHtml(sheet: CharacterSheet): string {
 }
 
 /** The quick view's rows: only the levels that have slots. */
-export function quickSlotsHtml(sheet: CharacterSheet): string {
+export function quickSlotsHtml(sheet: ReadonlySheet): string {
   return SLOT_LEVELS.filter((level) => slotOf(sheet, level).max > 0)
     .map((level) => {
       const max = Math.min(9, slotOf(sheet, level).max);
@@ -71,20 +77,23 @@ export function quickSlotsHtml(sheet: CharacterSheet): string {
     .join('');
 }
 
-export function toggleSpellSlot(token: Token, level: number, spend: boolean): void {
+export function toggleSpellSlot(token: ReadonlyToken, level: number, spend: boolean): void {
   const sheet = dndSheet(token);
   if (!sheet || !SLOT_LEVELS.includes(level)) return;
-  const slots = sheet.slots && typeof sheet.slots === 'object' ? sheet.slots : (sheet.slots = {});
-  const slot = (slots[String(level)] ??= { max: 0, used: 0 });
-  const max = whole(slot.max);
-  slot.used = Math.max(0, Math.min(max, whole(slot.used) + (spend ? 1 : -1)));
+  changeToken(token.id, {}, (t) => {
+    const changed = dndSheet(t);
+    if (!changed) return;
+    const slots = changed.slots && typeof changed.slots === 'object' ? changed.slots : (changed.slots = {});
+    const slot = (slots[String(level)] ??= { max: 0, used: 0 });
+    slot.used = Math.max(0, Math.min(whole(slot.max), whole(slot.used) + (spend ? 1 : -1)));
+  });
   if (spend) {
-    const left = Math.max(0, max - slot.used);
+    const { max, used } = slotOf(sheet, level);
+    const left = Math.max(0, max - used);
     routines.showSystemLine(
       `<strong>${escapeHtml(token.name)}</strong> utilise un emplacement de sort de niveau ${level} (${left} restant${plural(left)}).`,
     );
   }
-  commitChange({ side: true });
 }
 
 /** The class text picks the die; a match anywhere counts ("Magicienne" is a d6). */
@@ -96,11 +105,11 @@ export function hitDieFaces(sheet: Pick<CharacterSheet, 'cls'> | null | undefine
   return 8;
 }
 
-export function hitDiceTotal(sheet: CharacterSheet): number {
+export function hitDiceTotal(sheet: ReadonlySheet): number {
   return Math.max(1, whole(sheet.level));
 }
 
-export function restButtonsHtml(token: Token): string {
+export function restButtonsHtml(token: ReadonlyToken): string {
   const sheet = dndSheet(token);
   if (activeCustomSystem() || !sheet) {
     return `<div class="rests"><button type="button" id="restLong" title="Toutes les jauges et les points de vie reviennent au maximum">Repos long</button></div>`;
@@ -113,14 +122,14 @@ export function restButtonsHtml(token: Token): string {
 }
 
 /** "Dés de vie : 2/3 (d10)"; the sheet refreshes it as the level and the class are typed. */
-export function hitDiceText(sheet: CharacterSheet): string {
+export function hitDiceText(sheet: ReadonlySheet): string {
   const total = hitDiceTotal(sheet);
   // A level lowered below the dice already spent leaves none, never a negative count.
   const left = Math.max(0, total - whole(sheet.hdUsed));
   return `Dés de vie : ${left}/${total} (d${hitDieFaces(sheet)})`;
 }
 
-export function shortRest(token: Token): void {
+export function shortRest(token: ReadonlyToken): void {
   const sheet = dndSheet(token);
   if (!sheet || activeCustomSystem()) return;
   if (whole(sheet.hdUsed) >= hitDiceTotal(sheet)) {
@@ -134,16 +143,16 @@ export function shortRest(token: Token): void {
   const roll = rollFormula(`1d${hitDieFaces(sheet)}${formulaSuffix(statModifier(sheet.stats?.con))}`);
   if (!roll) return;
   const gained = Math.max(0, roll.total);
-  sheet.hdUsed = whole(sheet.hdUsed) + 1;
-  rechargeAbilities(token, 'court');
-  commitChange({ side: true });
   const id = token.id;
+  changeToken(id, {}, (t) => {
+    const changed = dndSheet(t);
+    if (changed) changed.hdUsed = whole(changed.hdUsed) + 1;
+    rechargeAbilities(t, 'court');
+  });
   const recipients = recipientsAtRoll();
   animateDiceRoll(roll.dice, () => {
     // The token may have left the table, or the table changed, while the dice rolled.
-    const landed = tokenById(id);
-    if (!landed) return;
-    changeHitPoints(landed, gained);
+    if (!changeToken(id, { fog: true }, (t) => void changeHitPoints(t, gained))) return;
     void postChatMessage({
       type: 'roll',
       ...recipients,
@@ -152,32 +161,30 @@ export function shortRest(token: Token): void {
       note: '1 dé de vie dépensé',
       parts: [{ label: 'PV regagnés', total: gained, dice: roll.dice, nat: null, detail: roll.detail }],
     });
-    commitChange({ fog: true, side: true });
-    routines.renderCombatBar();
   });
 }
 
-export function longRest(token: Token): void {
+export function longRest(token: ReadonlyToken): void {
   const system = activeCustomSystem();
-  const sheet = token.sheet;
-  if (!system) {
-    const dnd = dndSheet(token);
-    if (dnd) {
-      for (const slot of Object.values(dnd.slots ?? {})) if (slot && typeof slot === 'object') slot.used = 0;
-      dnd.hdUsed = Math.max(0, whole(dnd.hdUsed) - Math.max(1, Math.floor(hitDiceTotal(dnd) / 2)));
+  changeToken(token.id, { fog: true }, (t) => {
+    const sheet = t.sheet;
+    if (!system) {
+      const dnd = dndSheet(t);
+      if (dnd) {
+        for (const slot of Object.values(dnd.slots ?? {})) if (slot && typeof slot === 'object') slot.used = 0;
+        dnd.hdUsed = Math.max(0, whole(dnd.hdUsed) - Math.max(1, Math.floor(hitDiceTotal(dnd) / 2)));
+      }
+    } else if (sheet && sheet.kind === 'custom') {
+      const res = (sheet.res ?? {}) as Record<string, { v?: unknown; max?: unknown } | undefined>;
+      for (const gauge of (system.res ?? []).slice(1)) {
+        const entry = res[gauge.key];
+        if (entry && typeof entry === 'object') entry.v = entry.max;
+      }
     }
-  } else if (sheet && sheet.kind === 'custom') {
-    const res = (sheet.res ?? {}) as Record<string, { v?: unknown; max?: unknown } | undefined>;
-    for (const gauge of (system.res ?? []).slice(1)) {
-      const entry = res[gauge.key];
-      if (entry && typeof entry === 'object') entry.v = entry.max;
-    }
-  }
-  rechargeAbilities(token, 'long');
-  // A rest heals up to the maximum; hit points above it (a raised maximum, a spell) stay.
-  token.hp = Math.max(whole(token.hp), whole(token.max));
+    rechargeAbilities(t, 'long');
+    // A rest heals up to the maximum; hit points above it (a raised maximum, a spell) stay.
+    t.hp = Math.max(whole(t.hp), whole(t.max));
+  });
   const restored = system ? 'points de vie et jauges restaurés' : 'PV, emplacements de sorts et dés de vie restaurés';
   routines.postSystemLine(`<strong>${escapeHtml(token.name)}</strong> prend un repos long : ${restored}.`);
-  commitChange({ fog: true, side: true });
-  routines.renderCombatBar();
 }

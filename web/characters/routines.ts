@@ -1,5 +1,6 @@
 // What the characters provide to the other features, and what each answers until they install.
 import type { Token } from './types';
+import type { ReadonlyToken } from '../core/helpers';
 import { deny, NOOP } from '../core/routines';
 import { renderTabStandIn } from '../compendium/sideTabs';
 
@@ -10,27 +11,27 @@ export interface CharactersRoutines {
   openSheet(tokenId: number): void;
   showQuickView(tokenId: number): void;
   /** Moves a token from the table to the reserve. */
-  stowToken(token: Token): void;
+  stowToken(token: ReadonlyToken): void;
   /**
    * Whether tokens can go to the reserve from the board, by a drop on the side column or the
    * Delete key; until both exist nothing offers or promises it.
    */
   canStowTokens(): boolean;
-  useAbility(token: Token, index: number): void;
+  useAbility(token: ReadonlyToken, index: number): void;
   /** Makes the token a player character (pj) or a non-player one. */
-  setPlayerCharacter(token: Token, pj: boolean): void;
-  drawConditionBadges(ctx: CanvasRenderingContext2D, token: Token, cx: number, cy: number, r: number): void;
+  setPlayerCharacter(token: ReadonlyToken | undefined, pj: boolean): void;
+  drawConditionBadges(ctx: CanvasRenderingContext2D, token: ReadonlyToken, cx: number, cy: number, r: number): void;
 
   /** The sheet window and its dock, shown or hidden for the open token. */
   renderSheetWindow(): void;
   /** Fills the side column with the "Fiche" tab. */
   renderQuickView(): void;
   /** A roll asked from a sheet: kind "init", "check", "save", "skill", "spell" or "atk". */
-  rollFromSheet(kind: string, arg: string, token?: Token): void;
-  /** Condition durations count down as the token's turn begins. */
+  rollFromSheet(kind: string, arg: string, token?: ReadonlyToken): void;
+  /** Condition durations count down as the token's turn begins; the token is taken inside a change of the table. */
   tickConditions(token: Token): void;
   /** Cuts and stores a portrait from a decoded image; `crop` is the previous cut, if any. */
-  openCropper(token: Token, image: HTMLImageElement, source: string, crop: Token['crop'] | null, isNew: boolean): void;
+  openCropper(token: ReadonlyToken, image: HTMLImageElement, source: string, crop: ReadonlyToken['crop'] | null, isNew: boolean): void;
   /** The creation row's "Créer". */
   createToken(): void;
   /** The tracking section's damage (−1) or healing (+1) of the amount typed. */

@@ -8,9 +8,16 @@ const FORBIDDEN_STEPS = new Set(['__proto__', 'constructor', 'prototype']);
  * A path with a forbidden step changes nothing and returns false: paths come from markup that a
  * peer's sheet may have shaped.
  */
+/** Whether `setByPath` takes the path: none of its steps reaches the prototype chain. */
+export function isSafePath(path: string): boolean {
+  return !String(path)
+    .split('.')
+    .some((s) => FORBIDDEN_STEPS.has(s));
+}
+
 export function setByPath(target: object, path: string, value: unknown): boolean {
+  if (!isSafePath(path)) return false;
   const steps = String(path).split('.');
-  if (steps.some((s) => FORBIDDEN_STEPS.has(s))) return false;
   let node = target as Record<string, unknown>;
   for (const step of steps.slice(0, -1)) {
     const next = node[step];

@@ -1,6 +1,7 @@
 // Blocks both sheets share: the portrait header, the coins, the items and the token tracking section.
-import type { SheetItem, Token } from './types';
-import { escapeHtml, isInRoster, safeImageUrl, cssUrl } from '../core/helpers';
+import type { SheetItem } from './types';
+import { escapeHtml, isInRoster, safeImageUrl, cssUrl, type ReadonlyToken } from '../core/helpers';
+import type { DeepReadonly } from '../model/readonly';
 import { safeHexColor, shadeColor } from '../core/color';
 import { routines } from '../core/routines';
 import { session } from '../core/session';
@@ -33,23 +34,23 @@ const METRES_PER_CELL = 1.5;
 /** What a colour field shows for a colour it cannot show: the non-player default. */
 const PNJ_COLOR = '#7d2018';
 
-export function tokenInitial(token: Token): string {
+export function tokenInitial(token: ReadonlyToken): string {
   return escapeHtml((String(token.name ?? '').trim().charAt(0) || '?').toUpperCase());
 }
 
 /** The portrait (its source before the cut when there is one), else the colour's gradient. */
-export function heroBackground(token: Token): string {
+export function heroBackground(token: ReadonlyToken): string {
   const img = safeImageUrl(token.imgSrc) ?? safeImageUrl(token.img);
   if (img) return `background-image:${cssUrl(img)}`;
   return `background:radial-gradient(circle at 40% 35%,${shadeColor(token.color, 50)},${shadeColor(token.color, -60)})`;
 }
 
-export function heroPortraitHtml(token: Token, buttons = ''): string {
+export function heroPortraitHtml(token: ReadonlyToken, buttons = ''): string {
   const hasImage = !!(safeImageUrl(token.imgSrc) ?? safeImageUrl(token.img));
   return `<div class="hero" style="${escapeHtml(heroBackground(token))}">${hasImage ? '' : `<span class="heroi">${tokenInitial(token)}</span>`}${buttons}</div>`;
 }
 
-export function sheetHeroHtml(token: Token): string {
+export function sheetHeroHtml(token: ReadonlyToken): string {
   const recrop = token.imgSrc ? '<button type="button" id="recropBtn">Recadrer</button>' : '';
   return heroPortraitHtml(token, `<div class="herob"><label for="portraitFile" class="btnlike">Portrait</label>${recrop}</div>`);
 }
@@ -64,8 +65,8 @@ export function coinsHtml(coins: readonly CoinDef[], sheet: { coins?: unknown } 
   return `<div class="coins" style="grid-template-columns:repeat(${Math.min(coins.length, 5)},1fr)">${cells.join('')}</div>`;
 }
 
-export function itemsOf(sheet: { items?: unknown } | undefined): SheetItem[] {
-  return Array.isArray(sheet?.items) ? (sheet.items as SheetItem[]) : [];
+function itemsOf(sheet: { readonly items?: unknown } | undefined): readonly DeepReadonly<SheetItem>[] {
+  return Array.isArray(sheet?.items) ? sheet.items : [];
 }
 
 export function itemsHtml(sheet: { items?: unknown; inv?: unknown } | undefined): string {
@@ -100,14 +101,14 @@ export function customSizeLabel(size: number): string {
   return `Personnalisée · ${String(metres).replace('.', ',')} m`;
 }
 
-function sizeSelectHtml(token: Token): string {
+function sizeSelectHtml(token: ReadonlyToken): string {
   const size = Number(token.size);
   const options = TOKEN_SIZES.map(([v, l]) => `<option value="${v}"${v === size ? ' selected' : ''}>${l}</option>`);
   if (!TOKEN_SIZES.some(([v]) => v === size)) options.push(`<option value="${escapeHtml(size)}" selected>${escapeHtml(customSizeLabel(size))}</option>`);
   return `<label>Taille <select data-p="size" data-num>${options.join('')}</select></label>`;
 }
 
-function ownerHtml(token: Token): string {
+function ownerHtml(token: ReadonlyToken): string {
   if (session.role === 'local') return '';
   const players = routines.chatMembers().filter((m) => m.role === 'player');
   const owner = token.owner ?? '';
@@ -133,7 +134,7 @@ export interface TrackingOptions {
   damagePlaceholder?: string;
 }
 
-export function trackingSectionHtml(token: Token, options: TrackingOptions = {}): string {
+export function trackingSectionHtml(token: ReadonlyToken, options: TrackingOptions = {}): string {
   const gm = session.role !== 'player';
   const parts = [routines.framePickerHtml(token), routines.tokenEffectsHtml(token)];
   parts.push(

@@ -3,11 +3,10 @@
 // The party panel binds its own handlers on the side column for its tabs, cards, creation row,
 // folders and reserve copy box; this dispatch leaves those to it.
 import type { Attack, CharacterSheet, SheetItem, Token } from './types';
-import { getSheetToken, queryElement, tokenById } from '../core/helpers';
+import { getSheetToken, queryElement, tokenById, type ReadonlyToken } from '../core/helpers';
 import { routines } from '../core/routines';
 import { session } from '../core/session';
 import { ui } from '../core/state';
-import { commitChange } from '../core/table-changes';
 import { confirmDeleteToken } from '../board/tokenRemoval';
 import { activeCustomSystem, newCustomAction } from './customRules';
 import { setPlayerCharacter } from './playerCharacter';
@@ -18,6 +17,7 @@ import { rollFromSheet } from './sheetRolls';
 import { openSheet, refreshSheetValues, renderSheet } from './sheetWindow';
 import { handleSheetInput } from './sheetInput';
 import { sheetUi } from './sheetState';
+import { changeToken, changeTokenInPlace } from './tokenChange';
 
 const NEXT_PIP = [1, 2, 0];
 
@@ -26,7 +26,7 @@ function newAttack(): Attack {
 }
 
 /** The token a quick-view control acts on: the nearest `data-qid`, else the open sheet's. */
-function quickToken(el: Element): Token | undefined {
+function quickToken(el: Element): ReadonlyToken | undefined {
   const qid = el.closest<HTMLElement>('[data-qid]')?.dataset.qid;
   return qid !== undefined ? tokenById(Number(qid)) : getSheetToken();
 }
@@ -35,6 +35,7 @@ function selectNameField(path: string): void {
   queryElement<HTMLInputElement>(`#sheetBody [data-p="${path}"]`)?.select();
 }
 
+/** The lists of a sheet being changed, made on first use. */
 function attacksOf(token: Token): Attack[] {
   const sheet = token.sheet as CharacterSheet;
   if (!Array.isArray(sheet.attacks)) sheet.attacks = [];
@@ -47,9 +48,14 @@ function itemsOf(token: Token): SheetItem[] {
   return sheet.items;
 }
 
-function itemAction(token: Token, el: HTMLElement): void {
+/** How many entries a list of the sheet shown holds. */
+function listLength(token: ReadonlyToken, key: 'attacks' | 'items'): number {
+  const list = token.sheet?.[key];
+  return Array.isArray(list) ? list.length : 0;
+}
+
+function itemAction(token: ReadonlyToken, el: HTMLElement): void {
   const d = el.dataset;
-  const items = itemsOf(token);
   if (d.iopen !== undefined) {
     const i = Number(d.iopen);
     sheetUi.openItemIndex = sheetUi.openItemIndex === i ? -1 : i;
@@ -60,16 +66,16 @@ function itemAction(token: Token, el: HTMLElement): void {
     sheetUi.openItemIndex = -1;
     renderSheet(token);
   } else if (d.idel !== undefined) {
-    items.splice(Number(d.idel), 1);
+    const at = Number(d.idel);
     sheetUi.editedItemIndex = -1;
-    commitChange({ side: true });
+    changeToken(token.id, {}, (t) => void itemsOf(t).splice(at, 1));
   } else {
-    items.push({ name: 'Nouvel objet', qty: 1, desc: '' });
-    sheetUi.editedItemIndex = items.length - 1;
+    const added = listLength(token, 'items');
+    sheetUi.editedItemIndex = added;
     sheetUi.openItemIndex = -1;
     sheetUi.sheetSectionsOpen.equip = true;
-    commitChange({ side: true });
-    selectNameField(`sheet.items.${items.length - 1}.name`);
+    changeToken(token.id, {}, (t) => void itemsOf(t).push({ name: 'Nouvel objet', qty: 1, desc: '' }));
+    selectNameField(`sheet.items.${added}.name`);
   }
 }
 
@@ -117,14 +123,16 @@ export function handleSheetClick(event: MouseEvent): void {
     rollFromSheet(kind, arg, token);
   } else if ((el = at('[data-skp]'))) {
     if (!token) return;
-    const sheet = token.sheet as CharacterSheet;
     const key = el.dataset.skp ?? '';
-    sheet.skills ??= {};
-    const pip = NEXT_PIP[Math.max(0, Math.min(2, Number(sheet.skills[key]) || 0))];
-    sheet.skills[key] = pip;
+    const skills = (token.sheet as { readonly skills?: Readonly<Record<string, number>> } | undefined)?.skills;
+    const pip = NEXT_PIP[Math.max(0, Math.min(2, Number(skills?.[key]) || 0))];
+    changeTokenInPlace(token.id, {}, (t) => {
+      const sheet = t.sheet as CharacterSheet;
+      sheet.skills ??= {};
+      sheet.skills[key] = pip;
+    });
     el.className = `pip p${pip}`;
     refreshSheetValues(token);
-    commitChange();
   } else if ((el = at('[data-edit]'))) {
     const i = Number(el.dataset.edit);
     sheetUi.editedAttackIndex = sheetUi.editedAttackIndex === i ? -1 : i;
@@ -133,17 +141,17 @@ export function handleSheetClick(event: MouseEvent): void {
     if (token) itemAction(token, el);
   } else if ((el = at('[data-del]'))) {
     if (!token) return;
-    attacksOf(token).splice(Number(el.dataset.del), 1);
+    const index = Number(el.dataset.del);
     sheetUi.editedAttackIndex = -1;
-    commitChange({ side: true });
+    changeToken(token.id, {}, (t) => void attacksOf(t).splice(index, 1));
   } else if (at('#addAtk')) {
     if (!token) return;
-    const list = attacksOf(token);
-    list.push(activeCustomSystem() ? newCustomAction(activeCustomSystem()) : newAttack());
-    sheetUi.editedAttackIndex = list.length - 1;
+    const added = listLength(token, 'attacks');
+    const system = activeCustomSystem();
+    sheetUi.editedAttackIndex = added;
     sheetUi.sheetSectionsOpen.actions = true;
-    commitChange({ side: true });
-    selectNameField(`sheet.attacks.${list.length - 1}.name`);
+    changeToken(token.id, {}, (t) => void attacksOf(t).push(system ? newCustomAction(system) : newAttack()));
+    selectNameField(`sheet.attacks.${added}.name`);
   } else if ((el = at('[data-slot]'))) {
     const owner = quickToken(el);
     if (owner) toggleSpellSlot(owner, Number(el.dataset.slot), el.classList.contains('on'));

@@ -1,10 +1,10 @@
 // Actions of the side panel and the sheet that belong to no section of their own: a new token,
 // damage and healing typed in the tracking section, the board cell of a drop, a new portrait.
 import type { Token } from './types';
-import { CELL_SIZE, state } from '../core/state';
+import { CELL_SIZE, state, type TableState } from '../core/state';
 import { routines } from '../core/routines';
-import { escapeHtml, getRoster, getSheetToken, queryElement } from '../core/helpers';
-import { commitChange } from '../core/table-changes';
+import { escapeHtml, getSheetToken, queryElement, type ReadonlyToken } from '../core/helpers';
+import { changeTable } from '../core/table-changes';
 import { safeHexColor } from '../core/color';
 import { hundredths } from '../board/geometry';
 import { changeHitPoints } from '../board/hitPoints';
@@ -12,7 +12,8 @@ import { encodeCanvas } from '../maps/mapImport';
 import { activeCustomSystem } from './customRules';
 import { normalizeSheet } from './sheets';
 import { NEW_NAME_MAX, NPC_COLOR, PC_COLOR } from './partyPanel';
-import { viewCentreCell } from './placement';
+import { rosterOf, viewCentreCell } from './placement';
+import { changeToken } from './tokenChange';
 import { readDataUrl } from '../core/files';
 
 export const NEW_TOKEN_HP = 10;
@@ -25,10 +26,11 @@ function customStartHp(): number {
   return Number.isFinite(max) && max > 0 ? max : NEW_TOKEN_HP;
 }
 
-export function newToken(name: string, color: string, pj: boolean, at: [number, number]): Token {
+/** A new token of the table being changed, which gives it the next id. */
+export function newToken(table: TableState, name: string, color: string, pj: boolean, at: [number, number]): Token {
   const hp = activeCustomSystem() ? customStartHp() : NEW_TOKEN_HP;
   const token: Token = {
-    id: state.nextId++,
+    id: table.nextId++,
     name: name.trim().slice(0, NEW_NAME_MAX) || 'Inconnu',
     color: safeHexColor(color, NPC_COLOR),
     x: at[0],
@@ -48,20 +50,23 @@ export function newToken(name: string, color: string, pj: boolean, at: [number, 
 }
 
 export function createToken(): void {
-  const token = newToken(
-    queryElement<HTMLInputElement>('#newName')?.value ?? '',
-    queryElement<HTMLInputElement>('#newColor')?.value ?? NPC_COLOR,
-    queryElement<HTMLSelectElement>('#newKind')?.value === 'pj',
-    viewCentreCell(),
-  );
-  getRoster().push(token);
+  const name = queryElement<HTMLInputElement>('#newName')?.value ?? '';
+  const color = queryElement<HTMLInputElement>('#newColor')?.value ?? NPC_COLOR;
+  const pj = queryElement<HTMLSelectElement>('#newKind')?.value === 'pj';
+  const at = viewCentreCell();
+  const made: Token[] = [];
+  changeTable({ tokens: 'all' }, (table) => {
+    const token = newToken(table, name, color, pj, at);
+    rosterOf(table).push(token);
+    made.push(token);
+  });
+  const [token] = made;
   routines.showSystemLine(`<strong>${escapeHtml(token.name)}</strong> est créé dans la réserve.`);
-  commitChange({ side: true });
   routines.openSheet(token.id);
 }
 
 /** The chat line of a change typed in the tracking section. */
-export function damageLine(token: Token, amount: number, healing: boolean, absorbed: number): string {
+export function damageLine(token: ReadonlyToken, amount: number, healing: boolean, absorbed: number): string {
   const name = `<strong>${escapeHtml(token.name)}</strong>`;
   const tally = `(${token.hp}/${token.max})`;
   if (healing) return `${name} regagne <b>${amount}</b> PV ${tally}.`;
@@ -76,15 +81,16 @@ export function applyDamageOrHealing(sign: number): void {
   const token = getSheetToken();
   if (!token || !Number.isFinite(amount) || amount === 0) return;
   const healing = sign > 0;
-  const { absorbed } = changeHitPoints(token, healing ? amount : -amount);
+  let absorbed = 0;
+  changeToken(token.id, { fog: true }, (t) => {
+    absorbed = changeHitPoints(t, healing ? amount : -amount).absorbed;
+  });
   routines.showSystemLine(damageLine(token, amount, healing, absorbed));
   if (field) field.value = '';
   const hpField = queryElement<HTMLInputElement>('#sheetBody [data-p="hp"]');
   if (hpField) hpField.value = String(token.hp);
   const thpField = queryElement<HTMLInputElement>('#sheetBody [data-p="thp"]');
   if (thpField) thpField.value = String(token.thp ?? 0);
-  commitChange({ fog: true, side: true });
-  routines.renderCombatBar();
 }
 
 /** The cell where a dropped token of that size stands with its centre under the pointer. */

@@ -1,6 +1,6 @@
 import { beforeEach, describe, expect, it } from 'vitest';
 import type { CharacterSheet, Token } from './types';
-import { provideRoutine, routines } from '../core/routines';
+import { provideRoutine } from '../core/routines';
 import { onTableChange } from '../core/table-changes';
 import { declareAllFallbacks } from '../fallbacks';
 import { writableTable as state, ui } from '../core/state';
@@ -11,6 +11,7 @@ import { handleSheetInput } from './sheetInput';
 import { bindSheetHandlers } from './sheetClick';
 import { sheetRollSpec } from './sheetRolls';
 import { REDUCED_VIEW_LINE } from './dndSheet';
+import { followTableChange } from './sideRefresh';
 
 const PAGE = `<section id="side"></section><div id="sheetWin"><div id="swAv"></div><div id="swName"></div><div id="sheetBody"></div></div>
 <div id="sheetDock"><div id="sdAv"></div><div id="sdName"></div></div><div id="toast"></div>`;
@@ -57,7 +58,7 @@ beforeEach(() => {
 
 bindOnce();
 function bindOnce(): void {
-  onTableChange((change) => change.side && routines.renderSide());
+  onTableChange(followTableChange);
   // The handlers are bound on the containers that exist at start-up; the tests keep replacing
   // them, so each test binds its own copies through a listener on the document.
   document.addEventListener('input', (e) => (e.target as Element).closest?.('#sheetBody, #side') && handleSheetInput(e));

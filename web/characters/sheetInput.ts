@@ -1,14 +1,15 @@
 // The input and change handler of the side column and the sheet body: each field writes its
-// dotted path into the open token, clamped, saving on every keystroke without a rebuild.
+// dotted path into the open token, clamped, saving on every keystroke without a rebuild. A field
+// shows what it wrote: the handler redraws what follows it, the side column is left as it is.
 import type { Token } from './types';
 import { getSheetToken } from '../core/helpers';
 import { routines } from '../core/routines';
-import { commitChange } from '../core/table-changes';
-import { renderSpeakers } from '../dice/speakers';
-import { setByPath } from './setByPath';
+import { isSafePath, setByPath } from './setByPath';
 import { setConditionDuration } from './conditions';
+import { keepInitiativeInStep } from './sheets';
 import { refreshSheetNames, refreshSheetValues, renderSheet, renderSheetWindow } from './sheetWindow';
 import { scheduleQuickViewRefresh } from './quickView';
+import { changeTokenInPlace } from './tokenChange';
 
 type Field = HTMLInputElement | HTMLSelectElement | HTMLTextAreaElement;
 
@@ -55,7 +56,6 @@ function setCoOwner(token: Token, userId: string, on: boolean): void {
   if (token.owner) co.delete(token.owner);
   if (co.size) token.co = [...co];
   else delete token.co;
-  commitChange();
 }
 
 /** "Personne (MJ)" leaves the token to the game master: no owner, no co-owners. */
@@ -69,6 +69,12 @@ function setOwner(token: Token, userId: string): void {
   dropFromCo(token, userId);
 }
 
+/** A sheet field's value written into the token, the initiative following the DEX score. */
+function writeField(token: Token, path: string, value: unknown): void {
+  setByPath(token, path, value);
+  keepInitiativeInStep(token);
+}
+
 export function handleSheetInput(event: Event): void {
   const field = event.target as Field | null;
   if (!field || !(field instanceof HTMLElement)) return;
@@ -78,51 +84,39 @@ export function handleSheetInput(event: Event): void {
   const token = getSheetToken();
   const d = field.dataset;
   if (d.coown !== undefined) {
-    if (change && token) setCoOwner(token, d.coown, (field as HTMLInputElement).checked);
+    const coOwner = d.coown;
+    if (change && token) changeTokenInPlace(token.id, {}, (t) => setCoOwner(t, coOwner, (field as HTMLInputElement).checked));
     return;
   }
   const path = d.p;
   if (path === 'owner') {
     if (!change || !token) return;
-    setOwner(token, field.value);
-    commitChange({ fog: true });
-    renderSheet(token);
+    changeTokenInPlace(token.id, { fog: true }, (t) => setOwner(t, field.value));
+    renderSheet();
     return;
   }
   if (path && (path.startsWith('sheet.slots.') || path === 'sheet.spellStat')) {
     if (!change || !token) return;
-    setByPath(token, path, clampSlotValue(field.value, isNumeric(field)));
-    commitChange();
-    renderSheet(token);
+    changeTokenInPlace(token.id, {}, (t) => writeField(t, path, clampSlotValue(field.value, isNumeric(field))));
+    renderSheet();
     scheduleQuickViewRefresh();
     return;
   }
   if (path && d.rerender !== undefined) {
     if (!change || !token) return;
-    setByPath(token, path, isNumeric(field) ? Math.max(0, numberOf(field.value)) : field.value);
-    commitChange();
-    renderSheet(token);
+    changeTokenInPlace(token.id, {}, (t) => writeField(t, path, isNumeric(field) ? Math.max(0, numberOf(field.value)) : field.value));
+    renderSheet();
     return;
   }
   if (d.cdur !== undefined) {
-    if (!change || !token) return;
-    setConditionDuration(token, d.cdur, field.value);
-    routines.renderCombatBar();
+    if (change && token) setConditionDuration(token, d.cdur, field.value);
     return;
   }
-  if (!path || !token) return;
+  if (!path || !token || !isSafePath(path)) return;
   const value = clampFieldValue(path, readValue(field));
-  if (!setByPath(token, path, value)) return;
-  refreshSheetValues(token);
-  if (path === 'name') {
-    renderSpeakers();
-    refreshSheetNames(token);
-  }
-  if (path === 'hidden') {
-    renderSpeakers();
-    renderSheetWindow();
-  }
-  routines.renderCombatBar();
-  commitChange({ fog: path === 'vision' || path === 'hidden' || path === 'hp' });
+  changeTokenInPlace(token.id, { fog: path === 'vision' || path === 'hidden' || path === 'hp' }, (t) => writeField(t, path, value));
+  refreshSheetValues();
+  if (path === 'name') refreshSheetNames(token);
+  if (path === 'hidden') renderSheetWindow();
   if (!field.closest('#side')) scheduleQuickViewRefresh();
 }

@@ -1,6 +1,7 @@
 // Rolls asked from a sheet or the quick view (`RollRequest`: kind and argument).
-import type { CharacterSheet, StatKey, Token } from './types';
-import { getSheetToken, tokenById } from '../core/helpers';
+import type { CharacterSheet, StatKey } from './types';
+import { getSheetToken, tokenById, type ReadonlyToken } from '../core/helpers';
+import type { DeepReadonly } from '../model/readonly';
 import { routines } from '../core/routines';
 import { rollAndPost } from '../dice/rolls';
 import { speakerFor } from '../dice/speakers';
@@ -9,7 +10,7 @@ import { formulaSuffix, proficiencyBonus, saveBonus, skillBonus, spellAttackBonu
 import { activeCustomSystem } from './customRules';
 
 /** Formula, card title and part label of a D&D roll request; null when it names nothing. */
-export function sheetRollSpec(kind: string, arg: string, sheet: CharacterSheet): { formula: string; title: string; label: string } | null {
+export function sheetRollSpec(kind: string, arg: string, sheet: DeepReadonly<CharacterSheet>): { formula: string; title: string; label: string } | null {
   const stat = (DND_STAT_NAMES as Record<string, string>)[arg] ? (arg as StatKey) : null;
   switch (kind) {
     case 'init':
@@ -30,13 +31,13 @@ export function sheetRollSpec(kind: string, arg: string, sheet: CharacterSheet):
   return null;
 }
 
-export function rollFromSheet(kind: string, arg: string, token: Token | undefined = getSheetToken()): void {
+export function rollFromSheet(kind: string, arg: string, token: ReadonlyToken | undefined = getSheetToken()): void {
   if (!token) return;
   if (activeCustomSystem()) {
     routines.rollFromCustomSheet(token, kind, arg);
     return;
   }
-  const sheet = token.sheet as CharacterSheet | undefined;
+  const sheet = token.sheet as DeepReadonly<CharacterSheet> | undefined;
   if (!sheet || sheet.kind === 'custom') return;
   if (kind === 'atk') {
     const attack = Array.isArray(sheet.attacks) ? sheet.attacks[Number(arg)] : undefined;

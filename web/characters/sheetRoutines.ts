@@ -1,8 +1,10 @@
 // What the sheet window and the quick view provide and call, and what each answers until provided.
 // Later features fill the stand-ins: the custom sheet, the cropper, the library, frames and effects.
-import type { Attack, SheetAbility, Token } from './types';
+import type { Attack, SheetAbility } from './types';
 import type { SheetParts } from './dndSheet';
+import type { ReadonlyToken } from '../core/helpers';
 import { NOOP } from '../core/routines';
+import type { DeepReadonly } from '../model/readonly';
 
 export interface SheetRoutines {
   /** The open sheet's computed values filled in place, without a rebuild. */
@@ -14,17 +16,17 @@ export interface SheetRoutines {
   /** The side column's tab bar, first in every tab. */
   sideTabsHtml(): string;
   /** Opens the cropper again on the token's source image. */
-  recropPortrait(token: Token): void;
+  recropPortrait(token: ReadonlyToken): void;
   /** Keeps a copy of the character in the user's own library. */
-  saveCharacterToLibrary(token: Token): void;
+  saveCharacterToLibrary(token: ReadonlyToken): void;
   /** The custom rules' sheet markup in its columns' parts, and its computed values filled in place. */
-  renderCustomSheet(token: Token): SheetParts;
-  refreshCustomSheetValues(token: Token): void;
+  renderCustomSheet(token: ReadonlyToken): SheetParts;
+  refreshCustomSheetValues(token: ReadonlyToken): void;
   /** The frame picker and the token effects of the tracking section. */
-  framePickerHtml(token: Token): string;
-  tokenEffectsHtml(token: Token): string;
+  framePickerHtml(token: ReadonlyToken): string;
+  tokenEffectsHtml(token: ReadonlyToken): string;
   /** The visual-effect fields of an attack's or ability's editor, bound under `path`. */
-  actionEffectFieldsHtml(path: string, action: Attack | SheetAbility): string;
+  actionEffectFieldsHtml(path: string, action: DeepReadonly<Attack> | DeepReadonly<SheetAbility>): string;
   /** The token-effect and frame controls of the sheet body; true when the event was theirs. */
   handleEffectControl(event: Event): boolean;
 }

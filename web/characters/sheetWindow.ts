@@ -1,13 +1,12 @@
 // The floating sheet window and its dock: which token is open, minimised or closed, and the
 // rebuild of its body that keeps the scroll positions of the same token.
-import type { Token } from './types';
-import { avatarStyle, getSheetToken, ownsToken, queryElement, tokenById } from '../core/helpers';
+import { avatarStyle, getSheetToken, ownsToken, queryElement, tokenById, type ReadonlyToken } from '../core/helpers';
 import { routines } from '../core/routines';
 import { session } from '../core/session';
 import { ui } from '../core/state';
 import { chooseSpeakerToken } from '../dice/speakers';
 import { activeCustomSystem } from './customRules';
-import { normalizeSheet } from './sheets';
+import { shownSheetToken } from './sheets';
 import { dndSheetParts, joinSheetParts, reducedSheetHtml, refreshDndValues, seesReducedSheet, splitSheetColumns, type SheetParts } from './dndSheet';
 import { resetSheetEditors, sheetUi } from './sheetState';
 import { tokenInitial } from './sheetBlocks';
@@ -31,7 +30,7 @@ export function closeSheet(): void {
   routines.renderSide();
 }
 
-function fillAvatar(selector: string, token: Token): void {
+function fillAvatar(selector: string, token: ReadonlyToken): void {
   const av = queryElement(selector);
   if (!av) return;
   av.setAttribute('style', avatarStyle(token));
@@ -83,11 +82,11 @@ function scrollAreas(body: HTMLElement): HTMLElement[] {
   return [body, ...body.querySelectorAll<HTMLElement>('.sleft, .sright')];
 }
 
-export function renderSheet(token: Token | undefined = getSheetToken()): void {
+export function renderSheet(sheetToken: ReadonlyToken | undefined = getSheetToken()): void {
   const body = queryElement('#sheetBody');
-  if (!body || !token) return;
+  if (!body || !sheetToken) return;
+  const token = shownSheetToken(sheetToken);
   const same = sheetUi.lastRenderedId === token.id;
-  normalizeSheet(token);
   const parts = seesReducedSheet(token) ? null : activeCustomSystem() ? routines.renderCustomSheet(token) : dndSheetParts(token);
   const html = parts ? joinSheetParts(parts) : reducedSheetHtml(token);
   // Many changes of the table leave this sheet, or all but a part of it, as it was: only what
@@ -112,14 +111,14 @@ export function renderSheet(token: Token | undefined = getSheetToken()): void {
   });
 }
 
-export function refreshSheetValues(token: Token | undefined = getSheetToken()): void {
+export function refreshSheetValues(token: ReadonlyToken | undefined = getSheetToken()): void {
   const body = queryElement('#sheetBody');
   if (!token || !body || token.id !== ui.sheetTokenId) return;
   if (activeCustomSystem()) routines.refreshCustomSheetValues(token);
   else refreshDndValues(token, body);
 }
 
-export function refreshSheetNames(token: Token): void {
+export function refreshSheetNames(token: ReadonlyToken): void {
   if (token.id !== ui.sheetTokenId) return;
   for (const selector of ['#swName', '#sdName']) {
     const el = queryElement(selector);

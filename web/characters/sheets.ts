@@ -1,14 +1,15 @@
 // Keeps each token's sheet in step with the table's rules, parking the other mode's sheet.
 import type { CharacterSheet, CustomSheet, Token } from './types';
-import { escapeHtml } from '../core/helpers';
+import { escapeHtml, type ReadonlyToken } from '../core/helpers';
 import { SAMPLE_SHEETS, newDndSheet } from './samples';
 import { statModifier } from './sheetMath';
 import { DAMAGE_TYPES } from './rules';
-import { activeCustomSystem, fillCustomSheet, newCustomSheet } from './customRules';
+import { activeCustomSystem, customSheetFilled, fillCustomSheet, newCustomSheet } from './customRules';
 import { isRecord } from '../model/repair';
+import { writableCopy } from '../model/readonly';
 
-function isCustomSheet(sheet: unknown): sheet is CustomSheet {
-  return !!sheet && typeof sheet === 'object' && (sheet as CustomSheet).kind === 'custom';
+function isCustomSheet<T extends { kind?: unknown }>(sheet: T | undefined): sheet is T & { kind: 'custom' } {
+  return !!sheet && typeof sheet === 'object' && sheet.kind === 'custom';
 }
 
 /** A token that already has a sheet keeps it exactly as it is. */
@@ -17,19 +18,27 @@ export function ensureDndSheet(token: Token): Token {
   const sample = Object.hasOwn(SAMPLE_SHEETS, token.name) ? SAMPLE_SHEETS[token.name] : null;
   const sheet: CharacterSheet = sample ? structuredClone(sample) : newDndSheet();
   token.sheet = sheet;
-  token.init = statModifier(sheet.stats?.dex);
+  keepInitiativeInStep(token);
   return token;
+}
+
+/** Under D&D a token's initiative modifier is its sheet's DEX modifier, kept so as the sheet is edited. */
+export function keepInitiativeInStep(token: Token): void {
+  const sheet = token.sheet;
+  if (sheet && !isCustomSheet(sheet)) token.init = statModifier(sheet.stats?.dex);
 }
 
 /** The sheet's lists whose entries every view reads as records. */
 const RECORD_LISTS = ['attacks', 'items', 'abil'] as const;
+
+const hasBrokenEntries = (list: unknown): list is unknown[] => Array.isArray(list) && !list.every(isRecord);
 
 /** A file or a peer may hold a list with holes (null, numbers): those entries are dropped, the rest kept. */
 function dropBrokenEntries(sheet: unknown): void {
   if (!isRecord(sheet)) return;
   for (const key of RECORD_LISTS) {
     const list = sheet[key];
-    if (Array.isArray(list) && !list.every(isRecord)) sheet[key] = list.filter(isRecord);
+    if (hasBrokenEntries(list)) sheet[key] = list.filter(isRecord);
   }
 }
 
@@ -58,7 +67,23 @@ export function normalizeSheet(token: Token): Token {
   return token;
 }
 
-export function sheetSubtitle(token: Token): string {
+/** Whether `normalizeSheet` would leave the token as it is. */
+function sheetInStep(token: ReadonlyToken): boolean {
+  const sheet = token.sheet;
+  const system = activeCustomSystem();
+  if (!sheet || isCustomSheet(sheet) !== !!system || RECORD_LISTS.some((key) => hasBrokenEntries(sheet[key]))) return false;
+  return !isCustomSheet(sheet) || customSheetFilled(sheet, system);
+}
+
+/**
+ * The token as its sheet shows under the table's rules: itself, or a repaired copy when its sheet
+ * is not in step (a view draws; only the table's write path changes a token).
+ */
+export function shownSheetToken(token: ReadonlyToken): ReadonlyToken {
+  return sheetInStep(token) ? token : normalizeSheet(writableCopy<Token>(token));
+}
+
+export function sheetSubtitle(token: ReadonlyToken): string {
   const sheet = token.sheet;
   if (isCustomSheet(sheet)) {
     const fields = (sheet.fields ?? {}) as Record<string, unknown>;

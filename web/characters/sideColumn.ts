@@ -1,9 +1,9 @@
 // The side column: the sheet window beside it, the current tab, and the party panel's own clicks,
 // keys and drags (the folders' handlers run in the capture phase, before the sheet dispatch).
-import { state, ui } from '../core/state';
+import { ui } from '../core/state';
 import { routines } from '../core/routines';
 import { getRoster, queryElement } from '../core/helpers';
-import { commitChange } from '../core/table-changes';
+import { changeTable } from '../core/table-changes';
 import { selectToken } from '../board/selection';
 import { renderSpeakers } from '../dice/speakers';
 import { createFolder, deleteFolder, moveToFolder, renameFolder, rosterView, setRosterSearch, storeFolderOpen } from './folders';
@@ -124,8 +124,10 @@ function onPartyInput(event: Event): void {
       field.setSelectionRange(caret, caret);
     }
   } else if (target.id === 'rosterCopy' && event.type === 'change') {
-    state.rosterCopy = target.checked;
-    commitChange();
+    const copies = target.checked;
+    changeTable({ settings: true }, (table) => {
+      table.rosterCopy = copies;
+    });
   }
 }
 

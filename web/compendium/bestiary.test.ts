@@ -1,7 +1,7 @@
 import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
 import type { Creature } from '../model/campaign';
 import type { Token } from '../model/token';
-import { replaceState, writableTable as state, initialTableState } from '../core/state';
+import { replaceTable, writableTable as state, initialTableState } from '../core/state';
 import { session } from '../core/session';
 import { provideRoutine, routines } from '../core/routines';
 import { COMPENDIUM_FALLBACKS } from './routines';
@@ -16,7 +16,7 @@ const tok = (name: string) => ({ name }) as Token;
 beforeAll(() => loadSrdBeasts());
 
 beforeEach(() => {
-  replaceState(initialTableState());
+  replaceTable(state, initialTableState());
   state.tokens = [];
   state.roster = [];
   session.role = 'local';
@@ -108,7 +108,7 @@ describe('making a token of a creature', () => {
 
   it('copies the sheet and takes the initiative from DEX', () => {
     const wolf = listBeasts().find((c) => c.id === 'loup')!;
-    const token = beastToToken(wolf);
+    const token = beastToToken(state, wolf);
     expect(token).toMatchObject({ name: 'Loup', hp: 11, max: 11, init: 2, size: 1, pj: false, hidden: false });
     expect(token.sheet).not.toBe(wolf.sheet);
   });
@@ -127,7 +127,7 @@ describe('making a token of a creature', () => {
 
 describe('addToBestiary', () => {
   it('saves the token under its name without number, replacing an older one', () => {
-    const wolf = beastToToken(listBeasts().find((c) => c.id === 'loup')!);
+    const wolf = beastToToken(state, listBeasts().find((c) => c.id === 'loup')!);
     wolf.name = 'Loup 3';
     addToBestiary(wolf);
     addToBestiary(wolf);
@@ -137,7 +137,7 @@ describe('addToBestiary', () => {
   });
 
   it('escapes the name in the chat line', () => {
-    addToBestiary({ ...beastToToken(listBeasts()[0]), name: '<i>x</i>' });
+    addToBestiary({ ...beastToToken(state, listBeasts()[0]), name: '<i>x</i>' });
     expect(routines.showSystemLine).toHaveBeenLastCalledWith('<b>&lt;i&gt;x&lt;/i&gt;</b> est ajouté au bestiaire.');
   });
 });

@@ -1,11 +1,12 @@
 // The bestiary: built-in, SRD and the campaign's own creatures, listed, filtered and placed as tokens.
 import type { Creature } from '../model/campaign';
 import type { CharacterSheet, CustomSheet, Token } from '../model/token';
-import { state, ui } from '../core/state';
+import { writableCopy, type DeepReadonly } from '../model/readonly';
+import { state, ui, type TableState } from '../core/state';
 import { session } from '../core/session';
 import { routines } from '../core/routines';
-import { commitChange } from '../core/table-changes';
-import { escapeHtml, getRoster, queryElement } from '../core/helpers';
+import { changeTable } from '../core/table-changes';
+import { escapeHtml, getRoster, queryElement, type ReadonlyToken } from '../core/helpers';
 import { shadeColor } from '../core/color';
 import { showToast } from '../core/toast';
 import { applyActiveLayer } from '../board/selection';
@@ -14,6 +15,7 @@ import { statModifier } from '../characters/sheetMath';
 import { sheetSubtitle } from '../characters/sheets';
 import { rollFormula } from '../dice/formula';
 import { makeId } from '../maps/assetKeys';
+import { rosterOf } from '../characters/placement';
 import { BUILTIN_BEASTS, DEFAULT_BEAST_COLOR } from './builtinBeasts';
 import { sideTabsHtml } from './sideTabs';
 import { compendiumTabsHtml } from './compendiumTabs';
@@ -34,7 +36,7 @@ export const MAX_BEAST_CARDS = 80;
 /** The search and filter of the bestiary, kept while the side column is drawn again. */
 export const beastView = { searchText: '', fpFilter: '' };
 
-type ListedCreature = Creature & { custom?: boolean };
+type ListedCreature = DeepReadonly<Creature> & { custom?: boolean };
 
 const isDndRules = () => !activeCustomSystem();
 
@@ -47,7 +49,7 @@ export function ratingValue(fp: unknown): number {
 }
 
 /** The SRD creatures sorted by rating, once loaded: a file of their own, fetched when the bestiary first needs them. */
-let srdByRating: readonly Creature[] | null = null;
+let srdByRating: readonly DeepReadonly<Creature>[] | null = null;
 let srdLoad: Promise<void> | null = null;
 
 export function loadSrdBeasts(): Promise<void> {
@@ -67,7 +69,7 @@ export function loadSrdBeasts(): Promise<void> {
 export function listBeasts(): ListedCreature[] {
   const dnd = isDndRules();
   const own = (state.customBeasts ?? [])
-    .filter((c) => (dnd ? (c.sheet as CustomSheet | undefined)?.kind !== 'custom' : (c.sheet as CustomSheet | undefined)?.kind === 'custom'))
+    .filter((c) => (dnd ? c.sheet?.kind !== 'custom' : c.sheet?.kind === 'custom'))
     .map((c) => ({ ...c, custom: true }));
   if (!dnd) return own;
   if (state.srd === false) return [...own, ...BUILTIN_BEASTS];
@@ -79,7 +81,7 @@ export function listBeasts(): ListedCreature[] {
   return [...own, ...BUILTIN_BEASTS, ...srdByRating.filter((c) => !builtinNames.has(c.name.toLowerCase()))];
 }
 
-function matchesSearch(creature: Creature, text: string): boolean {
+function matchesSearch(creature: DeepReadonly<Creature>, text: string): boolean {
   if (!text) return true;
   return `${creature.name} ${creature.en ?? ''} ${creature.type ?? ''}`.toLowerCase().includes(text);
 }
@@ -168,13 +170,13 @@ export function redrawBeastList(): void {
 }
 
 /** Loup, then Loup 2, Loup 3…: every token named like the creature, or like it and a number, counts. */
-export function nextBeastName(name: string, tokens: readonly Token[]): string {
+export function nextBeastName(name: string, tokens: readonly ReadonlyToken[]): string {
   const n = tokens.filter((t) => t.name === name || t.name.startsWith(`${name} `)).length;
   return n > 0 ? `${name} ${n + 1}` : name;
 }
 
 /** The hit points of a new token: the average, or a roll of the formula, never below 1. */
-export function beastHitPoints(creature: Creature, rolled: boolean): number {
+export function beastHitPoints(creature: DeepReadonly<Creature>, rolled: boolean): number {
   if (rolled) {
     const roll = rollFormula(String(creature.hp ?? ''));
     if (roll) return Math.max(1, roll.total);
@@ -182,20 +184,21 @@ export function beastHitPoints(creature: Creature, rolled: boolean): number {
   return Number(creature.hpAvg) || 0;
 }
 
-export function beastToToken(creature: Creature): Token {
-  const hp = beastHitPoints(creature, !!state.beastRand);
-  const sheet = structuredClone(creature.sheet) as CharacterSheet | CustomSheet | undefined;
-  const dex = (sheet as CharacterSheet | undefined)?.stats?.dex;
+/** A new token of the table being changed, which gives it the next id. */
+export function beastToToken(table: TableState, creature: DeepReadonly<Creature>): Token {
+  const hp = beastHitPoints(creature, !!table.beastRand);
+  const sheet = creature.sheet ? writableCopy<CharacterSheet | CustomSheet>(creature.sheet) : undefined;
+  const dex = sheet && sheet.kind !== 'custom' ? sheet.stats?.dex : undefined;
   const token: Token = {
-    id: state.nextId++,
-    name: nextBeastName(creature.name, [...state.tokens, ...getRoster()]),
+    id: table.nextId++,
+    name: nextBeastName(creature.name, [...table.tokens, ...rosterOf(table)]),
     color: creature.color || DEFAULT_BEAST_COLOR,
     x: 0,
     y: 0,
     size: Number(creature.size) || 1,
     hp,
     max: hp,
-    init: sheet && sheet.kind !== 'custom' && dex !== undefined ? statModifier(dex) : 0,
+    init: dex !== undefined ? statModifier(dex) : 0,
     vision: Number(creature.vision) || 0,
     hidden: false,
     pj: false,
@@ -210,19 +213,21 @@ export function placeBeast(creatureId: string, x: number, y: number, intoReserve
   if (session.role === 'player') return;
   const creature = listBeasts().find((c) => c.id === creatureId);
   if (!creature) return;
-  const token = beastToToken(creature);
+  const made: Token[] = [];
+  changeTable(intoReserve ? { tokens: 'all' } : { tokens: 'all', fog: true }, (table) => {
+    const token = beastToToken(table, creature);
+    if (intoReserve) rosterOf(table).push(token);
+    else {
+      token.x = x;
+      token.y = y;
+      table.tokens.push(applyActiveLayer(token));
+    }
+    made.push(token);
+  });
+  const [token] = made;
   const name = `<b>${escapeHtml(token.name)}</b>`;
-  if (intoReserve) {
-    getRoster().push(token);
-    commitChange({ side: true });
-    routines.showSystemLine(`${name} est prêt dans la réserve (${token.hp} PV).`);
-    return;
-  }
-  token.x = x;
-  token.y = y;
-  state.tokens.push(applyActiveLayer(token));
-  commitChange({ fog: true, side: true });
-  routines.showSystemLine(`${name} apparaît sur la carte (${token.hp} PV${state.beastRand ? ', tirés aux dés' : ''}).`);
+  if (intoReserve) routines.showSystemLine(`${name} est prêt dans la réserve (${token.hp} PV).`);
+  else routines.showSystemLine(`${name} apparaît sur la carte (${token.hp} PV${state.beastRand ? ', tirés aux dés' : ''}).`);
 }
 
 /** The name without a trailing number: saving "Loup 3" saves a "Loup". */
@@ -230,10 +235,10 @@ export function bestiaryName(name: string): string {
   return name.replace(/[\s\d]+$/, '');
 }
 
-export function addToBestiary(token: Token): void {
+export function addToBestiary(token: ReadonlyToken): void {
   const name = bestiaryName(token.name);
   const dnd = isDndRules();
-  const sheet = token.sheet as CharacterSheet | undefined;
+  const sheet = token.sheet as DeepReadonly<CharacterSheet> | undefined;
   const race = String(sheet?.race ?? '');
   const creature: Creature = {
     id: makeId('cb'),
@@ -246,15 +251,16 @@ export function addToBestiary(token: Token): void {
     size: token.size,
     vision: token.vision || 0,
     color: token.color,
-    sheet: structuredClone(token.sheet),
+    sheet: token.sheet ? writableCopy<CharacterSheet | CustomSheet>(token.sheet) : undefined,
   };
-  state.customBeasts = [creature, ...(state.customBeasts ?? []).filter((c) => c.name !== name)];
-  commitChange({ side: true });
+  changeTable({ notebook: true }, (table) => {
+    table.customBeasts = [creature, ...(table.customBeasts ?? []).filter((c) => c.name !== name)];
+  });
   routines.showSystemLine(`<b>${escapeHtml(name)}</b> est ajouté au bestiaire.`);
 }
 
 export function removeOwnBeast(id: string): void {
-  state.customBeasts = (state.customBeasts ?? []).filter((c) => c.id !== id);
-  commitChange();
-  redrawBeastList();
+  changeTable({ notebook: true }, (table) => {
+    table.customBeasts = (table.customBeasts ?? []).filter((c) => c.id !== id);
+  });
 }

@@ -1,11 +1,11 @@
 // The nearest free place for a token: placing from the reserve, creatures and board copies.
-import type { Token } from '../model/token';
+import type { ReadonlyToken } from '../core/helpers';
 import { state } from '../core/state';
 
 /** Rings searched around the wanted cell before giving up and stacking on it. */
 export const FREE_SPOT_RINGS = 11;
 
-function occupiedCells(tokens: readonly Token[]): Set<string> {
+function occupiedCells(tokens: readonly ReadonlyToken[]): Set<string> {
   const cells = new Set<string>();
   for (const t of tokens) {
     const size = Math.max(1, Math.round(Number(t.size) || 1));
@@ -20,7 +20,7 @@ function blockIsFree(cells: Set<string>, x: number, y: number, size: number): bo
 }
 
 /** Ring by ring around (x, y), the first place whose size × size block touches no token of the board. */
-export function findFreeSpot(x: number, y: number, size: number, tokens: readonly Token[] = state.tokens): { x: number; y: number } {
+export function findFreeSpot(x: number, y: number, size: number, tokens: readonly ReadonlyToken[] = state.tokens): { x: number; y: number } {
   const side = Math.max(1, Math.round(Number(size) || 1));
   const cells = occupiedCells(tokens);
   for (let r = 0; r <= FREE_SPOT_RINGS; r++) {

@@ -1,6 +1,6 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import type { JournalEntry } from '../model/campaign';
-import { initialTableState, replaceState, writableTable as state, ui } from '../core/state';
+import { initialTableState, replaceTable, writableTable as state, ui } from '../core/state';
 import { session } from '../core/session';
 import {
   canEditJournalEntry, entriesForTab, formatJournalDate, journalExcerpt, journalTitle, newEntryVisibility, visibilityChoices, type JournalViewer,
@@ -68,7 +68,7 @@ describe('journal entries by tab and viewer', () => {
 
 describe('the local journal', () => {
   beforeEach(() => {
-    replaceState(initialTableState());
+    replaceTable(state, initialTableState());
     session.role = 'local';
     ui.sideTab = 'journal';
     journalView.sub = 'notes';

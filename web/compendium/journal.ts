@@ -4,7 +4,7 @@ import { state, ui } from '../core/state';
 import { session } from '../core/session';
 import { routines } from '../core/routines';
 import { escapeHtml, queryElement } from '../core/helpers';
-import { commitChange } from '../core/table-changes';
+import { changeTable } from '../core/table-changes';
 import { makeId } from '../maps/assetKeys';
 import { backendClient } from '../sync/backend';
 import { sideTabsHtml } from './sideTabs';
@@ -215,13 +215,14 @@ export async function saveJournalEntry(): Promise<void> {
       routines.postSystemLine(`<b>${who}</b> a ${entry._new ? 'ajouté' : 'mis à jour'} le journal : « ${escapeHtml(title)} ».`);
     }
   } else {
-    state.journal ??= [];
-    if (entry._new) state.journal.push({ id: makeId('j'), author: null, title, body, visibility, created_at: now, updated_at: now });
-    else {
-      const stored = state.journal.find((e) => e.id === entry.id);
-      if (stored) Object.assign(stored, { title, body, visibility, updated_at: now });
-    }
-    commitChange();
+    changeTable({ notebook: true }, (table) => {
+      const journal = (table.journal ??= []);
+      if (entry._new) journal.push({ id: makeId('j'), author: null, title, body, visibility, created_at: now, updated_at: now });
+      else {
+        const stored = journal.find((e) => e.id === entry.id);
+        if (stored) Object.assign(stored, { title, body, visibility, updated_at: now });
+      }
+    });
     closeEntry();
     await loadJournal();
   }
@@ -250,8 +251,9 @@ export async function deleteJournalEntry(): Promise<void> {
     }
     routines.broadcast('journal', {});
   } else {
-    state.journal = (state.journal ?? []).filter((e) => e.id !== entry.id);
-    commitChange();
+    changeTable({ notebook: true }, (table) => {
+      table.journal = (table.journal ?? []).filter((e) => e.id !== entry.id);
+    });
   }
   closeEntry();
   await loadJournal();

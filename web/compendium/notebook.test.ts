@@ -1,6 +1,6 @@
 import { beforeEach, describe, expect, it, vi } from 'vitest';
 import type { Quest } from '../model/campaign';
-import { initialTableState, replaceState, writableTable as state } from '../core/state';
+import { initialTableState, replaceTable, writableTable as state } from '../core/state';
 import { session } from '../core/session';
 import { provideRoutine, routines } from '../core/routines';
 import { createNotebookEntry, notebookListHtml, onNotebookInput, questNpcView, renderNotebook } from './notebook';
@@ -12,8 +12,14 @@ function fire(selector: string, type: 'input' | 'change', value?: string | boole
   onNotebookInput('quests', { type, target: el } as unknown as Event);
 }
 
+/** A new quest, open in the pane: on the page the side column's listener draws the pane after the change. */
+function newQuest(): void {
+  createNotebookEntry('quests');
+  renderNotebook('quests');
+}
+
 beforeEach(() => {
-  replaceState(initialTableState());
+  replaceTable(state, initialTableState());
   session.role = 'gm';
   questNpcView.open = null;
   document.body.innerHTML = '<div id="jPane"></div>';
@@ -22,7 +28,7 @@ beforeEach(() => {
 
 describe('the notebook lines for the table', () => {
   it('reveals a quest with one line, even though the box fires input and change, and again after hiding', () => {
-    createNotebookEntry('quests');
+    newQuest();
     fire('[data-ck="title"]', 'input', 'Le <b>trésor</b>');
     fire('[data-ck="visible"]', 'input', true);
     fire('[data-ck="visible"]', 'change', true);
@@ -34,7 +40,7 @@ describe('the notebook lines for the table', () => {
   });
 
   it('posts a status change of a revealed quest only, on the change event', () => {
-    createNotebookEntry('quests');
+    newQuest();
     fire('[data-ck="title"]', 'input', 'Relique');
     fire('[data-ck="status"]', 'change', 'done');
     expect(routines.postSystemLine).not.toHaveBeenCalled();
@@ -46,7 +52,7 @@ describe('the notebook lines for the table', () => {
   });
 
   it('keeps titles to 80 characters', () => {
-    createNotebookEntry('quests');
+    newQuest();
     fire('[data-ck="title"]', 'input', 'x'.repeat(90));
     expect(state.quests![0].title).toHaveLength(80);
   });

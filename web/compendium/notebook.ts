@@ -1,12 +1,14 @@
 // The notebook's quests and non-player characters: written by the game master, revealed one by one.
 import type { NpcEntry, Quest } from '../model/campaign';
-import { state } from '../core/state';
+import type { DeepReadonly } from '../model/readonly';
+import { state, type TableState } from '../core/state';
 import { session } from '../core/session';
 import { routines } from '../core/routines';
 import { askConfirm } from '../core/confirm';
 import { escapeHtml, queryElement } from '../core/helpers';
-import { commitChange } from '../core/table-changes';
+import { changeTable } from '../core/table-changes';
 import { makeId } from '../maps/assetKeys';
+import { changeShownInPlace } from '../characters/sideRefresh';
 import { journalExcerpt } from './journalEntries';
 
 export type NotebookSub = 'quests' | 'npcs';
@@ -22,21 +24,40 @@ export const questNpcView: { open: string | null } = { open: null };
 export const canEditNotebook = () => session.role !== 'player';
 
 type Entry = Quest | NpcEntry;
+type ShownEntry = DeepReadonly<Entry>;
 
-export function notebookList(sub: NotebookSub): Entry[] {
-  if (sub === 'quests') return (state.quests ??= []);
-  return (state.npcs ??= []);
+export function notebookList(sub: NotebookSub): readonly ShownEntry[] {
+  return (sub === 'quests' ? state.quests : state.npcs) ?? [];
 }
 
-function openEntry(sub: NotebookSub): Entry | undefined {
+/** The list of a table being changed, made on first use. */
+function listToChange(table: TableState, sub: NotebookSub): Entry[] {
+  if (sub === 'quests') return (table.quests ??= []);
+  return (table.npcs ??= []);
+}
+
+function openEntry(sub: NotebookSub): ShownEntry | undefined {
   const list = notebookList(sub).filter((e) => canEditNotebook() || e.visible);
   return list.find((e) => e.id === questNpcView.open);
 }
 
 /** The entries of "Quêtes" are quests; those of "PNJ" characters. */
-const isQuest = (sub: NotebookSub, entry: Entry): entry is Quest => sub === 'quests' && 'steps' in entry;
+function isQuest<E extends ShownEntry>(sub: NotebookSub, entry: E): entry is Extract<E, { readonly steps: unknown }> {
+  return sub === 'quests' && 'steps' in entry;
+}
 
-function questCardHtml(q: Quest, editor: boolean): string {
+/** The open entry in a table being changed. */
+function entryToChange(table: TableState, sub: NotebookSub, id: string): Entry | undefined {
+  return listToChange(table, sub).find((e) => e.id === id);
+}
+
+/** The open quest in a table being changed. */
+function questToChange(table: TableState, sub: NotebookSub, id: string): Quest | undefined {
+  const entry = entryToChange(table, sub, id);
+  return entry && isQuest(sub, entry) ? entry : undefined;
+}
+
+function questCardHtml(q: DeepReadonly<Quest>, editor: boolean): string {
   const done = q.steps.filter((s) => s.done).length;
   const tagClass = q.status === 'active' ? 'pj' : 'party';
   const hidden = editor && !q.visible ? ' <span class="tag">Cachée</span>' : '';
@@ -48,7 +69,7 @@ function questCardHtml(q: Quest, editor: boolean): string {
   );
 }
 
-function npcCardHtml(n: NpcEntry, editor: boolean): string {
+function npcCardHtml(n: DeepReadonly<NpcEntry>, editor: boolean): string {
   const att = NPC_ATTITUDE_LABELS[n.att] ? ` <span class="tag att-${escapeHtml(n.att)}">${NPC_ATTITUDE_LABELS[n.att]}</span>` : '';
   const hidden = editor && !n.visible ? ' <span class="tag">Caché</span>' : '';
   return (
@@ -66,7 +87,7 @@ export function notebookListHtml(sub: NotebookSub): string {
   const editor = canEditNotebook();
   const entries = notebookList(sub).filter((e) => editor || e.visible);
   const button = editor ? `<button type="button" id="ckNew">+ ${sub === 'quests' ? 'Nouvelle quête' : 'Nouveau PNJ'}</button>` : '';
-  const cards = entries.map((e) => (isQuest(sub, e) ? questCardHtml(e, editor) : npcCardHtml(e as NpcEntry, editor)));
+  const cards = entries.map((e) => (isQuest(sub, e) ? questCardHtml(e, editor) : npcCardHtml(e as DeepReadonly<NpcEntry>, editor)));
   const empty = `<p class="muted">${EMPTY_LINES[sub][editor ? 0 : 1]}</p>`;
   return `${button}<div class="jlist">${cards.length ? cards.join('') : empty}</div>`;
 }
@@ -76,7 +97,7 @@ function selectHtml(field: string, labels: Readonly<Record<string, string>>, cur
   return `<select data-ck="${field}">${options.join('')}</select>`;
 }
 
-function stepsHtml(q: Quest, editor: boolean): string {
+function stepsHtml(q: DeepReadonly<Quest>, editor: boolean): string {
   const rows = q.steps.map((s, i) => {
     const box = `<input type="checkbox" data-ckstep="${i}"${s.done ? ' checked' : ''}${editor ? '' : ' disabled'} aria-label="Objectif accompli">`;
     const text = editor
@@ -88,12 +109,12 @@ function stepsHtml(q: Quest, editor: boolean): string {
   return `<h4>Objectifs</h4>${list}${editor ? '<button type="button" class="ghost" id="ckAddStep">+ Objectif</button>' : ''}`;
 }
 
-function detailHtml(sub: NotebookSub, e: Entry): string {
+function detailHtml(sub: NotebookSub, e: ShownEntry): string {
   const editor = canEditNotebook();
   const quest = isQuest(sub, e);
   const back = `<button type="button" class="ghost" id="ckBack">‹ ${quest ? 'Quêtes' : 'PNJ'}</button>`;
   const nameField = quest ? 'title' : 'name';
-  const name = quest ? e.title : (e as NpcEntry).name;
+  const name = quest ? e.title : (e as DeepReadonly<NpcEntry>).name;
   const parts: string[] = [back];
   if (editor) {
     parts.push(
@@ -111,7 +132,7 @@ function detailHtml(sub: NotebookSub, e: Entry): string {
     }
     parts.push(stepsHtml(e, editor));
   } else {
-    const n = e as NpcEntry;
+    const n = e as DeepReadonly<NpcEntry>;
     if (editor) {
       parts.push(
         `<label>Rôle, lieu <input data-ck="role" placeholder="Aubergiste à Valombre" value="${escapeHtml(n.role)}"></label>` +
@@ -142,28 +163,21 @@ export function renderNotebook(sub: NotebookSub): void {
   pane.innerHTML = open ? detailHtml(sub, open) : notebookListHtml(sub);
 }
 
-function renderAgain(sub: NotebookSub): void {
-  commitChange();
-  renderNotebook(sub);
-}
-
 export function createNotebookEntry(sub: NotebookSub): void {
   if (!canEditNotebook()) return;
   const entry: Entry =
     sub === 'quests'
       ? { id: makeId('q'), title: '', status: 'active', giver: '', desc: '', secret: '', steps: [], visible: false }
       : { id: makeId('n'), name: '', role: '', att: 'neutre', desc: '', secret: '', visible: false };
-  notebookList(sub).unshift(entry);
   questNpcView.open = entry.id;
-  renderAgain(sub);
+  changeTable({ notebook: true }, (table) => void listToChange(table, sub).unshift(entry));
   queryElement<HTMLInputElement>('#jPane [data-ck="title"], #jPane [data-ck="name"]')?.focus();
 }
 
 export function addQuestStep(sub: NotebookSub): void {
   const quest = openEntry(sub);
   if (!canEditNotebook() || !quest || !isQuest(sub, quest)) return;
-  quest.steps.push({ text: '', done: false });
-  renderAgain(sub);
+  changeTable({ notebook: true }, (table) => void questToChange(table, sub, quest.id)?.steps.push({ text: '', done: false }));
   const fields = document.querySelectorAll<HTMLInputElement>('#jPane [data-ckstxt]');
   fields[fields.length - 1]?.focus();
 }
@@ -171,8 +185,7 @@ export function addQuestStep(sub: NotebookSub): void {
 export function removeQuestStep(sub: NotebookSub, index: number): void {
   const quest = openEntry(sub);
   if (!canEditNotebook() || !quest || !isQuest(sub, quest)) return;
-  quest.steps.splice(index, 1);
-  renderAgain(sub);
+  changeTable({ notebook: true }, (table) => void questToChange(table, sub, quest.id)?.steps.splice(index, 1));
 }
 
 export async function deleteNotebookEntry(sub: NotebookSub): Promise<void> {
@@ -184,18 +197,19 @@ export async function deleteNotebookEntry(sub: NotebookSub): Promise<void> {
     ok: 'Supprimer',
   });
   if (!yes) return;
-  const list = notebookList(sub);
-  const at = list.indexOf(entry);
-  if (at >= 0) list.splice(at, 1);
   questNpcView.open = null;
-  renderAgain(sub);
+  changeTable({ notebook: true }, (table) => {
+    const list = listToChange(table, sub);
+    const at = list.findIndex((e) => e.id === entry.id);
+    if (at >= 0) list.splice(at, 1);
+  });
 }
 
 /** The chat line a field's change posts for the whole table, or null. */
-export function notebookRevealLine(sub: NotebookSub, entry: Entry, field: string, wasVisible: boolean, isChange: boolean): string | null {
+export function notebookRevealLine(sub: NotebookSub, entry: ShownEntry, field: string, wasVisible: boolean, isChange: boolean): string | null {
   if (field === 'visible' && entry.visible && !wasVisible) {
     if (isQuest(sub, entry)) return `Nouvelle quête : <b>${escapeHtml(entry.title || 'Sans titre')}</b>.`;
-    return `Nouveau personnage dans le carnet : <b>${escapeHtml((entry as NpcEntry).name || 'Inconnu')}</b>.`;
+    return `Nouveau personnage dans le carnet : <b>${escapeHtml((entry as DeepReadonly<NpcEntry>).name || 'Inconnu')}</b>.`;
   }
   if (field === 'status' && isChange && isQuest(sub, entry) && entry.visible) {
     return `Quête « <b>${escapeHtml(entry.title)}</b> » : ${(QUEST_STATUS_LABELS[entry.status] ?? '').toLowerCase()}.`;
@@ -210,23 +224,34 @@ export function onNotebookInput(sub: NotebookSub, event: Event): void {
   const el = event.target as HTMLInputElement;
   const isChange = event.type === 'change';
   const d = el.dataset;
+  const write = (mutate: (stored: Entry) => void) =>
+    changeShownInPlace(() =>
+      changeTable({ notebook: true }, (table) => {
+        const stored = entryToChange(table, sub, entry.id);
+        if (stored) mutate(stored);
+      }),
+    );
   if (d.ck) {
+    const field = d.ck;
     const wasVisible = entry.visible;
-    const value = el.type === 'checkbox' ? el.checked : d.ck === 'title' || d.ck === 'name' ? el.value.slice(0, MAX_NOTEBOOK_TITLE) : el.value;
-    (entry as unknown as Record<string, unknown>)[d.ck] = value;
-    commitChange();
-    const line = notebookRevealLine(sub, entry, d.ck, wasVisible, isChange);
+    const value = el.type === 'checkbox' ? el.checked : field === 'title' || field === 'name' ? el.value.slice(0, MAX_NOTEBOOK_TITLE) : el.value;
+    write((stored) => {
+      (stored as unknown as Record<string, unknown>)[field] = value;
+    });
+    const line = notebookRevealLine(sub, entry, field, wasVisible, isChange);
     if (line) routines.postSystemLine(line);
   } else if (d.ckstxt !== undefined && isQuest(sub, entry)) {
-    const step = entry.steps[Number(d.ckstxt)];
-    if (!step) return;
-    step.text = el.value;
-    commitChange();
+    const at = Number(d.ckstxt);
+    if (!entry.steps[at]) return;
+    write((stored) => {
+      if (isQuest(sub, stored)) stored.steps[at].text = el.value;
+    });
   } else if (d.ckstep !== undefined && isChange && isQuest(sub, entry)) {
-    const step = entry.steps[Number(d.ckstep)];
-    if (!step) return;
-    step.done = el.checked;
-    el.closest('li')?.classList.toggle('done', step.done);
-    commitChange();
+    const at = Number(d.ckstep);
+    if (!entry.steps[at]) return;
+    write((stored) => {
+      if (isQuest(sub, stored)) stored.steps[at].done = el.checked;
+    });
+    el.closest('li')?.classList.toggle('done', el.checked);
   }
 }

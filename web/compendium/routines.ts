@@ -1,6 +1,7 @@
 // What the compendium provides to the other features, and what each answers until it installs.
 import type { Creature } from '../model/campaign';
-import type { Token } from '../model/token';
+import type { DeepReadonly } from '../model/readonly';
+import type { ReadonlyToken } from '../core/helpers';
 import { NOOP } from '../core/routines';
 import { renderTabStandIn } from './sideTabs';
 
@@ -14,11 +15,11 @@ export interface CompendiumRoutines {
   /** The channel's "journal" event: reloads the entries and draws the tab again unless someone types in it. */
   refreshJournal(): void | Promise<void>;
   /** The creatures offered for placing. */
-  listBeasts(): Creature[];
+  listBeasts(): readonly DeepReadonly<Creature>[];
   /** Puts a creature on the board at (x, y), or into the reserve. */
   placeBeast(creatureId: string, x: number, y: number, intoReserve: boolean): void;
   /** Saves the token as one of the campaign's own creatures. */
-  addToBestiary(token: Token): void;
+  addToBestiary(token: ReadonlyToken): void;
 }
 
 declare module '../core/routines' {

@@ -1,8 +1,9 @@
 // The delegated handlers of the Compendium and Journal tabs, bound once on the side column.
-import { state, ui } from '../core/state';
+import { ui } from '../core/state';
 import { queryElement } from '../core/helpers';
-import { commitChange } from '../core/table-changes';
+import { changeTable } from '../core/table-changes';
 import { routines } from '../core/routines';
+import { changeShownInPlace } from '../characters/sideRefresh';
 import { beastView, placeBeast, redrawBeastList, removeOwnBeast } from './bestiary';
 import { compendiumView, currentCompendiumTab, type CompendiumTab } from './compendiumTabs';
 import { redrawCompendiumList } from './compendiumView';
@@ -88,8 +89,12 @@ function onInput(event: Event): void {
     beastView.fpFilter = el.value;
     redrawBeastList();
   } else if (el.id === 'beastRand' && change) {
-    state.beastRand = el.checked;
-    commitChange();
+    const rolled = el.checked;
+    changeShownInPlace(() =>
+      changeTable({ settings: true }, (table) => {
+        table.beastRand = rolled;
+      }),
+    );
   } else if (el.id === 'compSearch' && !change) {
     const tab = currentCompendiumTab();
     if (tab === 'crea') return;

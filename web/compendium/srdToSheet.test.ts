@@ -1,7 +1,7 @@
 import { readFileSync } from 'node:fs';
 import { beforeEach, describe, expect, it } from 'vitest';
 import type { CharacterSheet, Token } from '../model/token';
-import { initialTableState, replaceState, writableTable as state, ui } from '../core/state';
+import { initialTableState, replaceTable, writableTable as state, ui } from '../core/state';
 import { session } from '../core/session';
 import { SRD_DATA, foldSearchText } from './srdData';
 import { compendiumView } from './compendiumTabs';
@@ -23,7 +23,7 @@ function hero(stats: Partial<Record<string, number>>, extra: Partial<CharacterSh
 const sheetOf = (t: Token) => t.sheet as CharacterSheet;
 
 beforeEach(() => {
-  replaceState(initialTableState());
+  replaceTable(state, initialTableState());
   session.role = 'local';
   ui.sheetTokenId = null;
   ui.selectedTokenId = null;

@@ -1,10 +1,11 @@
 // What the compendium does with a spell or an item: onto a sheet, onto the armour class, into the chat.
 import type { Attack, CharacterSheet, SheetAbility, SheetItem, StatKey, Token } from '../model/token';
-import { getOwnTokens, getSelectedToken, getSheetToken, ownsToken, tokenById } from '../core/helpers';
+import type { DeepReadonly } from '../model/readonly';
+import { getOwnTokens, getSelectedToken, getSheetToken, ownsToken, tokenById, type ReadonlyToken } from '../core/helpers';
 import { session } from '../core/session';
 import { ui } from '../core/state';
 import { showToast } from '../core/toast';
-import { commitChange } from '../core/table-changes';
+import { changeToken } from '../characters/tokenChange';
 import { activeCustomSystem } from '../characters/customRules';
 import { DND_STAT_NAMES } from '../characters/rules';
 import { statModifier } from '../characters/sheetMath';
@@ -16,13 +17,16 @@ import { diceWithoutMod, isSpell, itemMetaLines, spellLevelLabel, spellMetaLines
 import type { SrdItem, SrdSpell } from './srdTypes';
 
 /** The token additions go to: the open sheet, the Fiche tab's, the selected one, then a player's own. */
-export function compendiumTarget(): Token | null {
+export function compendiumTarget(): ReadonlyToken | null {
   const player = session.role === 'player';
   const candidates = [getSheetToken(), tokenById(ui.quickViewTokenId), getSelectedToken(), ...(player ? getOwnTokens() : [])];
-  return candidates.find((t): t is Token => !!t && (!player || ownsToken(t))) ?? null;
+  return candidates.find((t): t is ReadonlyToken => !!t && (!player || ownsToken(t))) ?? null;
 }
 
-function dndSheetOf(token: Token): CharacterSheet | null {
+/** The token's D&D sheet under D&D rules: writable from a token being changed, read-only from the table as shown. */
+function dndSheetOf(token: Token): CharacterSheet | null;
+function dndSheetOf(token: ReadonlyToken): DeepReadonly<CharacterSheet> | null;
+function dndSheetOf(token: ReadonlyToken): DeepReadonly<CharacterSheet> | null {
   const sheet = token.sheet;
   return !activeCustomSystem() && sheet && sheet.kind !== 'custom' ? sheet : null;
 }
@@ -33,7 +37,7 @@ function spellAbility(s: SrdSpell): SheetAbility {
   return { name: s.n, kind: 'sort', lvl: s.lvl, uses: 0, used: 0, rech: '', desc: parts.join('\n').trim(), srd: s.id };
 }
 
-function spellAttack(s: SrdSpell, sheet: CharacterSheet): Attack {
+function spellAttack(s: SrdSpell, sheet: DeepReadonly<CharacterSheet>): Attack {
   const dice = s.dmg?.dice ?? '';
   const save = s.save ? `Sauvegarde de ${DND_STAT_NAMES[s.save as StatKey] ?? s.save}${s.half ? ' (moitié des dégâts en cas de réussite)' : ''}` : '';
   const attack: Attack = {
@@ -52,13 +56,13 @@ function spellAttack(s: SrdSpell, sheet: CharacterSheet): Attack {
 }
 
 /** Finesse lets DEX strike when it is the better modifier; a ranged weapon always uses DEX. */
-export function weaponStat(it: SrdItem, sheet: CharacterSheet): StatKey {
+export function weaponStat(it: SrdItem, sheet: DeepReadonly<CharacterSheet>): StatKey {
   if (it.sub?.includes('distance')) return 'dex';
   const finesse = (it.props ?? []).some((p) => p.toLowerCase().includes('finesse'));
   return finesse && statModifier(sheet.stats?.dex) > statModifier(sheet.stats?.for) ? 'dex' : 'for';
 }
 
-function itemAttack(it: SrdItem, sheet: CharacterSheet): Attack {
+function itemAttack(it: SrdItem, sheet: DeepReadonly<CharacterSheet>): Attack {
   return {
     name: it.n,
     stat: weaponStat(it, sheet),
@@ -90,27 +94,28 @@ export function addSrdToSheet(id: string): void {
     showToast('Ouvre d’abord la fiche du personnage');
     return;
   }
-  target.sheet ??= {} as CharacterSheet;
-  const sheet = target.sheet as CharacterSheet;
-  const dnd = dndSheetOf(target);
-  if (isSpell(record)) {
-    sheet.abil = Array.isArray(sheet.abil) ? sheet.abil : [];
-    sheet.abil.push(spellAbility(record));
-    if (dnd && record.dmg) (dnd.attacks ??= []).push(spellAttack(record, dnd));
-  } else {
-    addItem(record, target);
-    // Each addition gives the weapon one more attack line, also when only the quantity rose.
-    if (dnd && record.dmg) (dnd.attacks ??= []).push(itemAttack(record, dnd));
-  }
+  changeToken(target.id, {}, (token) => {
+    token.sheet ??= {} as CharacterSheet;
+    const sheet = token.sheet as CharacterSheet;
+    const dnd = dndSheetOf(token);
+    if (isSpell(record)) {
+      sheet.abil = Array.isArray(sheet.abil) ? sheet.abil : [];
+      sheet.abil.push(spellAbility(record));
+      if (dnd && record.dmg) (dnd.attacks ??= []).push(spellAttack(record, dnd));
+    } else {
+      addItem(record, token);
+      // Each addition gives the weapon one more attack line, also when only the quantity rose.
+      if (dnd && record.dmg) (dnd.attacks ??= []).push(itemAttack(record, dnd));
+    }
+  });
   showToast(`${record.n} ajouté à ${target.name}`);
-  commitChange({ side: true });
 }
 
 /** Tokens wearing a shield equipped here: a second shield adds nothing, new armour takes it off. */
 const shieldWorn = new Set<number>();
 
 /** The armour class an armour gives, or the current one plus a shield's bonus. */
-export function armourClass(it: SrdItem, sheet: CharacterSheet, shieldAlreadyWorn: boolean): number {
+export function armourClass(it: SrdItem, sheet: DeepReadonly<CharacterSheet>, shieldAlreadyWorn: boolean): number {
   const current = Number(sheet.ac) || 0;
   if (it.acdex === undefined && it.sub === 'Armure bouclier') return shieldAlreadyWorn ? current : current + (it.ac ?? 0);
   const dex = it.acdex === undefined ? 0 : Math.min(it.acdex, statModifier(sheet.stats?.dex));
@@ -124,11 +129,14 @@ export function equipSrdArmour(id: string): void {
   const sheet = dndSheetOf(target);
   if (!sheet) return;
   const shield = record.sub === 'Armure bouclier';
-  sheet.ac = armourClass(record, sheet, shieldWorn.has(target.id));
+  const ac = armourClass(record, sheet, shieldWorn.has(target.id));
   if (shield) shieldWorn.add(target.id);
   else shieldWorn.delete(target.id);
-  commitChange({ side: true });
-  showToast(`${target.name} : CA ${sheet.ac}`);
+  changeToken(target.id, {}, (token) => {
+    const changed = dndSheetOf(token);
+    if (changed) changed.ac = ac;
+  });
+  showToast(`${target.name} : CA ${ac}`);
 }
 
 export function showSrdInChat(id: string): void {

@@ -88,7 +88,7 @@ export function cssUrl(url: string): string {
   return `url("${url.replace(/["'\\\n\r\f()<>&;{}]/g, (c) => '\\' + c.charCodeAt(0).toString(16) + ' ')}")`;
 }
 
-export function avatarStyle(token: Token): string {
+export function avatarStyle(token: Pick<ReadonlyToken, 'img' | 'color'>): string {
   const img = safeImageUrl(token.img);
   if (img) return `background-image:${cssUrl(img)}`;
   return `background:radial-gradient(circle at 35% 30%,${shadeColor(token.color, 40)},${shadeColor(token.color, -45)})`;

@@ -15,7 +15,7 @@ import { provideRoutine, routines } from './routines';
 import { session } from './session';
 import { state, ui } from './state';
 import { applyTheme } from './theme';
-import { announceChange } from './table-changes';
+import { changeTable } from './table-changes';
 import { showToast } from './toast';
 import { resetUndoHistory } from './undo';
 
@@ -205,8 +205,8 @@ export function setScreenMode(on: boolean): void {
   }
   const exit = queryElement('#screenExit');
   if (exit) exit.hidden = !on;
-  announceChange({ fog: true, side: true });
-  routines.renderCombatBar();
+  // Nothing of the table changes, but every token may show otherwise: the views follow unsaved.
+  changeTable({ fog: true, tokens: 'all' }, undefined, { save: false });
   routines.renderToolbar();
   setTimeout(() => {
     routines.resizeCanvas();

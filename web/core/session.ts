@@ -39,12 +39,6 @@ export interface SessionState {
   gmTouch: Record<number, number>;
   /** A player token write error was already shown on this page. */
   ptWarned: boolean;
-  /** The backdrop value last loaded. */
-  lastBackdrop: unknown;
-  /** JSON of the walls, doors and map placements last applied from a received state. */
-  lastGeo: string;
-  /** JSON of the camera lock last applied from a received state. */
-  lastCam: string;
 }
 
 export const NET: SessionState = {
@@ -58,9 +52,6 @@ export const NET: SessionState = {
   mineAt: {},
   gmTouch: {},
   ptWarned: false,
-  lastBackdrop: null,
-  lastGeo: '',
-  lastCam: '',
 };
 
 export const session: {

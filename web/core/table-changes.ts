@@ -37,6 +37,11 @@ export interface TableChange {
   whole?: boolean;
 }
 
+/** Everything a scene holds at the table's top level: what showing another scene changes. */
+export const SCENE_SWITCH: Readonly<TableChange> = {
+  tokens: 'all', order: true, marks: true, geometry: true, lights: true, fog: true, maps: true, scene: true, ambience: true,
+};
+
 /** One applied change as the views receive it. */
 export interface ChangeRecord extends TableChange {
   readonly origin: ChangeOrigin;
@@ -72,6 +77,8 @@ export function touchesTokens(change: TableChange, ids?: readonly (number | null
 }
 
 let depth = 0;
+/** The origin of the outermost change being applied. */
+let outerOrigin: ChangeOrigin = 'local';
 let pending: ChangeRecord[] = [];
 let saves: (ChangeOrigin | null)[] = [];
 let savingReceived = false;
@@ -114,10 +121,13 @@ function save(origins: readonly (ChangeOrigin | null)[]): void {
  * Applies a change of the table: `mutate` receives the table writable; then every view hears
  * one record of what changed, and the table is saved as `options` says. A change made while
  * another is being applied (a nested writer's) joins it: the views hear one record and the
- * table is saved once.
+ * table is saved once. Inside a received change a nested writer's change is received too (a
+ * peer's request carried out by the feature it concerns): saved, if it asks, without an undo step.
  */
 export function changeTable(change: TableChange, mutate?: (table: TableState) => void, options: ChangeOptions = {}): void {
-  const origin = options.origin ?? 'local';
+  const asked = options.origin ?? 'local';
+  if (depth === 0) outerOrigin = asked;
+  const origin = outerOrigin === 'remote' ? 'remote' : asked;
   depth++;
   try {
     mutate?.(writableTable);
@@ -125,7 +135,7 @@ export function changeTable(change: TableChange, mutate?: (table: TableState) =>
     depth--;
   }
   pending.push({ ...change, origin });
-  saves.push((options.save ?? origin === 'local') ? origin : null);
+  saves.push((options.save ?? asked === 'local') ? origin : null);
   if (depth > 0) return;
   const record = merged(pending);
   const origins = saves;

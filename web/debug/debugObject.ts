@@ -1,11 +1,12 @@
 // The window's `TB` object of a page opened with debug=1: the table, the chat and the session to
 // read, and the hot routines and screens to run by hand from the console.
-import type { Token } from '../model/token';
+import type { Mark } from '../model/board';
 import { pageQuery } from '../core/address';
+import type { ReadonlyToken } from '../core/helpers';
 import { routines } from '../core/routines';
 import { session } from '../core/session';
 import { CELL_SIZE, state, ui } from '../core/state';
-import { commitChange } from '../core/table-changes';
+import { changeTable } from '../core/table-changes';
 import { serializeState } from '../model/serialize';
 import { PINGS } from '../board/pings';
 import { chat } from '../dice/feedState';
@@ -18,7 +19,7 @@ const DEBUG_GLOBAL = 'TB';
 const PLACEHOLDER_USER = { id: 'x', email: '', name: 'Testeur' };
 const DEFAULT_BENCH_RUNS = 5;
 
-const boardToken = (id: unknown): Token | undefined => state.tokens.find((t) => t.id === Number(id));
+const boardToken = (id: unknown): ReadonlyToken | undefined => state.tokens.find((t) => t.id === Number(id));
 
 function usePlaceholderUser(): void {
   session.currentUser ??= { ...PLACEHOLDER_USER };
@@ -47,7 +48,8 @@ export function makeDebugObject(): Record<string, unknown> {
       return session.role;
     },
     dirty: () => fogDirty(),
-    doSave: () => routines.doSave(),
+    // A console or a test wrote the table by hand: every view follows, and the table is saved.
+    doSave: () => changeTable({ whole: true }),
     bench(routine: () => unknown, count = DEFAULT_BENCH_RUNS): number {
       const start = performance.now();
       for (let i = 0; i < count; i += 1) routine();
@@ -89,8 +91,7 @@ export function makeDebugObject(): Record<string, unknown> {
     NET: session,
     vfx(area: Record<string, unknown>, lasting?: boolean) {
       if (!lasting) return routines.playVfx(area);
-      state.marks.push({ id: makeId('v'), kind: 'vfx', ...area } as unknown as (typeof state.marks)[number]);
-      commitChange();
+      changeTable({ marks: true }, (table) => void table.marks.push({ id: makeId('v'), kind: 'vfx', ...area } as unknown as Mark));
     },
     view: () => ui.view,
     get VFX() {

@@ -1,5 +1,5 @@
 // What the debug object reaches in features that own it, and what each answers until provided.
-import type { Token } from '../model/token';
+import type { ReadonlyToken } from '../core/helpers';
 import { NOOP } from '../core/routines';
 
 export interface DebugRoutines {
@@ -18,7 +18,7 @@ export interface DebugRoutines {
   /** The visual-effect catalogue. */
   vfxCatalogue(): unknown;
   /** Arms the aim of a sheet action for the token. */
-  aim(token: Token, action: unknown): void;
+  aim(token: ReadonlyToken, action: unknown): void;
 }
 
 declare module '../core/routines' {

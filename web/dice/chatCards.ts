@@ -42,7 +42,7 @@ function avatarHtml(sp: Speaker | null | undefined): string {
   if (!sp) return '<span class="av mj">MJ</span>';
   const name = String(sp.name ?? '');
   const token = typeof sp.sid === 'number' ? tokenById(sp.sid) : undefined;
-  const style = avatarStyle(token ?? { color: safeHexColor(sp.color, DEFAULT_SPEAKER_COLOR) } as Parameters<typeof avatarStyle>[0]);
+  const style = avatarStyle(token ?? { color: safeHexColor(sp.color, DEFAULT_SPEAKER_COLOR) });
   const hasPortrait = style.startsWith('background-image');
   return `<span class="av" style="${escapeHtml(style)}">${hasPortrait ? '' : escapeHtml(speakerInitial(name))}</span>`;
 }

@@ -1,9 +1,13 @@
-import { beforeEach, describe, expect, it, vi } from 'vitest';
+import { beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
 import type { Token } from '../model/token';
 import { initialTableState, mergeIntoTable, writableTable as state, ui } from '../core/state';
 import { session } from '../core/session';
+import { provideRoutine } from '../core/routines';
+import { changeTable, type TableChange } from '../core/table-changes';
+import { recordUndoStep, resetUndoHistory, undoStep } from '../core/undo';
 import { declareAllFallbacks } from '../fallbacks';
 import { renderCombatBar } from './combatBar';
+import { install } from './install';
 
 function tok(id: number, extra: Partial<Token> = {}): Token {
   return { id, name: `T${id}`, color: '#7d2018', x: 0, y: 0, size: 1, hp: 5, max: 5, init: 0, vision: 0, hidden: false, ...extra };
@@ -110,5 +114,44 @@ describe('the combat bar', () => {
     } finally {
       vi.useRealTimers();
     }
+  });
+});
+
+describe('the bar follows the table', () => {
+  beforeAll(install);
+
+  beforeEach(() => {
+    provideRoutine('renderCombatBar', renderCombatBar);
+    state.tokens = [tok(1), tok(2), tok(3)];
+    state.order = [{ id: 1, v: 12 }, { id: 2, v: 8 }];
+    state.turn = 0;
+    state.round = 1;
+    renderCombatBar();
+  });
+
+  it('an undo that brings the order back shows the bar again', () => {
+    provideRoutine('doSave', () => recordUndoStep());
+    resetUndoHistory();
+    changeTable({ order: true }, (table) => {
+      table.order = [];
+      table.turn = -1;
+      table.round = 0;
+    });
+    expect(document.querySelector<HTMLElement>('#combat')!.hidden).toBe(true);
+    undoStep();
+    expect(document.querySelector<HTMLElement>('#combat')!.hidden).toBe(false);
+    expect(buttons().map((b) => b.dataset.id)).toEqual(['1', '2']);
+  });
+
+  it.each<[string, TableChange, boolean]>([
+    ['a combatant', { tokens: [2] }, true],
+    ['every token', { tokens: 'all' }, true],
+    ['a token out of the order', { tokens: [3] }, false],
+    ['the marks only', { marks: true }, false],
+  ])('a change naming %s, %j, redraws it: %s', (_case, change, redrawn) => {
+    changeTable(change, (table) => {
+      table.tokens[1].name = 'Brune';
+    });
+    expect(buttons()[1].title.startsWith('Brune')).toBe(redrawn);
   });
 });

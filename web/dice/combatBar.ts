@@ -1,10 +1,10 @@
 // The combat bar over the board: mode buttons, round and turn labels, the rotated order, and the
 // note that tells a player his turn has come.
-import type { Token } from '../model/token';
 import { state, ui } from '../core/state';
 import { session } from '../core/session';
 import { routines } from '../core/routines';
-import { avatarStyle, escapeHtml, ownsToken, queryElement, safeImageUrl } from '../core/helpers';
+import { avatarStyle, escapeHtml, ownsToken, queryElement, safeImageUrl, type ReadonlyToken } from '../core/helpers';
+import { touchesTokens, type TableChange } from '../core/table-changes';
 import { selectToken } from '../board/selection';
 import { isDown } from '../board/geometry';
 import { waitingLabel } from './initiativeOrder';
@@ -19,14 +19,14 @@ let lastAnnouncedId: number | null = null;
 let noteTimer: ReturnType<typeof setTimeout> | undefined;
 
 const isPlayer = () => session.role === 'player';
-const hiddenHere = (t: Token) => t.hidden === true && (isPlayer() || ui.playerView);
+const hiddenHere = (t: ReadonlyToken) => t.hidden === true && (isPlayer() || ui.playerView);
 
-function initial(token: Token): string {
+function initial(token: ReadonlyToken): string {
   return safeImageUrl(token.img) ? '' : escapeHtml((token.name || '?').charAt(0).toUpperCase());
 }
 
 /** One button of the order, `before` buttons after the first shown. */
-export function orderButtonHtml(token: Token, v: number | null, current: boolean, before: number): string {
+export function orderButtonHtml(token: ReadonlyToken, v: number | null, current: boolean, before: number): string {
   const canRoll = v === null && (!isPlayer() || ownsToken(token));
   const classes = ['ord', current && 'cur', isDown(token) && 'dead', token.hidden && 'hid', v === null && 'wait', canRoll && 'canroll', token.pj ? 'pj' : 'npc'];
   const tail = canRoll ? ' · clique pour lancer son initiative' : v === null ? ' · initiative pas encore lancée' : ` · initiative ${v}`;
@@ -56,7 +56,7 @@ export function initListHtml(): string {
   return parts.join('');
 }
 
-function showTurnNote(token: Token): void {
+function showTurnNote(token: ReadonlyToken): void {
   const note = queryElement('#turnNote');
   if (!note) return;
   clearTimeout(noteTimer);
@@ -72,6 +72,12 @@ function showTurnNote(token: Token): void {
       note.hidden = true;
     }, TURN_NOTE_OUT_MS);
   }, TURN_NOTE_MS);
+}
+
+/** Whether the bar shows a part of the table the change touched: the order, or a token in it (name, hit points, hidden, portrait). */
+export function combatBarShows(change: TableChange): boolean {
+  if (change.order || change.whole || change.scene) return true;
+  return Array.isArray(state.order) && touchesTokens(change, state.order.map((e) => e.id));
 }
 
 export function renderCombatBar(): void {
@@ -109,7 +115,7 @@ export function renderCombatBar(): void {
   }
 }
 
-function orderToken(event: Event): { button: HTMLElement; token: Token } | null {
+function orderToken(event: Event): { button: HTMLElement; token: ReadonlyToken } | null {
   const button = (event.target as Element | null)?.closest<HTMLElement>('#initList .ord');
   const token = button ? state.tokens.find((t) => t.id === Number(button.dataset.id)) : undefined;
   return button && token ? { button, token } : null;

@@ -5,7 +5,7 @@ import { escapeHtml, queryElement } from '../core/helpers';
 import { NET, session } from '../core/session';
 import { routines } from '../core/routines';
 import { state } from '../core/state';
-import { commitChange } from '../core/table-changes';
+import { changeTable } from '../core/table-changes';
 import { showToast } from '../core/toast';
 import { makeId } from '../maps/assetKeys';
 import { imageStore } from '../maps/imageStore';
@@ -158,16 +158,16 @@ export function critSoundsHtml(): string {
 }
 
 /** The rows shown anywhere are drawn again after a change. */
-function refreshCritRows(): void {
+export function refreshCritRows(): void {
   for (const rows of document.querySelectorAll('.critrows')) rows.outerHTML = critSoundsHtml();
 }
 
 /** The table's choice is the game master's (or the local player's). */
 function setCritSound(kind: CritKind, sound: CritSound): void {
   if (session.role === 'player') return;
-  state.critSnd = { ...(state.critSnd ?? {}), [kind]: sound };
-  commitChange();
-  refreshCritRows();
+  changeTable({ settings: true }, (table) => {
+    table.critSnd = { ...(table.critSnd ?? {}), [kind]: sound };
+  });
 }
 
 const isKind = (value: unknown): value is CritKind => value === 'crit' || value === 'fumble';

@@ -1,6 +1,5 @@
 // The game master's group roll popup: choosing the test and who rolls, then rolling for every
 // matching token at once and posting one ranked card.
-import type { Token } from '../characters/types';
 import { escapeHtml, queryElement } from '../core/helpers';
 import { routines } from '../core/routines';
 import { session } from '../core/session';
@@ -80,7 +79,7 @@ export function rollForGroup(): void {
     void postChatMessage(message);
     if (kind !== 'init') return;
     for (const row of rows) {
-      const token: Token | undefined = state.tokens.find((t) => t.id === row.sid);
+      const token = state.tokens.find((t) => t.id === row.sid);
       if (token) routines.submitInitiative(token, row.total);
     }
   });

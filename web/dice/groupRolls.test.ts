@@ -70,10 +70,10 @@ describe('groupRollFormula', () => {
     expect(groupRollFormula(token({ sheet: sheet(fields) }), kind, arg)?.f ?? null).toBe(f);
   });
 
-  it('gives a token without a sheet one first', () => {
+  it('rolls a token without a sheet as a blank one, and leaves the token as it is', () => {
     const t = token({ name: 'Inconnu' });
     expect(groupRollFormula(t, 'check', 'dex')).toEqual({ f: '1d20' });
-    expect(t.sheet).toBeDefined();
+    expect(t.sheet).toBeUndefined();
   });
 
   const custom: { what: string; system: RulesSystem; kind: string; arg: string; spec: object | null }[] = [

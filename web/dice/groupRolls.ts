@@ -1,12 +1,13 @@
 // Group rolls: which tests the game master may ask of the whole board, the formula each token
 // rolls for one, who takes part and how the results rank.
-import type { CharacterSheet, CustomSheet, Token } from '../characters/types';
-import type { RulesSystem } from '../model/campaign';
-import { activeCustomSystem, customSkillValue, customStatBonus, expandSystemAbbreviations } from '../characters/customRules';
+import type { CharacterSheet, CustomSheet } from '../characters/types';
+import type { ReadonlyToken } from '../core/helpers';
+import type { DeepReadonly } from '../model/readonly';
+import { activeCustomSystem, customSkillValue, customStatBonus, expandSystemAbbreviations, type ReadonlyRulesSystem } from '../characters/customRules';
 import { DND_SKILLS, DND_STATS, DND_STAT_NAMES } from '../characters/rules';
 import { sheetRollSpec } from '../characters/sheetRolls';
 import { formulaSuffix } from '../characters/sheetMath';
-import { normalizeSheet } from '../characters/sheets';
+import { shownSheetToken } from '../characters/sheets';
 import type { DiceRollResult } from './types';
 
 /** One row of a group roll card: one token's result. */
@@ -36,7 +37,7 @@ export interface GroupRollSpec {
 /** Who rolls: player characters, every visible token, or creatures and non-player characters. */
 export type GroupRollWho = 'pj' | 'all' | 'npc';
 
-export function groupRollKinds(system: RulesSystem | null = activeCustomSystem()): GroupRollKind[] {
+export function groupRollKinds(system: ReadonlyRulesSystem | null = activeCustomSystem()): GroupRollKind[] {
   if (!system) {
     return [
       { label: 'Tests', options: DND_STATS.map((k) => ({ request: `check:${k}`, label: `Test de ${DND_STAT_NAMES[k]}` })) },
@@ -53,8 +54,8 @@ export function groupRollKinds(system: RulesSystem | null = activeCustomSystem()
   return kinds;
 }
 
-function customSpec(token: Token, system: RulesSystem, kind: string, arg: string): GroupRollSpec | null {
-  const sheet = token.sheet as CustomSheet | undefined;
+function customSpec(token: ReadonlyToken, system: ReadonlyRulesSystem, kind: string, arg: string): GroupRollSpec | null {
+  const sheet = token.sheet as DeepReadonly<CustomSheet> | undefined;
   const under = system.mode === 'under';
   if (kind === 'init') return { f: expandSystemAbbreviations(system.init || system.die || '1d20', token, system) };
   if (kind === 'cstat') {
@@ -74,21 +75,21 @@ function customSpec(token: Token, system: RulesSystem, kind: string, arg: string
 }
 
 /** The formula a token rolls for one request, as its sheet would roll it, without advantage or tray. */
-export function groupRollFormula(token: Token, kind: string, arg: string): GroupRollSpec | null {
-  normalizeSheet(token);
+export function groupRollFormula(shown: ReadonlyToken, kind: string, arg: string): GroupRollSpec | null {
+  const token = shownSheetToken(shown);
   const system = activeCustomSystem();
   if (system) return customSpec(token, system, kind, arg);
   if (!['init', 'check', 'save', 'skill'].includes(kind)) return null;
-  const spec = sheetRollSpec(kind, arg, token.sheet as CharacterSheet);
+  const spec = sheetRollSpec(kind, arg, token.sheet as DeepReadonly<CharacterSheet>);
   return spec ? { f: spec.formula } : null;
 }
 
 /** The tokens of the board that roll: shown, standing (a dead token above 0 hit points still rolls). */
-export function groupRollParticipants(tokens: readonly Token[], who: GroupRollWho | string): Token[] {
+export function groupRollParticipants<T extends ReadonlyToken>(tokens: readonly T[], who: GroupRollWho | string): T[] {
   return tokens.filter((t) => !t.hidden && Number(t.hp) > 0 && (who === 'all' || (who === 'pj' ? !!t.pj : who === 'npc' ? !t.pj : false)));
 }
 
-export function groupRollRow(token: Token, spec: GroupRollSpec, r: DiceRollResult): GroupRollRow {
+export function groupRollRow(token: ReadonlyToken, spec: GroupRollSpec, r: DiceRollResult): GroupRollRow {
   const hasThreshold = spec.under !== undefined;
   return {
     sid: token.id,

@@ -1,11 +1,13 @@
 // The initiative tracker's actions: starting and stopping a combat, values arriving, turns and
 // rounds. Only the game master's table (or a local one) changes the order; a player's rolls travel.
-import type { CharacterSheet, Token } from '../model/token';
-import { state } from '../core/state';
+import type { CharacterSheet } from '../model/token';
+import type { InitiativeEntry } from '../model/initiative';
+import type { DeepReadonly } from '../model/readonly';
+import { state, type TableState } from '../core/state';
 import { session } from '../core/session';
 import { routines } from '../core/routines';
-import { escapeHtml } from '../core/helpers';
-import { commitChange } from '../core/table-changes';
+import { escapeHtml, tokenToChange, type ReadonlyToken } from '../core/helpers';
+import { changeTable, type TableChange } from '../core/table-changes';
 import { askConfirm } from '../core/confirm';
 import { statModifier } from '../characters/sheetMath';
 import { activeCustomSystem } from '../characters/customRules';
@@ -18,36 +20,52 @@ export const COMBAT_START_LINE =
   '<strong>Aux armes !</strong> Lancez votre initiative : clique sur ton portrait dans la barre de combat, ou sur « Init. » dans ta fiche.';
 export const COMBAT_END_LINE = '<strong>Fin du combat.</strong> Retour à l’exploration.';
 
-const boardToken = (id: number): Token | undefined => state.tokens.find((t) => t.id === id);
+const boardToken = (id: number | undefined): ReadonlyToken | undefined => state.tokens.find((t) => t.id === id);
 
-function order() {
-  if (!Array.isArray(state.order)) state.order = [];
-  return state.order;
+/** The order as the table holds it. */
+function shownOrder(): readonly DeepReadonly<InitiativeEntry>[] {
+  return Array.isArray(state.order) ? state.order : [];
+}
+
+/** The order of a table being changed, made on first use. */
+function orderOf(table: TableState): InitiativeEntry[] {
+  if (!Array.isArray(table.order)) table.order = [];
+  return table.order;
 }
 
 function dexTieBreak(id: number): number {
   if (activeCustomSystem()) return 0;
-  const sheet = boardToken(id)?.sheet as CharacterSheet | undefined;
+  const sheet = boardToken(id)?.sheet as DeepReadonly<CharacterSheet> | undefined;
   return sheet && !sheet.kind ? statModifier(sheet.stats?.dex) : 0;
 }
 
-export function sortInitiative(): void {
-  sortOrder(order(), dexTieBreak);
+function sortInitiative(table: TableState): void {
+  sortOrder(orderOf(table), dexTieBreak);
 }
 
-function save(): void {
-  routines.renderCombatBar();
-  commitChange();
+/**
+ * Changes the order, the turn or the round; `mutate` answers the id of the token whose turn
+ * began, which is then selected.
+ */
+function changeOrder(parts: TableChange, mutate: (table: TableState) => number | undefined): void {
+  const begun: number[] = [];
+  changeTable({ ...parts, order: true }, (table) => {
+    const id = mutate(table);
+    if (id !== undefined) begun.push(id);
+  });
+  for (const id of begun) selectToken(id, true);
 }
 
 export function startCombat(): void {
   const fighters = state.tokens.filter((t) => !isDown(t) && layerOf(t) === 'tok');
   if (!fighters.length) return;
-  state.order = fighters.map((t) => ({ id: t.id, v: null }));
-  state.turn = -1;
-  state.round = 0;
-  state.turnPos = null;
-  save();
+  changeOrder({}, (table) => {
+    table.order = fighters.map((t) => ({ id: t.id, v: null }));
+    table.turn = -1;
+    table.round = 0;
+    table.turnPos = null;
+    return undefined;
+  });
   routines.postSystemLine(COMBAT_START_LINE);
 }
 
@@ -57,17 +75,19 @@ export async function stopCombat(): Promise<void> {
     text: `L’ordre du tour et le compteur de rounds (round ${state.round || 1}) seront effacés, et la table repassera en exploration.`,
     ok: 'Arrêter le combat',
   });
-  if (!ok || !order().length) return;
-  state.order = [];
-  state.turn = -1;
-  state.round = 0;
-  save();
+  if (!ok || !shownOrder().length) return;
+  changeOrder({}, (table) => {
+    table.order = [];
+    table.turn = -1;
+    table.round = 0;
+    return undefined;
+  });
   routines.postSystemLine(COMBAT_END_LINE);
 }
 
 /** The one entry of an initiative result; a player's value goes to the game master. */
-export function submitInitiative(token: Token | undefined, value: number): void {
-  if (!token || !order().length) return;
+export function submitInitiative(token: ReadonlyToken | undefined, value: number): void {
+  if (!token || !shownOrder().length) return;
   if (session.role === 'player') {
     const me = session.currentUser?.id;
     if (me && isOnline()) routines.broadcast('init', { u: me, id: token.id, v: value });
@@ -78,44 +98,44 @@ export function submitInitiative(token: Token | undefined, value: number): void 
 
 export function setInitiative(id: number, value: number): void {
   if (!Number.isFinite(value) || !boardToken(id)) return;
-  const list = order();
-  let entry = list.find((e) => e.id === id);
-  if (!entry) {
-    entry = { id, v: null };
-    list.push(entry);
-  }
-  const currentId = state.turn >= 0 ? list[state.turn]?.id : undefined;
-  entry.v = value;
-  sortInitiative();
-  if (state.turn < 0) {
-    if (list.every((e) => e.v !== null)) {
-      beginFirstRound();
-      return;
+  changeOrder({}, (table) => {
+    const list = orderOf(table);
+    let entry = list.find((e) => e.id === id);
+    if (!entry) {
+      entry = { id, v: null };
+      list.push(entry);
     }
-  } else {
-    state.turn = indexOfCombatant(list, currentId);
-  }
-  save();
+    const currentId = table.turn >= 0 ? list[table.turn]?.id : undefined;
+    entry.v = value;
+    sortInitiative(table);
+    if (table.turn >= 0) table.turn = indexOfCombatant(list, currentId);
+    else if (list.every((e) => e.v !== null)) return firstRoundBegins(table);
+    return undefined;
+  });
 }
 
 export function beginFirstRound(): void {
-  sortInitiative();
-  const list = order();
+  changeOrder({}, firstRoundBegins);
+}
+
+/** Round 1 begins in a table being changed: the order announced, the first combatant's turn begun. */
+function firstRoundBegins(table: TableState): number | undefined {
+  sortInitiative(table);
+  const list = orderOf(table);
   const first = list.findIndex((e) => e.v !== null);
-  state.turn = first < 0 ? 0 : first;
-  state.round = 1;
+  table.turn = first < 0 ? 0 : first;
+  table.round = 1;
   const rolled = list
     .filter((e) => e.v !== null)
     .map((e) => `${escapeHtml(boardToken(e.id)?.name ?? '?')} <b>${e.v}</b>`)
     .join(', ');
   routines.postSystemLine(`<strong>Ordre d’initiative :</strong> ${rolled}.`);
   // The turn's starting cell is part of the table: saved with the turn, so players measure from it.
-  startTurn();
-  save();
+  return turnBegins(table);
 }
 
 export function nextTurn(): void {
-  const list = order();
+  const list = shownOrder();
   if (!list.length) return;
   if (state.turn < 0) {
     beginFirstRound();
@@ -125,19 +145,22 @@ export function nextTurn(): void {
     const token = boardToken(e.id);
     return e.v !== null && !!token && !isDown(token);
   });
-  state.turn = step.turn;
-  state.round = step.round;
-  for (const round of step.newRounds) routines.postSystemLine(`<strong>Round ${round}</strong>`);
-  const current = boardToken(list[state.turn]?.id);
-  if (current) routines.tickConditions(current);
-  startTurn();
-  save();
+  const current = boardToken(list[step.turn]?.id);
+  changeOrder({ tokens: current ? [current.id] : [] }, (table) => {
+    table.turn = step.turn;
+    table.round = step.round;
+    for (const round of step.newRounds) routines.postSystemLine(`<strong>Round ${round}</strong>`);
+    const ticking = current && tokenToChange(table, current.id);
+    if (ticking) routines.tickConditions(ticking);
+    return turnBegins(table);
+  });
 }
 
-export function startTurn(): void {
+/** The combatant at the turn of a table being changed begins it; its id, to be selected. */
+function turnBegins(table: TableState): number | undefined {
   routines.markTurnStart();
-  const token = boardToken(order()[state.turn]?.id);
-  if (!token) return;
+  const token = boardToken(orderOf(table)[table.turn]?.id);
+  if (!token) return undefined;
   routines.postSystemLine(`Au tour de <strong>${escapeHtml(token.name)}</strong>.`);
-  selectToken(token.id, true);
+  return token.id;
 }

@@ -1,11 +1,12 @@
-// Start-up of the dice and the chat: handlers, the tray, the dice layer of the board, and the
-// routines other features call through the registry.
+// Start-up of the dice and the chat: handlers, the tray, the dice layer of the board, the
+// routines other features call through the registry, and the views of the table they keep.
 import '../style/dice.css';
 import '../style/combat.css';
 import { BOARD_LAYER_ORDER, registerBoardLayer } from '../core/board-layers';
 import { queryElement } from '../core/helpers';
-import { provideRoutine } from '../core/routines';
-import { bindCritSounds, critSoundsHtml, playCritSound } from './critSounds';
+import { provideRoutine, routines } from '../core/routines';
+import { onTableChange, touchesTokens } from '../core/table-changes';
+import { bindCritSounds, critSoundsHtml, playCritSound, refreshCritRows } from './critSounds';
 import { bindDiceSound, playDiceSound, setDiceSounds } from './diceSound';
 import { postSystemLine, renderFeed, showSystemLine } from './chatFeed';
 import { bindChatMenu } from './chatMenu';
@@ -13,7 +14,7 @@ import { bindComposer, bindDiceBar } from './diceBar';
 import { drawDiceRoll } from './diceThrow';
 import { rollAttack } from './rolls';
 import { renderSpeakers } from './speakers';
-import { bindCombatBar, renderCombatBar } from './combatBar';
+import { bindCombatBar, combatBarShows, renderCombatBar } from './combatBar';
 import { setInitiative, submitInitiative } from './initiative';
 import { renderDiceTray } from './tray';
 import { bindGroupRoll } from './groupRollPop';
@@ -50,4 +51,12 @@ export function install(): void {
   bindShortcuts();
   renderDiceTray();
   renderSpeakers();
+  onTableChange((change) => {
+    // The speakers are tokens by name; their list redraws the shortcut bar, whose buttons are the
+    // speaking token's and the game master's.
+    if (change.whole || touchesTokens(change)) renderSpeakers();
+    else if (change.settings) renderShortcutBar();
+    if (change.whole || change.settings) refreshCritRows();
+    if (combatBarShows(change)) routines.renderCombatBar();
+  });
 }

@@ -1,7 +1,9 @@
 // Rolls that end as a dice card: free formulas and tests (`rollAndPost`), attacks and save
 // actions (`rollAttack`). They apply the armed advantage, add the tray's dice, judge roll-under
 // tests, throw the dice and post the card once the throw has landed.
-import type { Attack, CharacterSheet, Token } from '../characters/types';
+import type { Attack, CharacterSheet } from '../characters/types';
+import type { ReadonlyToken } from '../core/helpers';
+import type { DeepReadonly } from '../model/readonly';
 import { escapeHtml } from '../core/helpers';
 import { routines } from '../core/routines';
 import { applyAdvantage, consumeAdvantage } from './advantage';
@@ -94,12 +96,12 @@ export function rollAndPost(formula: string, options: RollOptions = {}): void {
 }
 
 /** On a critical hit the damage dice text is doubled, constants written in it too; the modifier and bonus are not. */
-export function criticalDamageFormula(attack: Attack, sheet: CharacterSheet | undefined): string {
+export function criticalDamageFormula(attack: DeepReadonly<Attack>, sheet: DeepReadonly<CharacterSheet> | undefined): string {
   const dice = damageDice(attack);
   return `${dice}+${dice}${formulaSuffix(damageModifier(attack, sheet))}`;
 }
 
-function damagePart(attack: Attack, d: DiceRollResult): RollPart {
+function damagePart(attack: DeepReadonly<Attack>, d: DiceRollResult): RollPart {
   const type = String(attack.type ?? '');
   const label = type === 'soins' ? 'Soins' : type ? `Dégâts ${type}` : 'Dégâts';
   return { ...partOf(label, d), nat: null };
@@ -113,8 +115,8 @@ function textField(value: unknown): string | undefined {
   return typeof value === 'string' && value ? value : undefined;
 }
 
-export function rollAttack(token: Token, attack: Attack): void {
-  const sheet = token.sheet?.kind === 'custom' ? undefined : (token.sheet as CharacterSheet | undefined);
+export function rollAttack(token: ReadonlyToken, attack: DeepReadonly<Attack>): void {
+  const sheet = token.sheet?.kind === 'custom' ? undefined : (token.sheet as DeepReadonly<CharacterSheet> | undefined);
   const title = attack.name || 'Attaque';
   const desc = textField(attack.desc);
   if (attack.noatk) {

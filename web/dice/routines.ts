@@ -1,6 +1,8 @@
 // What the dice and the chat provide to the other features, and what each answers until they install.
-import type { Attack, Token } from '../model/token';
+import type { Attack } from '../model/token';
+import type { ReadonlyToken } from '../core/helpers';
 import { NOOP } from '../core/routines';
+import type { DeepReadonly } from '../model/readonly';
 
 export interface DiceRoutines {
   renderFeed(): void;
@@ -8,10 +10,10 @@ export interface DiceRoutines {
   renderDiceTray(): void;
   showSystemLine(html: string): void;
   postSystemLine(html: string): void;
-  rollAttack(token: Token, attack: Attack): void;
+  rollAttack(token: ReadonlyToken, attack: DeepReadonly<Attack>): void;
   renderCombatBar(): void;
   /** The one entry of an initiative result (sheets, group rolls, the combat bar). */
-  submitInitiative(token: Token | undefined, value: number): void;
+  submitInitiative(token: ReadonlyToken | undefined, value: number): void;
   /** Stores a value on the game master's or a local table; a received "init" calls it. */
   setInitiative(tokenId: number, value: number): void;
   renderShortcutBar(): void;

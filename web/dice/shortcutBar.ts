@@ -1,11 +1,10 @@
 // The shortcut buttons of the dice bar and the editor that makes, changes and removes them.
-import type { Token } from '../characters/types';
 import type { RollShortcut } from '../model/campaign';
-import { escapeHtml, queryElement, tokenById } from '../core/helpers';
+import { escapeHtml, queryElement, tokenById, tokenToChange, type ReadonlyToken } from '../core/helpers';
 import { ICONS } from '../core/icons';
 import { session } from '../core/session';
-import { state } from '../core/state';
-import { commitChange } from '../core/table-changes';
+import type { TableState } from '../core/state';
+import { changeTable, type TableChange } from '../core/table-changes';
 import { showToast } from '../core/toast';
 import { activeCustomSystem } from '../characters/customRules';
 import { normalizeSheet } from '../characters/sheets';
@@ -44,14 +43,19 @@ export function renderShortcutBar(): void {
   bar.hidden = false;
 }
 
-function ownerToken(owner: ShortcutOwner): Token | undefined {
+function ownerToken(owner: ShortcutOwner): ReadonlyToken | undefined {
   return owner === 'gm' ? undefined : tokenById(owner);
 }
 
-/** The owner's list, made on first use; for a token, on its sheet of the rules in play. */
-function ownerList(owner: ShortcutOwner): RollShortcut[] | null {
-  if (owner === 'gm') return (state.gmMacros ??= []);
-  const token = ownerToken(owner);
+/** What a change of the owner's list touches: the game master's are a table setting, a token's are on its sheet. */
+function ownerPart(owner: ShortcutOwner): TableChange {
+  return owner === 'gm' ? { settings: true } : { tokens: [owner] };
+}
+
+/** The owner's list in a table being changed, made on first use; for a token, on its sheet of the rules in play. */
+function ownerList(table: TableState, owner: ShortcutOwner): RollShortcut[] | null {
+  if (owner === 'gm') return (table.gmMacros ??= []);
+  const token = tokenToChange(table, owner);
   if (!token) return null;
   normalizeSheet(token);
   const sheet = token.sheet as { macros?: RollShortcut[] } | undefined;
@@ -99,26 +103,23 @@ function saveShortcut(): void {
     showToast('Écris une formule');
     return;
   }
-  const list = ownerList(editing.owner);
-  if (!list) return closeShortcutEditor();
-  const existing = editing.index === null ? undefined : list[editing.index];
-  if (existing) Object.assign(existing, { name, f });
-  else list.push({ name, f });
-  commitChange({ side: editing.owner !== 'gm' });
+  const { owner, index } = editing;
+  if (owner !== 'gm' && !ownerToken(owner)) return closeShortcutEditor();
+  changeTable(ownerPart(owner), (table) => {
+    const list = ownerList(table, owner);
+    const existing = index === null ? undefined : list?.[index];
+    if (existing) Object.assign(existing, { name, f });
+    else list?.push({ name, f });
+  });
   closeShortcutEditor();
-  renderShortcutBar();
   showToast('Raccourci enregistré');
 }
 
 function deleteShortcut(): void {
   if (!editing || editing.index === null) return;
-  const list = ownerList(editing.owner);
-  if (list && editing.index < list.length) {
-    list.splice(editing.index, 1);
-    commitChange({ side: editing.owner !== 'gm' });
-  }
+  const { owner, index } = editing;
+  if (findShortcut(owner, index)) changeTable(ownerPart(owner), (table) => void ownerList(table, owner)?.splice(index, 1));
   closeShortcutEditor();
-  renderShortcutBar();
 }
 
 function openNewShortcut(): void {

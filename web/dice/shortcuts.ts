@@ -1,8 +1,9 @@
 // Roll shortcuts: named formulas of a character or of the game master, with the sheet's
 // abbreviations replaced by the speaking token's numbers, rolled as one card of several parts.
-import type { CharacterSheet, Token } from '../characters/types';
+import type { CharacterSheet } from '../characters/types';
 import type { RollShortcut } from '../model/campaign';
-import { escapeHtml, ownsToken, tokenById } from '../core/helpers';
+import type { DeepReadonly } from '../model/readonly';
+import { escapeHtml, ownsToken, tokenById, type ReadonlyToken } from '../core/helpers';
 import { session } from '../core/session';
 import { state } from '../core/state';
 import { activeCustomSystem, expandSystemAbbreviations } from '../characters/customRules';
@@ -21,7 +22,7 @@ export type ShortcutOwner = number | 'gm';
 export interface ListedShortcut {
   owner: ShortcutOwner;
   index: number;
-  shortcut: RollShortcut;
+  shortcut: DeepReadonly<RollShortcut>;
 }
 
 export const SHORTCUT_NAME_MAX = 24;
@@ -51,7 +52,7 @@ export function shortcutParts(text: string): { label: string; formula: string }[
     });
 }
 
-function dndValue(word: string, sheet: CharacterSheet | undefined): number {
+function dndValue(word: string, sheet: DeepReadonly<CharacterSheet> | undefined): number {
   const upper = word.toUpperCase();
   if (upper === 'MAÎ' || upper === 'MAI') return proficiencyBonus(sheet);
   if (upper === 'NIV') {
@@ -66,10 +67,10 @@ function dndValue(word: string, sheet: CharacterSheet | undefined): number {
  * whose value is negative leaves two minus signs, which the formula grammar does not read: they
  * fold into a plus, as the custom rules' expansion does.
  */
-export function expandShortcutFormula(formula: string, token: Token | undefined): string {
+export function expandShortcutFormula(formula: string, token: ReadonlyToken | undefined): string {
   if (!token) return formula;
   if (activeCustomSystem() || token.sheet?.kind === 'custom') return expandSystemAbbreviations(formula, token) || formula;
-  const sheet = token.sheet as CharacterSheet | undefined;
+  const sheet = token.sheet as DeepReadonly<CharacterSheet> | undefined;
   return formula
     .replace(ABBREVIATION, (_match, word: string) => String(dndValue(word, sheet)))
     .replace(/\+\s*-/g, '-')
@@ -77,7 +78,7 @@ export function expandShortcutFormula(formula: string, token: Token | undefined)
 }
 
 /** The token that speaks in the chat, when this user may roll for it. */
-export function shortcutToken(): Token | undefined {
+export function shortcutToken(): ReadonlyToken | undefined {
   const speaker = chatChoices.chatSpeaker;
   if (!/^\d+$/.test(speaker)) return undefined;
   const token = tokenById(Number(speaker));
@@ -85,9 +86,9 @@ export function shortcutToken(): Token | undefined {
   return token;
 }
 
-function sheetShortcuts(token: Token): RollShortcut[] {
+function sheetShortcuts(token: ReadonlyToken): readonly DeepReadonly<RollShortcut>[] {
   const macros = token.sheet?.macros;
-  return Array.isArray(macros) ? (macros as RollShortcut[]) : [];
+  return Array.isArray(macros) ? macros : [];
 }
 
 export function listShortcuts(): ListedShortcut[] {
@@ -99,7 +100,7 @@ export function listShortcuts(): ListedShortcut[] {
   return listed;
 }
 
-export function findShortcut(owner: ShortcutOwner, index: number): RollShortcut | undefined {
+export function findShortcut(owner: ShortcutOwner, index: number): DeepReadonly<RollShortcut> | undefined {
   if (owner === 'gm') return state.gmMacros?.[index];
   const token = tokenById(owner);
   return token ? sheetShortcuts(token)[index] : undefined;

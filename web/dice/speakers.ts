@@ -1,6 +1,5 @@
 // Who speaks in the chat (#speaker) and, online, to whom (#target).
-import type { Token } from '../characters/types';
-import { escapeHtml, getOwnTokens, ownsToken, queryElement, tokenById } from '../core/helpers';
+import { escapeHtml, getOwnTokens, ownsToken, queryElement, tokenById, type ReadonlyToken } from '../core/helpers';
 import { routines } from '../core/routines';
 import { session } from '../core/session';
 import { state, ui } from '../core/state';
@@ -74,7 +73,7 @@ export function whisperRecipients(): { to: string[]; names: string[] } | null {
 }
 
 /** Selecting a token or opening its sheet lets it speak, for the game master or its owner. */
-export function chooseSpeakerToken(token: Token): void {
+export function chooseSpeakerToken(token: ReadonlyToken): void {
   if (session.role === 'player' && !ownsToken(token)) return;
   chatChoices.chatSpeaker = String(token.id);
   renderSpeakers();

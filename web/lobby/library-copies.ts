@@ -1,13 +1,15 @@
 // What the personal library keeps of a character or a map, and what it puts back into a table.
+import type { ReadonlyToken } from '../core/helpers';
 import type { Token } from '../model/token';
 import type { MapTile } from '../model/maps';
+import type { DeepReadonly } from '../model/readonly';
 import type { Door, LightSource, Wall } from '../model/vision';
 import type { LibraryMap } from '../model/library';
 
 /** What belongs to one table only: its place, its owner, its conditions. */
 const TABLE_ONLY_FIELDS = ['id', 'x', 'y', 'owner', 'conds', 'condT'] as const;
 
-export function characterLibraryCopy(token: Token): Partial<Token> {
+export function characterLibraryCopy(token: ReadonlyToken): Partial<Token> {
   const copy = structuredClone(token) as Partial<Token>;
   for (const field of TABLE_ONLY_FIELDS) delete copy[field];
   return copy;
@@ -23,9 +25,9 @@ function shifted<T extends { x1: number; y1: number; x2: number; y2: number }>(i
 }
 
 export function mapLibraryCopy(
-  map: MapTile,
+  map: DeepReadonly<MapTile>,
   origin: { x: number; y: number },
-  items: { walls: Wall[]; doors: Door[]; sources: LightSource[] },
+  items: DeepReadonly<{ walls: Wall[]; doors: Door[]; sources: LightSource[] }>,
   image: { img: string | null; url: string | null },
 ): LibraryMap {
   return {

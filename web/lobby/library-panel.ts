@@ -1,10 +1,10 @@
 // The section "Bibliothèque" of the settings, and the ways into and out of the library: a sheet's
 // "Ma bibliothèque", the workshop's "Ajouter à ma bibliothèque", and placing an entry at the table.
 import { askConfirm } from '../core/confirm';
-import { cssUrl, escapeHtml, getRoster, queryElement, safeImageUrl } from '../core/helpers';
+import { cssUrl, escapeHtml, queryElement, safeImageUrl, type ReadonlyToken } from '../core/helpers';
 import { routines } from '../core/routines';
 import { state, ui } from '../core/state';
-import { commitChange } from '../core/table-changes';
+import { changeTable } from '../core/table-changes';
 import { showToast } from '../core/toast';
 import type { Token } from '../model/token';
 import { fitView } from '../board/canvas';
@@ -16,14 +16,13 @@ import { itemsInRect } from '../maps/mapContents';
 import { boardSize, newMapPosition } from '../maps/mapImport';
 import { findMap } from '../maps/mapTool';
 import { toDataUrl } from '../sync/saveTransfer';
-import { reloadExplorationMemory } from '../vision/fog';
 import { mapBounds } from '../vision/mapGeometry';
 import type { LibraryEntry, LibraryMap } from '../model/library';
 import { characterLibraryCopy, mapLibraryCopy, placedCharacter, placedMapItems, sheetSummary } from './library-copies';
 import { libraryOnline, libraryState, loadLibrary, removeFromLibrary, saveToLibrary } from './library';
 import { closeSettings } from './settings';
 
-export function saveCharacterToLibrary(token: Token): void {
+export function saveCharacterToLibrary(token: ReadonlyToken): void {
   if (!token) return;
   void saveToLibrary('char', token.name, characterLibraryCopy(token)).then((saved) => {
     if (saved) showToast(`${token.name} est dans ta bibliothèque`);
@@ -52,12 +51,15 @@ export async function saveSelectedMapToLibrary(): Promise<void> {
 }
 
 function placeCharacter(entry: LibraryEntry): void {
-  const token = placedCharacter(entry.data as Partial<Token>, state.nextId++);
-  normalizeSheet(token);
-  getRoster().push(token);
-  commitChange({ side: true });
-  showToast(`${token.name} est dans ta réserve`);
-  routines.showSystemLine(`<b>${escapeHtml(token.name)}</b> rejoint la réserve depuis la bibliothèque.`);
+  let name = '';
+  changeTable({ tokens: 'all' }, (table) => {
+    const token = placedCharacter(entry.data as Partial<Token>, table.nextId++);
+    normalizeSheet(token);
+    (table.roster ??= []).push(token);
+    name = token.name;
+  });
+  showToast(`${name} est dans ta réserve`);
+  routines.showSystemLine(`<b>${escapeHtml(name)}</b> rejoint la réserve depuis la bibliothèque.`);
 }
 
 async function placeMap(entry: LibraryEntry): Promise<void> {
@@ -74,17 +76,15 @@ async function placeMap(entry: LibraryEntry): Promise<void> {
   const { width, height } = boardSize();
   const at = newMapPosition(width, height, size.w, size.h);
   const placed = placedMapItems(saved, at, key, makeId);
-  state.maps ??= [];
-  state.maps.push(placed.map);
-  (state.walls ??= []).push(...placed.walls);
-  (state.doors ??= []).push(...placed.doors);
-  (state.sources ??= []).push(...placed.sources);
+  changeTable({ maps: true, geometry: true, lights: true }, (table) => {
+    (table.maps ??= []).push(placed.map);
+    (table.walls ??= []).push(...placed.walls);
+    (table.doors ??= []).push(...placed.doors);
+    (table.sources ??= []).push(...placed.sources);
+  });
   // Decoded from the store like any placed map, an animated one included.
   loadMapImage(placed.map);
-  reloadExplorationMemory();
-  if (state.maps.length === 1) fitView();
-  routines.renderMapEditor();
-  commitChange({ geometry: true });
+  if (state.maps?.length === 1) fitView();
   closeSettings();
   routines.showSystemLine(`La carte <b>${escapeHtml(placed.map.name)}</b> est posée depuis la bibliothèque, avec ses murs et ses lumières.`);
 }

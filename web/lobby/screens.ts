@@ -2,13 +2,14 @@
 // master's settings and library: a file of their own, fetched when the router leaves the local
 // table or when a player first reaches one of them there (`install.ts`).
 import { provideRoutine, type Routines } from '../core/routines';
+import { onTableChange } from '../core/table-changes';
 import { bindAccountMenus, renderAccount } from './account';
 import { bindAuthForm, loadOAuthProviders, openAuthModal, showSignIn } from './auth-form';
 import { bindJoining, joinByInvite } from './joining';
 import { bindLanding, landing } from './landing';
 import { bindLibrary, saveCharacterToLibrary, saveSelectedMapToLibrary } from './library-panel';
 import { bindLobby, routeLobby } from './lobby';
-import { bindSettings, closeSettings, settings, settingsState } from './settings';
+import { bindSettings, closeSettings, followTableChange, settings, settingsState } from './settings';
 import { bindWizard, wizardState } from './wizard';
 import { opening } from './opening';
 
@@ -46,4 +47,5 @@ export function installScreens(): void {
   bindJoining();
   bindSettings();
   bindLibrary();
+  onTableChange(followTableChange);
 }

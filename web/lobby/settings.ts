@@ -6,7 +6,7 @@ import { showAllPanels } from '../core/layout';
 import { routines } from '../core/routines';
 import { session } from '../core/session';
 import { state } from '../core/state';
-import { commitChange } from '../core/table-changes';
+import { changeTable, type ChangeRecord } from '../core/table-changes';
 import { showToast } from '../core/toast';
 import { SITE_NAME } from '../core/config';
 import { critSoundsHtml } from '../dice/critSounds';
@@ -204,22 +204,20 @@ function onTableClick(event: MouseEvent): void {
   else if (target.dataset.hpring !== undefined) {
     const value = target.dataset.hpring;
     // "Masqué" takes the field away rather than storing an empty value.
-    if (value === 'gm' || value === 'all') state.hpRing = value;
-    else delete state.hpRing;
-    commitChange();
-    renderTableSettings();
+    changeTable({ settings: true }, (table) => {
+      if (value === 'gm' || value === 'all') table.hpRing = value;
+      else delete table.hpRing;
+    });
   } else if (target.dataset.deframe !== undefined) {
-    state.defFrame = target.dataset.deframe;
-    commitChange();
-    renderTableSettings();
+    const frame = target.dataset.deframe;
+    changeTable({ settings: true }, (table) => void (table.defFrame = frame));
   }
 }
 
-function onTableChange(event: Event): void {
+function onTableSectionChange(event: Event): void {
   const input = event.target as HTMLInputElement;
   if (input.id === 'gsMove') {
-    state.showMove = input.checked;
-    commitChange();
+    changeTable({ settings: true }, (table) => void (table.showMove = input.checked));
   } else if (input.id === 'gsSfx') {
     setDiceSounds(input.checked);
     if (input.checked) setTimeout(() => playDiceSound(2), 50);
@@ -274,6 +272,11 @@ export function settings(section?: string): void {
   showSettingsSection(section ?? settingsState.sec);
 }
 
+/** The open section "Table et discussion" shows the table's options as they now are. */
+export function followTableChange(change: ChangeRecord): void {
+  if (settingsState.open && settingsState.sec === 'table' && (change.settings || change.whole)) renderTableSettings();
+}
+
 export function closeSettings(): void {
   const dialog = queryElement('#gmSet');
   if (dialog) dialog.hidden = true;
@@ -316,5 +319,5 @@ export function bindSettings(): void {
   });
   const table = queryElement('#gsTable');
   table?.addEventListener('click', onTableClick);
-  table?.addEventListener('change', onTableChange);
+  table?.addEventListener('change', onTableSectionChange);
 }

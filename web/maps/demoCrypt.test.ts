@@ -66,7 +66,7 @@ describe('fillDemoCrypt', () => {
     state.walls = [];
     state.doors = null;
     state.sources = null;
-    fillDemoCrypt();
+    fillDemoCrypt(state);
     expect(state.walls).toEqual([]);
     expect(state.maps?.[0]).toMatchObject({ id: 'demo', kind: 'demo', name: 'Crypte des Gobelins', w: 1216, h: 960, scale: 1 });
     expect(state.doors).toHaveLength(1);

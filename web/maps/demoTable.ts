@@ -1,9 +1,8 @@
 // The demonstration crypt filled into a table that has none of its own.
-import { DEMO_MAP_COLS, DEMO_MAP_ROWS, CELL_SIZE, state, ui } from '../core/state';
+import { DEMO_MAP_COLS, DEMO_MAP_ROWS, CELL_SIZE, state, ui, type TableState } from '../core/state';
 import { routines } from '../core/routines';
-import { announceChange, commitChange } from '../core/table-changes';
+import { changeTable } from '../core/table-changes';
 import { fitView } from '../board/canvas';
-import { reloadExplorationMemory } from '../vision/fog';
 import { makeDemoDoors, makeDemoLights, makeDemoWalls } from './demoCrypt';
 import { paintDemoMap } from './demoPainter';
 import type { MapTile } from './types';
@@ -21,14 +20,16 @@ export function buildDemoMap(): MapTile {
   };
 }
 
-/** Only a missing list is replaced: a table with walls of its own, even none, keeps them. */
-export function fillDemoCrypt(): void {
-  state.maps ??= [buildDemoMap()];
-  state.walls ??= makeDemoWalls();
-  state.doors ??= makeDemoDoors();
-  state.sources ??= makeDemoLights();
+/**
+ * Only a missing list is replaced: a table with walls of its own, even none, keeps them. Called
+ * on a table being changed (a table coming in), whose record tells the views.
+ */
+export function fillDemoCrypt(table: TableState): void {
+  table.maps ??= [buildDemoMap()];
+  table.walls ??= makeDemoWalls();
+  table.doors ??= makeDemoDoors();
+  table.sources ??= makeDemoLights();
   paintDemoMap();
-  announceChange({ geometry: true });
 }
 
 /**
@@ -40,14 +41,13 @@ export function placeDemoCrypt(): void {
     routines.showSystemLine('La crypte d’exemple est déjà sur le plateau.');
     return;
   }
-  state.maps = [buildDemoMap(), ...(state.maps ?? [])];
-  (state.walls ??= []).push(...makeDemoWalls());
-  (state.doors ??= []).push(...makeDemoDoors());
-  (state.sources ??= []).push(...makeDemoLights());
   ui.selectedMapId = 'demo';
-  reloadExplorationMemory();
+  changeTable({ maps: true, geometry: true, lights: true }, (table) => {
+    table.maps = [buildDemoMap(), ...(table.maps ?? [])];
+    (table.walls ??= []).push(...makeDemoWalls());
+    (table.doors ??= []).push(...makeDemoDoors());
+    (table.sources ??= []).push(...makeDemoLights());
+  });
   fitView();
-  routines.renderMapEditor();
-  commitChange({ geometry: true });
   routines.showSystemLine('La crypte des gobelins est posée sur le plateau.');
 }

@@ -1,7 +1,9 @@
 // What stands on a placed map: the walls, doors, lights, marks and tokens that follow it when it
 // moves, turns or is mirrored, and the one way their points are transformed.
-import { CELL_SIZE, state } from '../core/state';
+import type { ReadonlyToken } from '../core/helpers';
+import { CELL_SIZE, state, type TableState } from '../core/state';
 import type { Mark } from '../model/board';
+import type { DeepReadonly } from '../model/readonly';
 import type { Token } from '../model/token';
 import type { Door, LightSource, Wall } from '../model/vision';
 import { mapBounds, mapContainsPoint, type Rect } from '../vision/mapGeometry';
@@ -15,6 +17,9 @@ export interface MapItems {
   tokens: Token[];
 }
 
+/** What stands on a map as the open table shows it. */
+export type ReadonlyMapItems = DeepReadonly<MapItems>;
+
 export interface Point {
   x: number;
   y: number;
@@ -24,18 +29,18 @@ export interface Point {
 const EDGE_TOLERANCE = 1;
 
 /** Where a mark sits: a stroke's first point, else its origin; null for a mark with neither. */
-export function markAnchor(mark: Mark): Point | null {
+export function markAnchor(mark: DeepReadonly<Mark>): Point | null {
   if (Array.isArray(mark.pts) && mark.pts.length >= 2) return { x: mark.pts[0], y: mark.pts[1] };
   if (typeof mark.x === 'number' && typeof mark.y === 'number') return { x: mark.x, y: mark.y };
   return null;
 }
 
-export function tokenCentre(token: Token): Point {
+export function tokenCentre(token: ReadonlyToken): Point {
   return { x: token.x * CELL_SIZE + token.size * (CELL_SIZE / 2), y: token.y * CELL_SIZE + token.size * (CELL_SIZE / 2) };
 }
 
-function collect(inside: (x: number, y: number) => boolean): MapItems {
-  const segment = (s: Wall | Door) => inside(s.x1, s.y1) && inside(s.x2, s.y2);
+function collect(inside: (x: number, y: number) => boolean): ReadonlyMapItems {
+  const segment = (s: DeepReadonly<Wall | Door>) => inside(s.x1, s.y1) && inside(s.x2, s.y2);
   return {
     walls: (state.walls ?? []).filter(segment),
     doors: (state.doors ?? []).filter(segment),
@@ -52,16 +57,16 @@ function collect(inside: (x: number, y: number) => boolean): MapItems {
 }
 
 /** The items inside a world rectangle grown by 1 px on every side. */
-export function itemsInRect(rect: Rect): MapItems {
+export function itemsInRect(rect: Rect): ReadonlyMapItems {
   const t = EDGE_TOLERANCE;
   return collect((x, y) => x >= rect.x - t && x <= rect.x + rect.w + t && y >= rect.y - t && y <= rect.y + rect.h + t);
 }
 
 /** The items inside the map's rotated rectangle: its bounds first, then the exact shape. */
-export function itemsOnMap(map: MapTile): MapItems {
+export function itemsOnMap(map: DeepReadonly<MapTile>): ReadonlyMapItems {
   const near = itemsInRect(mapBounds(map));
   const on = (x: number, y: number) => mapContainsPoint(map, x, y, EDGE_TOLERANCE);
-  const segment = (s: Wall | Door) => on(s.x1, s.y1) && on(s.x2, s.y2);
+  const segment = (s: DeepReadonly<Wall | Door>) => on(s.x1, s.y1) && on(s.x2, s.y2);
   return {
     walls: near.walls.filter(segment),
     doors: near.doors.filter(segment),
@@ -74,6 +79,18 @@ export function itemsOnMap(map: MapTile): MapItems {
       const c = tokenCentre(t);
       return on(c.x, c.y);
     }),
+  };
+}
+
+/** The same items in a table being changed: they come writable. */
+export function itemsToChange(table: TableState, items: ReadonlyMapItems): MapItems {
+  const chosen = <T>(list: T[] | null | undefined, picked: readonly unknown[]): T[] => (list ?? []).filter((item) => picked.includes(item));
+  return {
+    walls: chosen(table.walls, items.walls),
+    doors: chosen(table.doors, items.doors),
+    sources: chosen(table.sources, items.sources),
+    marks: chosen(table.marks, items.marks),
+    tokens: chosen(table.tokens, items.tokens),
   };
 }
 

@@ -6,6 +6,7 @@ import { state } from '../core/state';
 import { imageStore } from './imageStore';
 import { startAnimatedImage } from './animatedPlayback';
 import { isAssetKeyUsed } from './mapImport';
+import type { DeepReadonly } from '../model/readonly';
 import type { MapTile } from './types';
 
 export type MapImage = HTMLImageElement | HTMLCanvasElement | HTMLVideoElement;
@@ -54,7 +55,7 @@ function decode(data: unknown): Promise<HTMLImageElement | null> {
   });
 }
 
-export function loadMapImage(map: MapTile): void {
+export function loadMapImage(map: DeepReadonly<MapTile>): void {
   const key = map.key;
   if (map.kind === 'demo' || !key || mapImageCache.has(key)) return;
   mapImageCache.set(key, { loading: true });
@@ -104,7 +105,21 @@ export function backdropKey(): string | null {
   return typeof b === 'string' && b ? b : null;
 }
 
+/** Which backdrop the element shows (its file and kind): another one in the table is loaded, the same one kept. */
+let shownBackdrop: string | null = null;
+
+function backdropIdentity(): string {
+  return `${backdropKey() ?? ''} ${state.backdropAnim ?? ''}`;
+}
+
+/** The backdrop element, from a picture this page already holds (none for no backdrop): nothing is read back. */
+export function showBackdropElement(element: MapImage | null): void {
+  shownBackdrop = backdropIdentity();
+  backdropState.element = element;
+}
+
 export function loadBackdrop(): void {
+  shownBackdrop = backdropIdentity();
   backdropState.element = null;
   const key = backdropKey();
   if (!key) return;
@@ -126,8 +141,11 @@ export function loadBackdrop(): void {
   });
 }
 
-/** Loads every placed map's image and the backdrop, after the table changed under them. */
+/**
+ * After the table changed under them (a table coming in, another scene): the placed maps' images
+ * not loaded yet, and the backdrop when it is another one than shown.
+ */
 export function reloadMapImages(): void {
   for (const map of state.maps ?? []) if (map) loadMapImage(map);
-  loadBackdrop();
+  if (backdropIdentity() !== shownBackdrop) loadBackdrop();
 }

@@ -1,14 +1,13 @@
 // Reading, downscaling and encoding image files into the store: maps and the backdrop.
 import { escapeHtml, queryElement } from '../core/helpers';
 import { routines } from '../core/routines';
-import { commitChange } from '../core/table-changes';
+import { changeTable } from '../core/table-changes';
 import { session } from '../core/session';
 import { CELL_SIZE, state, ui } from '../core/state';
-import { reloadExplorationMemory } from '../vision/fog';
 import { fitView } from '../board/canvas';
 import { makeId } from './assetKeys';
 import { imageStore } from './imageStore';
-import { backdropKey, backdropState, LEGACY_BACKDROP_KEY, loadBackdrop, loadMapImage, mapImageCache } from './mapImages';
+import { backdropKey, LEGACY_BACKDROP_KEY, loadBackdrop, loadMapImage, mapImageCache, showBackdropElement } from './mapImages';
 import { animatedKind, importAnimatedMap, oversizeText } from './animatedImport';
 import type { AnimatedKind } from './animatedPlayback';
 import { showToast } from '../core/toast';
@@ -135,8 +134,6 @@ export function addMapFromFile(file: File): void {
 
 /** A new map joins the board chosen, with the editor's map tool on to place it; the first is framed. */
 export function placeNewMap(map: MapTile, line: string): void {
-  state.maps ??= [];
-  state.maps.push(map);
   if (map.anim) loadMapImage(map);
   ui.selectedMapId = map.id;
   if (!ui.editMode) {
@@ -145,11 +142,9 @@ export function placeNewMap(map: MapTile, line: string): void {
   }
   ui.editorTool = 'map';
   ui.wallStart = null;
-  reloadExplorationMemory();
+  changeTable({ maps: true, geometry: true }, (table) => void (table.maps ??= []).push(map));
   // The first map of an empty board is framed; later ones land where the view already is.
-  if (state.maps.length === 1) fitView();
-  routines.renderMapEditor();
-  commitChange({ geometry: true });
+  if (state.maps?.length === 1) fitView();
   routines.showSystemLine(line);
 }
 
@@ -157,7 +152,6 @@ export function setBackdropFromFile(file: File): void {
   const kind = animatedKind(file);
   if (kind) return void setAnimatedBackdrop(file, kind);
   readImageFile(file, BACKDROP_MAX_SIDE, (canvas) => {
-    delete state.backdropAnim;
     const data = encodeCanvas(canvas, IMAGE_QUALITY);
     const key = makeId('bk');
     void imageStore.put(key, data).then((ok) => {
@@ -165,12 +159,13 @@ export function setBackdropFromFile(file: File): void {
     });
     const img = new Image();
     img.onload = () => {
-      if (state.backdrop === key) backdropState.element = img;
+      if (state.backdrop === key) showBackdropElement(img);
     };
     img.src = data;
-    state.backdrop = key;
-    routines.renderMapPanel();
-    commitChange();
+    changeTable({ maps: true }, (table) => {
+      table.backdrop = key;
+      delete table.backdropAnim;
+    });
     routines.showSystemLine('Un nouveau fond de table est installé.');
   });
 }
@@ -184,11 +179,11 @@ async function setAnimatedBackdrop(file: File, kind: AnimatedKind): Promise<void
     routines.showSystemLine('Ce fond animé n’a pas pu être enregistré.');
     return;
   }
-  state.backdrop = key;
-  state.backdropAnim = kind;
+  changeTable({ maps: true }, (table) => {
+    table.backdrop = key;
+    table.backdropAnim = kind;
+  });
   loadBackdrop();
-  routines.renderMapPanel();
-  commitChange();
   routines.showSystemLine('Un fond de table animé est installé.');
 }
 
@@ -215,11 +210,12 @@ export function releaseStoredFile(key: string): void {
 
 export function removeBackdrop(): void {
   const key = backdropKey();
-  state.backdrop = false;
-  delete state.backdropAnim;
-  backdropState.element = null;
+  changeTable({ maps: true }, (table) => {
+    table.backdrop = false;
+    delete table.backdropAnim;
+  });
+  showBackdropElement(null);
   if (key) releaseStoredFile(key);
-  commitChange();
 }
 
 /** Binds the hidden file inputs of the map editor and the map panel. */

@@ -3,8 +3,8 @@
 import { escapeHtml, queryElement } from '../core/helpers';
 import { CELL_SIZE, state, ui } from '../core/state';
 import { routines } from '../core/routines';
-import { commitChange } from '../core/table-changes';
-import { reloadExplorationMemory } from '../vision/fog';
+import { changeTable } from '../core/table-changes';
+import type { DeepReadonly } from '../model/readonly';
 import { mapAngle, mapBounds } from '../vision/mapGeometry';
 import { itemsOnMap } from './mapContents';
 import { releaseStoredFile, removeBackdrop } from './mapImport';
@@ -21,7 +21,7 @@ const EMPTY_BOARD_TEXT = 'Le plateau est vide. Ajoute une carte, ou joue directe
 /** Time of the arming click of #clearBoard, 0 when not armed. */
 let clearBoardArmedAt = 0;
 
-function cellsText(map: MapTile): string {
+function cellsText(map: DeepReadonly<MapTile>): string {
   const b = mapBounds(map);
   return `${Math.round(b.w / CELL_SIZE)} × ${Math.round(b.h / CELL_SIZE)} cases`;
 }
@@ -71,37 +71,39 @@ export function renderMapPanel(): void {
   setValueUnlessFocused('#mapName', selected.name);
 }
 
-function removeMap(map: MapTile): void {
+/** A list of the table without the items taken off the board with a map. */
+function without<T>(list: T[] | null, removed: readonly unknown[]): T[] {
+  return (list ?? []).filter((item) => !removed.includes(item));
+}
+
+function removeMap(map: DeepReadonly<MapTile>): void {
   const items = itemsOnMap(map);
-  const gone = <T>(list: T[] | null, removed: T[]) => (list ?? []).filter((x) => !removed.includes(x));
-  state.walls = gone(state.walls, items.walls);
-  state.doors = gone(state.doors, items.doors);
-  state.sources = gone(state.sources, items.sources);
-  state.marks = gone(state.marks, items.marks);
-  state.maps = (state.maps ?? []).filter((m) => m !== map);
-  if (map.key) releaseStoredFile(map.key);
   ui.selectedMapId = null;
   ui.selectedLightId = null;
-  reloadExplorationMemory();
-  routines.renderMapEditor();
-  commitChange({ geometry: true });
+  changeTable({ maps: true, geometry: true, lights: true, marks: true }, (table) => {
+    table.walls = without(table.walls, items.walls);
+    table.doors = without(table.doors, items.doors);
+    table.sources = without(table.sources, items.sources);
+    table.marks = without(table.marks, items.marks);
+    table.maps = without(table.maps, [map]);
+  });
+  if (map.key) releaseStoredFile(map.key);
   routines.showSystemLine(`La carte <b>${escapeHtml(map.name)}</b> est retirée du plateau, avec ses murs et ses lumières.`);
 }
 
 function clearBoard(): void {
   const keys = (state.maps ?? []).map((m) => m.key).filter((k): k is string => !!k);
-  state.maps = [];
-  for (const key of keys) releaseStoredFile(key);
-  state.walls = [];
-  state.doors = [];
-  state.sources = [];
-  state.marks = [];
-  state.revealed = {};
   ui.selectedMapId = null;
   ui.selectedLightId = null;
-  reloadExplorationMemory();
-  routines.renderMapEditor();
-  commitChange({ geometry: true });
+  changeTable({ maps: true, geometry: true, lights: true, marks: true, fog: true }, (table) => {
+    table.maps = [];
+    table.walls = [];
+    table.doors = [];
+    table.sources = [];
+    table.marks = [];
+    table.revealed = {};
+  });
+  for (const key of keys) releaseStoredFile(key);
   routines.showSystemLine('Le plateau est vidé. Il ne reste que le fond de table et les jetons.');
 }
 
@@ -123,15 +125,17 @@ function onClearBoard(button: HTMLElement): void {
   }, CLEAR_ARM_MS);
 }
 
-function moveInList(map: MapTile, front: boolean): void {
-  const rest = (state.maps ?? []).filter((m) => m !== map);
-  state.maps = front ? [...rest, map] : [map, ...rest];
-  renderMapPanel();
-  commitChange({ geometry: true });
+function moveInList(map: DeepReadonly<MapTile>, front: boolean): void {
+  changeTable({ maps: true, geometry: true }, (table) => {
+    const moved = (table.maps ?? []).find((m) => m === map);
+    if (!moved) return;
+    const rest = without(table.maps, [moved]);
+    table.maps = front ? [...rest, moved] : [moved, ...rest];
+  });
 }
 
 /** Binds a control that acts on the chosen map; nothing happens without one. */
-function onSelectedMap<E extends HTMLElement>(selector: string, event: string, act: (map: MapTile, el: E) => void): void {
+function onSelectedMap<E extends HTMLElement>(selector: string, event: string, act: (map: DeepReadonly<MapTile>, el: E) => void): void {
   const el = queryElement<E>(selector);
   el?.addEventListener(event, () => {
     const map = findMap(ui.selectedMapId);
@@ -155,9 +159,10 @@ export function bindMapPanel(): void {
     renderMapPanel();
   });
   onSelectedMap<HTMLInputElement>('#mapName', 'input', (map, el) => {
-    map.name = el.value.slice(0, MAP_NAME_MAX) || 'Carte';
-    renderMapPanel();
-    commitChange();
+    changeTable({ maps: true }, (table) => {
+      const named = table.maps?.find((m) => m === map);
+      if (named) named.name = el.value.slice(0, MAP_NAME_MAX) || 'Carte';
+    });
   });
   onSelectedMap<HTMLInputElement>('#mapAng', 'input', (map, el) => {
     const angle = Number(el.value);
@@ -165,11 +170,8 @@ export function bindMapPanel(): void {
     rotateMapTo(map, angle, angle % 90 === 0);
     setText('#angV', `${Math.round(mapAngle(map))}°`);
   });
-  onSelectedMap('#mapAng', 'change', () => {
-    reloadExplorationMemory();
-    renderMapPanel();
-    commitChange({ fog: true });
-  });
+  // The turn followed the field live: its end saves it.
+  onSelectedMap('#mapAng', 'change', () => changeTable({ maps: true, geometry: true }));
   document.querySelectorAll<HTMLElement>('[data-mapturn]').forEach((b) =>
     b.addEventListener('click', () => {
       const map = findMap(ui.selectedMapId);
@@ -181,8 +183,5 @@ export function bindMapPanel(): void {
   onSelectedMap('#mapDel', 'click', removeMap);
   const clear = queryElement('#clearBoard');
   clear?.addEventListener('click', () => onClearBoard(clear));
-  queryElement('#backDel')?.addEventListener('click', () => {
-    removeBackdrop();
-    renderMapPanel();
-  });
+  queryElement('#backDel')?.addEventListener('click', removeBackdrop);
 }

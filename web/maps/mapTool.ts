@@ -2,21 +2,21 @@
 // chosen one by its knob; a press on no map lets the board pan.
 import { state, ui } from '../core/state';
 import { routines } from '../core/routines';
-import { commitChange } from '../core/table-changes';
+import { changeTable } from '../core/table-changes';
+import type { DeepReadonly } from '../model/readonly';
 import type { BoardPoint, ToolHandler, ToolPress } from '../board/toolDispatch';
-import { reloadExplorationMemory } from '../vision/fog';
 import { mapAngle, mapContainsPoint } from '../vision/mapGeometry';
 import { dragMap, hitRotationKnob, rotateMapToPointer, rotationKnobPosition, startMapDrag, type MapDrag } from './mapTransforms';
 import type { MapTile } from './types';
 
-type MapGesture = { kind: 'tile'; drag: MapDrag } | { kind: 'tileRot'; map: MapTile };
+type MapGesture = { kind: 'tile'; drag: MapDrag } | { kind: 'tileRot'; map: DeepReadonly<MapTile> };
 
 let gesture: MapGesture | null = null;
 
 /** The Shift key at the last pointer move anywhere on the page: Shift frees the knob's steps. */
 export const pointerKeys = { shiftHeld: false };
 
-export function findMap(id: string | null): MapTile | undefined {
+export function findMap(id: string | null): DeepReadonly<MapTile> | undefined {
   return id === null ? undefined : (state.maps ?? []).find((m) => m.id === id);
 }
 
@@ -39,13 +39,11 @@ export function mapToolPointerDown(_event: PointerEvent, p: BoardPoint): ToolPre
   return 'pan';
 }
 
+/** The map moved or turned live: its release saves where it ended. */
 function endMapGesture(): void {
-  const done = gesture;
+  if (!gesture) return;
   gesture = null;
-  if (!done) return;
-  if (done.kind === 'tileRot') reloadExplorationMemory();
-  routines.renderMapEditor();
-  commitChange({ fog: true });
+  changeTable({ maps: true, geometry: true });
 }
 
 export const mapToolHandler: ToolHandler = {
@@ -63,12 +61,12 @@ export const mapToolHandler: ToolHandler = {
 };
 
 /** The map being turned by its knob, for the angle label. */
-export function rotatingMap(): MapTile | undefined {
+export function rotatingMap(): DeepReadonly<MapTile> | undefined {
   return gesture?.kind === 'tileRot' ? gesture.map : undefined;
 }
 
 /** The knob over the chosen map, with its angle while it turns; world pixels. */
-export function drawMapRotationKnob(ctx: CanvasRenderingContext2D, map: MapTile): void {
+export function drawMapRotationKnob(ctx: CanvasRenderingContext2D, map: DeepReadonly<MapTile>): void {
   const s = ui.view.s;
   const { knob, stem } = rotationKnobPosition(map, s);
   ctx.save();

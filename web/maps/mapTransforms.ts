@@ -1,10 +1,9 @@
 // Moving, scaling, turning and mirroring a placed map with everything that stands on it.
 import { CELL_SIZE, state, ui } from '../core/state';
-import { routines } from '../core/routines';
-import { announceChange, commitChange } from '../core/table-changes';
-import { reloadExplorationMemory } from '../vision/fog';
+import { changeTable } from '../core/table-changes';
+import type { DeepReadonly } from '../model/readonly';
 import { mapAngle, mapGeometry } from '../vision/mapGeometry';
-import { itemsOnMap, tokenCentre, transformItems, type MapItems, type Point } from './mapContents';
+import { itemsOnMap, itemsToChange, tokenCentre, transformItems, type MapItems, type Point, type ReadonlyMapItems } from './mapContents';
 import type { MapTile } from './types';
 
 export const MIN_MAP_SCALE = 0.1;
@@ -28,13 +27,27 @@ export function normalizeAngle(a: number): number {
 const hundredths = (n: number) => Math.round(n * 100) / 100;
 
 /**
+ * Changes a placed map and what stands on it (`items`, taken from the open table) in one change
+ * of the table. A gesture in progress is `live`: its end saves it.
+ */
+function changeMap(map: DeepReadonly<MapTile>, items: ReadonlyMapItems, act: (tile: MapTile, items: MapItems) => void, live = false): void {
+  changeTable(
+    { maps: true, geometry: true, lights: true, marks: true, tokens: items.tokens.map((token) => token.id) },
+    (table) => {
+      const tile = table.maps?.find((candidate) => candidate === map);
+      if (tile) act(tile, itemsToChange(table, items));
+    },
+    { save: !live },
+  );
+}
+
+/**
  * Applies change (which sets the angle and mirror flags) keeping the map's centre, then moves its
  * contents through f about that centre. With snap, the grid on and a square angle, the corner
  * lands on a grid corner and the contents follow the same shift.
  */
-export function transformMapWithContents(map: MapTile, change: () => void, f: (p: Point) => Point, snap: boolean): void {
+function transformMapWithContents(map: MapTile, items: MapItems, change: () => void, f: (p: Point) => Point, snap: boolean): void {
   const { cx, cy } = mapGeometry(map);
-  const items = itemsOnMap(map);
   change();
   const g = mapGeometry(map);
   let x = cx - g.bw / 2;
@@ -66,19 +79,17 @@ export function transformMapWithContents(map: MapTile, change: () => void, f: (p
     t.x = tx;
     t.y = ty;
   }
-  announceChange({ geometry: true });
 }
 
-/** Turns the map to the angle with its contents; false when it was already there. */
-export function rotateMapTo(map: MapTile, angle: number, snap: boolean): boolean {
+/** Turns the map to the angle with its contents. */
+function turnTile(map: MapTile, items: MapItems, angle: number, snap: boolean): void {
   const target = normalizeAngle(angle);
-  const d = target - mapAngle(map);
-  if (Math.abs(d) < MIN_TURN_DEGREES) return false;
-  const r = (d * Math.PI) / 180;
+  const r = ((target - mapAngle(map)) * Math.PI) / 180;
   const cos = Math.cos(r);
   const sin = Math.sin(r);
   transformMapWithContents(
     map,
+    items,
     () => {
       map.ang = target;
       delete map.rot;
@@ -86,64 +97,72 @@ export function rotateMapTo(map: MapTile, angle: number, snap: boolean): boolean
     (p) => ({ x: p.x * cos - p.y * sin, y: p.x * sin + p.y * cos }),
     snap,
   );
+}
+
+/** Whether turning the map to the angle turns it at all. */
+function turnsMap(map: DeepReadonly<MapTile>, angle: number): boolean {
+  return Math.abs(normalizeAngle(angle) - mapAngle(map)) >= MIN_TURN_DEGREES;
+}
+
+/** Turns the map to the angle with its contents while a gesture goes on; false when it was already there. */
+export function rotateMapTo(map: DeepReadonly<MapTile>, angle: number, snap: boolean): boolean {
+  if (!turnsMap(map, angle)) return false;
+  changeMap(map, itemsOnMap(map), (tile, items) => turnTile(tile, items, angle, snap), true);
   return true;
 }
 
-/** The map's darkness, list and panel follow a change of its transform; the change is saved. */
-export function commitMapChange(): void {
-  reloadExplorationMemory();
-  routines.renderMapEditor();
-  commitChange({ geometry: true });
-}
-
 /** A quarter turn either way, or a mirror left-right ("h") or top-bottom ("v"). */
-export function turnMap(map: MapTile, kind: TurnKind): void {
+export function turnMap(map: DeepReadonly<MapTile>, kind: TurnKind): void {
   const a = mapAngle(map);
-  if (kind === 'cw') rotateMapTo(map, Math.floor(a / 90 + QUARTER_EPSILON) * 90 + 90, true);
-  else if (kind === 'ccw') rotateMapTo(map, Math.ceil(a / 90 - QUARTER_EPSILON) * 90 - 90, true);
-  else {
-    const flag = kind === 'h' ? 'fx' : 'fy';
-    transformMapWithContents(
-      map,
-      () => {
-        map.ang = normalizeAngle(-a);
-        delete map.rot;
-        if (map[flag]) delete map[flag];
-        else map[flag] = true;
-      },
-      kind === 'h' ? (p) => ({ x: -p.x, y: p.y }) : (p) => ({ x: p.x, y: -p.y }),
-      true,
-    );
-  }
-  if (map.ang === 0) delete map.ang;
-  commitMapChange();
+  changeMap(map, itemsOnMap(map), (tile, items) => {
+    if (kind === 'cw' || kind === 'ccw') {
+      const angle = kind === 'cw' ? Math.floor(a / 90 + QUARTER_EPSILON) * 90 + 90 : Math.ceil(a / 90 - QUARTER_EPSILON) * 90 - 90;
+      if (turnsMap(tile, angle)) turnTile(tile, items, angle, true);
+    } else {
+      const flag = kind === 'h' ? 'fx' : 'fy';
+      transformMapWithContents(
+        tile,
+        items,
+        () => {
+          tile.ang = normalizeAngle(-a);
+          delete tile.rot;
+          if (tile[flag]) delete tile[flag];
+          else tile[flag] = true;
+        },
+        kind === 'h' ? (p) => ({ x: -p.x, y: p.y }) : (p) => ({ x: p.x, y: -p.y }),
+        true,
+      );
+    }
+    if (tile.ang === 0) delete tile.ang;
+  });
 }
 
 /** Scales the map about its corner; its walls, doors, lights and marks follow, its tokens stay. */
-export function setMapScale(map: MapTile, scale: number): void {
+export function setMapScale(map: DeepReadonly<MapTile>, scale: number): void {
   if (!Number.isFinite(scale)) return;
   const s = Math.min(MAX_MAP_SCALE, Math.max(MIN_MAP_SCALE, scale));
   const factor = s / map.scale;
   if (Math.abs(factor - 1) < 0.000001) return;
   const { x, y } = map;
-  transformItems(itemsOnMap(map), (p) => ({ x: x + (p.x - x) * factor, y: y + (p.y - y) * factor }));
-  map.scale = s;
-  commitMapChange();
+  changeMap(map, { ...itemsOnMap(map), tokens: [] }, (tile, items) => {
+    transformItems(items, (p) => ({ x: x + (p.x - x) * factor, y: y + (p.y - y) * factor }));
+    tile.scale = s;
+  });
 }
 
 /** A map drag in progress: the contents are taken once, at the press. */
 export interface MapDrag {
-  map: MapTile;
+  map: DeepReadonly<MapTile>;
   ox: number;
   oy: number;
-  items: MapItems;
+  items: ReadonlyMapItems;
 }
 
-export function startMapDrag(map: MapTile, p: Point): MapDrag {
+export function startMapDrag(map: DeepReadonly<MapTile>, p: Point): MapDrag {
   return { map, ox: p.x - map.x, oy: p.y - map.y, items: itemsOnMap(map) };
 }
 
-/** The map's corner follows the pointer (by whole cells with the grid), its contents with it. */
+/** The map's corner follows the pointer (by whole cells with the grid), its contents with it; the release saves. */
 export function dragMap(drag: MapDrag, p: Point): void {
   let x = p.x - drag.ox;
   let y = p.y - drag.oy;
@@ -154,18 +173,24 @@ export function dragMap(drag: MapDrag, p: Point): void {
   const dx = x - drag.map.x;
   const dy = y - drag.map.y;
   if (!dx && !dy) return;
-  drag.map.x = x;
-  drag.map.y = y;
-  transformItems(drag.items, (q) => ({ x: q.x + dx, y: q.y + dy }));
-  for (const t of drag.items.tokens) {
-    t.x = hundredths(t.x + dx / CELL_SIZE);
-    t.y = hundredths(t.y + dy / CELL_SIZE);
-  }
-  announceChange({ geometry: true });
+  changeMap(
+    drag.map,
+    drag.items,
+    (tile, items) => {
+      tile.x = x;
+      tile.y = y;
+      transformItems(items, (q) => ({ x: q.x + dx, y: q.y + dy }));
+      for (const t of items.tokens) {
+        t.x = hundredths(t.x + dx / CELL_SIZE);
+        t.y = hundredths(t.y + dy / CELL_SIZE);
+      }
+    },
+    true,
+  );
 }
 
 /** Where the rotation knob stands (and its stem starts) for the map at zoom s. */
-export function rotationKnobPosition(map: MapTile, s: number = ui.view.s): { knob: Point; stem: Point } {
+export function rotationKnobPosition(map: DeepReadonly<MapTile>, s: number = ui.view.s): { knob: Point; stem: Point } {
   const g = mapGeometry(map);
   const ux = Math.sin(g.a);
   const uy = -Math.cos(g.a);
@@ -175,17 +200,16 @@ export function rotationKnobPosition(map: MapTile, s: number = ui.view.s): { kno
 
 const KNOB_REACH = 14;
 
-export function hitRotationKnob(map: MapTile, p: Point): boolean {
+export function hitRotationKnob(map: DeepReadonly<MapTile>, p: Point): boolean {
   if (!ui.editMode || ui.editorTool !== 'map') return false;
   const { knob } = rotationKnobPosition(map);
   return Math.hypot(p.x - knob.x, p.y - knob.y) < KNOB_REACH / ui.view.s;
 }
 
 /** The pointer's direction from the map's centre (0 up, clockwise), by 15° unless free. */
-export function rotateMapToPointer(map: MapTile, p: Point, free: boolean): void {
+export function rotateMapToPointer(map: DeepReadonly<MapTile>, p: Point, free: boolean): void {
   const { cx, cy } = mapGeometry(map);
   let angle = (Math.atan2(p.x - cx, -(p.y - cy)) * 180) / Math.PI;
   if (!free) angle = Math.round(angle / 15) * 15;
   rotateMapTo(map, angle, !free);
-  routines.renderMapEditor();
 }

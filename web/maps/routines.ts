@@ -1,15 +1,17 @@
 // What the maps provide to the other features, and what each answers until they install.
 import type { Scene } from '../model/scene';
+import type { DeepReadonly } from '../model/readonly';
 import { NOOP } from '../core/routines';
+import type { TableState } from '../core/state';
 
 export interface MapsRoutines {
-  /** Fills the table's empty vision lists (maps, walls, doors, lights) with the demonstration crypt's. */
-  fillDemoCrypt(): void;
+  /** Fills the empty vision lists (maps, walls, doors, lights) of a table being changed with the demonstration crypt's. */
+  fillDemoCrypt(table: TableState): void;
   reloadMapImages(): void;
   clearEditorMapSelection(): void;
   renderScenes(): void;
   /** The scene's title card; a preview shows even a scene set to no card. */
-  playSceneTransition(scene: Scene, preview?: boolean): void;
+  playSceneTransition(scene: DeepReadonly<Scene>, preview?: boolean): void;
   /** Sends a player alone to a scene with his tokens, or back to the party's. */
   movePlayer(userId: string, sceneId?: string): void;
   /** Refreshes the map editor's list of placed maps and the selected map's settings. */

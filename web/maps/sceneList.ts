@@ -3,6 +3,7 @@ import { escapeHtml } from '../core/helpers';
 import { routines } from '../core/routines';
 import { session } from '../core/session';
 import { state } from '../core/state';
+import type { DeepReadonly } from '../model/readonly';
 import type { Scene } from '../model/scene';
 import {
   SCENE_DELETE_ARM_MS, SCENE_NAME_MAX, deleteScene, duplicateScene, findScene, isSceneDeletable, moveParty,
@@ -28,7 +29,7 @@ function isArmed(id: string): boolean {
   return !!arm && arm.id === id && Date.now() - arm.t <= SCENE_DELETE_ARM_MS;
 }
 
-function sceneItemHtml(scene: Scene, partyId: string | undefined): string {
+function sceneItemHtml(scene: DeepReadonly<Scene>, partyId: string | undefined): string {
   const shown = scene.id === state.scene;
   const party = scene.id === partyId;
   const id = escapeHtml(scene.id);
@@ -95,9 +96,9 @@ export function renderScenes(): void {
   const panel = document.getElementById('scenesPanel');
   document.getElementById('scenesBtn')?.setAttribute('aria-pressed', String(!!panel && !panel.hidden));
   if (!panel || panel.hidden) return;
-  if (document.activeElement?.classList.contains('sname2')) return;
   const list = document.getElementById('sceneList');
-  if (!list) return;
+  // A name or a title being typed keeps its field; leaving it draws the list again.
+  if (!list || (list.contains(document.activeElement) && document.activeElement?.matches('input[type="text"]'))) return;
   list.innerHTML = (state.scenes ?? []).map((scene) => sceneItemHtml(scene, partyId)).join('') + soloPlayersHtml();
 }
 
@@ -132,7 +133,7 @@ function onListInput(event: Event): void {
   }
   const setting = field.dataset.tset;
   const scene = findScene(field.closest<HTMLElement>('.tform')?.dataset.tscene);
-  if (setting && scene) setTransitionField(scene, setting, field.value);
+  if (setting && scene) setTransitionField(scene.id, setting, field.value);
 }
 
 function onListChange(event: Event): void {
@@ -145,9 +146,9 @@ export function bindSceneList(): void {
   list?.addEventListener('click', onListClick);
   list?.addEventListener('input', onListInput);
   list?.addEventListener('change', onListChange);
-  // Leaving the name field lets the list show the new name everywhere.
+  // Leaving a typed field lets the list show what was typed everywhere.
   list?.addEventListener('focusout', (event) => {
-    if ((event.target as Element).classList.contains('sname2')) setTimeout(renderScenes);
+    if ((event.target as Element).matches('input[type="text"]')) setTimeout(renderScenes);
   });
   document.getElementById('scenesBtn')?.addEventListener('click', () => {
     const panel = document.getElementById('scenesPanel');

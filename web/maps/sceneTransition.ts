@@ -2,6 +2,8 @@
 import { escapeHtml } from '../core/helpers';
 import { routines } from '../core/routines';
 import { reducedMotion } from '../core/state';
+import { changeTable } from '../core/table-changes';
+import type { DeepReadonly } from '../model/readonly';
 import type { Scene } from '../model/scene';
 
 export const TRANSITION_KINDS = [
@@ -22,12 +24,12 @@ const SUB_PLACEHOLDER = 'Chapitre II · La nuit tombe sur la crypte';
 let hideTimer: ReturnType<typeof setTimeout> | undefined;
 
 /** A stored effect this page does not know plays as the default one. */
-export function transitionKind(scene: Scene): string {
+export function transitionKind(scene: DeepReadonly<Scene>): string {
   const fx = scene.trans?.fx;
   return TRANSITION_KINDS.some(([key]) => key === fx) ? (fx as string) : DEFAULT_KIND;
 }
 
-export function transitionFormHtml(scene: Scene): string {
+export function transitionFormHtml(scene: DeepReadonly<Scene>): string {
   const trans = scene.trans ?? {};
   const kind = transitionKind(scene);
   const options = TRANSITION_KINDS.map(
@@ -43,12 +45,14 @@ export function transitionFormHtml(scene: Scene): string {
   );
 }
 
-/** A typed field of the form: the scene's card takes it and the table is saved. */
-export function setTransitionField(scene: Scene, field: string, value: string): void {
+/** A typed field of the form: the scene's card takes it. */
+export function setTransitionField(sceneId: string, field: string, value: string): void {
   if (field !== 'title' && field !== 'sub' && field !== 'fx') return;
   const max = field === 'title' ? TRANSITION_TITLE_MAX : field === 'sub' ? TRANSITION_SUB_MAX : Infinity;
-  (scene.trans ??= {})[field] = value.slice(0, max);
-  routines.doSave();
+  changeTable({ scene: true }, (table) => {
+    const scene = table.scenes?.find((entry) => entry.id === sceneId);
+    if (scene) (scene.trans ??= {})[field] = value.slice(0, max);
+  });
 }
 
 function hideCard(card: HTMLElement): void {
@@ -57,7 +61,7 @@ function hideCard(card: HTMLElement): void {
   card.hidden = true;
 }
 
-export function playSceneTransition(scene: Scene, preview = false): void {
+export function playSceneTransition(scene: DeepReadonly<Scene>, preview = false): void {
   const card = document.getElementById('sceneTrans');
   if (!card) return;
   const kind = transitionKind(scene);

@@ -1,7 +1,7 @@
 import { beforeAll, beforeEach, describe, expect, it } from 'vitest';
 import { provideRoutine } from '../core/routines';
 import { session } from '../core/session';
-import { initialTableState, replaceState, writableTable as state, ui } from '../core/state';
+import { initialTableState, replaceTable, writableTable as state, ui } from '../core/state';
 import { SCENE_KEYS, type Scene } from '../model/scene';
 import type { InitiativeEntry } from '../model/initiative';
 import type { Token } from '../model/token';
@@ -23,7 +23,7 @@ beforeAll(installSync);
 
 /** A local table in scene "a" holding three player characters, a goblin, and scene "b" with a 10×6-cell map at (640, 0). */
 function twoScenes(): void {
-  replaceState(initialTableState());
+  replaceTable(state, initialTableState());
   localStorage.clear();
   Object.assign(session, { role: 'local', spectator: false });
   const b = makeScene('La forêt');
@@ -44,7 +44,7 @@ beforeEach(() => {
   twoScenes();
 });
 
-const ids = (tokens: Token[] | undefined) => (tokens ?? []).map((t) => t.id);
+const ids = (tokens: readonly { id: number }[] | undefined) => (tokens ?? []).map((t) => t.id);
 
 describe('party travel', () => {
   it('puts three characters side by side on the maps’ centre, and back where they stood', () => {
@@ -185,7 +185,7 @@ describe('the serialized table', () => {
     for (const key of SCENE_KEYS) expect(Object.keys(shown)).not.toContain(key);
     for (const key of SCENE_KEYS.filter((k) => k !== 'backdropAnim')) expect(Object.keys(stored)).toContain(key);
     expect(Object.keys(stored.scenes.find((scene: Scene) => scene.id === 'a'))).toEqual(expect.arrayContaining([...SCENE_KEYS].filter((k) => k !== 'backdropAnim')));
-    replaceState(initialTableState());
+    replaceTable(state, initialTableState());
     loadTableState(stored);
     expect(serializeState(state, ui.view)).toBe(first);
     expect(findScene('b')!.tokens).toBe(state.tokens);

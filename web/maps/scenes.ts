@@ -2,11 +2,10 @@
 // and players sent alone elsewhere. The displayed scene's content lives at the table's top level.
 import { escapeHtml } from '../core/helpers';
 import { routines } from '../core/routines';
-import { state, ui } from '../core/state';
-import { announceChange, commitChange } from '../core/table-changes';
+import { state, ui, type ReadonlyTable, type TableState } from '../core/state';
+import { changeTable, SCENE_SWITCH } from '../core/table-changes';
+import type { DeepReadonly } from '../model/readonly';
 import { SCENE_KEYS, type Scene, type SceneContent } from '../model/scene';
-import type { Token } from '../model/token';
-import { reloadExplorationMemory } from '../vision/fog';
 import { makeId } from './assetKeys';
 import { releaseStoredFile } from './mapImport';
 import { playSceneTransition } from './sceneTransition';
@@ -27,87 +26,104 @@ export const scenePanel: { sceneDeleteArm: { id: string; t: number } | null; ope
   openTransitionScene: null,
 };
 
-export function findScene(id: string | undefined): Scene | undefined {
+export function findScene(id: string | undefined): DeepReadonly<Scene> | undefined {
   return id === undefined ? undefined : state.scenes?.find((scene) => scene.id === id);
 }
 
-function shownScene(): Scene | undefined {
-  return findScene(state.scene);
+/** `findScene` in a table being changed: the scene comes writable. */
+function sceneToChange(table: TableState, id: string | undefined): Scene | undefined {
+  return id === undefined ? undefined : table.scenes?.find((scene) => scene.id === id);
 }
 
-function partyScene(): Scene | undefined {
-  return findScene(state.partyScene) ?? shownScene();
+/** The party's scene, the displayed one when the party's is gone. */
+function partyScene(table: TableState): Scene | undefined {
+  return sceneToChange(table, table.partyScene) ?? sceneToChange(table, table.scene);
 }
 
 /** The displayed entry takes the table's per-scene values and the board view. */
-export function storeCurrentScene(): void {
-  const entry = shownScene();
+function storeCurrentScene(table: TableState): void {
+  const entry = sceneToChange(table, table.scene);
   if (!entry) return;
-  for (const key of SCENE_KEYS) (entry as unknown as Fields)[key] = (state as unknown as Fields)[key];
+  for (const key of SCENE_KEYS) (entry as unknown as Fields)[key] = (table as unknown as Fields)[key];
   entry.view = { x: ui.view.x, y: ui.view.y, s: ui.view.s };
 }
 
 /** The table's top level takes the scene's per-scene values (the lists are shared). */
-function takeSceneFields(scene: Scene): void {
-  for (const key of SCENE_KEYS) (state as unknown as Fields)[key] = (scene as unknown as Fields)[key];
+function takeSceneFields(table: TableState, scene: Scene): void {
+  for (const key of SCENE_KEYS) (table as unknown as Fields)[key] = (scene as unknown as Fields)[key];
 }
 
 /** A scene whose content was never filled reads as an empty place. */
-function fillSceneContent(scene: Scene): void {
-  const blank = emptyContent();
+function fillSceneContent(table: TableState, scene: Scene): void {
+  const blank = emptyContent(table);
   for (const key of SCENE_KEYS) {
     const fields = scene as unknown as Fields;
     if (fields[key] === undefined || fields[key] === null) fields[key] = (blank as unknown as Fields)[key];
   }
 }
 
-function emptyContent(): SceneContent {
+/** An empty place under the table's backdrop. */
+function emptyContent(table: Pick<ReadonlyTable, 'backdrop' | 'backdropAnim'>): SceneContent {
   return {
     maps: [], walls: [], doors: [], sources: [], marks: [], revealed: {}, tokens: [], order: [],
-    turn: -1, round: 0, ambient: 0.7, backdrop: state.backdrop, backdropAnim: state.backdropAnim,
+    turn: -1, round: 0, ambient: 0.7, backdrop: table.backdrop, backdropAnim: table.backdropAnim,
     fog: false, weather: { type: 'none', k: 0.6 }, sound: { loops: {}, tracks: [] },
   };
 }
 
 export function makeScene(name: string): Scene {
-  return { id: makeId('sc'), name, ...emptyContent(), pjPos: {}, view: null };
+  return { id: makeId('sc'), name, ...emptyContent(state), pjPos: {}, view: null };
 }
 
-export function showScene(scene: Scene): void {
-  fillSceneContent(scene);
-  takeSceneFields(scene);
-  state.scene = scene.id;
+/** The board shows the scene: its content comes to the table's top level. */
+function showSceneIn(table: TableState, scene: Scene): void {
+  fillSceneContent(table, scene);
+  takeSceneFields(table, scene);
+  table.scene = scene.id;
+}
+
+/** What this page had chosen on the scene left goes with it. */
+function dropSelections(): void {
   ui.selectedTokenId = null;
   ui.sheetTokenId = null;
   ui.selectedMapId = null;
   ui.selectedLightId = null;
   ui.fogBrushMode = false;
   ui.wallStart = null;
-  routines.reloadMapImages();
-  reloadExplorationMemory();
-  if (!routines.restoreViewMemory() && !routines.showStoredView(scene.view)) routines.fitView();
-  routines.renderCombatBar();
-  routines.renderMapEditor();
-  routines.renderScenes();
-  routines.rebuildWeather();
-  routines.applySceneSound();
-  routines.renderAmbience();
-  commitChange({ geometry: true, side: true });
+}
+
+/** The view this browser remembers for the scene shown, else the scene's own, else its maps framed. */
+function frameShownScene(): void {
+  const shown = findScene(state.scene);
+  if (!routines.restoreViewMemory() && !routines.showStoredView(shown?.view)) routines.fitView();
+}
+
+/**
+ * The board shows another scene, the one `pick` finds (or adds) in the table once the displayed
+ * one is stored; nobody travels.
+ */
+function switchScene(pick: (table: TableState) => Scene | undefined): void {
+  dropSelections();
+  changeTable(SCENE_SWITCH, (table) => {
+    storeCurrentScene(table);
+    const scene = pick(table);
+    if (scene) showSceneIn(table, scene);
+  });
+  frameShownScene();
 }
 
 /** "Préparer" and "Rejoindre le groupe": the board shows another scene; nobody travels. */
 export function openScene(id: string): void {
-  const scene = findScene(id);
-  if (!scene || id === state.scene) return;
-  storeCurrentScene();
-  showScene(scene);
+  if (!findScene(id) || id === state.scene) return;
+  switchScene((table) => sceneToChange(table, id));
 }
 
 export function newScene(): void {
-  storeCurrentScene();
   const scene = makeScene(`Nouvelle scène ${(state.scenes?.length ?? 0) + 1}`);
-  (state.scenes ??= []).push(scene);
-  showScene(scene);
+  switchScene((table) => {
+    (table.scenes ??= []).push(scene);
+    return scene;
+  });
   routines.showSystemLine(
     `Nouvelle scène « ${escapeHtml(scene.name)} » ouverte en préparation. Ajoute-y des cartes et des jetons, puis emmène le groupe quand tu es prêt.`,
   );
@@ -118,27 +134,28 @@ export function newScene(): void {
 
 /** A copy of the displayed scene without the player characters, its tokens under fresh ids. */
 export function duplicateScene(): void {
-  storeCurrentScene();
-  const source = shownScene();
-  if (!source) return;
-  const copy = JSON.parse(JSON.stringify(source)) as Scene;
-  copy.id = makeId('sc');
-  copy.name = `${source.name} (copie)`;
-  copy.tokens = (copy.tokens ?? []).filter((token) => !token.pj);
-  for (const token of copy.tokens) token.id = state.nextId++;
-  Object.assign(copy, { order: [], turn: -1, round: 0, pjPos: {}, view: null });
-  state.scenes!.push(copy);
-  showScene(copy);
-  routines.showSystemLine(`La scène « ${escapeHtml(source.name)} » est dupliquée.`);
+  const name = findScene(state.scene)?.name;
+  if (name === undefined) return;
+  switchScene((table) => {
+    const source = sceneToChange(table, table.scene)!;
+    const copy = JSON.parse(JSON.stringify(source)) as Scene;
+    copy.id = makeId('sc');
+    copy.name = `${name} (copie)`;
+    copy.tokens = (copy.tokens ?? []).filter((token) => !token.pj);
+    for (const token of copy.tokens) token.id = table.nextId++;
+    Object.assign(copy, { order: [], turn: -1, round: 0, pjPos: {}, view: null });
+    table.scenes!.push(copy);
+    return copy;
+  });
+  routines.showSystemLine(`La scène « ${escapeHtml(name)} » est dupliquée.`);
 }
 
 export function renameScene(name: string): void {
-  const scene = shownScene();
-  if (!scene) return;
-  scene.name = name.slice(0, SCENE_NAME_MAX) || DEFAULT_SCENE_NAME;
-  const title = document.getElementById('sceneTitle');
-  if (title) title.textContent = scene.name;
-  routines.doSave();
+  const id = state.scene;
+  if (!findScene(id)) return;
+  changeTable({ scene: true }, (table) => {
+    sceneToChange(table, id)!.name = name.slice(0, SCENE_NAME_MAX) || DEFAULT_SCENE_NAME;
+  });
 }
 
 /** Neither displayed, nor the party's, nor any player's own: a scene somebody stands in stays. */
@@ -159,43 +176,42 @@ export function deleteScene(id: string, now: number = Date.now()): void {
     return;
   }
   scenePanel.sceneDeleteArm = null;
-  state.scenes = state.scenes!.filter((entry) => entry !== scene);
+  changeTable({ scene: true }, (table) => {
+    table.scenes = table.scenes!.filter((entry) => entry.id !== id);
+  });
+  // Once the removal is saved: a file its undo step still refers to stays.
   const keys = (scene.maps ?? []).map((map) => map.key).filter((key): key is string => !!key);
   if (typeof scene.backdrop === 'string' && scene.backdrop) keys.push(scene.backdrop);
   for (const key of keys) releaseStoredFile(key);
-  routines.doSave();
-  routines.renderScenes();
   routines.showSystemLine(`La scène « ${escapeHtml(scene.name)} » est supprimée.`);
 }
 
-/** Whose tokens a player sent alone keeps with him. */
-function soloUsers(): Set<string> {
-  return new Set(Object.keys(state.solo ?? {}));
-}
-
 export function moveParty(id: string): void {
-  storeCurrentScene();
-  const origin = partyScene();
   const target = findScene(id);
   if (!target) return;
-  fillSceneContent(target);
-  if (origin && origin !== target) {
-    const alone = soloUsers();
-    const travellers = (origin.tokens ?? []).filter((token) => token.pj && !(token.owner && alone.has(token.owner)));
-    if (travellers.length === 0) routines.showSystemLine(NO_TRAVELLER_LINE);
-    leaveScene(origin, travellers);
-    arriveInScene(target, travellers, travellers.length / 2);
-  }
-  state.partyScene = target.id;
-  if (state.solo) for (const [user, scene] of Object.entries(state.solo)) if (scene === target.id) delete state.solo[user];
-  if (target.id !== state.scene) {
-    showScene(target);
-  } else {
-    takeSceneFields(target);
-    routines.renderCombatBar();
-    routines.renderScenes();
-    commitChange({ fog: true, side: true });
-  }
+  const shows = id !== state.scene;
+  if (shows) dropSelections();
+  let alone = false;
+  changeTable(SCENE_SWITCH, (table) => {
+    storeCurrentScene(table);
+    const origin = partyScene(table);
+    const to = sceneToChange(table, id)!;
+    fillSceneContent(table, to);
+    if (origin && origin !== to) {
+      // Whose tokens a player sent alone keeps with him.
+      const solo = new Set(Object.keys(table.solo ?? {}));
+      const travellers = (origin.tokens ?? []).filter((token) => token.pj && !(token.owner && solo.has(token.owner)));
+      alone = travellers.length === 0;
+      leaveScene(origin, travellers);
+      arriveInScene(to, travellers, travellers.length / 2);
+    }
+    table.partyScene = to.id;
+    if (table.solo) for (const [user, scene] of Object.entries(table.solo)) if (scene === to.id) delete table.solo[user];
+    if (shows) showSceneIn(table, to);
+    else takeSceneFields(table, to);
+  });
+  if (alone) routines.showSystemLine(NO_TRAVELLER_LINE);
+  if (shows) frameShownScene();
   playSceneTransition(target);
   routines.postSystemLine(`<strong>Le groupe arrive dans « ${escapeHtml(target.name)} ».</strong>`);
 }
@@ -210,30 +226,30 @@ function memberName(userId: string): string | undefined {
 
 /** Sends a player alone to a scene with the tokens he owns, or back to the party. */
 export function movePlayer(userId: string, sceneId?: string): void {
-  storeCurrentScene();
-  const party = partyScene();
+  const partyId = findScene(state.partyScene)?.id ?? state.scene;
   const from = findScene(sceneIdOfUser(userId));
-  const to = findScene(sceneId) ?? party;
+  const to = findScene(sceneId) ?? findScene(partyId);
   if (!from || !to || from === to) return;
-  fillSceneContent(to);
-  const travellers: Token[] = (from.tokens ?? []).filter((token) => token.owner === userId);
-  leaveScene(from, travellers);
-  arriveInScene(to, travellers, 0);
-  if (to === party) {
-    if (state.solo) delete state.solo[userId];
-  } else {
-    (state.solo ??= {})[userId] = to.id;
-  }
-  if (state.scene === from.id || state.scene === to.id) {
-    takeSceneFields(state.scene === from.id ? from : to);
-    routines.renderCombatBar();
-    announceChange({ fog: true, side: true });
-  }
-  const names = travellers.length ? ` et ${travellers.map((token) => escapeHtml(token.name)).join(', ')}` : '';
-  const verb = to === party ? 'rejoint le groupe dans' : 'part seul vers';
+  let names: string[] = [];
+  changeTable({ scene: true, tokens: 'all', order: true, fog: true }, (table) => {
+    storeCurrentScene(table);
+    const leaving = sceneToChange(table, from.id)!;
+    const arriving = sceneToChange(table, to.id)!;
+    fillSceneContent(table, arriving);
+    const travellers = (leaving.tokens ?? []).filter((token) => token.owner === userId);
+    names = travellers.map((token) => token.name);
+    leaveScene(leaving, travellers);
+    arriveInScene(arriving, travellers, 0);
+    if (to.id === partyId) {
+      if (table.solo) delete table.solo[userId];
+    } else {
+      (table.solo ??= {})[userId] = to.id;
+    }
+    if (table.scene === from.id || table.scene === to.id) takeSceneFields(table, table.scene === from.id ? leaving : arriving);
+  });
+  const travelling = names.length ? ` et ${names.map(escapeHtml).join(', ')}` : '';
+  const verb = to.id === partyId ? 'rejoint le groupe dans' : 'part seul vers';
   routines.showSystemLine(
-    `<strong>${escapeHtml(memberName(userId) ?? 'Le joueur')}</strong>${names} ${verb} « ${escapeHtml(to.name)} ».`,
+    `<strong>${escapeHtml(memberName(userId) ?? 'Le joueur')}</strong>${travelling} ${verb} « ${escapeHtml(to.name)} ».`,
   );
-  routines.renderScenes();
-  routines.doSave();
 }

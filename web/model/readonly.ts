@@ -9,3 +9,8 @@ export type DeepReadonly<T> = T extends (...args: never[]) => unknown
     : T extends object
       ? { readonly [K in keyof T]: DeepReadonly<T[K]> }
       : T;
+
+/** A deep copy of a read-only value: the copy belongs to nobody, so it may be changed. */
+export function writableCopy<T>(value: DeepReadonly<T>): T {
+  return structuredClone(value) as T;
+}

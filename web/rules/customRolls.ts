@@ -1,11 +1,11 @@
 // Rolls asked from a custom sheet: a test is the template's die plus a bonus, or a roll under the
 // value; an action rolls its own formulas, and no armour class is judged under custom rules.
-import type { RulesSystem } from '../model/campaign';
-import type { CustomSheet, Token } from '../characters/types';
+import type { CustomSheet } from '../characters/types';
+import type { DeepReadonly } from '../model/readonly';
 import type { RollOptions, RollPart, TargetResult } from '../dice/types';
-import { escapeHtml, tokenById } from '../core/helpers';
+import { escapeHtml, tokenById, type ReadonlyToken } from '../core/helpers';
 import { routines } from '../core/routines';
-import { activeCustomSystem, customSkillValue, customStatBonus, expandSystemAbbreviations } from '../characters/customRules';
+import { activeCustomSystem, customSkillValue, customStatBonus, expandSystemAbbreviations, type ReadonlyRulesSystem } from '../characters/customRules';
 import { formulaSuffix } from '../characters/sheetMath';
 import { actionEffectFormula, actionRollFormula } from '../characters/quickView';
 import { rollAndPost } from '../dice/rolls';
@@ -20,8 +20,8 @@ const ADD_DIE = '1d20';
 const UNDER_DIE = '1d100';
 
 /** Formula and options of a test or an initiative; null when the request names nothing of the template. */
-export function customTestSpec(system: RulesSystem, token: Token, kind: string, arg: string): { formula: string; options: RollOptions } | null {
-  const sheet = token.sheet?.kind === 'custom' ? (token.sheet as CustomSheet) : undefined;
+export function customTestSpec(system: ReadonlyRulesSystem, token: ReadonlyToken, kind: string, arg: string): { formula: string; options: RollOptions } | null {
+  const sheet = token.sheet?.kind === 'custom' ? (token.sheet as DeepReadonly<CustomSheet>) : undefined;
   const under = system.mode === 'under';
   const sp = speakerFor(token.id);
   if (kind === 'init') {
@@ -52,8 +52,8 @@ export function customTestSpec(system: RulesSystem, token: Token, kind: string, 
   return null;
 }
 
-function rollAction(system: RulesSystem, token: Token, index: number): void {
-  const sheet = token.sheet?.kind === 'custom' ? (token.sheet as CustomSheet) : undefined;
+function rollAction(system: ReadonlyRulesSystem, token: ReadonlyToken, index: number): void {
+  const sheet = token.sheet?.kind === 'custom' ? (token.sheet as DeepReadonly<CustomSheet>) : undefined;
   const action = Array.isArray(sheet?.attacks) ? (sheet.attacks[index] as unknown as Record<string, unknown> | undefined) : undefined;
   if (!action) return;
   let roll = actionRollFormula(action, token);
@@ -97,7 +97,7 @@ function rollAction(system: RulesSystem, token: Token, index: number): void {
   });
 }
 
-export function rollFromCustomSheet(token: Token, kind: string, arg: string): void {
+export function rollFromCustomSheet(token: ReadonlyToken, kind: string, arg: string): void {
   const system = activeCustomSystem();
   if (!system) return;
   if (kind === 'catk') {

@@ -1,11 +1,12 @@
 // The sheet a custom rules template produces, and its computed values filled in place while the
 // user types.
-import type { RulesRow, RulesSystem } from '../model/campaign';
-import type { Attack, CustomSheet, Token } from '../characters/types';
-import { escapeHtml, queryElement } from '../core/helpers';
+import type { RulesRow } from '../model/campaign';
+import type { Attack, CustomSheet } from '../characters/types';
+import type { DeepReadonly } from '../model/readonly';
+import { escapeHtml, queryElement, type ReadonlyToken } from '../core/helpers';
 import { safeHexColor } from '../core/color';
 import { routines } from '../core/routines';
-import { activeCustomSystem, customSkillValue, customStatBonus, expandSystemAbbreviations } from '../characters/customRules';
+import { activeCustomSystem, customSkillValue, customStatBonus, expandSystemAbbreviations, type ReadonlyRulesSystem } from '../characters/customRules';
 import { formatSigned } from '../characters/sheetMath';
 import { damageTypeSelectHtml, sheetSubtitle } from '../characters/sheets';
 import { section, type SheetParts } from '../characters/dndSheet';
@@ -20,16 +21,16 @@ const MAIN_GAUGE_LABEL = 'PV';
 /** A gauge without a usable colour is drawn in the theme's gold. */
 const GAUGE_FALLBACK_COLOR = 'var(--gold)';
 
-const isUnder = (system: RulesSystem) => system.mode === 'under';
-const showsPercent = (system: RulesSystem) => /d100/i.test(String(system.die ?? ''));
+const isUnder = (system: ReadonlyRulesSystem) => system.mode === 'under';
+const showsPercent = (system: ReadonlyRulesSystem) => /d100/i.test(String(system.die ?? ''));
 
-type SheetValues = CustomSheet & { coins?: unknown; items?: unknown; inv?: unknown; attacks?: unknown };
+type SheetValues = DeepReadonly<CustomSheet> & { readonly coins?: unknown; readonly items?: unknown; readonly inv?: unknown; readonly attacks?: unknown };
 
-function sheetOf(token: Token): SheetValues | undefined {
+function sheetOf(token: ReadonlyToken): SheetValues | undefined {
   return token.sheet?.kind === 'custom' ? token.sheet : undefined;
 }
 
-function group(sheet: CustomSheet | undefined, name: string): Record<string, unknown> {
+function group(sheet: DeepReadonly<CustomSheet> | undefined, name: string): Readonly<Record<string, unknown>> {
   const g = sheet?.[name];
   return g && typeof g === 'object' ? (g as Record<string, unknown>) : {};
 }
@@ -37,7 +38,7 @@ function group(sheet: CustomSheet | undefined, name: string): Record<string, unk
 const numberInput = (path: string, value: unknown, attrs = '') =>
   `<input type="number" data-p="${escapeHtml(path)}" value="${escapeHtml(Number(value) || 0)}"${attrs}>`;
 
-const shortName = (row: RulesRow) => escapeHtml(row.abbr || row.label);
+const shortName = (row: DeepReadonly<RulesRow>) => escapeHtml(row.abbr || row.label);
 
 /** The share of a gauge that is left, 0 without a maximum. */
 function gaugeRatio(v: unknown, max: unknown): number {
@@ -46,11 +47,11 @@ function gaugeRatio(v: unknown, max: unknown): number {
 }
 
 /** The initiative formula with the token's numbers in it, or as written when nothing is left. */
-function shownInitiative(token: Token, system: RulesSystem): string {
+function shownInitiative(token: ReadonlyToken, system: ReadonlyRulesSystem): string {
   return expandSystemAbbreviations(system.init ?? '', token, system) || (system.init ?? '');
 }
 
-function quickRow(token: Token, system: RulesSystem, gaugeLabel: string): string {
+function quickRow(token: ReadonlyToken, system: ReadonlyRulesSystem, gaugeLabel: string): string {
   const vals = group(sheetOf(token), 'vals');
   const hasVals = !!system.vals?.length;
   const wide = hasVals ? ' wide' : '';
@@ -74,7 +75,7 @@ function quickRow(token: Token, system: RulesSystem, gaugeLabel: string): string
   return `<div class="quick q2${hasVals ? ' qn' : ''}">${cells.join('')}</div>`;
 }
 
-function statsBody(token: Token, system: RulesSystem): string {
+function statsBody(token: ReadonlyToken, system: ReadonlyRulesSystem): string {
   const stats = group(sheetOf(token), 'stats');
   const rows = (system.stats ?? []).map((s) => {
     const label = escapeHtml(s.label);
@@ -90,7 +91,7 @@ function statsBody(token: Token, system: RulesSystem): string {
   return `<div class="stats">${rows.join('')}</div><p class="legend">${legend}</p>`;
 }
 
-function skillsBody(token: Token, system: RulesSystem): string {
+function skillsBody(token: ReadonlyToken, system: ReadonlyRulesSystem): string {
   const skills = group(sheetOf(token), 'skills');
   const rows = (system.skills ?? []).map((s) => {
     const label = escapeHtml(s.label);
@@ -106,7 +107,7 @@ function skillsBody(token: Token, system: RulesSystem): string {
   return `<div class="skills">${rows.join('')}</div><p class="legend">${legend}</p>`;
 }
 
-function gaugesBody(token: Token, system: RulesSystem): string {
+function gaugesBody(token: ReadonlyToken, system: ReadonlyRulesSystem): string {
   const res = group(sheetOf(token), 'res') as Record<string, { v?: unknown; max?: unknown } | undefined>;
   return (system.res ?? [])
     .slice(1)
@@ -126,7 +127,7 @@ function gaugesBody(token: Token, system: RulesSystem): string {
     .join('');
 }
 
-function actionEditor(action: Attack, i: number, system: RulesSystem): string {
+function actionEditor(action: DeepReadonly<Attack>, i: number, system: ReadonlyRulesSystem): string {
   const p = `sheet.attacks.${i}`;
   const first = system.stats?.[0]?.abbr ?? '';
   const text = (field: string, placeholder: string) =>
@@ -144,7 +145,7 @@ function actionEditor(action: Attack, i: number, system: RulesSystem): string {
   );
 }
 
-function actionsBody(token: Token, system: RulesSystem): string {
+function actionsBody(token: ReadonlyToken, system: ReadonlyRulesSystem): string {
   const list = sheetOf(token)?.attacks;
   const actions = (Array.isArray(list) ? list : []) as Attack[];
   const rows = actions.map((a, i) => {
@@ -170,7 +171,7 @@ function textArea(path: string, value: unknown, placeholder: string): string {
 }
 
 /** The sheet in the window's two columns: what stays on the left, and each section on the right. */
-export function renderCustomSheet(token: Token): SheetParts {
+export function renderCustomSheet(token: ReadonlyToken): SheetParts {
   const system = activeCustomSystem();
   if (!system) return { left: '', sections: [] };
   const sheet = sheetOf(token);
@@ -206,12 +207,12 @@ export function renderCustomSheet(token: Token): SheetParts {
 }
 
 /** A characteristic or skill value as the sheet shows it: a threshold under the die, else a bonus. */
-function shownCustomValue(system: RulesSystem, n: number): string {
+function shownCustomValue(system: ReadonlyRulesSystem, n: number): string {
   if (!isUnder(system)) return formatSigned(n);
   return showsPercent(system) ? `${n} %` : String(n);
 }
 
-export function refreshCustomSheetValues(token: Token): void {
+export function refreshCustomSheetValues(token: ReadonlyToken): void {
   const system = activeCustomSystem();
   const root = queryElement('#sheetBody');
   if (!system || !root) return;

@@ -2,9 +2,10 @@
 // campaign wizard and the settings show it, so it is a file of its own, fetched with the screens
 // that hold them (`loadRulesEditor`).
 import { provideRoutine, type Routines } from '../core/routines';
+import { onTableChange } from '../core/table-changes';
 import { bindSystemEditorInputs, focusLastRowLabel, handleSystemEditorClick, systemEditorHtml } from './systemEditor';
 import { readSystemFile } from './templateFile';
-import { bindSetPanel, renderSetPanel, setSetPanelMode } from './setPanel';
+import { bindSetPanel, isSetPanelFieldChange, renderSetPanel, setSetPanelMode } from './setPanel';
 
 export const EDITOR_ROUTINES = {
   systemEditorHtml,
@@ -21,4 +22,8 @@ export function installEditor(): void {
     provideRoutine(name, EDITOR_ROUTINES[name] as Routines[typeof name]);
   }
   bindSetPanel();
+  // The settings' rules section shows the template, the theme and the bestiary choice.
+  onTableChange((change) => {
+    if ((change.whole || change.settings) && !isSetPanelFieldChange()) renderSetPanel();
+  });
 }

@@ -1,17 +1,18 @@
 // What the custom rules provide to the other features, and what each answers until they install.
 import type { RulesSystem } from '../model/campaign';
-import type { Token } from '../model/token';
+import type { DeepReadonly } from '../model/readonly';
+import type { ReadonlyToken } from '../core/helpers';
 import { NOOP } from '../core/routines';
 
 export interface RulesRoutines {
   /** Carries out a roll request of the custom sheet (kind and argument as the sheet gives them). */
-  rollFromCustomSheet(token: Token, kind: string, arg: string): void;
+  rollFromCustomSheet(token: ReadonlyToken, kind: string, arg: string): void;
   /** Fetches the template editor and the settings' style and rules sections (the screens wait for it before they show). */
   loadRulesEditor(): Promise<void>;
   /** The built-in rules as a template the game master may change, new on each call. */
   dndBaseRulesSystem(): RulesSystem;
   /** The template editor's markup; `share` adds the export and import row (the settings, not the wizard). */
-  systemEditorHtml(system: RulesSystem, options?: { share?: boolean }): string;
+  systemEditorHtml(system: DeepReadonly<RulesSystem>, options?: { share?: boolean }): string;
   /** A click on an editor button: a row added or removed, or the file offered; what the caller then does. */
   handleSystemEditorClick(system: RulesSystem, button: Element): { act: 'rerender'; focus?: string } | null;
   /** Writes the editor's fields into the template that getSystem gives, then calls onChange. */

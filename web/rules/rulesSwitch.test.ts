@@ -2,11 +2,13 @@ import { beforeEach, describe, expect, it } from 'vitest';
 import type { CustomSheet, Token } from '../characters/types';
 import type { Scene } from '../model/scene';
 import { provideRoutine } from '../core/routines';
+import { onTableChange } from '../core/table-changes';
 import { writableTable as state } from '../core/state';
 import { declareAllFallbacks } from '../fallbacks';
 import { normalizeSheet } from '../characters/sheets';
 import { newDndSheet } from '../characters/samples';
-import { renormalizeAllTokens, switchRulesSystem } from './rulesSwitch';
+import { changeRules, switchRulesSystem } from './rulesSwitch';
+import { followTableChange } from '../characters/sideRefresh';
 import { handleSystemEditorClick } from './systemEditor';
 
 const tok = (id: number, extra: Partial<Token> = {}): Token => ({
@@ -102,8 +104,7 @@ describe('a template edit reaches every sheet at once', () => {
     board.hp = 3;
     const button = document.createElement('button');
     button.dataset.sadd = 'res';
-    expect(handleSystemEditorClick(state.system!, button)).toEqual({ act: 'rerender', focus: 'res' });
-    renormalizeAllTokens(false);
+    changeRules((table) => expect(handleSystemEditorClick(table.system!, button)).toEqual({ act: 'rerender', focus: 'res' }));
     const key = state.system!.res!.at(-1)!.key;
     for (const t of [board, reserve, elsewhere]) expect(custom(t).res[key]).toEqual({ v: 5, max: 5 });
     expect([board.hp, board.max]).toEqual([3, 12]);
@@ -111,19 +112,19 @@ describe('a template edit reaches every sheet at once', () => {
 
   it('a new characteristic starts at its starting value; existing values stay', () => {
     custom(board).stats.phy = 6;
-    state.system!.stats!.push({ key: 'vol', label: 'Volonté', abbr: 'VOL', def: 3 });
-    renormalizeAllTokens(false);
+    changeRules((table) => table.system!.stats!.push({ key: 'vol', label: 'Volonté', abbr: 'VOL', def: 3 }));
     expect(custom(board).stats).toMatchObject({ phy: 6, vol: 3 });
     expect(custom(elsewhere).stats.vol).toBe(3);
   });
 
   it('saves each time but leaves the sheet window alone while its field has the focus', () => {
+    onTableChange(followTableChange);
     const renders = sideRenders;
     document.querySelector<HTMLInputElement>('#inSheet')!.focus();
-    renormalizeAllTokens(false);
+    changeRules(() => {});
     expect(sideRenders).toBe(renders);
     document.querySelector<HTMLInputElement>('#outside')!.focus();
-    renormalizeAllTokens(false);
+    changeRules(() => {});
     expect(sideRenders).toBe(renders + 1);
     expect(saves).toBe(3);
   });

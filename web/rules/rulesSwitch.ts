@@ -1,36 +1,35 @@
 // The move between the built-in rules and the game master's own, and every sheet of the table
 // brought in line after a change of the template.
 import type { Token } from '../model/token';
-import { state } from '../core/state';
-import { getRoster } from '../core/helpers';
+import type { TableState } from '../core/state';
 import { routines } from '../core/routines';
-import { commitChange } from '../core/table-changes';
+import { changeTable } from '../core/table-changes';
 import { showToast } from '../core/toast';
 import { isDndRules } from '../characters/customRules';
 import { defaultRulesSystem } from './template';
 
 export type RulesMode = 'dnd' | 'custom';
 
-/** Every token of the table: the board, the reserve and the scenes not displayed. */
-function* everyToken(): Generator<Token> {
-  yield* state.tokens;
-  yield* getRoster();
-  for (const scene of state.scenes ?? []) {
+/** Every token of a table being changed: the board, the reserve and the scenes not displayed. */
+function* everyToken(table: TableState): Generator<Token> {
+  yield* table.tokens;
+  yield* table.roster ?? [];
+  for (const scene of table.scenes ?? []) {
     // The displayed scene's tokens are the board's.
-    if (scene.id === state.scene || !Array.isArray(scene.tokens)) continue;
+    if (scene.id === table.scene || !Array.isArray(scene.tokens)) continue;
     yield* scene.tokens;
   }
 }
 
 /**
- * Every sheet follows the template, the table is saved, and the panels are drawn again; the sheet
- * window is left alone while the user types in it.
+ * Changes the template (`mutate` gets the table writable), then every sheet follows it and the
+ * table is saved; the side column and the settings follow through the change's record.
  */
-export function renormalizeAllTokens(rerenderSection: boolean): void {
-  for (const token of everyToken()) routines.normalizeSheet(token);
-  commitChange();
-  if (!document.activeElement?.closest('#sheetWin')) routines.renderSide();
-  if (rerenderSection) routines.renderSetPanel();
+export function changeRules(mutate: (table: TableState) => void): void {
+  changeTable({ settings: true, tokens: 'all' }, (table) => {
+    mutate(table);
+    for (const token of everyToken(table)) routines.normalizeSheet(token);
+  });
 }
 
 /** Switching parks each sheet of the mode left; switching back brings them and the template back. */
@@ -38,13 +37,16 @@ export function switchRulesSystem(target: RulesMode): void {
   const dnd = isDndRules();
   if (target === 'custom' && dnd) {
     // A copy: the parked template stays as it was if the active one is then edited and undone.
-    state.system = state.systemCustom ? structuredClone(state.systemCustom) : defaultRulesSystem();
+    changeRules((table) => {
+      table.system = table.systemCustom ? structuredClone(table.systemCustom) : defaultRulesSystem();
+    });
   } else if (target === 'dnd' && !dnd) {
-    state.systemCustom = state.system!;
-    state.system = null;
+    changeRules((table) => {
+      if (table.system) table.systemCustom = table.system;
+      table.system = null;
+    });
   } else {
     return;
   }
-  renormalizeAllTokens(true);
   showToast(target === 'dnd' ? 'Système D&D 5e' : 'Système personnalisé');
 }

@@ -2,7 +2,8 @@ import { beforeEach, describe, expect, it } from 'vitest';
 import { provideRoutine } from '../core/routines';
 import { writableTable as state } from '../core/state';
 import { declareAllFallbacks } from '../fallbacks';
-import { bindSetPanel, renderSetPanel, setSetPanelMode } from './setPanel';
+import { installEditor } from './editor';
+import { renderSetPanel, setSetPanelMode } from './setPanel';
 import { defaultRulesSystem } from './template';
 
 let saves: number;
@@ -11,9 +12,9 @@ const body = () => document.querySelector('#setBody')!;
 const click = (selector: string) => body().querySelector<HTMLElement>(selector)!.click();
 const toast = () => document.querySelector('#toast')!.textContent;
 
-// The handlers stay bound to the one #setBody of this file's page.
+// The handlers and the section's listener stay bound to the one #setBody of this file's page.
 document.body.innerHTML = '<section id="setPanel"><div id="setBody"></div></section><div id="toast"></div><input type="file" id="sysImport">';
-bindSetPanel();
+installEditor();
 
 beforeEach(() => {
   declareAllFallbacks();

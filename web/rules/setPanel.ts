@@ -2,14 +2,14 @@
 // the theme grid, the rules switch with the bestiary choice or the template editor, and the
 // template files. Everything shown is read again from the table on each render.
 import { escapeHtml, queryElement } from '../core/helpers';
-import { routines } from '../core/routines';
 import { state } from '../core/state';
-import { commitChange } from '../core/table-changes';
+import { changeTable } from '../core/table-changes';
 import { DEFAULT_THEME, THEMES, applyTheme, isThemeKey } from '../core/theme';
 import { showToast } from '../core/toast';
 import { activeCustomSystem } from '../characters/customRules';
-import { renormalizeAllTokens, switchRulesSystem } from './rulesSwitch';
-import { bindSystemEditorInputs, focusLastRowLabel, handleSystemEditorClick, systemEditorHtml } from './systemEditor';
+import { setByPath } from '../characters/setByPath';
+import { changeRules, switchRulesSystem } from './rulesSwitch';
+import { editorFieldEdit, focusLastRowLabel, systemEditorEdit, systemEditorHtml } from './systemEditor';
 import { readSystemFile } from './templateFile';
 import { dndBaseRulesSystem } from './template';
 
@@ -51,6 +51,23 @@ function rulesHtml(): string {
   );
 }
 
+/** True while a field of the section writes what it shows already: the section is not drawn again under it. */
+let fieldWriting = false;
+
+/** Whether the change being applied is a field of this section writing what it shows. */
+export function isSetPanelFieldChange(): boolean {
+  return fieldWriting;
+}
+
+function writeFromField(change: () => void): void {
+  fieldWriting = true;
+  try {
+    change();
+  } finally {
+    fieldWriting = false;
+  }
+}
+
 export function renderSetPanel(): void {
   const panel = queryElement('#setPanel');
   const body = queryElement('#setBody');
@@ -64,10 +81,10 @@ function onClick(event: MouseEvent): void {
   const theme = button.dataset.theme;
   if (theme !== undefined) {
     if (!isThemeKey(theme)) return;
-    state.theme = theme;
     applyTheme(theme);
-    commitChange();
-    renderSetPanel();
+    changeTable({ settings: true }, (table) => {
+      table.theme = theme;
+    });
     return;
   }
   const target = button.dataset.sys;
@@ -78,25 +95,44 @@ function onClick(event: MouseEvent): void {
   const system = activeCustomSystem();
   if (!system) return;
   if (button.dataset.sdnd !== undefined) {
-    state.system = dndBaseRulesSystem();
-    renormalizeAllTokens(true);
+    changeRules((table) => {
+      table.system = dndBaseRulesSystem();
+    });
     showToast('Base D&D chargée (Ctrl+Z pour revenir)');
     return;
   }
-  const result = handleSystemEditorClick(system, button);
-  if (!result) return;
-  renormalizeAllTokens(true);
+  const edit = systemEditorEdit(system, button);
+  if (!edit) return;
+  changeRules((table) => {
+    if (table.system) edit.apply(table.system);
+  });
   const body = queryElement('#setBody');
-  if (result.focus && body) focusLastRowLabel(body, result.focus);
+  if (edit.result.focus && body) focusLastRowLabel(body, edit.result.focus);
+}
+
+/** A typed field of the template editor; the section is drawn again only when its layout follows the field. */
+function onEditorField(event: Event): void {
+  if (setPanelMode !== 'regles' || !activeCustomSystem()) return;
+  const edit = editorFieldEdit(event);
+  if (!edit) return;
+  const write = () =>
+    changeRules((table) => {
+      if (table.system) setByPath(table.system, edit.path, edit.value);
+    });
+  if (edit.rerender) write();
+  else writeFromField(write);
 }
 
 function onBestiaryToggle(event: Event): void {
   const box = event.target as HTMLInputElement;
   if (box.id !== 'srdToggle') return;
-  state.srd = box.checked;
-  commitChange();
-  routines.renderSide();
-  showToast(box.checked ? 'Bestiaire complet activé' : 'Bestiaire essentiel');
+  const full = box.checked;
+  writeFromField(() =>
+    changeTable({ settings: true }, (table) => {
+      table.srd = full;
+    }),
+  );
+  showToast(full ? 'Bestiaire complet activé' : 'Bestiaire essentiel');
 }
 
 async function onImport(input: HTMLInputElement): Promise<void> {
@@ -106,8 +142,9 @@ async function onImport(input: HTMLInputElement): Promise<void> {
   if (!file || queryElement('#setPanel')?.hidden !== false) return;
   try {
     const system = await readSystemFile(file);
-    state.system = system;
-    renormalizeAllTokens(true);
+    changeRules((table) => {
+      table.system = system;
+    });
     showToast(`Modèle importé : ${system.name ?? ''}`);
   } catch (error) {
     showToast(`Modèle illisible : ${error instanceof Error ? error.message : String(error)}`);
@@ -119,7 +156,8 @@ export function bindSetPanel(): void {
   if (body) {
     body.addEventListener('click', onClick);
     body.addEventListener('change', onBestiaryToggle);
-    bindSystemEditorInputs(body, () => (setPanelMode === 'regles' ? activeCustomSystem() : null), (rerender) => renormalizeAllTokens(rerender));
+    body.addEventListener('input', onEditorField);
+    body.addEventListener('change', onEditorField);
   }
   const picker = queryElement<HTMLInputElement>('#sysImport');
   picker?.addEventListener('change', () => void onImport(picker));

@@ -1,11 +1,12 @@
 // The template editor: its markup, its fields written into the template as the user types, and its
 // row buttons. The settings dialog edits the table's template with it, the wizard its own.
 import type { RulesRow, RulesSystem } from '../model/campaign';
+import type { DeepReadonly } from '../model/readonly';
 import { escapeHtml } from '../core/helpers';
 import { safeHexColor } from '../core/color';
 import { showToast } from '../core/toast';
 import { makeId } from '../maps/assetKeys';
-import { setByPath } from '../characters/setByPath';
+import { isSafePath, setByPath } from '../characters/setByPath';
 import { ABBR_MAX, DIE_MAX, INIT_MAX, NAME_MAX, cleanAbbreviation, withoutWhiteSpace } from './templateCleaning';
 import { exportSystemFile } from './templateFile';
 
@@ -47,7 +48,7 @@ function block(title: string, body: string, legend = ''): string {
 }
 
 /** Characteristics and fixed values: label, abbreviation, starting value. */
-function numberedRows(system: RulesSystem, list: 'stats' | 'vals'): string {
+function numberedRows(system: DeepReadonly<RulesSystem>, list: 'stats' | 'vals'): string {
   return (system[list] ?? [])
     .map((row, i) => {
       const p = `${list}.${i}`;
@@ -61,7 +62,7 @@ function numberedRows(system: RulesSystem, list: 'stats' | 'vals'): string {
     .join('');
 }
 
-function skillRows(system: RulesSystem): string {
+function skillRows(system: DeepReadonly<RulesSystem>): string {
   return (system.skills ?? [])
     .map((row, i) => {
       const p = `skills.${i}`;
@@ -76,7 +77,7 @@ function skillRows(system: RulesSystem): string {
     .join('');
 }
 
-function gaugeRows(system: RulesSystem): string {
+function gaugeRows(system: DeepReadonly<RulesSystem>): string {
   return (system.res ?? [])
     .map((row, i) => {
       const p = `res.${i}`;
@@ -91,7 +92,7 @@ function gaugeRows(system: RulesSystem): string {
     .join('');
 }
 
-function labelRows(system: RulesSystem, list: 'fields' | 'coins', placeholder: string): string {
+function labelRows(system: DeepReadonly<RulesSystem>, list: 'fields' | 'coins', placeholder: string): string {
   return (system[list] ?? [])
     .map((row, i) => `<div class="srow">${textInput(`${list}.${i}.label`, row.label, ` placeholder="${placeholder}"`)}${removeButton(list, i)}</div>`)
     .join('');
@@ -101,7 +102,7 @@ function option(value: string, label: string, current: string): string {
   return `<option value="${value}"${value === current ? ' selected' : ''}>${label}</option>`;
 }
 
-export function systemEditorHtml(system: RulesSystem, { share = true }: { share?: boolean } = {}): string {
+export function systemEditorHtml(system: DeepReadonly<RulesSystem>, { share = true }: { share?: boolean } = {}): string {
   const under = system.mode === 'under';
   const texts = system.texts ?? { desc: '', feats: '', inv: '', notes: '' };
   const title = (label: string, path: string) =>
@@ -152,11 +153,24 @@ export function systemEditorHtml(system: RulesSystem, { share = true }: { share?
   return `<div class="sysed">${head}${blocks.join('')}</div>`;
 }
 
-/** Writes one edited field into the template: "rerender" when the editor's own layout follows it. */
-export function applySystemEditorInput(system: RulesSystem, event: Event): 'rerender' | 'changed' | null {
+/** What an edited field writes into the template: a path, a value, and whether the editor's own layout follows it. */
+export interface EditorFieldEdit {
+  path: string;
+  value: unknown;
+  rerender: boolean;
+}
+
+/**
+ * The edit an event of the editor makes, or null. Text fields act on every keystroke; list boxes
+ * and check boxes on their change, except the mode, whose input event already re-renders the editor.
+ */
+export function editorFieldEdit(event: Event): EditorFieldEdit | null {
   const input = event.target as HTMLInputElement | HTMLSelectElement | null;
   const path = input?.dataset?.sp;
-  if (!input || !path) return null;
+  if (!input || !path || !isSafePath(path)) return null;
+  const choice = input instanceof HTMLSelectElement || (input instanceof HTMLInputElement && input.type === 'checkbox');
+  if (event.type === 'change' && (!choice || path === 'mode')) return null;
+  if (event.type === 'input' && choice && path !== 'mode') return null;
   let value: unknown;
   if (input instanceof HTMLInputElement && input.type === 'checkbox') value = input.checked;
   else if (input instanceof HTMLInputElement && input.type === 'number') {
@@ -172,25 +186,17 @@ export function applySystemEditorInput(system: RulesSystem, event: Event): 'rere
     }
     value = text;
   }
-  if (!setByPath(system, path, value)) return null;
-  return path === 'mode' ? 'rerender' : 'changed';
+  return { path, value, rerender: path === 'mode' };
 }
 
-/**
- * Text fields act on every keystroke; list boxes and check boxes on their change, except the mode,
- * whose input event already re-renders the editor.
- */
+/** Writes the editor's fields into the template that getSystem gives, then calls onChange. */
 export function bindSystemEditorInputs(container: Element, getSystem: () => RulesSystem | null | undefined, onChange: (rerender: boolean) => void): void {
   const handle = (event: Event) => {
-    const target = event.target as HTMLElement | null;
-    if (!target?.dataset?.sp) return;
-    const choice = target instanceof HTMLSelectElement || (target instanceof HTMLInputElement && target.type === 'checkbox');
-    if (event.type === 'change' && (!choice || target.dataset.sp === 'mode')) return;
-    if (event.type === 'input' && choice && target.dataset.sp !== 'mode') return;
     const system = getSystem();
-    if (!system) return;
-    const result = applySystemEditorInput(system, event);
-    if (result) onChange(result === 'rerender');
+    const edit = system ? editorFieldEdit(event) : null;
+    if (!system || !edit) return;
+    setByPath(system, edit.path, edit.value);
+    onChange(edit.rerender);
   };
   container.addEventListener('input', handle);
   container.addEventListener('change', handle);
@@ -204,13 +210,31 @@ function listOf(system: RulesSystem, list: RowList): RulesRow[] {
   return created;
 }
 
-export function handleSystemEditorClick(system: RulesSystem, button: Element): EditorResult {
+function removeRow(system: RulesSystem, list: RowList, index: number): void {
+  const rows = listOf(system, list);
+  rows.splice(index, 1);
+  if (list === 'stats') {
+    const keys = new Set(rows.map((s) => s.key));
+    for (const skill of system.skills ?? []) if (skill.stat && !keys.has(skill.stat)) skill.stat = '';
+  }
+}
+
+/** A click's change of the template, checked against it before it is applied, and what the editor then does. */
+export interface EditorEdit {
+  apply(system: RulesSystem): void;
+  result: NonNullable<EditorResult>;
+}
+
+/**
+ * The change a click of an editor button asks of the template; null when it asks none. Removing
+ * the main gauge is refused aloud; the export button writes the file at once.
+ */
+export function systemEditorEdit(system: DeepReadonly<RulesSystem>, button: Element): EditorEdit | null {
   const el = button as HTMLElement;
   const add = el.dataset.sadd;
   if (add !== undefined) {
     if (!isRowList(add)) return null;
-    listOf(system, add).push({ key: makeId('k'), ...NEW_ROWS[add]() });
-    return { act: 'rerender', focus: add };
+    return { apply: (target) => void listOf(target, add).push({ key: makeId('k'), ...NEW_ROWS[add]() }), result: { act: 'rerender', focus: add } };
   }
   const del = el.dataset.sdel;
   if (del !== undefined) {
@@ -221,17 +245,17 @@ export function handleSystemEditorClick(system: RulesSystem, button: Element): E
       showToast(MAIN_GAUGE_REFUSED);
       return null;
     }
-    const rows = listOf(system, list);
-    if (index >= rows.length) return null;
-    rows.splice(index, 1);
-    if (list === 'stats') {
-      const keys = new Set(rows.map((s) => s.key));
-      for (const skill of system.skills ?? []) if (skill.stat && !keys.has(skill.stat)) skill.stat = '';
-    }
-    return { act: 'rerender' };
+    if (index >= (system[list]?.length ?? 0)) return null;
+    return { apply: (target) => removeRow(target, list, index), result: { act: 'rerender' } };
   }
   if (el.dataset.sexport !== undefined) exportSystemFile(system);
   return null;
+}
+
+export function handleSystemEditorClick(system: RulesSystem, button: Element): EditorResult {
+  const edit = systemEditorEdit(system, button);
+  edit?.apply(system);
+  return edit?.result ?? null;
 }
 
 export function focusLastRowLabel(container: Element, list: string): void {

@@ -1,5 +1,6 @@
 // The two ready-made rules templates, and how an outside template is laid over the first.
 import type { RulesRow, RulesSystem } from '../model/campaign';
+import type { DeepReadonly } from '../model/readonly';
 import { DND_SKILLS, DND_STATS, DND_STAT_NAMES } from '../characters/rules';
 
 export const CUSTOM_SYSTEM_ID = 'custom';
@@ -93,6 +94,6 @@ export function overDefaultRulesSystem(incoming: RulesSystem): RulesSystem {
   return { ...defaultRulesSystem(), ...incoming, id: CUSTOM_SYSTEM_ID };
 }
 
-export function findSystemStat(system: RulesSystem | null | undefined, key: string): RulesRow | undefined {
+export function findSystemStat(system: DeepReadonly<RulesSystem> | null | undefined, key: string): DeepReadonly<RulesRow> | undefined {
   return system?.stats?.find((s) => s.key === key);
 }

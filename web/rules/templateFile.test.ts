@@ -110,7 +110,7 @@ describe('a loaded table', () => {
   it('has its active and parked templates cleaned, without the default laid over them', () => {
     provideRoutine('cleanRulesSystem', cleanRulesSystem);
     const bad = { id: 'custom', stats: [{ key: 'constructor', label: 'Force', abbr: 'fo r' }], res: [{ key: 'hp', color: 'red;background:url(x)' }] };
-    adoptTable({ tokens: [], system: bad, systemCustom: { ...bad, name: 'Rangé' } });
+    adoptTable(state, { tokens: [], system: bad, systemCustom: { ...bad, name: 'Rangé' } });
     for (const system of [state.system!, state.systemCustom!]) {
       expect(system.stats![0]).toMatchObject({ label: 'Force', abbr: 'FOR' });
       expect(system.stats![0].key).toMatch(/^k[a-z0-9]+$/);

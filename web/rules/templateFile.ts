@@ -1,6 +1,7 @@
 // The rules-template file: written whole, row keys included, so that sheets keep their values when
 // it is brought back; read from anyone, so it is cleaned before it becomes a table's template.
 import type { RulesSystem } from '../model/campaign';
+import type { DeepReadonly } from '../model/readonly';
 import { fileSlug } from '../sync/saveFile';
 import { download } from '../sync/saveTransfer';
 import { cleanRulesSystem } from './templateCleaning';
@@ -19,19 +20,19 @@ const DOWNLOAD_URL_LIFE_MS = 4000;
 export interface RulesSystemFile {
   format: string;
   version: number;
-  system: RulesSystem;
+  system: DeepReadonly<RulesSystem>;
 }
 
-export function systemFileName(system: RulesSystem): string {
+export function systemFileName(system: DeepReadonly<RulesSystem>): string {
   return `${fileSlug(system.name ?? '')}.systeme.json`;
 }
 
-export function systemFileText(system: RulesSystem): string {
+export function systemFileText(system: DeepReadonly<RulesSystem>): string {
   const file: RulesSystemFile = { format: SYSTEM_FILE_FORMAT, version: SYSTEM_FILE_VERSION, system };
   return JSON.stringify(file, null, 2);
 }
 
-export function exportSystemFile(system: RulesSystem): void {
+export function exportSystemFile(system: DeepReadonly<RulesSystem>): void {
   download(systemFileText(system), systemFileName(system), DOWNLOAD_URL_LIFE_MS);
 }
 

@@ -1,7 +1,7 @@
 import { beforeEach, describe, expect, it, vi } from 'vitest';
 import { provideRoutine } from '../core/routines';
 import { NET, session } from '../core/session';
-import { initialTableState, replaceState, writableTable as state } from '../core/state';
+import { initialTableState, replaceTable, writableTable as state } from '../core/state';
 import { imageStore, localImageStore } from '../maps/imageStore';
 import type { Token } from '../model/token';
 
@@ -102,7 +102,7 @@ describe('the online store', () => {
 
 describe('uploadInlinePortraits', () => {
   it('replaces an inline portrait by its address, unless the token changed it meanwhile', async () => {
-    replaceState(initialTableState());
+    replaceTable(state, initialTableState());
     const token = { id: 5, name: 'Vex', img: 'data:image/png;base64,aGk=', imgSrc: 'data:image/png;base64,aGk=' } as Token;
     state.tokens = [token];
     let release!: () => void;

@@ -1,13 +1,14 @@
 // Online, the table's files go to the campaign's folder of the public bucket instead of this
 // browser's database: every participant loads them by their public address.
 import { backendUrl } from '../core/config';
-import { escapeHtml, tokenById } from '../core/helpers';
+import { escapeHtml, type ReadonlyToken } from '../core/helpers';
 import { routines } from '../core/routines';
 import { NET, session } from '../core/session';
+import { changeTable } from '../core/table-changes';
 import { makeId } from '../maps/assetKeys';
 import { imageStore, localImageStore, type ImageStore } from '../maps/imageStore';
-import type { Token } from '../model/token';
 import { backendClient } from './backend';
+import { tokenAnywhereToChange } from './tokenLists';
 
 const ASSET_BUCKET = 'assets';
 /** Files never change under their key: browsers may keep them for a year. */
@@ -86,17 +87,19 @@ export async function publishImage(key: string, dataUrl: string): Promise<string
 }
 
 /** A portrait imported inline goes to the bucket; the token then holds its address instead. */
-export async function uploadInlinePortraits(token: Token): Promise<void> {
+export async function uploadInlinePortraits(token: ReadonlyToken): Promise<void> {
   if (!NET.on) return;
+  const uploaded: { field: (typeof PORTRAIT_FIELDS)[number]; value: string; address: string }[] = [];
   for (const field of PORTRAIT_FIELDS) {
     const value = token[field];
     if (typeof value !== 'string' || !value.startsWith('data:')) continue;
     const key = makeId('pt');
-    if (!(await imageStore.put(key, value))) continue;
-    const live = tokenById(token.id) ?? token;
-    // The user may have picked another portrait while this one was uploading.
-    if (live[field] === value) live[field] = publicAssetUrl(key);
+    if (await imageStore.put(key, value)) uploaded.push({ field, value, address: publicAssetUrl(key) });
   }
-  routines.doSave();
-  routines.renderSide();
+  if (uploaded.length === 0) return;
+  changeTable({ tokens: [token.id] }, (table) => {
+    const live = tokenAnywhereToChange(table, token.id);
+    // The user may have picked another portrait while this one was uploading.
+    for (const { field, value, address } of uploaded) if (live?.[field] === value) live[field] = address;
+  });
 }

@@ -1,7 +1,7 @@
 import { beforeEach, describe, expect, it, vi } from 'vitest';
 import { provideRoutine } from '../core/routines';
 import { session } from '../core/session';
-import { initialTableState, replaceState, writableTable as state, ui } from '../core/state';
+import { initialTableState, replaceTable, writableTable as state, ui } from '../core/state';
 import { CUSTOM_SYSTEM_LINE, NEW_CAMPAIGN_LINE, UNKNOWN_CAMPAIGN_TEXT, openCampaign } from './campaign-open';
 
 /** Rows the fake backend answers, by table. */
@@ -29,7 +29,7 @@ beforeEach(() => {
   lines.length = 0;
   for (const key of Object.keys(rows)) delete rows[key];
   for (const key of Object.keys(errors)) delete errors[key];
-  replaceState(initialTableState());
+  replaceTable(state, initialTableState());
   ui.playerView = false;
   ui.sideTab = 'group';
   Object.assign(session, { role: 'local', spectator: false, currentCampaign: null, currentUser: { id: 'u-gm', email: '', name: 'Maud' } });

@@ -3,7 +3,8 @@
 import { SITE_NAME } from '../core/config';
 import { routines } from '../core/routines';
 import { NET, session } from '../core/session';
-import { state, ui } from '../core/state';
+import { ui } from '../core/state';
+import { changeTable } from '../core/table-changes';
 import { isRecord } from '../model/repair';
 import type { CampaignRow, RulesSystem } from '../model/campaign';
 import { chat } from '../dice/feedState';
@@ -52,12 +53,19 @@ async function readSecretState(campaignId: string): Promise<Record<string, unkno
   return holdsTable(stored) ? stored : null;
 }
 
+/** The wizard's choices on the new campaign's empty table; the first save stores them. */
 function applySetup(setup: CampaignSetup): void {
-  state.theme = typeof setup.theme === 'string' && setup.theme ? setup.theme : 'fantasy';
-  state.srd = setup.srd !== false;
-  if (setup.system === 'custom') {
-    state.system = { ...routines.defaultRulesSystem(), ...(isRecord(setup.custom) ? setup.custom : {}), id: 'custom' };
-  }
+  changeTable(
+    { settings: true },
+    (table) => {
+      table.theme = typeof setup.theme === 'string' && setup.theme ? setup.theme : 'fantasy';
+      table.srd = setup.srd !== false;
+      if (setup.system === 'custom') {
+        table.system = { ...routines.defaultRulesSystem(), ...(isRecord(setup.custom) ? setup.custom : {}), id: 'custom' };
+      }
+    },
+    { save: false },
+  );
 }
 
 export async function openCampaign(campaignId: string): Promise<void> {

@@ -1,7 +1,7 @@
 import { beforeEach, describe, expect, it, vi } from 'vitest';
 import { provideRoutine, type RoutineName } from '../core/routines';
 import { session, type Role } from '../core/session';
-import { initialTableState, replaceState, writableTable as state } from '../core/state';
+import { initialTableState, replaceTable, writableTable as state } from '../core/state';
 import { chat } from '../dice/feedState';
 import type { Token } from '../model/token';
 import { receiveEvent } from './channelEvents';
@@ -29,7 +29,7 @@ function as(role: Role, id: string): void {
 beforeEach(() => {
   calls.length = 0;
   chat.length = 0;
-  replaceState(initialTableState());
+  replaceTable(state, initialTableState());
   state.tokens = [{ id: 7, name: 'Vex', owner: OWNER, co: [CO], x: 0, y: 0 } as Token, { id: 8, name: 'Orc', x: 1, y: 1 } as Token];
   session.currentCampaign = { id: 'c1', name: 'C', gm: GM };
   for (const name of HANDLERS) provideRoutine(name, ((...args: unknown[]) => void calls.push({ name, args })) as never);

@@ -4,6 +4,7 @@
 import { ownsToken } from '../core/helpers';
 import { routines } from '../core/routines';
 import { session } from '../core/session';
+import { changeTable } from '../core/table-changes';
 import { chat } from '../dice/feedState';
 import { removeChatEntry } from '../dice/chatFeed';
 import { republishState } from './gmSaves';
@@ -69,6 +70,14 @@ function mayDeleteLine(sender: string, payload: Record<string, unknown>): boolea
   return isGameMaster(sender) || chat.some((line) => line._id === payload.id && line._a === sender);
 }
 
+/**
+ * A peer's request carried out by the feature it concerns: whatever that feature changes is a
+ * received change, kept by the game master without an undo step.
+ */
+function carryOut(request: () => void): void {
+  changeTable({}, request, { origin: 'remote' });
+}
+
 export function clearChatLog(): void {
   chat.length = 0;
   routines.renderFeed();
@@ -107,7 +116,7 @@ export const CHANNEL_EVENTS: Record<string, EventRule> = {
     from: FROM_ITSELF,
     handle: (payload, sender) => {
       const id = tokenIdOf(payload.id);
-      if (id !== null) routines.stowForPlayer(sender, id);
+      if (id !== null) carryOut(() => routines.stowForPlayer(sender, id));
     },
   },
   place: {
@@ -115,7 +124,7 @@ export const CHANNEL_EVENTS: Record<string, EventRule> = {
     from: FROM_ITSELF,
     handle: (payload, sender) => {
       const [id, x, y] = [tokenIdOf(payload.id), finiteNumber(payload.x), finiteNumber(payload.y)];
-      if (id !== null && x !== null && y !== null) routines.placeForPlayer(sender, id, x, y);
+      if (id !== null && x !== null && y !== null) carryOut(() => routines.placeForPlayer(sender, id, x, y));
     },
   },
   init: {
@@ -124,7 +133,7 @@ export const CHANNEL_EVENTS: Record<string, EventRule> = {
     handle: (payload, sender) => {
       const [id, value] = [tokenIdOf(payload.id), finiteNumber(payload.v)];
       if (id === null || value === null) return;
-      if (ownsToken(routines.findTokenAnywhere(id), sender)) routines.setInitiative(id, value);
+      if (ownsToken(routines.findTokenAnywhere(id), sender)) carryOut(() => routines.setInitiative(id, value));
     },
   },
   chatclear: { to: 'all', from: FROM_GM, handle: clearChatLog },
@@ -136,8 +145,8 @@ export const CHANNEL_EVENTS: Record<string, EventRule> = {
     },
   },
   vfx: { to: 'all', from: FROM_ANYONE, handle: (payload) => routines.receiveVfx(payload) },
-  vfxadd: { to: 'gm', from: FROM_ITSELF, handle: (payload, sender) => routines.receiveVfxAdd(payload, sender) },
-  vfxdel: { to: 'gm', from: FROM_ITSELF, handle: (payload, sender) => routines.receiveVfxDel(payload, sender) },
+  vfxadd: { to: 'gm', from: FROM_ITSELF, handle: (payload, sender) => carryOut(() => routines.receiveVfxAdd(payload, sender)) },
+  vfxdel: { to: 'gm', from: FROM_ITSELF, handle: (payload, sender) => carryOut(() => routines.receiveVfxDel(payload, sender)) },
   // Anyone may ping, but only the game master may turn everybody's view.
   ping: { to: 'all', from: FROM_ANYONE, handle: (payload, sender) => routines.receivePing({ ...payload, f: payload.f === true && isGameMaster(sender) }) },
   journal: { to: 'all', from: FROM_ANYONE, handle: () => void routines.refreshJournal() },

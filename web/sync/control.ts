@@ -1,8 +1,7 @@
 // Which tokens this participant may move: a player only his own and those he shares.
-import type { Token } from '../characters/types';
-import { ownsToken } from '../core/helpers';
+import { ownsToken, type ReadonlyToken } from '../core/helpers';
 import { session } from '../core/session';
 
-export function canControl(token: Token): boolean {
+export function canControl(token: ReadonlyToken): boolean {
   return session.role !== 'player' || ownsToken(token);
 }

@@ -192,7 +192,7 @@ describe('a publication', () => {
 
 describe('a republication without a change', () => {
   it('answers a burst of arrivals at once, then at most once per 180 ms, with the live table', async () => {
-    const { state } = await import('../core/state');
+    const { writableTable: state } = await import('../core/state');
     state.round = 4;
     saves.republishState();
     expect(sent.map((message) => message.event)).toEqual(['state']);

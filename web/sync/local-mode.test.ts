@@ -2,7 +2,7 @@ import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vite
 import type { Token } from '../characters/types';
 import { provideRoutine, routines } from '../core/routines';
 import { session } from '../core/session';
-import { initialTableState, replaceState, writableTable as state } from '../core/state';
+import { initialTableState, replaceTable, writableTable as state } from '../core/state';
 import { chat } from '../dice/feedState';
 import { STATE_KEY, STATE_STORAGE_FAILURE_LINE } from './save-entry';
 import { loadTableState, resetToEmptyBoard } from './table-load';
@@ -19,7 +19,7 @@ beforeEach(() => {
   lines.length = 0;
   chat.length = 0;
   localStorage.clear();
-  replaceState(initialTableState());
+  replaceTable(state, initialTableState());
   Object.assign(session, { role: 'local', spectator: false, currentCampaign: null });
   document.body.className = '';
   document.body.innerHTML = '<h1 id="campTitle"></h1><div id="feed"></div>';
@@ -85,7 +85,7 @@ describe('local start-up', () => {
     routines.startLocalMode();
     expect(state.tokens.map((t) => t.name)).toEqual(['Ancien']);
     localStorage.setItem(STATE_KEY, JSON.stringify({ tokens: [{ id: 5, name: 'Nouveau' }] }));
-    replaceState(initialTableState());
+    replaceTable(state, initialTableState());
     routines.startLocalMode();
     expect(state.tokens.map((t) => t.name)).toEqual(['Nouveau']);
   });

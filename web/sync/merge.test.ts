@@ -3,6 +3,7 @@ import { provideRoutine } from '../core/routines';
 import { NET, session } from '../core/session';
 import { stampGmTouch } from '../effects/tokenEffects';
 import { writableTable as state } from '../core/state';
+import { savingReceivedChange } from '../core/table-changes';
 import { undoHistory } from '../core/undo';
 import type { Token } from '../model/token';
 import { EFFECT_WINDOW_MS, mergeMine } from './merge';
@@ -23,7 +24,7 @@ function token(extra: Partial<Token> = {}): Token {
 beforeEach(() => {
   vi.useFakeTimers();
   saves = [];
-  provideRoutine('doSave', () => void saves.push(undoHistory.remote));
+  provideRoutine('doSave', () => void saves.push(savingReceivedChange()));
   Object.assign(session, { role: 'gm', spectator: false, currentUser: { id: GM, email: '', name: 'MJ' }, currentCampaign: { id: 'c1', name: 'C', gm: GM } });
   state.tokens = [token()];
   state.roster = [];

@@ -1,16 +1,16 @@
 // Live positions during a drag ("mv") and a player's door click ("door"): neither is saved by
 // itself; the sender's own save on release carries the result.
 import { board } from '../board/boardState';
-import { requestBoardFrame } from '../core/board-frames';
 import { routines } from '../core/routines';
 import { session } from '../core/session';
 import { state } from '../core/state';
-import { announceChange, commitChange } from '../core/table-changes';
+import type { ReadonlyToken } from '../core/helpers';
+import { changeTable } from '../core/table-changes';
+import type { DeepReadonly } from '../model/readonly';
 import { isRecord, number } from '../model/repair';
 import type { Door } from '../model/vision';
-import type { Token } from '../model/token';
 import { isTokenId } from './tokenFields';
-import { findTokenAnywhere } from './tokenLists';
+import { findTokenAnywhere, tokenAnywhereToChange } from './tokenLists';
 
 export const MOVE_DELAY_MS = 50;
 
@@ -31,7 +31,7 @@ function sendMoves(): void {
   for (const move of moves) routines.broadcast('mv', move);
 }
 
-export function broadcastMove(token: Token): void {
+export function broadcastMove(token: ReadonlyToken): void {
   if (session.role === 'local' || session.spectator) return;
   moveQueue.set(token.id, { id: token.id, x: token.x, y: token.y });
   moveTimer ??= setTimeout(sendMoves, MOVE_DELAY_MS);
@@ -51,21 +51,35 @@ export function applyMove(payload: unknown): void {
   if (typeof x !== 'number' || typeof y !== 'number') return;
   const token = findTokenAnywhere(payload.id);
   if (!token || isDraggingToken(token.id)) return;
-  token.x = x;
-  token.y = y;
-  if (token.vision || token.pj) announceChange({ fog: true });
-  else requestBoardFrame();
+  changeTable(
+    { tokens: [token.id], fog: !!(token.vision || token.pj) },
+    (table) => {
+      const moved = tokenAnywhereToChange(table, token.id);
+      if (!moved) return;
+      moved.x = x;
+      moved.y = y;
+    },
+    { origin: 'remote' },
+  );
 }
 
-export function broadcastDoor(door: Door): void {
+export function broadcastDoor(door: DeepReadonly<Door>): void {
   routines.broadcast('door', { id: door.id, open: door.open });
 }
 
-function findDoor(id: string): Door | undefined {
-  const shown = state.doors?.find((door) => door.id === id);
+/** The doors of a table, read-only or being changed: `D` is the door as that table holds it. */
+interface DoorHolders<D> {
+  readonly doors?: readonly D[] | null;
+  readonly scene?: string;
+  readonly scenes?: readonly { readonly id: string; readonly doors?: readonly D[] | null }[] | null;
+}
+
+/** The displayed scene's doors first, then the other scenes'. */
+function findDoor<D extends { readonly id: string }>(table: DoorHolders<D>, id: string): D | undefined {
+  const shown = table.doors?.find((door) => door.id === id);
   if (shown) return shown;
-  for (const scene of state.scenes ?? []) {
-    if (scene.id === state.scene) continue;
+  for (const scene of table.scenes ?? []) {
+    if (scene.id === table.scene) continue;
     const door = scene.doors?.find((candidate) => candidate.id === id);
     if (door) return door;
   }
@@ -75,8 +89,14 @@ function findDoor(id: string): Door | undefined {
 /** A player's door click: any participant may ask, the game master's table decides. */
 export function applyDoorRequest(payload: unknown): void {
   if (session.role !== 'gm' || !isRecord(payload) || typeof payload.id !== 'string') return;
-  const door = findDoor(payload.id);
-  if (!door) return;
-  door.open = !!payload.open;
-  commitChange({ geometry: true });
+  const id = payload.id;
+  if (!findDoor(state, id)) return;
+  changeTable(
+    { geometry: true },
+    (table) => {
+      const door = findDoor(table, id);
+      if (door) door.open = !!payload.open;
+    },
+    { origin: 'remote', save: true },
+  );
 }

@@ -34,7 +34,7 @@ import type { Token } from '../model/token';
 // Fresh modules per test: the player's last stored rows and timers live in the module.
 let NET: typeof import('../core/session').NET;
 let session: typeof import('../core/session').session;
-let state: typeof import('../core/state').state;
+let state: typeof import('../core/state').writableTable;
 let rows: typeof import('./playerRows');
 let writes: typeof import('./playerWrites');
 
@@ -61,8 +61,8 @@ beforeEach(async () => {
   vi.useFakeTimers();
   vi.resetModules();
   ({ NET, session } = await import('../core/session'));
-  ({ state } = await import('../core/state'));
-  const { undoHistory } = await import('../core/undo');
+  ({ writableTable: state } = await import('../core/state'));
+  const { savingReceivedChange } = await import('../core/table-changes');
   const { provideRoutine } = await import('../core/routines');
   const { declareAllFallbacks } = await import('../fallbacks');
   declareAllFallbacks();
@@ -76,7 +76,7 @@ beforeEach(async () => {
   saves = [];
   provideRoutine('broadcast', (event, payload) => void sent.push({ event, payload }));
   provideRoutine('showSystemLine', (html) => void lines.push(html));
-  provideRoutine('doSave', () => void saves.push(undoHistory.remote));
+  provideRoutine('doSave', () => void saves.push(savingReceivedChange()));
   state.tokens = [token(1), token(2, { owner: 'u-x', co: [PLAYER] }), token(3, { owner: 'u-x' })];
   state.roster = [token(4)];
   state.scene = 's1';

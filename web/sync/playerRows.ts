@@ -2,13 +2,12 @@
 // brings): each row once, then it is deleted. A row is an older, slower copy than a "mine", so it
 // is dropped unapplied when a "mine" for that token came in just before.
 import { ownsToken } from '../core/helpers';
-import { routines } from '../core/routines';
 import { NET, session } from '../core/session';
 import { isRecord } from '../model/repair';
 import { backendClient } from './backend';
-import { saveMergedChange } from './merge';
+import { takePlayerCopies, type PlayerCopy } from './merge';
 import { PLAYER_TOKEN_FIELDS } from './playerWrites';
-import { copyCheckedFields, isTokenId } from './tokenFields';
+import { checkedFields, isTokenId } from './tokenFields';
 import { findTokenAnywhere } from './tokenLists';
 
 /** A row arriving this soon after a "mine" for its token is older than what was merged. */
@@ -32,26 +31,27 @@ async function readPendingRows(campaign: string): Promise<unknown[]> {
   return Array.isArray(data) ? data : [];
 }
 
-/** Applies one row when it may; tells whether the table changed. */
-function applyRow(row: PlayerTokenRow, now: number): boolean {
+/** What one row changes when it may be applied; null when it may not or changes nothing. */
+function rowCopy(row: PlayerTokenRow, now: number): PlayerCopy | null {
   const token = findTokenAnywhere(row.token_id);
-  if (!token || typeof row.owner !== 'string' || !isRecord(row.data) || !ownsToken(token, row.owner)) return false;
-  if (now - (NET.mineAt[token.id] ?? -Infinity) < ROW_AFTER_MINE_MS) return false;
-  const changed = copyCheckedFields(token, row.data, PLAYER_TOKEN_FIELDS);
-  if (changed && 'sheet' in row.data) routines.normalizeSheet(token);
-  return changed;
+  if (!token || typeof row.owner !== 'string' || !isRecord(row.data) || !ownsToken(token, row.owner)) return null;
+  if (now - (NET.mineAt[token.id] ?? -Infinity) < ROW_AFTER_MINE_MS) return null;
+  const fields = checkedFields(row.data, PLAYER_TOKEN_FIELDS);
+  return Object.keys(fields).length ? { id: token.id, fields, sheet: 'sheet' in fields } : null;
 }
 
-/** `rows` from the change feed, or without any every pending row of the campaign (at open). */
+/**
+ * `rows` from the change feed, or without any every pending row of the campaign (at open). They
+ * are applied together before any is deleted: a "mine" arriving meanwhile is newer, and wins.
+ */
 export async function applyPlayerTokenRows(rows?: unknown[]): Promise<void> {
   const client = backendClient;
   const campaign = session.currentCampaign?.id;
   if (session.role !== 'gm' || !client || !campaign) return;
-  const list = rows ?? (await readPendingRows(campaign));
-  let changed = false;
-  for (const row of list) {
-    if (!isPlayerTokenRow(row)) continue;
-    changed = applyRow(row, Date.now()) || changed;
+  const pending = (rows ?? (await readPendingRows(campaign))).filter(isPlayerTokenRow);
+  const now = Date.now();
+  takePlayerCopies(pending.map((row) => rowCopy(row, now)).filter((copy): copy is PlayerCopy => copy !== null), { save: true });
+  for (const row of pending) {
     // Only rows not newer than this one go: a row written meanwhile is applied when it arrives.
     const { error } = await client
       .from('player_tokens')
@@ -61,5 +61,4 @@ export async function applyPlayerTokenRows(rows?: unknown[]): Promise<void> {
       .lte('updated_at', row.updated_at);
     if (error) console.error(error);
   }
-  if (changed) saveMergedChange();
 }

@@ -1,15 +1,15 @@
 // A player's save online: his tokens go to the game master at once ("mine"), and a few seconds
 // after his last change the sheets of the tokens he owns are stored as rows, so a game master
 // who is away finds them when he comes back. A row never carries a position.
-import { escapeHtml, getOwnTokens, getRoster } from '../core/helpers';
+import { escapeHtml, getOwnTokens, getRoster, type ReadonlyToken } from '../core/helpers';
 import { routines } from '../core/routines';
 import { NET, session } from '../core/session';
 import { state } from '../core/state';
 import { isRecord } from '../model/repair';
-import type { Token } from '../model/token';
 import { backendClient } from './backend';
 import { errorMessage } from './errors';
-import { copyCheckedFields, isTokenId } from './tokenFields';
+import { takePlayerCopies, type PlayerCopy } from './merge';
+import { checkedFields, isTokenId } from './tokenFields';
 
 export const MINE_DELAY_MS = 150;
 export const ROW_DELAY_MS = 4_000;
@@ -43,10 +43,9 @@ export function broadcastMine(): void {
   routines.broadcast('mine', { u: session.currentUser!.id, tokens: getOwnTokens() });
 }
 
-function rowData(token: Token): Record<string, unknown> {
+function rowData(token: ReadonlyToken): Record<string, unknown> {
   const data: Record<string, unknown> = {};
-  const fields = token as unknown as Record<string, unknown>;
-  for (const field of PLAYER_TOKEN_FIELDS) if (fields[field] !== undefined) data[field] = fields[field];
+  for (const field of PLAYER_TOKEN_FIELDS) if (token[field] !== undefined) data[field] = token[field];
   return data;
 }
 
@@ -103,9 +102,13 @@ export async function applyOwnPlayerTokenRows(): Promise<void> {
     return;
   }
   const own = getOwnTokens();
+  const copies: PlayerCopy[] = [];
   for (const row of data as unknown[]) {
     if (!isRecord(row) || !isTokenId(row.token_id) || !isRecord(row.data)) continue;
     const token = own.find((candidate) => candidate.id === row.token_id);
-    if (token && copyCheckedFields(token, row.data, PLAYER_TOKEN_FIELDS) && 'sheet' in row.data) routines.normalizeSheet(token);
+    const fields = checkedFields(row.data, PLAYER_TOKEN_FIELDS);
+    if (token && Object.keys(fields).length) copies.push({ id: token.id, fields, sheet: 'sheet' in fields });
   }
+  // His own edits, back from the server: nothing to send again.
+  takePlayerCopies(copies, { save: false });
 }

@@ -20,8 +20,8 @@ vi.mock('./backend', () => ({
 import { board } from '../board/boardState';
 import { provideRoutine } from '../core/routines';
 import { NET, session } from '../core/session';
-import { initialTableState, replaceState, writableTable as state } from '../core/state';
-import { onTableChange, type TableChange } from '../core/table-changes';
+import { initialTableState, replaceTable, writableTable as state } from '../core/state';
+import { onTableChange, type ChangeRecord } from '../core/table-changes';
 import type { Token } from '../model/token';
 import { applyRemoteState, followPartyScene, OWN_EDIT_WINDOW_MS, refetchPublicState } from './remoteState';
 
@@ -41,18 +41,18 @@ const received = (tokens: Token[], extra: Record<string, unknown> = {}) => ({
   ...extra,
 });
 
-let changes: TableChange[];
+let changes: ChangeRecord[];
 let transitions: string[];
 onTableChange((change) => void changes.push(change));
 
 beforeEach(() => {
   vi.useFakeTimers();
-  replaceState(initialTableState());
+  replaceTable(state, initialTableState());
   changes = [];
   transitions = [];
   provideRoutine('playSceneTransition', (scene) => void transitions.push(scene.id));
   Object.assign(session, { role: 'player', spectator: false, currentUser: { id: PLAYER, email: '', name: 'P' }, currentCampaign: { id: 'c1', name: 'C', gm: 'u-gm' } });
-  Object.assign(NET, { lastScene: null, lastLocalEdit: 0, lastGeo: '', lastCam: '' });
+  Object.assign(NET, { lastScene: null, lastLocalEdit: 0 });
   applyRemoteState(received([token(1, { owner: PLAYER, hp: 10 }), token(2)]));
   changes = [];
 });
@@ -86,10 +86,12 @@ describe('applyRemoteState', () => {
     expect(board.dragState).toMatchObject({ token: now });
   });
 
-  it('rebuilds the geometry only when walls, doors or map placements changed', () => {
+  it('reaches the views as one record of a whole table from the network, and is not saved', () => {
+    const saves: unknown[] = [];
+    provideRoutine('doSave', () => void saves.push(1));
     applyRemoteState(received([token(1, { x: 5 }), token(2)]));
-    applyRemoteState(received([token(1), token(2)], { maps: [{ id: 'm', kind: 'demo', x: 64, y: 0, w: 10, h: 10, scale: 1 }] }));
-    expect(changes.map((change) => !!change.geometry)).toEqual([false, true]);
+    expect(changes).toEqual([{ whole: true, origin: 'remote' }]);
+    expect(saves).toEqual([]);
   });
 
   it('plays the title card of a new scene, but not for the first table received', () => {

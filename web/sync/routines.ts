@@ -1,12 +1,12 @@
 // What the saving and the online play provide to the other features, and what each answers
 // until they install: offline, a server call fails with the text the chat shows.
-import type { Token } from '../model/token';
 import type { ChatMessage } from '../model/chat';
 import type { Door } from '../model/vision';
 import type { RulesSystem } from '../model/campaign';
 import type { SyncStatus } from '../core/session';
 import { deny, NOOP } from '../core/routines';
-import { tokenById } from '../core/helpers';
+import { tokenById, type ReadonlyToken } from '../core/helpers';
+import type { DeepReadonly } from '../model/readonly';
 
 const NO_SERVER_TEXT = 'pas de connexion au serveur';
 
@@ -18,11 +18,11 @@ export interface SyncRoutines {
   /** A received table, not yet repaired: anything may be missing or of the wrong kind. */
   applyRemoteState(incoming: unknown): void;
   /** Whether this participant may move the token (a permission: denied until provided). */
-  canControl(token: Token): boolean;
+  canControl(token: ReadonlyToken): boolean;
   broadcast(event: string, payload: unknown): void;
-  broadcastMove(token: Token): void;
+  broadcastMove(token: ReadonlyToken): void;
   /** A player's door toggle, sent for the game master to apply. */
-  broadcastDoor(door: Door): void;
+  broadcastDoor(door: DeepReadonly<Door>): void;
   /** Online insert of a chat row: the server's error message, or null once it is stored. */
   sendChatRow(message: ChatMessage): Promise<string | null>;
   /** Online removal of a chat row: the server's error message, or how many rows went. */
@@ -74,7 +74,7 @@ export interface SyncRoutines {
   /** "refetch": a player re-reads the published table, too large for the channel. */
   refetchPublicState(): void | Promise<void>;
   /** A token by id on the table, in the reserve or in another scene. */
-  findTokenAnywhere(id: unknown): Token | undefined;
+  findTokenAnywhere(id: unknown): ReadonlyToken | undefined;
   /**
    * Online: stores an image (a data URL) in the campaign's image store under the key and answers
    * its public address, or null when the store refuses it.

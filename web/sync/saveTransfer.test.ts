@@ -2,7 +2,7 @@ import 'fake-indexeddb/auto';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { closeConfirm, isConfirmOpen } from '../core/confirm';
 import { session } from '../core/session';
-import { initialTableState, replaceState, writableTable as state } from '../core/state';
+import { initialTableState, replaceTable, writableTable as state } from '../core/state';
 import { imageStore, localImageStore } from '../maps/imageStore';
 import { normalizeTable } from '../model/normalize';
 import { backups } from './backupsPanel';
@@ -26,7 +26,7 @@ beforeEach(() => {
   localStorage.clear();
   session.role = 'local';
   session.currentCampaign = null;
-  replaceState(normalizeTable(initialTableState()));
+  replaceTable(state, normalizeTable(initialTableState()));
   document.body.innerHTML =
     '<main id="app"></main><section id="backupPanel"><div id="backupBody"></div></section><div id="confirmBox" hidden><h2 id="cTitle"></h2><p id="cText"></p><button id="cNo"></button><button id="cYes"></button></div>';
 });

@@ -2,9 +2,9 @@
 import { beforeAll, beforeEach, describe, expect, it } from 'vitest';
 import { install as installCharacters } from '../characters/install';
 import { routines } from '../core/routines';
-import { initialTableState, replaceState, writableTable as state, ui } from '../core/state';
+import { initialTableState, replaceTable, writableTable as state, ui } from '../core/state';
 import { adoptTable } from '../core/table-adoption';
-import { commitChange } from '../core/table-changes';
+import { changeTable } from '../core/table-changes';
 import { applySnapshot, redoStep, resetUndoHistory, setupUndo, undoHistory, undoStep } from '../core/undo';
 import { install as installSync } from './install';
 import { STATE_KEY } from './save-entry';
@@ -33,7 +33,7 @@ const DAMAGED_TABLES: [string, unknown][] = [
 
 /** Each entry starts from the untouched table of a fresh page. */
 function freshTable(): void {
-  replaceState(initialTableState());
+  replaceTable(state, initialTableState());
   localStorage.clear();
   resetUndoHistory();
 }
@@ -48,7 +48,7 @@ const ENTRIES: [string, (table: unknown) => void][] = [
     undoHistory.undo.push(JSON.stringify(table));
     undoStep();
   }],
-  ['received', (table) => adoptTable(structuredClone(table))],
+  ['received', (table) => changeTable({ whole: true }, (open) => adoptTable(open, structuredClone(table)), { origin: 'remote' })],
 ];
 
 beforeAll(() => {
@@ -83,12 +83,10 @@ describe('a save', () => {
   const saved = () => localStorage.getItem(STATE_KEY) ?? '';
 
   it('keeps its size through undo and redo', () => {
-    state.tokens[0].x = 9;
-    commitChange();
+    changeTable({ tokens: [state.tokens[0].id] }, (table) => void (table.tokens[0].x = 9));
     const before = saved();
     undoHistory.t = 0;
-    state.round = 3;
-    commitChange();
+    changeTable({ order: true }, (table) => void (table.round = 3));
     const after = saved();
     undoStep();
     expect(saved()).toBe(before);
@@ -101,7 +99,7 @@ describe('a save', () => {
   });
 
   it('holds the displayed scene’s fields once, at the top level', () => {
-    commitChange();
+    changeTable({});
     const stored = JSON.parse(saved());
     expect(stored.scenes[0]).toEqual({ id: 'sc1', name: 'La Crypte des Gobelins', pjPos: {}, view: { x: 12, y: 0, s: 1 } });
   });

@@ -1,9 +1,9 @@
 // A stored table brought onto the page: merged, repaired, its missing vision filled with the
 // demonstration crypt's, and a legacy map image turned into a placed map.
 import { routines } from '../core/routines';
-import { state } from '../core/state';
+import { state, type TableState } from '../core/state';
 import { adoptTable } from '../core/table-adoption';
-import { announceChange } from '../core/table-changes';
+import { changeTable } from '../core/table-changes';
 import { isRecord } from '../model/repair';
 import { linkDisplayedScene } from '../model/normalize';
 import type { MapTile } from '../model/maps';
@@ -16,8 +16,7 @@ const IMAGE_DATA_URL = /^data:image\/[a-z0-9.+-]+[;,]/i;
 
 /** A legacy map image becomes a placed map of its natural size once it has loaded; a broken one is left out. */
 function importLegacyMap(dataUrl: string, scale: number): void {
-  const maps = state.maps;
-  if (!maps || !IMAGE_DATA_URL.test(dataUrl)) return;
+  if (!IMAGE_DATA_URL.test(dataUrl)) return;
   const tile: MapTile = { id: makeId('t'), key: makeId('img'), kind: 'img', name: LEGACY_MAP_NAME, x: 0, y: 0, w: 1, h: 1, scale };
   const img = new Image();
   img.onload = () => {
@@ -25,11 +24,8 @@ function importLegacyMap(dataUrl: string, scale: number): void {
     tile.h = img.naturalHeight;
     mapImageCache.set(tile.key!, img);
     void imageStore.put(tile.key!, dataUrl);
-    maps.push(tile);
-    announceChange({ geometry: true });
+    changeTable({ maps: true, geometry: true }, (table) => void (table.maps ??= []).push(tile));
     routines.fitView();
-    routines.renderMapEditor();
-    routines.doSave();
   };
   img.src = dataUrl;
 }
@@ -52,20 +48,28 @@ export function loadTableState(stored: unknown, options: { legacyMap?: string | 
   const usable = holdsTable(stored) ? stored : null;
   const legacyMap = typeof options.legacyMap === 'string' && options.legacyMap ? options.legacyMap : null;
   const withLegacyMap = !!legacyMap && !Array.isArray(usable?.maps);
-  adoptTable(usable);
-  if (withLegacyMap) state.maps = [];
-  routines.fillDemoCrypt();
-  // The crypt filled lists the displayed scene did not share yet.
-  linkDisplayedScene(state);
+  // Nothing to save: the table is as stored.
+  changeTable(
+    { whole: true },
+    (table) => {
+      adoptTable(table, usable);
+      if (withLegacyMap) table.maps = [];
+      routines.fillDemoCrypt(table);
+      // The crypt filled lists the displayed scene did not share yet.
+      linkDisplayedScene(table);
+    },
+    { save: false },
+  );
   routines.showStoredView(state.scenes?.find((scene) => scene.id === state.scene)?.view);
   if (withLegacyMap) importLegacyMap(legacyMap, legacyScale(usable));
 }
 
 /** The board of a campaign that has no saved table yet: one empty scene; the campaign's options stay. */
 export function resetToEmptyBoard(): void {
-  Object.assign(state, {
+  const empty: Partial<TableState> = {
     tokens: [], maps: [], walls: [], doors: [], sources: [], marks: [], revealed: {}, order: [], turn: -1, round: 0,
     sound: { loops: {}, tracks: [] }, weather: { type: 'none', k: 0.6 }, backdrop: false, fog: false, ambient: 0,
     scenes: [{ id: 'sc1', name: 'Scène 1', pjPos: {}, view: null }], scene: 'sc1', partyScene: 'sc1',
-  });
+  };
+  changeTable({ whole: true }, (table) => void Object.assign(table, empty), { save: false });
 }

@@ -1,10 +1,9 @@
 import { describe, expect, it } from 'vitest';
-import type { Token } from '../model/token';
-import { copyCheckedFields } from './tokenFields';
+import { checkedFields } from './tokenFields';
 
 const SKIPPED = undefined;
 
-describe('copyCheckedFields', () => {
+describe('checkedFields', () => {
   it.each([
     ['color', '#abc', '#aabbcc'],
     ['color', 'rgb(300, 2, 3)', '#ff0203'],
@@ -29,22 +28,17 @@ describe('copyCheckedFields', () => {
     ['conds', ['aveugle'], ['aveugle']],
     ['sheet', [], SKIPPED],
   ])('%s %j becomes %j', (field, value, expected) => {
-    const target = {} as Token;
-    expect(copyCheckedFields(target, { [field]: value }, [field])).toBe(expected !== SKIPPED);
-    expect((target as unknown as Record<string, unknown>)[field]).toEqual(expected);
+    expect(checkedFields({ [field]: value }, [field])).toEqual(expected === SKIPPED ? {} : { [field]: expected });
   });
 
-  it('copies only the fields asked for, and none that it has no check for', () => {
-    const target = {} as Token;
-    copyCheckedFields(target, { hp: 3, max: 4, owner: 'u-x', vision: 9 }, ['hp', 'owner', 'vision']);
-    expect(target).toEqual({ hp: 3 });
+  it('takes only the fields asked for, and none that it has no check for', () => {
+    expect(checkedFields({ hp: 3, max: 4, owner: 'u-x', vision: 9 }, ['hp', 'owner', 'vision'])).toEqual({ hp: 3 });
   });
 
-  it('copies a sheet of its own, so the sender’s object is not shared', () => {
+  it('takes a sheet of its own, so the sender’s object is not shared', () => {
     const sheet = { notes: 'a' };
-    const target = {} as Token;
-    copyCheckedFields(target, { sheet }, ['sheet']);
+    const taken = checkedFields({ sheet }, ['sheet']);
     sheet.notes = 'b';
-    expect(target.sheet).toEqual({ notes: 'a' });
+    expect(taken.sheet).toEqual({ notes: 'a' });
   });
 });

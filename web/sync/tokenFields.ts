@@ -50,21 +50,18 @@ const FIELD_CHECKS: Readonly<Record<string, Repairer>> = {
 };
 
 /**
- * Copies onto the target those of `fields` that the source holds with a usable value; tells
- * whether any was copied. A field without a check is never copied.
+ * The fields of `fields` that the source holds with a usable value, each checked; a field
+ * without a check is never taken. Empty when none is usable: the token then stays as it is.
  */
-export function copyCheckedFields(target: Token, source: Record<string, unknown>, fields: readonly string[]): boolean {
-  let copied = false;
-  const out = target as unknown as Record<string, unknown>;
+export function checkedFields(source: Record<string, unknown>, fields: readonly string[]): Partial<Token> {
+  const out: Record<string, unknown> = {};
   for (const field of fields) {
     const check = FIELD_CHECKS[field];
     if (!check || !Object.hasOwn(source, field)) continue;
     const value = check(source[field]);
-    if (value === undefined) continue;
-    out[field] = value;
-    copied = true;
+    if (value !== undefined) out[field] = value;
   }
-  return copied;
+  return out;
 }
 
 /** A token id as peers and rows carry it: a whole number, never a text. */

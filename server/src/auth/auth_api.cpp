@@ -40,14 +40,22 @@ std::string trim_email(std::string email) {
 }
 
 // Hashing runs on the network layer's slow pool: `work` there, `finish` back under the shared lock.
-Response deferred(std::function<void()> work, std::function<Response()> finish) {
+Response deferred(std::function<void()> work, std::function<Response()> finish, bool sign_in = false,
+                  int64_t delay_ms = 0) {
   Response r;
   r.deferred = std::make_shared<Deferred>(Deferred{std::move(work), std::move(finish), [] () -> Response {
     ApiError busy(429, "over_request_rate_limit", "Too many requests at once: try again in a few seconds.");
     busy.retry_after_seconds = 5;
     throw busy;
-  }});
+  }, sign_in, delay_ms});
   return r;
+}
+
+[[noreturn]] void too_many(const std::string& what, int64_t wait_ms) {
+  int64_t seconds = (wait_ms + 999) / 1000;
+  ApiError e(429, "over_request_rate_limit", what + ": try again in " + std::to_string(seconds) + " seconds.");
+  e.retry_after_seconds = seconds;
+  throw e;
 }
 
 Response redirect(const std::string& location) {
@@ -82,6 +90,10 @@ Response AuthApi::signup(const Request& request) {
   json data = body.contains("data") && body["data"].is_object() ? body["data"] : json::object();
   std::string email = trim_email(text_field(body, "email")), password = text_field(body, "password");
   accounts_.check_new_user(email, password, data);
+  std::string peer = throttle_key(request.remote);
+  int64_t now = now_ms();
+  if (int64_t wait = signups_.wait_ms(peer, now); wait > 0) too_many("Sign-up rate limit reached", wait);
+  signups_.record(peer, now);
   auto hash = std::make_shared<std::string>();
   return deferred([hash, password] { *hash = hash_password(password); },
                   [this, hash, email, data] {
@@ -91,31 +103,17 @@ Response AuthApi::signup(const Request& request) {
                   });
 }
 
-void AuthApi::check_signin_limit(const std::string& peer, const std::string& email, int64_t now) const {
-  int64_t wait = std::max(signin_by_address_.wait_ms(peer, now), signin_by_email_.wait_ms(to_lower(email), now));
-  if (wait <= 0) return;
-  int64_t seconds = (wait + 999) / 1000;
-  ApiError e(429, "over_request_rate_limit",
-             "Too many failed sign-ins: try again in " + std::to_string(seconds) + " seconds.");
-  e.retry_after_seconds = seconds;
-  throw e;
-}
-
-void AuthApi::record_signin_failure(const std::string& peer, const std::string& email, int64_t now) {
-  signin_by_address_.record(peer, now);
-  signin_by_email_.record(to_lower(email), now);
-}
-
 Response AuthApi::token(const Request& request) {
   json body = body_of(request);
   std::string grant = query_value(request, "grant_type");
   if (grant == "password") {
     std::string email = trim_email(text_field(body, "email")), password = text_field(body, "password");
-    std::string peer = request.remote;
-    check_signin_limit(peer, email, now_ms());
+    std::string peer = throttle_key(request.remote);
+    auto verdict = signins_.check(peer, email, now_ms());
+    if (verdict.refuse_ms > 0) too_many("Too many failed sign-ins", verdict.refuse_ms);
     auto stored = accounts_.stored_password(email);
     auto refuse = [this, peer, email]() -> Response {
-      record_signin_failure(peer, email, now_ms());
+      signins_.failed(peer, email, now_ms());
       throw ApiError(400, "invalid_credentials", "Invalid login credentials");
     };
     if (!stored) return refuse();
@@ -124,7 +122,8 @@ Response AuthApi::token(const Request& request) {
                     [this, matches, uid = stored->uid, refuse] {
                       if (!*matches) return refuse();
                       return Response::json(200, accounts_.start_session(uid, "password").dump());
-                    });
+                    },
+                    true, verdict.delay_ms);
   }
   if (grant == "refresh_token") return Response::json(200, accounts_.refresh(text_field(body, "refresh_token")).dump());
   throw ApiError(400, "unsupported_grant_type", "Unsupported grant type");

@@ -1,5 +1,7 @@
 #include "db/database.hpp"
 
+#include <stdexcept>
+
 #include "util/api_error.hpp"
 
 namespace tb {
@@ -75,32 +77,93 @@ std::string Statement::text(int i) const {
   return p ? std::string(reinterpret_cast<const char*>(p), sqlite3_column_bytes(stmt_, i)) : std::string();
 }
 
-Database::Database(const std::string& path) {
-  if (sqlite3_open(path.c_str(), &db_) != SQLITE_OK) throw std::runtime_error("cannot open database " + path);
-  sqlite3_busy_timeout(db_, 5000);
-  // WAL with synchronous=NORMAL keeps every committed write through a process kill; FULL would
-  // only add protection against power loss at the price of an fsync per commit.
-  exec("PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; PRAGMA foreign_keys=ON;");
+namespace {
+// The reader this thread reads through, and the database it belongs to.
+thread_local const Database* reading_db = nullptr;
+thread_local sqlite3* reading_connection = nullptr;
+
+sqlite3* open_connection(const std::string& path, const char* pragmas) {
+  sqlite3* db = nullptr;
+  if (sqlite3_open(path.c_str(), &db) != SQLITE_OK) {
+    sqlite3_close(db);
+    throw std::runtime_error("cannot open database " + path);
+  }
+  sqlite3_busy_timeout(db, 5000);
+  if (sqlite3_exec(db, pragmas, nullptr, nullptr, nullptr) != SQLITE_OK) {
+    std::string msg = sqlite3_errmsg(db);
+    sqlite3_close(db);
+    throw std::runtime_error("cannot set up database " + path + ": " + msg);
+  }
+  return db;
+}
+}  // namespace
+
+Database::Database(const std::string& path, int readers) {
+  // WAL with synchronous=NORMAL keeps every committed write through a process kill; a power cut may
+  // lose the last moments, which WalSync bounds. FULL would wait for the disk on every commit, under the
+  // core lock: 10 to 50 ms each on a busy disk (bench/write_rate.cpp).
+  db_ = open_connection(path, "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; PRAGMA foreign_keys=ON;");
+  try {
+    for (int i = 0; i < readers; ++i) readers_.push_back(open_connection(path, "PRAGMA query_only=ON;"));
+  } catch (...) {
+    for (auto* r : readers_) sqlite3_close(r);
+    sqlite3_close(db_);
+    throw;
+  }
+  free_readers_ = readers_;
 }
 
-Database::~Database() { sqlite3_close(db_); }
+Database::~Database() {
+  for (auto* r : readers_) sqlite3_close(r);
+  sqlite3_close(db_);
+}
 
-void Database::check_lock() const {
+sqlite3* Database::connection() {
+  if (reading_db == this) return reading_connection;
   if (lock_ && !lock_->held_by_this_thread()) throw std::logic_error("database used without holding the core lock");
+  return db_;
+}
+
+Database::ReadScope Database::read_scope() {
+  if (readers_.empty()) throw std::logic_error("this database has no reader connections");
+  if (reading_db) throw std::logic_error("read scopes do not nest");
+  std::unique_lock guard(readers_lock_);
+  reader_freed_.wait(guard, [&] { return !free_readers_.empty(); });
+  sqlite3* reader = free_readers_.back();
+  free_readers_.pop_back();
+  return ReadScope(*this, reader);
+}
+
+Database::ReadScope::ReadScope(Database& db, sqlite3* reader) : db_(db), reader_(reader) {
+  reading_db = &db_;
+  reading_connection = reader_;
+  // One snapshot for the whole request: the caller's session and the rows are read at the same moment.
+  sqlite3_exec(reader_, "BEGIN", nullptr, nullptr, nullptr);
+}
+
+Database::ReadScope::~ReadScope() {
+  sqlite3_progress_handler(reader_, 0, nullptr, nullptr);
+  sqlite3_exec(reader_, "ROLLBACK", nullptr, nullptr, nullptr);
+  reading_db = nullptr;
+  reading_connection = nullptr;
+  {
+    std::lock_guard guard(db_.readers_lock_);
+    db_.free_readers_.push_back(reader_);
+  }
+  db_.reader_freed_.notify_one();
 }
 
 std::unique_ptr<Statement> Database::prepare(std::string_view sql) {
-  check_lock();
+  sqlite3* db = connection();
   sqlite3_stmt* stmt = nullptr;
-  int rc = sqlite3_prepare_v2(db_, sql.data(), static_cast<int>(sql.size()), &stmt, nullptr);
-  if (rc != SQLITE_OK) fail(db_, rc);
-  return std::make_unique<Statement>(db_, stmt);
+  int rc = sqlite3_prepare_v2(db, sql.data(), static_cast<int>(sql.size()), &stmt, nullptr);
+  if (rc != SQLITE_OK) fail(db, rc);
+  return std::make_unique<Statement>(db, stmt);
 }
 
 void Database::exec(const std::string& sql) {
-  check_lock();
   char* err = nullptr;
-  int rc = sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, &err);
+  int rc = sqlite3_exec(connection(), sql.c_str(), nullptr, nullptr, &err);
   if (rc != SQLITE_OK) {
     std::string msg = err ? err : "unknown";
     sqlite3_free(err);
@@ -119,10 +182,10 @@ int past_deadline(void* deadline) {
 }  // namespace
 
 TimeLimit::TimeLimit(Database& db, int64_t ms)
-    : db_(db), deadline_(std::chrono::steady_clock::now() + std::chrono::milliseconds(ms)) {
-  sqlite3_progress_handler(db_.handle(), PROGRESS_STEPS, past_deadline, &deadline_);
+    : connection_(db.handle()), deadline_(std::chrono::steady_clock::now() + std::chrono::milliseconds(ms)) {
+  sqlite3_progress_handler(connection_, PROGRESS_STEPS, past_deadline, &deadline_);
 }
-TimeLimit::~TimeLimit() { sqlite3_progress_handler(db_.handle(), 0, nullptr, nullptr); }
+TimeLimit::~TimeLimit() { sqlite3_progress_handler(connection_, 0, nullptr, nullptr); }
 
 Transaction::Transaction(Database& db) : db_(db) { db_.exec("BEGIN IMMEDIATE"); }
 Transaction::~Transaction() {

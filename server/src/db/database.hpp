@@ -2,12 +2,14 @@
 #include <sqlite3.h>
 
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
+#include <vector>
 
 #include "db/core_lock.hpp"
 
@@ -43,31 +45,55 @@ class Statement {
   sqlite3_stmt* stmt_;
 };
 
-// One SQLite connection in WAL mode, shared by the server's io threads: each use holds the core lock,
-// which the connection checks once it is given one (tests that use a single thread give none).
+// The server's SQLite database in WAL mode: one writer connection, shared by the io threads under the
+// core lock (checked once the connection is given the lock; tests that use a single thread give none),
+// and a few reader connections that serve reads without it. A thread inside a ReadScope runs every
+// statement it prepares through this database on the scope's reader, in one snapshot; readers are
+// query-only, so a write reached from a read fails instead of racing the writer.
 class Database {
  public:
-  explicit Database(const std::string& path);
+  // Reader connections need a file: an in-memory database has none.
+  explicit Database(const std::string& path, int readers = 0);
   ~Database();
   Database(const Database&) = delete;
 
   void require(const CoreLock& lock) { lock_ = &lock; }
 
+  class ReadScope {
+   public:
+    ReadScope(const ReadScope&) = delete;
+    ReadScope& operator=(const ReadScope&) = delete;
+    ~ReadScope();
+
+   private:
+    friend class Database;
+    ReadScope(Database& db, sqlite3* reader);
+    Database& db_;
+    sqlite3* reader_;
+  };
+  // Waits for a free reader. Scopes do not nest.
+  ReadScope read_scope();
+
   std::unique_ptr<Statement> prepare(std::string_view sql);
   void exec(const std::string& sql);
-  int64_t changes() const { return sqlite3_changes64(db_); }
-  int64_t last_rowid() const { return sqlite3_last_insert_rowid(db_); }
-  sqlite3* handle() { return db_; }
+  int64_t changes() { return sqlite3_changes64(connection()); }
+  int64_t last_rowid() { return sqlite3_last_insert_rowid(connection()); }
+  sqlite3* handle() { return connection(); }
 
  private:
-  void check_lock() const;
+  // The calling thread's reader inside a read scope, else the writer once the core lock is checked.
+  sqlite3* connection();
 
   sqlite3* db_ = nullptr;
   const CoreLock* lock_ = nullptr;
+  std::vector<sqlite3*> readers_;
+  std::mutex readers_lock_;
+  std::condition_variable reader_freed_;
+  std::vector<sqlite3*> free_readers_;
 };
 
-// While it lives, statements of the connection stop once `ms` have passed since its start and fail
-// with a timeout error, so that no request holds the core lock for long.
+// While it lives, statements of the thread's connection stop once `ms` have passed since its start and
+// fail with a timeout error, so that no request holds the core lock, or a reader, for long.
 class TimeLimit {
  public:
   TimeLimit(Database& db, int64_t ms);
@@ -75,7 +101,7 @@ class TimeLimit {
   TimeLimit(const TimeLimit&) = delete;
 
  private:
-  Database& db_;
+  sqlite3* connection_;
   std::chrono::steady_clock::time_point deadline_;
 };
 

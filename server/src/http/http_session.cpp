@@ -142,8 +142,9 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
     beast::error_code peer_error;
     auto peer = stream_.socket().remote_endpoint(peer_error);
     if (!peer_error) r.remote = peer.address().to_string();
-    Response out = under_lock([&] { return core_.router.handle(r); }, core_.router.needs_core_lock(r.path));
-    if (out.deferred) return defer(std::move(r), out.deferred, keep_alive);
+    Response out = under_lock([&] { return core_.router.handle(r); }, core_.router.needs_core_lock(r));
+    // A copy: the answer is shaped from `head_` (a HEAD sends no body). A read took its body already.
+    if (out.deferred) return defer(r, out.deferred, keep_alive);
     finish(r, std::move(out), keep_alive);
   }
 
@@ -171,7 +172,17 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
   void defer(Request r, std::shared_ptr<Deferred> job, bool keep_alive) {
     auto self = shared_from_this();
     auto request = std::make_shared<Request>(std::move(r));
-    bool queued = core_.slow.submit([self, request, job, keep_alive] {
+    if (job->delay_ms > 0) {
+      // The socket's own timer waits, not a thread.
+      auto timer = std::make_shared<asio::steady_timer>(stream_.get_executor(), std::chrono::milliseconds(job->delay_ms));
+      job->delay_ms = 0;
+      timer->async_wait([self, timer, request, job, keep_alive](beast::error_code) {
+        self->defer(std::move(*request), job, keep_alive);
+      });
+      return;
+    }
+    WorkPool& pool = job->read ? core_.reads : core_.slow;
+    bool queued = pool.submit([self, request, job, keep_alive] {
       bool failed = false;
       try {
         job->work();
@@ -179,13 +190,15 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
         std::cerr << "slow work failed: " << e.what() << "\n";
         failed = true;
       }
+      // An HTTP broadcast fans out from here: the sockets it left with queued frames are woken by this thread.
+      wake_pending();
       asio::post(self->stream_.get_executor(), [self, request, job, keep_alive, failed] {
         Response out = failed ? Response::json(500, R"({"message":"Internal server error"})")
-                              : self->under_lock([&] { return job->finish(); });
+                              : self->under_lock([&] { return job->finish(); }, !job->read);
         self->finish(*request, std::move(out), keep_alive);
       });
-    });
-    if (!queued) finish(*request, under_lock([&] { return job->busy(); }), keep_alive);
+    }, job->sign_in);
+    if (!queued) finish(*request, under_lock([&] { return job->busy(); }, !job->read), keep_alive);
   }
 
   void finish(Request& r, Response out, bool keep_alive) {
@@ -243,6 +256,8 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
       size_t got = self->chunk_.size() - self->body_parser_->get().body().size;
       bool refused = got > 0 && !self->upload_->write(std::string_view(self->chunk_.data(), got));
       if (!refused && !self->body_parser_->is_done()) return self->read_upload();
+      // The bytes reach the disk before the core lock is taken: that may take a while.
+      refused = refused || !self->upload_->sync();
       Response out;
       {
         std::lock_guard guard(self->core_.lock);

@@ -1,7 +1,7 @@
 #pragma once
+#include "config/settings.hpp"
 #include "db/core_lock.hpp"
 #include "http/router.hpp"
-#include "http/settings.hpp"
 #include "realtime/hub.hpp"
 
 namespace tb {

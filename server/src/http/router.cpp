@@ -78,10 +78,52 @@ std::optional<Response> Router::refusal_before_body(const Request& head) {
   return r;
 }
 
-bool Router::needs_core_lock(const std::string& path) const { return is_api(path); }
+bool Router::is_read(const Request& head) const {
+  const std::string& path = head.path;
+  bool get = head.method == "GET" || head.method == "HEAD";
+  if (starts_with(path, "/rest/v1/rpc/"))
+    return head.method == "POST" && (path == "/rest/v1/rpc/spectate" || path == "/rest/v1/rpc/spectate_messages");
+  if (starts_with(path, "/rest/v1/") || starts_with(path, "/storage/v1/object/public/")) return get;
+  return head.method == "POST" && starts_with(path, "/realtime/v1/api/broadcast");
+}
 
-Response Router::handle(const Request& request) {
-  Response r = shaped(request.method, request.path, [&] { return route(request); });
+bool Router::needs_core_lock(const Request& head) const {
+  if (!is_api(head.path) || head.method == "OPTIONS" || is_read(head)) return false;
+  return !(head.method == "GET" && head.path == "/auth/v1/settings");
+}
+
+Response Router::read_later(Request& request) {
+  auto own = std::make_shared<Request>(
+      Request{request.method, request.path, request.query, request.headers, std::move(request.body), request.remote});
+  auto answer = std::make_shared<Response>();
+  auto failure = std::make_shared<std::exception_ptr>();
+  Response r;
+  r.deferred = std::make_shared<Deferred>(Deferred{
+      [this, own, answer, failure] {
+        try {
+          auto reading = db_.read_scope();
+          *answer = route(*own);
+        } catch (...) {
+          *failure = std::current_exception();
+        }
+      },
+      [answer, failure] {
+        if (*failure) std::rethrow_exception(*failure);
+        return std::move(*answer);
+      },
+      []() -> Response {
+        // The client retries a GET that meets a 503 after `Retry-After`.
+        ApiError busy(503, "busy", "The server is busy, try again shortly");
+        busy.retry_after_seconds = 1;
+        throw busy;
+      },
+      true});
+  return r;
+}
+
+Response Router::handle(Request& request) {
+  Response r = is_read(request) ? read_later(request)
+                                 : shaped(request.method, request.path, [&] { return route(request); });
   if (r.deferred) {
     // The later steps answer in the same shape as the first.
     for (auto* step : {&r.deferred->finish, &r.deferred->busy})

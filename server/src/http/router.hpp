@@ -4,9 +4,9 @@
 #include <optional>
 
 #include "auth/auth_api.hpp"
-#include "http/message.hpp"
-#include "http/settings.hpp"
+#include "config/settings.hpp"
 #include "http/static_files.hpp"
+#include "messages/message.hpp"
 #include "realtime/hub.hpp"
 #include "rest/executor.hpp"
 #include "rest/procedures.hpp"
@@ -17,12 +17,13 @@ namespace tb {
 // Sends each request to its API and renders every ApiError in the client's shape for that API.
 class Router {
  public:
-  Router(const Settings& settings, Accounts& accounts, AuthApi& auth, RestExecutor& rest, Procedures& procedures,
-         Bucket& bucket, Hub& hub, StaticFiles& static_files)
-      : settings_(settings), accounts_(accounts), auth_(auth), rest_(rest), procedures_(procedures), bucket_(bucket),
-        hub_(hub), static_files_(static_files) {}
+  Router(const Settings& settings, Database& db, Accounts& accounts, AuthApi& auth, RestExecutor& rest,
+         Procedures& procedures, Bucket& bucket, Hub& hub, StaticFiles& static_files)
+      : settings_(settings), db_(db), accounts_(accounts), auth_(auth), rest_(rest), procedures_(procedures),
+        bucket_(bucket), hub_(hub), static_files_(static_files) {}
 
-  Response handle(const Request& request);
+  // A read answers later, on the read pool, and takes the request's body with it.
+  Response handle(Request& request);
   // The largest body accepted for a path (uploads may be bigger than table writes, files take none).
   int64_t body_limit(const std::string& path) const;
   // The answer to a request that would be refused whatever its body says (a wrong key), given on its
@@ -34,10 +35,16 @@ class Router {
   bool is_upload(const Request& head) const;
   std::unique_ptr<Upload> begin_upload(const Request& head, Response& refusal);
   Response finish_upload(const Request& head, Upload& upload);
-  // False for the built front end's files, which touch neither the database nor the hub.
-  bool needs_core_lock(const std::string& path) const;
+  // False for what touches neither the database's writer nor the hub: the built front end's files,
+  // preflights, the auth settings, and reads, whose answer comes later from the read pool.
+  bool needs_core_lock(const Request& head) const;
 
  private:
+  // Table selects, the spectator procedures, public files and HTTP broadcasts only read the database
+  // (broadcasts then go through the rosters, which have their own locks).
+  bool is_read(const Request& head) const;
+  // Runs the request later on the read pool, on one of the database's readers, in one snapshot.
+  Response read_later(Request& request);
   void check_apikey(const Request& request) const;
   Response route(const Request& request);
   // Runs `answer`, renders its errors in the client's shape for the path's API and adds the CORS headers.
@@ -48,6 +55,7 @@ class Router {
   Caller caller_of(const Request& request);
 
   const Settings& settings_;
+  Database& db_;
   Accounts& accounts_;
   AuthApi& auth_;
   RestExecutor& rest_;

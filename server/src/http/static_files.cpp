@@ -7,7 +7,8 @@
 #include <set>
 
 #include "http/compression.hpp"
-#include "http/ranges.hpp"
+#include "http/page_policy.hpp"
+#include "messages/ranges.hpp"
 #include "util/text.hpp"
 
 namespace tb {
@@ -107,19 +108,24 @@ std::shared_ptr<const StaticFiles::Prepared> StaticFiles::prepared(const ServedF
     if (it != cache_.end() && it->second->size == file.size && it->second->mtime_ns == file.mtime_ns) return it->second;
   }
   // Made outside the lock: compressing a large file must not hold up other files.
-  auto made = std::make_shared<Prepared>(Prepared{file.size, file.mtime_ns, "", "", ""});
+  auto made = std::make_shared<Prepared>(Prepared{file.size, file.mtime_ns, "", "", "", ""});
   crypto_generichash_state state;
   crypto_generichash_init(&state, nullptr, 0, 16);
   std::string chunk;
-  bool whole = compressible(file.path.extension().string()) && file.size >= COMPRESS_MIN_BYTES &&
-               file.size <= COMPRESS_MAX_BYTES;
-  if (whole) {
+  std::string ext = to_lower(file.path.extension().string());
+  bool page = ext == ".html" && file.size <= COMPRESS_MAX_BYTES;
+  bool compress = compressible(ext) && file.size >= COMPRESS_MIN_BYTES && file.size <= COMPRESS_MAX_BYTES;
+  if (compress || page) {
     if (!read_all(file.file->fd, file.size, chunk)) return nullptr;
     crypto_generichash_update(&state, reinterpret_cast<const unsigned char*>(chunk.data()), chunk.size());
-    auto br = brotli_compress(chunk);
-    auto gz = gzip_compress(chunk);
-    if (br.size() < file.size) made->brotli = std::move(br);
-    if (gz.size() < file.size) made->gzip = std::move(gz);
+    // The page's own inline blocks are hashed into its policy as it is now, rebuilds included.
+    if (page) made->policy = page_policy(chunk);
+    if (compress) {
+      auto br = brotli_compress(chunk);
+      auto gz = gzip_compress(chunk);
+      if (br.size() < file.size) made->brotli = std::move(br);
+      if (gz.size() < file.size) made->gzip = std::move(gz);
+    }
   } else {
     chunk.resize(READ_CHUNK);
     for (uint64_t done = 0; done < file.size;) {
@@ -168,6 +174,7 @@ Response StaticFiles::serve(const Request& request) {
   r.headers.emplace_back("Cache-Control", hashed ? "max-age=31536000, immutable" : "no-cache");
   r.headers.emplace_back("ETag", etag);
   if (variants) r.headers.emplace_back("Vary", "Accept-Encoding");
+  if (!prep->policy.empty()) r.headers.emplace_back("Content-Security-Policy", prep->policy);
   if (none_match(request.header("if-none-match"), etag)) {
     r.status = 304;
     r.headers.erase(r.headers.begin());  // a 304 describes no body

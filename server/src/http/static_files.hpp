@@ -6,8 +6,8 @@
 #include <mutex>
 #include <string>
 
-#include "http/message.hpp"
-#include "http/served_file.hpp"
+#include "messages/message.hpp"
+#include "messages/served_file.hpp"
 
 namespace tb {
 
@@ -28,6 +28,7 @@ class StaticFiles {
     std::string etag;  // quoted, of the plain bytes
     std::string brotli;  // empty when it would not be smaller
     std::string gzip;
+    std::string policy;  // a page's Content-Security-Policy, empty for other files
   };
   std::shared_ptr<const Prepared> prepared(const ServedFile& file);
 

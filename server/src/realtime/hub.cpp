@@ -5,6 +5,7 @@
 
 #include "realtime/frames.hpp"
 #include "rules/catalogue.hpp"
+#include "util/api_error.hpp"
 #include "util/clock.hpp"
 #include "util/json_input.hpp"
 #include "util/text.hpp"
@@ -42,11 +43,70 @@ bool truthy(const json& obj, const char* key) {
 
 std::string value_text(const json& v) { return v.is_string() ? v.get<std::string>() : v.dump(); }
 
+// `obj[key]` without a copy (a join may carry megabytes), else `fallback`.
+const json& member_or(const json& obj, const char* key, const json& fallback) {
+  return obj.is_object() && obj.contains(key) ? obj.at(key) : fallback;
+}
+const json NONE;
+const json EMPTY_OBJECT = json::object();
+const json EMPTY_ARRAY = json::array();
+
+// Whether `j`, written as JSON, would take at most `budget` bytes (escapes aside), found without
+// writing it: a presence payload may be megabytes, and this runs under the lock.
+bool fits(const json& j, size_t& budget) {
+  auto take = [&](size_t n) {
+    if (n > budget) return false;
+    budget -= n;
+    return true;
+  };
+  switch (j.type()) {
+    case json::value_t::object:
+      if (!take(2)) return false;
+      for (auto it = j.begin(); it != j.end(); ++it)
+        if (!take(it.key().size() + 4) || !fits(it.value(), budget)) return false;
+      return true;
+    case json::value_t::array:
+      if (!take(2)) return false;
+      for (const auto& e : j)
+        if (!take(1) || !fits(e, budget)) return false;
+      return true;
+    case json::value_t::string:
+      return take(j.get_ref<const std::string&>().size() + 2);
+    default:
+      return take(j.dump().size());
+  }
+}
+
 // The broadcast frame's metadata, which only the server writes.
 std::string stamp_of(const std::string& sender) { return R"({"sender":)" + json(sender).dump() + "}"; }
 
 std::string reply_frame(const ChannelMessage& m, const std::string& status, const json& response) {
   return encode_text_frame(m.join_ref, m.ref, m.topic, "phx_reply", {{"status", status}, {"response", response}});
+}
+
+// A join that gets an error reply with this reason.
+struct JoinRefused {
+  std::string reason;
+};
+
+// A feed binding's `column=op.value`, read by the table dialect's own parser.
+Filter feed_filter(const TableRules& table, const std::string& text) {
+  auto refused = [&] { return JoinRefused{"Unsupported filter: " + text}; };
+  auto eq = text.find('=');
+  if (eq == std::string::npos) throw refused();
+  Filter f;
+  try {
+    f = parse_filter(text.substr(0, eq), text.substr(eq + 1));
+  } catch (const ApiError&) {
+    throw refused();
+  }
+  if (!table.column(f.column) || f.negated || !f.op->feed_match) throw refused();
+  return f;
+}
+
+bool feed_filter_holds(const Filter& f, const json& row) {
+  if (!row.is_object() || !row.contains(f.column) || row[f.column].is_null()) return false;
+  return f.op->feed_match(value_text(row[f.column]), f.values[0]);
 }
 }  // namespace
 
@@ -142,7 +202,7 @@ void Hub::handle(uint64_t conn, const ChannelMessage& m) {
     broadcast(conn, stamp_of(*sub->uid), sub->gm, sub->topic, event, 1, inner.dump());
     if (sub->ack) reply(conn, m, "ok", json::object());
   } else if (m.event == "access_token") {
-    auto caller = caller_of_token(m.payload.is_object() ? m.payload.value("access_token", json()) : json());
+    auto caller = caller_of_token(member_or(m.payload, "access_token", NONE));
     if (!sub->uid) return;  // a spectator's identity is its watch key, not a token
     if (caller && caller->uid == sub->uid) {
       sub->expires_at = caller->expires_at;
@@ -165,75 +225,96 @@ void Hub::join(uint64_t conn, const ChannelMessage& m) {
   if (!starts_with(m.topic, TOPIC_PREFIX) || m.topic.size() == TOPIC_PREFIX.size())
     return refuse("Unknown channel");
   if (!m.payload.is_object()) return refuse("Malformed join");
-  std::string campaign = m.topic.substr(TOPIC_PREFIX.size());
-  const json config = m.payload.value("config", json::object());
+  const json& config = member_or(m.payload, "config", EMPTY_OBJECT);
   if (!config.is_object()) return refuse("Malformed join");
 
   // A rejoin replaces the previous subscription of this socket to the topic.
   if (Subscription* old = sub_for(conn, m.topic)) leave(old->id, Notice::None);
+  if (conns_[conn].subs.size() >= CHANNELS_PER_SOCKET_MAX)
+    return refuse("Too many channels on one connection: at most " + std::to_string(CHANNELS_PER_SOCKET_MAX));
 
   Subscription sub;
   sub.conn = conn;
   sub.topic = m.topic;
-  sub.campaign = campaign;
+  sub.campaign = m.topic.substr(TOPIC_PREFIX.size());
   sub.join_ref = m.join_ref.value_or(m.ref.value_or(""));
-  const json token = m.payload.value("access_token", json());
+  try {
+    authenticate(sub, m.payload, config);
+    sub.bindings = read_bindings(conn, config);
+  } catch (const JoinRefused& r) {
+    return refuse(r.reason);
+  }
+  sub.ack = truthy(member_or(config, "broadcast", NONE), "ack");
+  sub.presence = sub.uid.has_value() && truthy(member_or(config, "presence", NONE), "enabled");
+  register_subscription(conn, m, std::move(sub));
+}
+
+// A member joins with his token; anyone else only with the campaign's watch key, as a spectator.
+void Hub::authenticate(Subscription& sub, const json& payload, const json& config) {
+  const json& token = member_or(payload, "access_token", NONE);
   bool sent_user_token = token.is_string() && token.get<std::string>() != settings_.publishable_key;
   // Spectators carry the watch key in the broadcast options of the join.
-  std::string watch_key = text_or_empty(config.value("broadcast", json::object()), "watch_key");
+  std::string watch_key = text_or_empty(member_or(config, "broadcast", NONE), "watch_key");
   if (sent_user_token) {
     auto caller = caller_of_token(token);
     // A spectator link opened in a browser signed in with another account still spectates.
-    if (!caller && watch_key.empty()) return refuse("Invalid or expired token");
-    auto st = db_.prepare("SELECT role FROM members WHERE campaign = :c AND user_id = :u");
-    st->bind(":c", campaign).bind(":u", caller ? caller->uid : std::nullopt);
-    if (caller && st->step()) {
+    if (!caller && watch_key.empty()) throw JoinRefused{"Invalid or expired token"};
+    auto role = caller ? member_role(db_, sub.campaign, caller->uid) : std::nullopt;
+    if (role) {
       sub.uid = caller->uid;
-      sub.gm = st->text(0) == "gm";
+      sub.gm = *role == Role::Gm;
       sub.session_id = caller->session_id;
       sub.expires_at = caller->expires_at;
-    } else if (watch_key.empty()) {
-      return refuse("Unauthorized: not a member of this campaign");
+      return;
     }
+    if (watch_key.empty()) throw JoinRefused{"Unauthorized: not a member of this campaign"};
   }
-  if (!sub.uid) {
-    if (watch_key.empty() || !watch_key_valid(campaign, watch_key))
-      return refuse("Unauthorized: a watch key or a member's token is required");
-    sub.watch_key = watch_key;
-  }
-  const json broadcast_cfg = config.value("broadcast", json::object());
-  sub.ack = truthy(broadcast_cfg, "ack");
-  sub.presence = sub.uid.has_value() && truthy(config.value("presence", json::object()), "enabled");
+  if (watch_key.empty() || !watch_key_valid(sub.campaign, watch_key))
+    throw JoinRefused{"Unauthorized: a watch key or a member's token is required"};
+  sub.watch_key = watch_key;
+}
 
-  json echoed = json::array();
-  const json changes = config.value("postgres_changes", json::array());
-  if (!changes.is_array()) return refuse("Malformed postgres_changes");
+// Every binding is held and matched against each change of its table, hence the caps.
+std::vector<Hub::Binding> Hub::read_bindings(uint64_t conn, const json& config) {
+  const json& changes = member_or(config, "postgres_changes", EMPTY_ARRAY);
+  if (!changes.is_array()) throw JoinRefused{"Malformed postgres_changes"};
+  if (changes.size() > BINDINGS_PER_JOIN_MAX)
+    throw JoinRefused{"Too many postgres_changes bindings: at most " + std::to_string(BINDINGS_PER_JOIN_MAX) +
+                      " per join"};
+  size_t held = 0;
+  for (const auto& [topic, id] : conns_[conn].subs) held += subs_.at(id).bindings.size();
+  if (held + changes.size() > BINDINGS_PER_SOCKET_MAX)
+    throw JoinRefused{"Too many postgres_changes bindings: at most " + std::to_string(BINDINGS_PER_SOCKET_MAX) +
+                      " per connection"};
+  std::vector<Binding> out;
   for (const auto& c : changes) {
-    if (!c.is_object()) return refuse("Malformed postgres_changes");
+    if (!c.is_object()) throw JoinRefused{"Malformed postgres_changes"};
     Binding b;
-    b.id = next_binding_++;
     b.event = text_or_empty(c, "event");
     b.table = text_or_empty(c, "table");
     std::string schema = text_or_empty(c, "schema");
-    if (schema != "public" || std::find(FEED_TABLES.begin(), FEED_TABLES.end(), b.table) == FEED_TABLES.end())
-      return refuse("Unable to subscribe to changes of " + schema + "." + b.table);
+    if (schema != "public" || !has_feed(b.table))
+      throw JoinRefused{"Unable to subscribe to changes of " + schema + "." + b.table};
     std::string filter = text_or_empty(c, "filter");
-    if (!filter.empty()) {
-      auto eq = filter.find("=eq.");
-      if (eq == std::string::npos) return refuse("Unsupported filter: " + filter);
-      b.filter_column = filter.substr(0, eq);
-      b.filter_value = filter.substr(eq + 4);
-    }
+    if (!filter.empty()) b.filter = feed_filter(*find_table(b.table), filter);
     b.echo = c;
-    b.echo["id"] = b.id;
-    echoed.push_back(b.echo);
-    sub.bindings.push_back(std::move(b));
+    out.push_back(std::move(b));
   }
+  // Ids only once the join is sure to be accepted.
+  for (auto& b : out) {
+    b.id = next_binding_++;
+    b.echo["id"] = b.id;
+  }
+  return out;
+}
 
+void Hub::register_subscription(uint64_t conn, const ChannelMessage& m, Subscription sub) {
   sub.id = next_sub_++;
   uint64_t sub_id = sub.id;
-  bool with_presence = sub.presence;
+  json echoed = json::array();
+  for (const auto& b : sub.bindings) echoed.push_back(b.echo);
   rosters_.add(m.topic, {sub_id, conn, conns_[conn].link, !sub.uid, sub.gm, sub.ack, sub.uid ? stamp_of(*sub.uid) : ""});
+  bool with_presence = sub.presence;
   subs_[sub_id] = std::move(sub);
   conns_[conn].subs[m.topic] = sub_id;
   channels_[m.topic].push_back(sub_id);
@@ -271,8 +352,13 @@ void Hub::presence(Subscription& sub, const ChannelMessage& m) {
   json leaves = json::object(), joins = json::object();
   if (sub.meta) leaves[*sub.uid]["metas"] = json::array({*sub.meta});
   if (event == "track") {
-    json meta = m.payload.value("payload", json::object());
-    if (!meta.is_object()) meta = json::object();
+    const json& sent = member_or(m.payload, "payload", EMPTY_OBJECT);
+    // Every later joiner receives it in the channel's presence state.
+    if (size_t budget = PRESENCE_BYTES_MAX; !fits(sent, budget)) {
+      std::string reason = "Presence payload too large: at most " + std::to_string(PRESENCE_BYTES_MAX) + " bytes";
+      return reply(sub.conn, m, "error", {{"reason", reason}});
+    }
+    json meta = sent.is_object() ? sent : json::object();
     // The role shown to others is the member's real one, whatever the page claims.
     meta["role"] = sub.gm ? "gm" : "player";
     meta["phx_ref"] = std::to_string(next_phx_ref_++);
@@ -331,22 +417,28 @@ void Hub::fan_out(const Rosters::Roster& members, uint64_t from, const std::stri
   }
 }
 
-bool Hub::broadcast_as(const Caller& caller, const std::string& topic, const std::string& event, uint8_t encoding,
-                       const std::string& payload) {
-  if (!starts_with(topic, TOPIC_PREFIX)) return false;
-  auto st = db_.prepare("SELECT role FROM members WHERE campaign = :c AND user_id = :u");
-  st->bind(":c", topic.substr(TOPIC_PREFIX.size())).bind(":u", caller.uid);
-  if (!st->step()) return false;
-  broadcast(0, stamp_of(*caller.uid), st->text(0) == "gm", topic, event, encoding, payload);
-  return true;
+std::optional<Role> Hub::role_on(const Caller& caller, const std::string& topic) {
+  if (!starts_with(topic, TOPIC_PREFIX)) return std::nullopt;
+  return member_role(db_, topic.substr(TOPIC_PREFIX.size()), caller.uid);
 }
 
 int Hub::http_broadcast(const Caller& caller, const json& body) {
   if (!caller.signed_in()) return 401;
   if (!body.is_object() || !body.contains("messages") || !body["messages"].is_array()) return 400;
-  for (const auto& msg : body["messages"]) {
-    json payload = msg.contains("payload") ? msg["payload"] : json::object();
-    broadcast_as(caller, "realtime:" + text_or_empty(msg, "topic"), text_or_empty(msg, "event"), 1, payload.dump());
+  const json& messages = body["messages"];
+  if (messages.size() > BROADCAST_BATCH_MAX)
+    throw ApiError(413, "too_many_messages",
+                   "A broadcast request carries at most " + std::to_string(BROADCAST_BATCH_MAX) + " messages");
+  // Membership is read once per topic, however many messages go to it.
+  std::map<std::string, std::optional<Role>> roles;
+  for (const auto& msg : messages) {
+    std::string topic = "realtime:" + text_or_empty(msg, "topic");
+    auto [known, fresh] = roles.try_emplace(topic);
+    if (fresh) known->second = role_on(caller, topic);
+    if (!known->second) continue;
+    json payload = msg.is_object() && msg.contains("payload") ? msg["payload"] : json::object();
+    broadcast(0, stamp_of(*caller.uid), *known->second == Role::Gm, topic, text_or_empty(msg, "event"), 1,
+              payload.dump());
   }
   return 202;
 }
@@ -354,7 +446,11 @@ int Hub::http_broadcast(const Caller& caller, const json& body) {
 int Hub::http_send(const Caller& caller, const std::string& sub_topic, const std::string& event, uint8_t encoding,
                    const std::string& payload) {
   if (!caller.signed_in()) return 401;
-  return broadcast_as(caller, "realtime:" + sub_topic, event, encoding, payload) ? 202 : 403;
+  std::string topic = "realtime:" + sub_topic;
+  auto role = role_on(caller, topic);
+  if (!role) return 403;
+  broadcast(0, stamp_of(*caller.uid), *role == Role::Gm, topic, event, encoding, payload);
+  return 202;
 }
 
 bool Hub::has_feed(const std::string& table) const {
@@ -401,9 +497,7 @@ void Hub::publish(const RowChange& change) {
     for (const auto& b : sub.bindings) {
       if (b.table != change.table) continue;
       if (b.event != "*" && to_lower(b.event) != to_lower(change.type)) continue;
-      if (!b.filter_column.empty() &&
-          (!row.contains(b.filter_column) || value_text(row[b.filter_column]) != b.filter_value))
-        continue;
+      if (b.filter && !feed_filter_holds(*b.filter, row)) continue;
       ids.push_back(b.id);
     }
     if (ids.empty()) continue;

@@ -10,11 +10,13 @@
 #include <vector>
 
 #include "auth/accounts.hpp"
+#include "config/settings.hpp"
 #include "db/database.hpp"
-#include "http/settings.hpp"
 #include "realtime/frames.hpp"
 #include "realtime/roster.hpp"
 #include "rest/change_sink.hpp"
+#include "rest/query.hpp"
+#include "rules/membership.hpp"
 
 namespace tb {
 
@@ -31,7 +33,8 @@ class Connection {
 };
 
 // The campaign channels: joins, presence, broadcasts with the sender's stamp, change feeds, eviction.
-// Not thread-safe, except `relay`: the network layer holds one lock over the hub and the database.
+// Not thread-safe, except `relay` and the HTTP broadcasts: the network layer holds one lock over the
+// hub and the database for everything else.
 class Hub : public ChangeSink {
  public:
   Hub(Database& db, Accounts& accounts, const Settings& settings)
@@ -59,8 +62,10 @@ class Hub : public ChangeSink {
   void sessions_ended(const std::vector<std::string>& session_ids);
   // Called every few seconds: drops silent sockets and channels whose token expired.
   void sweep();
-  // The HTTP fallback of broadcasts (a batch of messages; those the caller may not send are skipped);
-  // returns the HTTP status.
+  // The HTTP fallback of broadcasts (a batch of at most BROADCAST_BATCH_MAX messages, ApiError 413
+  // beyond; those the caller may not send are skipped); returns the HTTP status. Like `http_send`, it
+  // reads only memberships and the rosters: safe from any thread inside a read scope of the database,
+  // without the hub's lock.
   int http_broadcast(const Caller& caller, const nlohmann::json& body);
   // One event to one channel over HTTP: 202 when sent, 401 without a session, 403 for a non-member.
   int http_send(const Caller& caller, const std::string& sub_topic, const std::string& event, uint8_t encoding,
@@ -76,12 +81,20 @@ class Hub : public ChangeSink {
   size_t connection_count() const { return conns_.size(); }
 
   static constexpr int64_t SILENCE_LIMIT_MS = 60'000;
+  // What one client can make the hub hold or repeat. The page joins one channel with two feed bindings
+  // and tracks its name and role.
+  static constexpr size_t CHANNELS_PER_SOCKET_MAX = 32;
+  static constexpr size_t BINDINGS_PER_JOIN_MAX = 16;
+  static constexpr size_t BINDINGS_PER_SOCKET_MAX = 64;
+  static constexpr size_t PRESENCE_BYTES_MAX = 4096;  // a tracked payload, as JSON text
+  static constexpr size_t BROADCAST_BATCH_MAX = 100;
 
  private:
   struct Binding {
     int id;
     nlohmann::json echo;  // as the client sent it, plus the id
-    std::string event, table, filter_column, filter_value;
+    std::string event, table;
+    std::optional<Filter> filter;  // an operator that change feeds accept
   };
   struct Subscription {
     uint64_t id;
@@ -105,7 +118,11 @@ class Hub : public ChangeSink {
   };
 
   void handle(uint64_t conn, const ChannelMessage& m);
+  // A join is authenticated, its feed bindings read, then registered; the first two throw JoinRefused.
   void join(uint64_t conn, const ChannelMessage& m);
+  void authenticate(Subscription& sub, const nlohmann::json& payload, const nlohmann::json& config);
+  std::vector<Binding> read_bindings(uint64_t conn, const nlohmann::json& config);
+  void register_subscription(uint64_t conn, const ChannelMessage& m, Subscription sub);
   // What the client is told when its subscription ends: a close is final, after an error it rejoins.
   enum class Notice { None, Close, Error };
   void leave(uint64_t sub_id, Notice notice);
@@ -117,9 +134,8 @@ class Hub : public ChangeSink {
   static void fan_out(const Rosters::Roster& members, uint64_t from, const std::string& stamp, bool sender_gm,
                       const std::string& topic, const std::string& event, uint8_t encoding,
                       const std::string& payload);
-  // Broadcasts for a member of the topic's campaign; false when the caller is none.
-  bool broadcast_as(const Caller& caller, const std::string& topic, const std::string& event, uint8_t encoding,
-                    const std::string& payload);
+  // The caller's role in the campaign of a `realtime:camp:` topic; none for another topic or a non-member.
+  std::optional<Role> role_on(const Caller& caller, const std::string& topic);
   void reply(uint64_t conn, const ChannelMessage& m, const std::string& status, const nlohmann::json& response);
   void send_to(uint64_t conn, const std::string& frame);
   void send_presence_diff(const Subscription& sub, const nlohmann::json& joins, const nlohmann::json& leaves);

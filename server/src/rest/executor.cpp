@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <nlohmann/json.hpp>
 
+#include "rules/invite_code.hpp"
 #include "util/api_error.hpp"
 #include "util/clock.hpp"
 #include "util/json_input.hpp"
@@ -56,10 +57,16 @@ std::optional<std::string> column_value(const TableRules& table, const Column& c
       throw ApiError(400, "22007",
                      "invalid input syntax for type timestamp with time zone in column " + table.name + "." + col.name);
     }
-    case ColumnType::Text:
-      if (v.is_string()) return v.get<std::string>();
+    case ColumnType::Text: {
       if (v.is_object() || v.is_array()) throw invalid();
-      return v.dump();
+      std::string text = v.is_string() ? v.get<std::string>() : v.dump();
+      if (!col.normal_form) return text;
+      auto normal = col.normal_form(text);
+      if (!normal)
+        throw ApiError(400, "23514",
+                       "new row for relation \"" + table.name + "\" violates check constraint \"" + col.form_rule + "\"");
+      return normal;
+    }
   }
   return std::nullopt;
 }
@@ -102,7 +109,7 @@ NewRow new_row(const TableRules& table, const Caller& caller, const json& row, c
       case Fill::Identity: break;
       case Fill::Caller: out.values.emplace_back(col.name, caller.uid); break;
       case Fill::Now: out.values.emplace_back(col.name, now); break;
-      case Fill::Invite: out.values.emplace_back(col.name, random_invite()); break;
+      case Fill::Invite: out.values.emplace_back(col.name, new_invite_code()); break;
       case Fill::NowIfMissing:
         out.values.emplace_back(col.name, has ? column_value(table, col, row[col.name]) : now);
         if (has) out.sent.push_back(col.name);
@@ -117,6 +124,8 @@ NewRow new_row(const TableRules& table, const Caller& caller, const json& row, c
   }
   return out;
 }
+
+constexpr const char* UNIQUE_VIOLATION = "23505";
 
 // An upsert may only name the table's key: matching on another column would let a caller probe rows
 // it cannot read.
@@ -167,6 +176,28 @@ bool RestExecutor::rule_holds(const Caller& caller, const TableRules& table, con
   auto st = prepare(caller, rule_check(table, rule));
   st->bind(":rid", rowid);
   return st->step();
+}
+
+// A unique conflict tells that the row it met exists. It is told (409) only when that row is another row of
+// the written key that the caller may read; a conflict on another unique column (an invitation code, a
+// watch key) or with a hidden row answers like a refused write, so that writes cannot probe for them.
+void RestExecutor::refuse_hidden_conflict(const Caller& caller, const TableRules& table, RowValues key, int64_t written,
+                                          const RowValues& set) {
+  if (key.empty()) {
+    auto row = json::parse(full_record(table, written));
+    for (const auto& name : table.primary_key) {
+      auto sent = std::find_if(set.begin(), set.end(), [&](const auto& v) { return v.first == name; });
+      const json& old = row[name];
+      if (sent != set.end()) key.emplace_back(name, sent->second);
+      else if (old.is_null()) key.emplace_back(name, std::nullopt);
+      else key.emplace_back(name, old.is_string() ? old.get<std::string>() : old.dump());
+    }
+  }
+  for (const auto& [name, value] : key)
+    if (!value) refused(table);
+  for (auto rowid : rowids(caller, find_by_key(table, key)))
+    if (rowid != written && rule_holds(caller, table, table.select_using, rowid)) return;
+  refused(table);
 }
 
 // The whole row past the rules, for the change feeds (which pick their readers afterwards).
@@ -249,6 +280,12 @@ std::optional<RestExecutor::Written> RestExecutor::write_row(const Caller& calle
       // A row the caller may not write is refused before any constraint speaks: a duplicate key must
       // not reveal a row the caller cannot read, nor a missing campaign that it does not exist.
       if (!prepare(caller, proposed_row_check(table, fresh.values, table.insert_check))->step()) refused(table);
+      if (e.code == UNIQUE_VIOLATION) {
+        RowValues key;
+        for (const auto& name : table.primary_key)
+          key.emplace_back(name, fresh.value_of(name) ? *fresh.value_of(name) : std::nullopt);
+        refuse_hidden_conflict(caller, table, key);
+      }
       throw;
     }
     int64_t rowid = db_.last_rowid();
@@ -273,7 +310,12 @@ std::optional<RestExecutor::Written> RestExecutor::write_row(const Caller& calle
   if (!set.empty()) {
     auto st = prepare(caller, update_row(table, set));
     st->bind(":rid", *existing);
-    st->step();
+    try {
+      st->step();
+    } catch (const ApiError& e) {
+      if (e.code == UNIQUE_VIOLATION) refuse_hidden_conflict(caller, table, {}, *existing, set);
+      throw;
+    }
   }
   if (!rule_holds(caller, table, table.update_check, *existing)) refused(table);
   return Written{*existing, true};
@@ -337,7 +379,12 @@ RestResult RestExecutor::update(const Caller& caller, const TableRules& table, c
       std::string old = feed ? full_record(table, rowid) : "{}";
       auto st = prepare(caller, statement);
       st->bind(":rid", rowid);
-      st->step();
+      try {
+        st->step();
+      } catch (const ApiError& e) {
+        if (e.code == UNIQUE_VIOLATION) refuse_hidden_conflict(caller, table, {}, rowid, set);
+        throw;
+      }
       if (!rule_holds(caller, table, table.update_check, rowid)) refused(table);
       if (feed) {
         auto rec = full_record(table, rowid);

@@ -51,6 +51,10 @@ class RestExecutor {
   std::vector<std::string> texts(const Caller& caller, const SqlStatement& statement);
   std::vector<int64_t> rowids(const Caller& caller, const SqlStatement& statement);
   bool rule_holds(const Caller& caller, const TableRules& table, const std::string& rule, int64_t rowid);
+  // After a unique conflict: refuses the write like any rule failure unless the caller may read another
+  // row of the written key (`key`, or `written`'s key updated by `set` when `key` is empty).
+  void refuse_hidden_conflict(const Caller& caller, const TableRules& table, RowValues key, int64_t written = -1,
+                              const RowValues& set = {});
   std::string full_record(const TableRules& table, int64_t rowid);
   struct Written {
     int64_t rowid;

@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "rules/invite_code.hpp"
 #include "util/api_error.hpp"
 #include "util/clock.hpp"
 #include "util/json_input.hpp"
@@ -48,9 +49,11 @@ std::string Procedures::join_campaign(const Caller& caller, const std::string& c
   if (failed_joins_.wait_ms(*caller.uid, now) > 0 ||
       (!remote.empty() && failed_joins_by_address_.wait_ms(remote, now) > 0))
     throw ApiError(429, "P0001", "Too many invitation attempts, try again later");
-  auto find = db_.prepare("SELECT id FROM campaigns WHERE lower(invite) = lower(:code)");
-  find->bind(":code", code);
-  if (code.empty() || !find->step()) {
+  // Codes are stored in their one form: any case typed finds the campaign, and only that one.
+  auto normal = normalize_invite(code);
+  auto find = db_.prepare("SELECT id FROM campaigns WHERE invite = :code");
+  find->bind(":code", normal.value_or(""));
+  if (!normal || !find->step()) {
     failed_joins_.record(*caller.uid, now);
     if (!remote.empty()) failed_joins_by_address_.record(remote, now);
     return "null";

@@ -150,21 +150,21 @@ Filter parse_filter(const std::string& column, const std::string& text) {
   }
   auto dot = rest.find('.');
   if (dot == std::string::npos) bad("failed to parse filter (" + text + ")");
-  f.op = rest.substr(0, dot);
+  std::string name = rest.substr(0, dot);
   std::string value = rest.substr(dot + 1);
-  static const std::vector<std::string> SIMPLE = {"eq", "neq", "lt", "lte", "gt", "gte"};
-  bool simple = false;
-  for (const auto& op : SIMPLE) simple = simple || op == f.op;
-  if (simple) {
-    f.values = {value};
-  } else if (f.op == "is") {
-    auto v = to_lower(value);
-    if (v != "null" && v != "true" && v != "false") bad("failed to parse filter (" + text + ")");
-    f.values = {v};
-  } else if (f.op == "in") {
-    f.values = parse_list(value);
-  } else {
-    throw ApiError(400, "PGRST100", "unsupported operator: " + f.op, "failed to parse filter (" + text + ")");
+  f.op = find_operator(name);
+  if (!f.op) throw ApiError(400, "PGRST100", "unsupported operator: " + name, "failed to parse filter (" + text + ")");
+  switch (f.op->arity) {
+    case Arity::One:
+      f.values = {value};
+      break;
+    case Arity::List:
+      f.values = parse_list(value);
+      break;
+    case Arity::Keyword:
+      f.values = {to_lower(value)};
+      if (!keyword_sql(f.values[0])) bad("failed to parse filter (" + text + ")");
+      break;
   }
   return f;
 }

@@ -4,6 +4,8 @@
 #include <utility>
 #include <vector>
 
+#include "rest/operators.hpp"
+
 namespace tb {
 
 // One entry of a select list: `*`, `alias:column->a->>b`, or an embedded table `alias:table(items)`.
@@ -20,9 +22,9 @@ struct SelectItem {
 
 struct Filter {
   std::string column;
-  std::string op;  // eq neq lt lte gt gte is in
+  const FilterOperator* op = nullptr;
   bool negated = false;
-  std::vector<std::string> values;  // one value, or the list of `in`
+  std::vector<std::string> values;  // one value (a lower-case keyword for Arity::Keyword), or the list
 };
 
 struct Order {

@@ -75,19 +75,20 @@ std::string embed_sql(const TableRules& table, const SelectItem& item, SqlParams
 }
 
 std::string filter_sql(const TableRules& table, const Filter& f, SqlParams& params) {
-  std::string lhs = table.read_sql(column_of(table, f.column));
-  if (f.op == "is") return lhs + (f.values[0] == "null" ? " IS NULL" : f.values[0] == "true" ? " = 1" : " = 0");
-  if (f.op == "in") {
-    std::vector<std::string> list;
-    for (const auto& v : f.values) list.push_back(params.add(v));
-    return list.empty() ? "0" : lhs + " IN (" + join_list(list) + ")";
+  std::string lhs = table.read_sql(column_of(table, f.column)) + " " + std::string(f.op->sql) + " ";
+  switch (f.op->arity) {
+    case Arity::One:
+      return lhs + params.add(f.values[0]);
+    case Arity::List: {
+      std::vector<std::string> list;
+      for (const auto& v : f.values) list.push_back(params.add(v));
+      // An empty list matches nothing.
+      return list.empty() ? "0" : lhs + "(" + join_list(list) + ")";
+    }
+    case Arity::Keyword:
+      return lhs + std::string(*keyword_sql(f.values[0]));
   }
-  static const std::vector<std::pair<std::string, std::string>> OPS = {{"eq", "="},   {"neq", "<>"}, {"lt", "<"},
-                                                                       {"lte", "<="}, {"gt", ">"},   {"gte", ">="}};
-  std::string sql_op;
-  for (const auto& [name, op] : OPS)
-    if (name == f.op) sql_op = op;
-  return lhs + " " + sql_op + " " + params.add(f.values[0]);
+  return "0";
 }
 
 // `col = :pN` for each value (NULL written as such), for SET lists and key matches.

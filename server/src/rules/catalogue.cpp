@@ -2,6 +2,8 @@
 
 #include <map>
 
+#include "rules/invite_code.hpp"
+
 namespace tb {
 
 namespace {
@@ -36,7 +38,11 @@ std::map<std::string, TableRules> build() {
       .columns = {{.name = "id", .type = CT::Text, .fill = Fill::Uuid},
                   {.name = "name", .type = CT::Text},
                   {.name = "gm", .type = CT::Text, .fill = Fill::Caller},
-                  {.name = "invite", .type = CT::Text, .fill = Fill::Invite},
+                  {.name = "invite",
+                   .type = CT::Text,
+                   .fill = Fill::Invite,
+                   .normal_form = normalize_invite,
+                   .form_rule = "campaigns_invite_form"},
                   {.name = "state", .type = CT::Json},
                   {.name = "created_at", .type = CT::Timestamp, .fill = Fill::Now},
                   {.name = "updated_at", .type = CT::Timestamp, .fill = Fill::NowIfMissing},

@@ -1,5 +1,7 @@
 #pragma once
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace tb {
@@ -15,7 +17,7 @@ enum class Fill {
   Caller,        // the signed-in user's id
   Now,           // the write time
   NowIfMissing,  // the client's value when sent, else the write time
-  Invite,        // a fresh invitation code on insert; the client may change it later
+  Invite,        // a fresh invitation code on insert; the game master may later set another one
 };
 
 struct Column {
@@ -24,6 +26,9 @@ struct Column {
   Fill fill = Fill::Client;
   // SQL that reads the column, when some callers must not see its value (else the plain column).
   std::string read_expr = {};
+  // The one form a client's text is stored in; nullopt refuses it as a check violation named `form_rule`.
+  std::optional<std::string> (*normal_form)(std::string_view) = nullptr;
+  std::string form_rule = {};
 };
 
 // The row rules of one table: SQL predicates over the table's own row (named by the table), with

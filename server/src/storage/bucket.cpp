@@ -1,13 +1,10 @@
 #include "storage/bucket.hpp"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <nlohmann/json.hpp>
 
-#include "http/ranges.hpp"
-#include "http/served_file.hpp"
+#include "messages/ranges.hpp"
+#include "messages/served_file.hpp"
+#include "rules/membership.hpp"
 #include "util/clock.hpp"
 #include "util/random.hpp"
 #include "util/text.hpp"
@@ -18,11 +15,8 @@ namespace fs = std::filesystem;
 
 namespace {
 constexpr const char* DEFAULT_CACHE_SECONDS = "3600";
-const std::string TEMP_PREFIX = ".upload-";
-
-bool key_char(char c) {
-  return std::isalnum(static_cast<unsigned char>(c)) || c == ':' || c == '_' || c == '.' || c == '-';
-}
+// A multipart body carries its parts' headers and delimiters beside the file's bytes.
+constexpr int64_t MULTIPART_OVERHEAD_MAX = 64 * 1024;
 
 bool all_digits(const std::string& s) {
   if (s.empty() || s.size() > 10) return false;
@@ -46,23 +40,20 @@ Response storage_json(int status, const nlohmann::json& body) { return Response:
 ApiError denied() { return ApiError(403, "Unauthorized", "new row violates row-level security policy"); }
 ApiError too_large() { return ApiError(413, "Payload too large", "The object exceeded the maximum allowed size"); }
 ApiError not_stored() { return ApiError(500, "InternalError", "Could not store the object"); }
-}  // namespace
 
-std::optional<ObjectPath> parse_object_path(const std::string& decoded_path) {
-  auto slash = decoded_path.find('/');
-  if (slash == std::string::npos || slash == 0) return std::nullopt;
-  ObjectPath p{decoded_path.substr(0, slash), decoded_path.substr(slash + 1)};
-  for (char c : p.campaign)
-    if (!std::isalnum(static_cast<unsigned char>(c)) && c != '-') return std::nullopt;
-  if (p.key.empty()) return std::nullopt;
-  for (const auto& segment : split(p.key, '/')) {
-    if (segment.empty() || segment == "." || segment == "..") return std::nullopt;
-    for (char c : segment)
-      if (!key_char(c)) return std::nullopt;
-    if (segment.find("..") != std::string::npos) return std::nullopt;
-  }
-  return p;
+// The page shows these messages to the uploader as they are.
+std::string size_text(int64_t bytes) {
+  constexpr int64_t KB = 1024, MB = 1024 * KB;
+  return bytes >= MB ? std::to_string(bytes / MB) + " Mo" : std::to_string(bytes / KB) + " Ko";
 }
+ApiError campaign_full(int64_t quota) {
+  return ApiError(413, "QuotaExceeded",
+                  "la campagne a rempli son espace de stockage (" + size_text(quota) + " au plus)");
+}
+ApiError account_full(int64_t quota) {
+  return ApiError(413, "QuotaExceeded", "ton espace de stockage est plein (" + size_text(quota) + " au plus)");
+}
+}  // namespace
 
 bool inline_content_type(const std::string& content_type) {
   auto t = to_lower(content_type.substr(0, content_type.find(';')));
@@ -70,30 +61,15 @@ bool inline_content_type(const std::string& content_type) {
          t == "application/json" || t == "application/octet-stream";
 }
 
-Upload::~Upload() {
-  if (fd_ >= 0) ::close(fd_);
-  if (!placed_ && !temp_.empty()) {
-    std::error_code ec;
-    fs::remove(temp_, ec);
-  }
-}
-
 bool Upload::store(std::string_view bytes) {
   size_ += static_cast<int64_t>(bytes.size());
   if (size_ > max_) {
-    error_ = too_large();
+    error_ = over_max_.value_or(too_large());
     return false;
   }
-  while (!bytes.empty()) {
-    ssize_t n = ::write(fd_, bytes.data(), bytes.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      error_ = not_stored();
-      return false;
-    }
-    bytes.remove_prefix(static_cast<size_t>(n));
-  }
-  return true;
+  if (file_->append(bytes)) return true;
+  error_ = not_stored();
+  return false;
 }
 
 bool Upload::write(std::string_view bytes) {
@@ -104,42 +80,61 @@ bool Upload::write(std::string_view bytes) {
   return false;
 }
 
-Bucket::Bucket(Database& db, std::string root, int64_t upload_max)
-    : db_(db), root_(std::move(root)), upload_max_(upload_max) {
-  std::error_code ec;
-  for (fs::recursive_directory_iterator it(fs::path(root_) / NAME, ec), end; !ec && it != end; it.increment(ec))
-    if (starts_with(it->path().filename().string(), TEMP_PREFIX)) {
-      std::error_code ignored;
-      fs::remove(it->path(), ignored);
-    }
+bool Upload::sync() {
+  if (!error_ && !synced_ && !file_->sync()) error_ = not_stored();
+  synced_ = !error_;
+  return synced_;
 }
 
-std::optional<std::string> Bucket::replaceable_id(const Upload& upload) {
-  auto existing = db_.prepare("SELECT owner, id FROM objects WHERE path = :p");
+Bucket::Bucket(Database& db, const std::string& root, StorageLimits limits)
+    : db_(db), root_(root), files_(root, NAME), limits_(limits) {}
+
+std::optional<Bucket::Existing> Bucket::replaceable(const Upload& upload) {
+  auto existing = db_.prepare("SELECT owner, id, size FROM objects WHERE path = :p");
   existing->bind(":p", upload.path_.full());
   if (!existing->step()) return std::nullopt;
   if (!upload.upsert_) throw ApiError(409, "Duplicate", "The resource already exists");
   if (existing->text(0) != *upload.caller_.uid && !upload.gm_) throw denied();
-  return existing->text(1);
+  return Existing{existing->text(1), existing->text(0), existing->integer(2)};
+}
+
+void Bucket::limit(Upload& upload, const std::optional<Existing>& replaced) {
+  int64_t replaced_size = replaced ? replaced->size : 0;
+  // A replaced object stays its first uploader's, and so does its weight.
+  std::string owner = replaced ? replaced->owner : *upload.caller_.uid;
+  // A campaign's keys sort between `<id>/` and `<id>0`, '0' coming right after '/'.
+  auto campaign = db_.prepare("SELECT coalesce(sum(size), 0) FROM objects WHERE path > :from AND path < :to");
+  campaign->bind(":from", upload.path_.campaign + "/").bind(":to", upload.path_.campaign + "0");
+  campaign->step();
+  auto account = db_.prepare("SELECT coalesce(sum(size), 0) FROM objects WHERE owner = :o");
+  account->bind(":o", owner);
+  account->step();
+  upload.max_ = limits_.upload_max;
+  upload.over_max_ = too_large();
+  int64_t campaign_room = limits_.campaign_quota - (campaign->integer(0) - replaced_size);
+  if (campaign_room < upload.max_) {
+    upload.max_ = campaign_room;
+    upload.over_max_ = campaign_full(limits_.campaign_quota);
+  }
+  int64_t account_room = limits_.account_quota - (account->integer(0) - replaced_size);
+  if (account_room < upload.max_) {
+    upload.max_ = account_room;
+    upload.over_max_ = account_full(limits_.account_quota);
+  }
 }
 
 std::unique_ptr<Upload> Bucket::begin_upload(const Caller& caller, const std::string& path, const Request& head) {
   auto p = parse_object_path(path);
   if (!p) throw ApiError(400, "InvalidKey", "Invalid key: " + path);
   if (!caller.signed_in()) throw denied();
-  auto member = db_.prepare("SELECT role FROM members WHERE campaign = :c AND user_id = :u");
-  member->bind(":c", p->campaign).bind(":u", caller.uid);
-  if (!member->step()) throw denied();
+  auto role = member_role(db_, p->campaign, caller.uid);
+  if (!role) throw denied();
 
   std::unique_ptr<Upload> upload(new Upload());
   upload->caller_ = caller;
   upload->path_ = *p;
-  upload->gm_ = member->text(0) == "gm";
+  upload->gm_ = *role == Role::Gm;
   upload->upsert_ = to_lower(head.header("x-upsert")) == "true";
-  upload->max_ = upload_max_;
-  std::string length = head.header("content-length");
-  if (!length.empty() && length.size() < 19 && all_digits(length) && std::stoll(length) > upload_max_ + 64 * 1024)
-    throw too_large();
   std::string type = head.header("content-type");
   if (starts_with(to_lower(type), "multipart/form-data")) {
     upload->multipart_ = MultipartReader::for_content_type(type);
@@ -150,18 +145,13 @@ std::unique_ptr<Upload> Bucket::begin_upload(const Caller& caller, const std::st
     upload->cache_seconds_ = cache_seconds_of(head.header("cache-control"));
   }
   // Refused now rather than after the whole body has arrived; checked again when committing.
-  replaceable_id(*upload);
-
-  upload->target_ = fs::path(root_) / NAME / p->campaign / p->key;
-  std::error_code ec;
-  fs::create_directories(upload->target_.parent_path(), ec);
-  // Beside the target, so that the final rename is atomic: a reader never sees half a file.
-  upload->temp_ = upload->target_.parent_path() / (TEMP_PREFIX + random_token(8));
-  upload->fd_ = ::open(upload->temp_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-  if (upload->fd_ < 0) {
-    upload->temp_.clear();
-    throw not_stored();
-  }
+  limit(*upload, replaceable(*upload));
+  std::string length = head.header("content-length");
+  int64_t overhead = upload->multipart_ ? MULTIPART_OVERHEAD_MAX : 0;
+  if (!length.empty() && length.size() < 19 && all_digits(length) && std::stoll(length) > upload->max_ + overhead)
+    throw *upload->over_max_;
+  upload->file_ = files_.create_partial();
+  if (!upload->file_) throw not_stored();
   return upload;
 }
 
@@ -172,14 +162,14 @@ Response Bucket::finish_upload(Upload& upload) {
     upload.content_type_ = upload.multipart_->file_type();
     upload.cache_seconds_ = cache_seconds_of(upload.multipart_->cache_control());
   }
-  if (::close(upload.fd_) != 0) {
-    upload.fd_ = -1;
-    throw not_stored();
-  }
-  upload.fd_ = -1;
+  if (!upload.sync()) throw *upload.error_;
 
   Transaction tx(db_);
-  std::string id = replaceable_id(upload).value_or(random_uuid());
+  auto existing = replaceable(upload);
+  // Uploads that ran side by side were each measured alone: the quotas are checked again on the real size.
+  limit(upload, existing);
+  if (upload.size_ > upload.max_) throw *upload.over_max_;
+  std::string id = existing ? existing->id : random_uuid();
   auto up = db_.prepare(
       "INSERT INTO objects (path, id, owner, content_type, cache_control, size, updated_at) "
       "VALUES (:p, :id, :o, :t, :c, :s, :u) ON CONFLICT (path) DO UPDATE SET content_type = excluded.content_type, "
@@ -187,12 +177,16 @@ Response Bucket::finish_upload(Upload& upload) {
   up->bind(":p", upload.path_.full()).bind(":id", id).bind(":o", upload.caller_.uid).bind(":t", upload.content_type_);
   up->bind(":c", upload.cache_seconds_).bind(":s", upload.size_).bind(":u", iso_now());
   up->step();
+  // The row is committed only once its file is in place: on a failure here it is rolled back.
+  switch (files_.place(*upload.file_, upload.path_)) {
+    case ObjectFiles::Placed::Ok:
+      break;
+    case ObjectFiles::Placed::NameClash:
+      throw ApiError(400, "InvalidKey", "Invalid key: an object and a folder cannot share a name: " + upload.path_.key);
+    case ObjectFiles::Placed::Failed:
+      throw not_stored();
+  }
   tx.commit();
-  // Only a committed row gets its file: a failed commit leaves the previous object whole.
-  std::error_code ec;
-  fs::rename(upload.temp_, upload.target_, ec);
-  if (ec) throw not_stored();
-  upload.placed_ = true;
   return storage_json(200, {{"Id", id}, {"Key", std::string(NAME) + "/" + upload.path_.full()}});
 }
 

@@ -1,5 +1,4 @@
 #pragma once
-#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
@@ -7,33 +6,29 @@
 
 #include "auth/caller.hpp"
 #include "db/database.hpp"
-#include "http/message.hpp"
+#include "messages/message.hpp"
 #include "storage/multipart.hpp"
+#include "storage/object_files.hpp"
+#include "storage/object_path.hpp"
 #include "util/api_error.hpp"
 
 namespace tb {
 
-// `<campaign id>/<key>` split and checked; nullopt for anything that could leave the bucket folder.
-struct ObjectPath {
-  std::string campaign;
-  std::string key;
-  std::string full() const { return campaign + "/" + key; }
-};
-std::optional<ObjectPath> parse_object_path(const std::string& decoded_path);
-
 // Types served inline; everything else is served as a download.
 bool inline_content_type(const std::string& content_type);
 
-// An upload whose headers were accepted. Its body streams into a temporary file beside the target, outside
-// the core lock; the file takes the target's place only once the database has committed, and is removed
-// on any failure.
+// An upload whose headers were accepted. Its body streams into a partial file outside the core lock; the
+// file takes the object's place when the row is written, and the row is committed only once the file is
+// there. On any failure the partial file is removed and no row is left.
 class Upload {
  public:
   Upload(const Upload&) = delete;
   Upload& operator=(const Upload&) = delete;
-  ~Upload();
   // Appends body bytes; false once the body is refused, the reason in `error()`.
   bool write(std::string_view bytes);
+  // Puts the whole body on the disk once it is in: called before the core lock is taken, so that the
+  // lock is not held while the disk catches up. False (the reason in `error()`) when it cannot.
+  bool sync();
   const std::optional<ApiError>& error() const { return error_; }
 
  private:
@@ -45,11 +40,11 @@ class Upload {
   ObjectPath path_;
   bool gm_ = false;
   bool upsert_ = false;
+  // The most bytes the object may hold (the size cap, or what the quotas leave), and the refusal beyond.
   int64_t max_ = 0;
-  std::filesystem::path temp_;
-  std::filesystem::path target_;
-  int fd_ = -1;
-  bool placed_ = false;
+  std::optional<ApiError> over_max_;
+  std::unique_ptr<PartialFile> file_;
+  bool synced_ = false;
   std::optional<MultipartReader> multipart_;
   std::string content_type_;
   std::string cache_seconds_;
@@ -57,11 +52,16 @@ class Upload {
   std::optional<ApiError> error_;
 };
 
+struct StorageLimits {
+  int64_t upload_max;      // bytes of one object
+  int64_t campaign_quota;  // bytes of all the objects of one campaign
+  int64_t account_quota;   // bytes of all the objects one account uploaded, whatever the campaign
+};
+
 // The public bucket `assets`: members upload into their campaign's folder, anyone reads.
 class Bucket {
  public:
-  // Removes what uploads cut short by a stop left behind.
-  Bucket(Database& db, std::string root, int64_t upload_max);
+  Bucket(Database& db, const std::string& root, StorageLimits limits);
   // Checks the key, the caller, the size and the type from the headers alone, before any body is read.
   std::unique_ptr<Upload> begin_upload(const Caller& caller, const std::string& path, const Request& head);
   // Call with the core lock held, once the whole body was written.
@@ -71,12 +71,20 @@ class Bucket {
   static constexpr const char* NAME = "assets";
 
  private:
-  // The existing object's (owner, id); throws when the caller may not replace it.
-  std::optional<std::string> replaceable_id(const Upload& upload);
+  struct Existing {
+    std::string id;
+    std::string owner;
+    int64_t size;
+  };
+  // The object the upload would replace; throws when the caller may not replace it.
+  std::optional<Existing> replaceable(const Upload& upload);
+  // Sets the most bytes the upload may hold: what the size cap and both quotas leave it.
+  void limit(Upload& upload, const std::optional<Existing>& replaced);
 
   Database& db_;
   std::string root_;
-  int64_t upload_max_;
+  ObjectFiles files_;
+  StorageLimits limits_;
 };
 
 }  // namespace tb

@@ -6,11 +6,6 @@
 
 namespace tb {
 
-namespace {
-const std::string INVITE_ALPHABET = "abcdefghjkmnpqrstuvwxyz23456789";
-constexpr size_t INVITE_LENGTH = 6;
-}  // namespace
-
 std::string random_bytes(size_t count) {
   std::string out(count, '\0');
   randombytes_buf(out.data(), count);
@@ -29,13 +24,6 @@ std::string random_uuid() {
     out.push_back(HEX[c >> 4]);
     out.push_back(HEX[c & 15]);
   }
-  return out;
-}
-
-std::string random_invite() {
-  std::string out;
-  for (size_t i = 0; i < INVITE_LENGTH; ++i)
-    out.push_back(INVITE_ALPHABET[randombytes_uniform(static_cast<uint32_t>(INVITE_ALPHABET.size()))]);
   return out;
 }
 

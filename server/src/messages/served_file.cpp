@@ -1,4 +1,4 @@
-#include "http/served_file.hpp"
+#include "messages/served_file.hpp"
 
 #include <fcntl.h>
 #include <sys/stat.h>

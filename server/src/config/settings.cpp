@@ -1,4 +1,4 @@
-#include "http/settings.hpp"
+#include "config/settings.hpp"
 
 #include <cstdlib>
 #include <stdexcept>
@@ -40,6 +40,14 @@ const Option OPTIONS[] = {
          if (!entry.empty()) s.redirect_allow.push_back(entry);
      }},
     {"--upload-max", "TB_UPLOAD_MAX", [](Settings& s, const std::string& v) { s.upload_max = to_size(v); }},
+    {"--campaign-quota", "TB_CAMPAIGN_QUOTA", [](Settings& s, const std::string& v) { s.campaign_quota = to_size(v); }},
+    {"--account-quota", "TB_ACCOUNT_QUOTA", [](Settings& s, const std::string& v) { s.account_quota = to_size(v); }},
+    {"--signup-limit", "TB_SIGNUP_LIMIT",
+     [](Settings& s, const std::string& v) {
+       auto n = to_size(v);
+       if (n < 1 || n > 1'000'000) throw std::invalid_argument("bad sign-up limit: " + v);
+       s.signup_limit = static_cast<int>(n);
+     }},
     {"--query-time-limit", "TB_QUERY_TIME_LIMIT",
      [](Settings& s, const std::string& v) {
        s.query_time_limit_ms = to_size(v);

@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "http/message.hpp"
+#include "messages/message.hpp"
 
 namespace tb {
 

@@ -18,8 +18,13 @@ struct Settings {
   // Addresses (origins or prefixes) that auth redirects may go to; defaults to the site URL.
   std::vector<std::string> redirect_allow;
   int64_t upload_max = 50LL * 1024 * 1024;
+  // Bytes the bucket holds for one campaign, and for all that one account uploaded.
+  int64_t campaign_quota = 512LL * 1024 * 1024;
+  int64_t account_quota = 1024LL * 1024 * 1024;
   int64_t body_max = 16LL * 1024 * 1024;
   int64_t frame_max = 16LL * 1024 * 1024;
+  // Sign-ups allowed from one address in an hour.
+  int signup_limit = 30;
   // A table request still running after this many milliseconds is stopped with a timeout error.
   int64_t query_time_limit_ms = 3000;
   // Open sockets beyond this are closed as soon as accepted.

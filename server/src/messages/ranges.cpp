@@ -1,4 +1,4 @@
-#include "http/ranges.hpp"
+#include "messages/ranges.hpp"
 
 #include <charconv>
 #include <optional>

@@ -1,7 +1,7 @@
 #pragma once
 #include <string>
 
-#include "http/message.hpp"
+#include "messages/message.hpp"
 
 namespace tb {
 

@@ -31,11 +31,17 @@ struct Response;
 
 // An answer that needs slow work first (password hashing): the network layer runs `work` on its slow
 // pool without the shared lock, then `finish` under the lock, which gives the answer. When the pool is
-// full, `busy` is the answer.
+// full, `busy` is the answer. A read runs `work` on the read pool instead, and `finish` or `busy` without
+// the lock.
 struct Deferred {
   std::function<void()> work;
   std::function<Response()> finish;
   std::function<Response()> busy;
+  bool read = false;
+  // A sign-in: it may take the places of the pool kept for sign-ins, and runs before other work.
+  bool sign_in = false;
+  // The work starts no sooner than this: a throttled sign-in is slowed down rather than refused.
+  int64_t delay_ms = 0;
 };
 
 // An open file descriptor, closed with its last owner.
