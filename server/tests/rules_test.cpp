@@ -4,7 +4,7 @@
 
 #include "db/migrations.hpp"
 #include "db/stored_invites.hpp"
-#include "rules/invite_code.hpp"
+#include "util/invite_code.hpp"
 #include "rest/executor.hpp"
 #include "rest/procedures.hpp"
 #include "util/api_error.hpp"

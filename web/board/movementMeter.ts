@@ -2,6 +2,7 @@
 import type { TurnPosition } from '../model/board';
 import type { CharacterSheet, CustomSheet } from '../model/token';
 import type { RulesSystem } from '../model/campaign';
+import type { DeepReadonly } from '../model/readonly';
 import { state, ui } from '../core/state';
 import { changeTable } from '../core/table-changes';
 import type { ReadonlyToken } from '../core/helpers';
@@ -40,7 +41,7 @@ function numberOr0(value: unknown): number {
 }
 
 /** Under a custom system, the first value whose label or abbreviation speaks of speed. */
-export function customSpeedKey(system: RulesSystem): string | undefined {
+export function customSpeedKey(system: DeepReadonly<RulesSystem>): string | undefined {
   const row = (system.vals ?? []).find((v) => SPEED_WORDS.test(`${v.label ?? ''} ${v.abbr ?? ''}`));
   return row?.key;
 }

@@ -68,7 +68,7 @@ export function placeFromRoster(tokenId: number, x?: number, y?: number, copy = 
   changeTable({ tokens: 'all', fog: true }, (table) => {
     const source = copying ? rosterOf(table).find((t) => t.id === tokenId) : takeFromRoster(table, tokenId);
     if (!source) return;
-    const placed = copying ? cloneToken(source) : source;
+    const placed = copying ? cloneToken(table, source) : source;
     placed.x = cell.x;
     placed.y = cell.y;
     if (!forPlayer) applyActiveLayer(placed);

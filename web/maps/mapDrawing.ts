@@ -5,6 +5,7 @@ import { mapAngle, mapBounds, mapGeometry, placedMaps, traceMapOutline } from '.
 import { demoMap, paintDemoMap } from './demoPainter';
 import { backdropState, isImageReady, loadMapImage, mapImageCache, type MapImage } from './mapImages';
 import type { MapTile } from './types';
+import type { DeepReadonly } from '../model/readonly';
 import { drawCachedLayer, newLayerCache, releaseLayerCache, type WorldRect } from '../board/layerCache';
 
 function imageSize(img: MapImage): [number, number] {
@@ -107,7 +108,7 @@ export function drawMaps(ctx: CanvasRenderingContext2D): void {
 }
 
 /** The world rectangle that drawing the maps may touch. */
-function mapsReach(maps: MapTile[], images: (MapImage | null)[], s: number): WorldRect {
+function mapsReach(maps: readonly DeepReadonly<MapTile>[], images: (MapImage | null)[], s: number): WorldRect {
   let x0 = Infinity;
   let y0 = Infinity;
   let x1 = -Infinity;

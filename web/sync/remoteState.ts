@@ -1,6 +1,7 @@
 // A player's or spectator's page takes the game master's published table. What the player is
 // editing or dragging right now survives it: his own tokens while his last save is fresh, the
 // dragged token under the pointer.
+import type { ReadonlyToken } from '../core/helpers';
 import { board } from '../board/boardState';
 import { ownsToken } from '../core/helpers';
 import { routines } from '../core/routines';
@@ -53,7 +54,7 @@ function keepOwnTokens(table: TableState, kept: Token[]): void {
 function keepDrag(table: TableState): void {
   const drag = board.dragState;
   if (drag?.kind !== 'tok') return;
-  const received = (held: Token): Token => {
+  const received = (held: ReadonlyToken): ReadonlyToken => {
     const token = table.tokens.find((candidate) => candidate.id === held.id);
     if (!token) return held;
     token.x = held.x;

@@ -43,11 +43,16 @@ std::string trim_email(std::string email) {
 Response deferred(std::function<void()> work, std::function<Response()> finish, bool sign_in = false,
                   int64_t delay_ms = 0) {
   Response r;
-  r.deferred = std::make_shared<Deferred>(Deferred{std::move(work), std::move(finish), [] () -> Response {
-    ApiError busy(429, "over_request_rate_limit", "Too many requests at once: try again in a few seconds.");
-    busy.retry_after_seconds = 5;
-    throw busy;
-  }, sign_in, delay_ms});
+  r.deferred = std::make_shared<Deferred>(Deferred{
+      .work = std::move(work),
+      .finish = std::move(finish),
+      .busy = []() -> Response {
+        ApiError busy(429, "over_request_rate_limit", "Too many requests at once: try again in a few seconds.");
+        busy.retry_after_seconds = 5;
+        throw busy;
+      },
+      .sign_in = sign_in,
+      .delay_ms = delay_ms});
   return r;
 }
 

@@ -4,7 +4,7 @@
 #include <utility>
 #include <vector>
 
-#include "rules/invite_code.hpp"
+#include "util/invite_code.hpp"
 
 namespace tb {
 

@@ -99,7 +99,7 @@ Response Router::read_later(Request& request) {
   auto failure = std::make_shared<std::exception_ptr>();
   Response r;
   r.deferred = std::make_shared<Deferred>(Deferred{
-      [this, own, answer, failure] {
+      .work = [this, own, answer, failure] {
         try {
           auto reading = db_.read_scope();
           *answer = route(*own);
@@ -107,17 +107,17 @@ Response Router::read_later(Request& request) {
           *failure = std::current_exception();
         }
       },
-      [answer, failure] {
+      .finish = [answer, failure] {
         if (*failure) std::rethrow_exception(*failure);
         return std::move(*answer);
       },
-      []() -> Response {
+      .busy = []() -> Response {
         // The client retries a GET that meets a 503 after `Retry-After`.
         ApiError busy(503, "busy", "The server is busy, try again shortly");
         busy.retry_after_seconds = 1;
         throw busy;
       },
-      true});
+      .read = true});
   return r;
 }
 

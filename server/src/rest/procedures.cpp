@@ -2,7 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "rules/invite_code.hpp"
+#include "util/invite_code.hpp"
 #include "util/api_error.hpp"
 #include "util/clock.hpp"
 #include "util/json_input.hpp"

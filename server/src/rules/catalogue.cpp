@@ -2,7 +2,7 @@
 
 #include <map>
 
-#include "rules/invite_code.hpp"
+#include "util/invite_code.hpp"
 
 namespace tb {
 

@@ -1,4 +1,4 @@
-#include "rules/invite_code.hpp"
+#include "util/invite_code.hpp"
 
 #include <sodium.h>
 
