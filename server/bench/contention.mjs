@@ -16,7 +16,7 @@
 //     [--cases ping,bodies,slowloris,query,signins] [--seconds 10] [--signins 16] [--downloads 4]
 //     [--size-mb 40] [--slowloris 2000] [--rows 5000] [--rss-max-mb 4096]
 // A case whose RSS passes --rss-max-mb is stopped early. The server must accept uploads of --size-mb
-// (--upload-max, 50 MB by default). A short run that only shows the tool still works (about 20 s):
+// (--upload-max, 50 MB by default). A short run that only shows the tool still works (15 to 25 s):
 //   --seconds 1 --signins 2 --downloads 1 --size-mb 1 --slowloris 200 --rows 200
 import { cpus, loadavg } from 'node:os';
 import { readFileSync } from 'node:fs';
@@ -57,9 +57,10 @@ function parseArgs(argv) {
   return out;
 }
 
+// A null (a probe that failed) counts as slower than any time, and comes out as null.
 const percentile = (values, p) => {
   if (!values.length) return NaN;
-  const sorted = [...values].sort((a, b) => a - b);
+  const sorted = [...values].sort((a, b) => (a ?? Infinity) - (b ?? Infinity));
   return sorted[Math.min(sorted.length - 1, Math.floor((p / 100) * sorted.length))];
 };
 const summary = (values) => `n=${values.length} p50=${percentile(values, 50).toFixed(1)} ms p99=${percentile(values, 99).toFixed(1)} ms max=${Math.max(...values).toFixed(1)} ms`;
@@ -214,7 +215,8 @@ async function main() {
   }
 
   // Probes: a small REST read, a small write that matches no row (a request with a body), and a join
-  // (then leave) of the campaign's channel. Each gives its time, or null when refused or too slow.
+  // (then leave) of the campaign's channel. Each gives its time, or null when refused or slower than
+  // PROBE_TIMEOUT_MS.
   const timed = async (path, init) => {
     const t0 = performance.now();
     try {
@@ -230,14 +232,11 @@ async function main() {
   const channel = channelProbe(BASE.replace(/^http/, 'ws') + `/realtime/v1/websocket?apikey=${KEY}&vsn=2.0.0`, `realtime:camp:${campaign.id}`, gm.token);
 
   const probe = async (ms, stopEarly = () => false) => {
-    const result = { get: [], write: [], join: [], failed: 0 };
+    const result = { get: [], write: [], join: [] };
     const end = performance.now() + ms;
     while (performance.now() < end && !stopEarly()) {
       const times = await Promise.all([smallGet(), smallWrite(), channel.join()]);
-      ['get', 'write', 'join'].forEach((what, i) => {
-        if (times[i] === null) result.failed++;
-        else result[what].push(times[i]);
-      });
+      ['get', 'write', 'join'].forEach((what, i) => result[what].push(times[i]));
       await sleep(PROBE_EVERY_MS);
     }
     return result;
@@ -314,19 +313,22 @@ async function main() {
   }
   channel.close();
 
+  const ms = (v) => (v === null ? 'fail' : v.toFixed(1));
   const cell = (values, goal) => {
     if (!values.length) return 'none';
     const p99 = percentile(values, 99);
-    return `${percentile(values, 50).toFixed(1)} / ${p99.toFixed(1)}${goal === undefined ? '' : p99 <= goal ? ' ok' : ' MISSED'}`;
+    return `${ms(percentile(values, 50))} / ${ms(p99)}${goal === undefined ? '' : p99 !== null && p99 <= goal ? ' ok' : ' MISSED'}`;
   };
+  const failures = ({ get, write, join }) => [get, join, write].map((v) => v.filter((t) => t === null).length).join('/');
   const mib = (v) => (v === null || v === undefined ? '-' : v.toFixed(0));
   console.log(`contention: ${SECONDS} s per case, probes every ${PROBE_EVERY_MS} ms; goals: small GET p99 ≤ ${GOALS.get} ms, channel join p99 ≤ ${GOALS.join} ms`);
-  const header = ['case', 'small GET p50/p99 ms', 'channel join p50/p99 ms', 'small write p50/p99 ms', 'failed', 'RSS before/max/after MiB', 'load avg'];
-  const widths = [16, 22, 24, 23, 7, 25, 8];
+  // Failed: probes refused or slower than PROBE_TIMEOUT_MS, out of the rounds, each round one of each probe.
+  const header = ['case', 'small GET p50/p99 ms', 'channel join p50/p99 ms', 'small write p50/p99 ms', 'rounds', 'failed G/J/W', 'RSS before/max/after MiB', 'load avg'];
+  const widths = [16, 22, 24, 23, 6, 12, 25, 8];
   const line = (cells) => cells.map((c, i) => String(c).padEnd(widths[i])).join(' ').trimEnd();
   console.log(line(header));
   for (const r of rows) {
-    console.log(line([r.title, cell(r.probes.get, GOALS.get), cell(r.probes.join, GOALS.join), cell(r.probes.write), r.probes.failed,
+    console.log(line([r.title, cell(r.probes.get, GOALS.get), cell(r.probes.join, GOALS.join), cell(r.probes.write), r.probes.get.length, failures(r.probes),
       r.rss.map(mib).join(' / '), `${r.load.toFixed(1)}/${cpus().length}`]));
   }
   for (const d of details) console.log(d);
