@@ -1,5 +1,6 @@
 // Load tool (not a test): realtime fan-out of token drags, plus select/insert request rates.
-// Campaigns of six participants each send an `mv` every 50 ms; every receiver measures delivery latency.
+// Campaigns of six participants each send an `mv` every 50 ms; every receiver measures delivery latency,
+// and the moves sent while measuring are counted against their deliveries, so that a lost one shows.
 // The sockets are spread over worker threads so that the load tool is not the bottleneck; the
 // connection count rises in steps, each measured on its own. `--movers` is the number of participants
 // of each campaign who drag (6 by default); a fraction spreads the drags evenly, so that `--movers 0.7`
@@ -19,6 +20,8 @@ import WebSocket from 'ws';
 const PARTICIPANTS = 6;
 const MOVE_EVERY_MS = 50;
 const WARM_UP_MS = 1000;
+// After a step, deliveries of its last moves are still awaited this long before any is called lost.
+const DRAIN_MS = 3000;
 // As the real client does, so that the server does not drop listeners that never send.
 const HEARTBEAT_EVERY_MS = 25_000;
 // Latency histogram: 10 µs buckets up to 2 s, then one overflow bucket.
@@ -43,6 +46,10 @@ function runWorker() {
   const sockets = [];
   let hist = new Uint32Array(BUCKETS + 1);
   let deliveries = 0;
+  let sent = 0;
+  let closedByServer = 0;
+  let closing = false;
+  // Moves sent while this is set carry "c":1; only their deliveries are counted.
   let counting = false;
   let moving = false;
   // A late event loop shows up as delivery latency: report it so that the tool's own lag is visible.
@@ -62,14 +69,16 @@ function runWorker() {
         if (event === 'phx_reply' && ref === '1') (payload.status === 'ok' ? resolve : reject)(new Error(JSON.stringify(payload)));
         return;
       }
-      if (!counting) return;
-      // The send time is the last field of the payload: read it without parsing the whole JSON.
+      // The send time is the last field of the payload, after the counted mark: read them without
+      // parsing the whole JSON.
       const at = buf.lastIndexOf('"t":');
+      if (buf.toString('latin1', at - 6, at - 1) !== '"c":1') return;
       const latency = now() - Number(buf.toString('latin1', at + 4, buf.length - 1));
       hist[Math.min(BUCKETS, Math.max(0, Math.floor(latency / BUCKET_MS)))]++;
       deliveries++;
     });
     ws.on('error', reject);
+    ws.on('close', () => { if (!closing) closedByServer++; });
     sockets.push({ ws, topic, u, mover, timer: null });
   });
 
@@ -79,7 +88,9 @@ function runWorker() {
       if (!s.mover) return;
       s.timer = setTimeout(() => {
         s.timer = setInterval(() => {
-          if (s.ws.readyState === WebSocket.OPEN) s.ws.send(encodePush('1', s.topic, 'mv', { id: s.u, x: i % 30, y: s.u, t: now() }));
+          if (s.ws.readyState !== WebSocket.OPEN) return;
+          s.ws.send(encodePush('1', s.topic, 'mv', { id: s.u, x: i % 30, y: s.u, c: counting ? 1 : 0, t: now() }));
+          if (counting) sent++;
         }, MOVE_EVERY_MS);
       }, Math.random() * MOVE_EVERY_MS);
     });
@@ -106,15 +117,19 @@ function runWorker() {
     } else if (msg.type === 'count') {
       hist = new Uint32Array(BUCKETS + 1);
       deliveries = 0;
+      sent = 0;
+      closedByServer = 0;
       counting = true;
       loopDelay.reset();
       loopDelay.enable();
     } else if (msg.type === 'report') {
       counting = false;
+      await new Promise((r) => setTimeout(r, DRAIN_MS));
       loopDelay.disable();
       stopMoving();
-      parentPort.postMessage({ type: 'report', deliveries, hist, loopP99: loopDelay.percentile(99) / 1e6 }, [hist.buffer]);
+      parentPort.postMessage({ type: 'report', deliveries, sent, closedByServer, hist, loopP99: loopDelay.percentile(99) / 1e6 }, [hist.buffer]);
     } else if (msg.type === 'close') {
+      closing = true;
       sockets.forEach((s) => s.ws.terminate());
       parentPort.postMessage({ type: 'closed' });
     }
@@ -208,15 +223,19 @@ async function main() {
     const startCpu = process.cpuUsage();
     const start = now();
     await new Promise((r) => setTimeout(r, SECONDS * 1000));
-    const reports = await all({ type: 'report' }, 'report');
     const elapsed = (now() - start) / 1000;
     const endStats = serverStats(PID);
     const toolCpu = process.cpuUsage(startCpu);
+    const reports = await all({ type: 'report' }, 'report');
 
     const hist = new Float64Array(BUCKETS + 1);
     let deliveries = 0;
+    let sent = 0;
+    let closedByServer = 0;
     for (const r of reports) {
       deliveries += r.deliveries;
+      sent += r.sent;
+      closedByServer += r.closedByServer;
       r.hist.forEach((n, i) => { hist[i] += n; });
     }
     const pct = (p) => {
@@ -227,6 +246,8 @@ async function main() {
     };
     console.log(`\n${connections} connections (${campaigns} campaigns)`);
     console.log(`  deliveries per second: ${Math.round(deliveries / elapsed)} (expected ${Math.round(movers * (PARTICIPANTS - 1) * (1000 / MOVE_EVERY_MS))} from ${movers} draggers)`);
+    const owed = sent * (PARTICIPANTS - 1);
+    console.log(`  moves sent ${sent}, deliveries owed ${owed}, lost ${owed - deliveries}${closedByServer ? `, ${closedByServer} sockets closed by the server` : ''}`);
     console.log(`  delivery latency p50 ${pct(0.5)} ms, p99 ${pct(0.99)} ms, p99.9 ${pct(0.999)} ms`);
     if (baseline && idle) console.log(`  server memory per connection while idle: ${((idle.rssKiB - baseline.rssKiB) / connections).toFixed(1)} KiB (RSS ${(idle.rssKiB / 1024).toFixed(0)} MiB)`);
     if (startStats && endStats) console.log(`  server CPU: ${(((endStats.cpuTicks - startStats.cpuTicks) / 100 / elapsed) * 100).toFixed(0)}% of one core`);
