@@ -1,6 +1,7 @@
 // Every way a whole table comes in repairs it the same way, and undo never changes a save's size.
-import { beforeAll, beforeEach, describe, expect, it } from 'vitest';
+import { afterAll, beforeAll, beforeEach, describe, expect, it } from 'vitest';
 import { install as installCharacters } from '../characters/install';
+import { SIDE_REFRESH_DELAY_MS } from '../characters/sideRefresh';
 import { routines } from '../core/routines';
 import { initialTableState, replaceTable, writableTable as state, ui } from '../core/state';
 import { adoptTable } from '../core/table-adoption';
@@ -104,3 +105,6 @@ describe('a save', () => {
     expect(stored.scenes[0]).toEqual({ id: 'sc1', name: 'La Crypte des Gobelins', pjPos: {}, view: { x: 12, y: 0, s: 1 } });
   });
 });
+
+// A received table redraws the side column a moment later: that redraw runs before the page goes.
+afterAll(() => new Promise((resolve) => setTimeout(resolve, SIDE_REFRESH_DELAY_MS * 2)));
