@@ -64,7 +64,7 @@ void run(const std::filesystem::path& dir, const std::string& mode, int seconds)
         "INSERT INTO campaigns (id, name, gm, invite, state, created_at, updated_at) VALUES "
         "('c1', 'Banc', 'gm', 'abc234', '{}', 't', 't');"
         "INSERT INTO members VALUES ('c1', 'gm', 'gm', 't');");
-    RestExecutor rest(db, nullptr, 3000);
+    RestExecutor rest(db, nullptr, 3000, 1 << 20);
     Caller gm{"gm"};
     print(mode, "chat line", measure(seconds, [&](size_t i) {
             std::string line = R"({"campaign":"c1","data":{"text":"ligne )" + std::to_string(i) + R"("}})";
