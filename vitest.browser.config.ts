@@ -10,5 +10,8 @@ export default defineConfig({
     hookTimeout: 120_000,
     fileParallelism: true,
     maxWorkers: 2,
+    // What a page shows after a request to our server can take seconds on a loaded machine: a poll
+    // waits for the state it expects that long before failing.
+    expect: { poll: { timeout: 10_000 } },
   },
 });

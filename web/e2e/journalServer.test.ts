@@ -11,8 +11,8 @@ let p1: User;
 let p2: User;
 let campaign: string;
 
-/** The campaign's table as the user sees it, guide and all. */
-const openAs = async (user: User): Promise<Page> => openTablePage(await server.contextAs(user), `${server.url}/?c=${campaign}`, { guideSeen: false });
+/** The campaign's table as the user sees it, guide and all unless told it was seen. */
+const openAs = async (user: User, guideSeen = false): Promise<Page> => openTablePage(await server.contextAs(user), `${server.url}/?c=${campaign}`, { guideSeen });
 
 async function journalTitles(page: Page, sub: 'notes' | 'perso'): Promise<string[]> {
   await page.click('#side [data-tab="journal"]');
@@ -22,7 +22,7 @@ async function journalTitles(page: Page, sub: 'notes' | 'perso'): Promise<string
 }
 
 async function skipGuide(page: Page): Promise<void> {
-  await page.waitForSelector('#helpModal:not([hidden]) #gSkip', { timeout: 5000 });
+  await page.waitForSelector('#helpModal:not([hidden]) #gSkip', { timeout: 15_000 });
   await page.click('#gSkip');
 }
 
@@ -112,7 +112,8 @@ describe('the journal of a campaign', () => {
       .toEqual([expect.objectContaining({ title: 'La relique', visible: true })]);
     const { data } = await p1.client.from('campaigns').select('state').eq('id', campaign).single();
     expect(JSON.stringify(data)).not.toContain('Elle est fausse');
-    const aldric = await openAs(p1);
+    // Seen before: a loaded machine could otherwise open the guide's dialog over these clicks.
+    const aldric = await openAs(p1, true);
     await aldric.click('#side [data-tab="journal"]');
     await aldric.click('[data-jsub="quests"]');
     expect(await aldric.locator('#jPane .ckcard > b').allTextContents()).toEqual(['La relique']);

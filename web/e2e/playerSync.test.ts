@@ -34,8 +34,8 @@ let gmPage: Page;
 let aldricPage: Page;
 let brunePage: Page;
 
-/** The campaign's table as the user sees it, guide and all. */
-const openTable = async (user: User): Promise<Page> => openTablePage(await server.contextAs(user), `${server.url}/?c=${campaign}`, { guideSeen: false });
+/** The campaign's table, its guide already seen: the guide's dialog would take the players' drags. */
+const openTable = async (user: User): Promise<Page> => openTablePage(await server.contextAs(user), `${server.url}/?c=${campaign}`);
 
 /** A token as this page's table holds it now. */
 function tokenOn(page: Page, id: number): Promise<SeamToken | undefined> {
