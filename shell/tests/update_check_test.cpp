@@ -4,30 +4,21 @@
 #include <fstream>
 #include <sstream>
 
+#include "context/build_settings.h"
+#include "support/fake_launcher.h"
 #include "support/https_server.h"
 #include "support/release_signer.h"
+#include "update/minisign.h"
 #include "update/update_check.h"
 
 namespace tessarine {
 namespace {
 
 using testing_support::CannedResponse;
+using testing_support::FakeLauncher;
 using testing_support::HttpsServer;
 using testing_support::ReleaseSigner;
 using testing_support::TestCertificates;
-
-class FakeLauncher final : public Launcher {
- public:
-  std::optional<std::string> launch(const LaunchRequest& request) override {
-    launched.push_back(request);
-    return refusal;
-  }
-  void exitProcess(int status) override { exitStatus = status; }
-
-  std::vector<LaunchRequest> launched;
-  std::optional<std::string> refusal;
-  std::optional<int> exitStatus;
-};
 
 const std::string INSTALLER = std::string("MZ\x90\x00", 4) + "an NSIS installer for 0.2.0";
 // The trusted comment that the release tooling writes: when, and which file.
@@ -251,6 +242,14 @@ TEST(UpdateEndpoints, ReplacePlaceholdersPlainOrEncoded) {
             "https://h/windows?v=0.1.6");
   EXPECT_EQ(expandEndpoint("https://mirecrest.app/telechargement/latest.json", *parseSemVer("0.1.6"), target),
             "https://mirecrest.app/telechargement/latest.json");
+}
+
+// A release build carries its public key; one that does not parse would turn every update off
+// without a word.
+TEST(BuiltInReleaseKey, IsAMinisignPublicKeyWhenSet) {
+  if (std::string_view(UPDATE_PUBKEY).empty()) GTEST_SKIP() << "no release key in this build: no update check";
+  auto key = parseMinisignPublicKey(UPDATE_PUBKEY);
+  EXPECT_FALSE(failureOf(key)) << failureOf(key)->message;
 }
 
 }  // namespace

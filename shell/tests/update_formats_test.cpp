@@ -1,8 +1,8 @@
 // Manifest, dates, signatures and installers: the formats of the update, without a network.
 #include <gtest/gtest.h>
-#include <zlib.h>
 
 #include "support/release_signer.h"
+#include "support/zip_writer.h"
 #include "update/installer.h"
 #include "update/manifest.h"
 #include "update/minisign.h"
@@ -12,6 +12,7 @@
 namespace tessarine {
 namespace {
 
+using testing_support::makeZip;
 using testing_support::ReleaseSigner;
 
 TEST(Rfc3339, ParsesInternetDateTimes) {
@@ -99,6 +100,8 @@ TEST(ReleaseManifestParsing, PicksTheTargetWithItsInstallerKindFirst) {
   }
   auto single = std::get<ReleaseManifest>(parseReleaseManifest(R"({"version":"1.0.0","url":"https://h/one","signature":"s"})"));
   EXPECT_EQ(releaseFor(single, {"windows", "x86_64", "nsis"})->url, "https://h/one");
+  // That form names a Windows installer, which a Linux copy must never take for its own release.
+  EXPECT_FALSE(releaseFor(single, {"linux", "x86_64", std::nullopt}));
 }
 
 TEST(Minisign, AcceptsOnlyTheReleaseKeysUntouchedSignature) {
@@ -161,44 +164,6 @@ TEST(SignedReleaseVersion, ReadsTheVersionFieldOrTheSignedFilesName) {
       EXPECT_EQ(*version, *parseSemVer(c.version)) << c.comment;
     }
   }
-}
-
-// A zip archive in the layout archivers write: local headers, then the directory.
-std::string makeZip(const std::vector<std::pair<std::string, std::string>>& entries, bool deflated) {
-  auto le = [](std::uint32_t value, int bytes) {
-    std::string out;
-    for (int i = 0; i < bytes; ++i) out += char((value >> (8 * i)) & 0xff);
-    return out;
-  };
-  std::string archive, directory;
-  for (const auto& [name, data] : entries) {
-    std::string stored = data;
-    if (deflated) {
-      z_stream stream{};
-      deflateInit2(&stream, Z_BEST_COMPRESSION, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY);
-      stored.assign(deflateBound(&stream, uLong(data.size())), '\0');
-      stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
-      stream.avail_in = uInt(data.size());
-      stream.next_out = reinterpret_cast<Bytef*>(stored.data());
-      stream.avail_out = uInt(stored.size());
-      deflate(&stream, Z_FINISH);
-      stored.resize(stream.total_out);
-      deflateEnd(&stream);
-    }
-    std::uint32_t crc = crc32(0, reinterpret_cast<const Bytef*>(data.data()), uInt(data.size()));
-    std::string common = le(20, 2) + le(0, 2) + le(deflated ? 8 : 0, 2) + le(0, 4) + le(crc, 4) +
-                         le(std::uint32_t(stored.size()), 4) + le(std::uint32_t(data.size()), 4) +
-                         le(std::uint32_t(name.size()), 2) + le(0, 2);
-    directory += le(0x02014b50, 4) + le(20, 2) + common + le(0, 2) + le(0, 2) + le(0, 2) + le(0, 4) +
-                 le(std::uint32_t(archive.size()), 4) + name;
-    archive += le(0x04034b50, 4) + common + name + stored;
-  }
-  std::uint32_t directoryAt = std::uint32_t(archive.size());
-  archive += directory;
-  archive += le(0x06054b50, 4) + le(0, 2) + le(0, 2) + le(std::uint32_t(entries.size()), 2) +
-             le(std::uint32_t(entries.size()), 2) + le(std::uint32_t(directory.size()), 4) + le(directoryAt, 4) +
-             le(0, 2);
-  return archive;
 }
 
 TEST(Installers, AreRecognisedByTheirFirstBytes) {

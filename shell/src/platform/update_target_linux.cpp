@@ -14,4 +14,14 @@ UpdateTarget currentUpdateTarget() {
   return {"linux", ARCH, std::nullopt};
 }
 
+// No installer here: the program is one file, which the release's own replaces.
+InstallMethod currentInstallMethod() { return InstallMethod::ReplaceExecutable; }
+
+std::optional<std::filesystem::path> runningExecutable() {
+  std::error_code error;
+  std::filesystem::path executable = std::filesystem::read_symlink("/proc/self/exe", error);
+  if (error) return std::nullopt;
+  return executable;
+}
+
 }  // namespace tessarine

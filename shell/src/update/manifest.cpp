@@ -7,6 +7,8 @@
 namespace tessarine {
 namespace {
 
+constexpr std::string_view SINGLE_PLATFORM_OS = "windows";
+
 std::optional<std::string> textField(const nlohmann::json& object, const char* name) {
   auto found = object.find(name);
   if (found == object.end() || found->is_null()) return std::nullopt;
@@ -63,7 +65,10 @@ Result<ReleaseManifest> parseReleaseManifest(std::string_view body) {
 }
 
 std::optional<PlatformRelease> releaseFor(const ReleaseManifest& manifest, const UpdateTarget& target) {
-  if (manifest.singlePlatform) return manifest.singlePlatform;
+  // The form without `platforms` came before the other systems: it always names a Windows installer.
+  if (manifest.singlePlatform) {
+    return target.os == SINGLE_PLATFORM_OS ? manifest.singlePlatform : std::nullopt;
+  }
   std::vector<std::string> keys;
   const std::string base = target.os + "-" + target.arch;
   if (target.installerKind) keys.push_back(base + "-" + *target.installerKind);

@@ -34,7 +34,7 @@ struct UpdateTarget {
 Result<ReleaseManifest> parseReleaseManifest(std::string_view body);
 
 // The download for this target: "os-arch-kind" when the kind is known, then "os-arch"; the
-// single-platform form when the manifest has no `platforms`.
+// single-platform form, a Windows release, when the manifest has no `platforms`.
 std::optional<PlatformRelease> releaseFor(const ReleaseManifest& manifest, const UpdateTarget& target);
 
 }  // namespace tessarine

@@ -1,14 +1,12 @@
 #include "update/update_check.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <array>
 #include <utility>
 
 #include "update/installer.h"
 #include "update/minisign.h"
+#include "update/program_files.h"
+#include "update/release_archive.h"
 #include "update/signed_version.h"
 
 namespace tessarine {
@@ -57,23 +55,33 @@ Result<std::optional<ReleaseManifest>> fetchManifest(const UpdaterSettings& sett
   return Failure{"no endpoint gave a release manifest"};
 }
 
-Result<std::filesystem::path> writeTemporary(const std::filesystem::path& folder, std::string_view ending,
-                                             const std::string& bytes) {
-  std::string pattern = (folder / "tessarine-box-update-XXXXXX").string() + std::string(ending);
-  int fd = mkstemps(pattern.data(), int(ending.size()));
-  if (fd < 0) return Failure{"cannot create the installer's temporary file"};
-  std::size_t written = 0;
-  while (written < bytes.size()) {
-    ssize_t step = write(fd, bytes.data() + written, bytes.size() - written);
-    if (step <= 0) break;
-    written += std::size_t(step);
+// The download is an installer: it is written to the temporary folder and started, and this
+// process ends to let it replace the program.
+Result<UpdateStep> startInstaller(std::string download, UpdateEnvironment& environment) {
+  auto installer = recognizeInstaller(std::move(download));
+  if (auto* failure = failureOf(installer)) return *failure;
+  const Installer& found = std::get<Installer>(installer);
+  auto path = writeTemporary(environment.tempDir, installerFileEnding(found.kind), found.bytes);
+  if (auto* failure = failureOf(path)) return *failure;
+  const std::filesystem::path& installerPath = std::get<std::filesystem::path>(path);
+  InstallerCommand command = installerCommand(found.kind, installerPath.string(), environment.systemRoot);
+  if (auto error = environment.launcher.launch({"open", command.program, command.parameters, SHOW_NORMAL})) {
+    // Nothing will ever run it; an installer left in the temporary folder is only clutter.
+    std::error_code ignored;
+    std::filesystem::remove(installerPath, ignored);
+    return Failure{*error};
   }
-  bool complete = written == bytes.size() && fchmod(fd, S_IRWXU) == 0;
-  if (close(fd) != 0 || !complete) {
-    unlink(pattern.c_str());
-    return Failure{"cannot write the installer"};
-  }
-  return std::filesystem::path(pattern);
+  environment.launcher.exitProcess(0);
+  return UpdateStep::Installing;
+}
+
+// The download is an archive holding the new program, which replaces the running one's file.
+Result<UpdateStep> replaceProgram(std::string_view download, const UpdateEnvironment& environment) {
+  auto image = executableFromArchive(download, environment.target.arch);
+  if (auto* failure = failureOf(image)) return *failure;
+  auto replaced = replaceExecutable(environment.executable, std::get<std::string>(image));
+  if (auto* failure = failureOf(replaced)) return *failure;
+  return UpdateStep::Replaced;
 }
 
 }  // namespace
@@ -123,21 +131,8 @@ Result<UpdateStep> runUpdateCheck(const UpdaterSettings& settings, const SemVer&
     return Failure{"the signed release is " + versionText(*signedVersion) + ", not " + versionText(manifest->version)};
   }
 
-  auto installer = recognizeInstaller(std::move(body.body));
-  if (auto* failure = failureOf(installer)) return *failure;
-  const Installer& found = std::get<Installer>(installer);
-  auto path = writeTemporary(environment.tempDir, installerFileEnding(found.kind), found.bytes);
-  if (auto* failure = failureOf(path)) return *failure;
-  const std::filesystem::path& installerPath = std::get<std::filesystem::path>(path);
-  InstallerCommand command = installerCommand(found.kind, installerPath.string(), environment.systemRoot);
-  if (auto error = environment.launcher.launch({"open", command.program, command.parameters, SHOW_NORMAL})) {
-    // Nothing will ever run it; an installer left in the temporary folder is only clutter.
-    std::error_code ignored;
-    std::filesystem::remove(installerPath, ignored);
-    return Failure{*error};
-  }
-  environment.launcher.exitProcess(0);
-  return UpdateStep::Installing;
+  if (environment.method == InstallMethod::ReplaceExecutable) return replaceProgram(body.body, environment);
+  return startInstaller(std::move(body.body), environment);
 }
 
 }  // namespace tessarine

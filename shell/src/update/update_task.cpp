@@ -17,8 +17,15 @@ void checkForUpdate(AppHandle app) {
   std::error_code error;
   std::filesystem::path tempDir = std::filesystem::temp_directory_path(error);
   if (error) return;
-  UpdateEnvironment environment{http, systemLauncher(), currentUpdateTarget(), tempDir,
-                                systemRoot ? std::optional<std::string>(systemRoot) : std::nullopt};
+  auto executable = runningExecutable();
+  if (!executable) return;
+  UpdateEnvironment environment{http,
+                                systemLauncher(),
+                                currentUpdateTarget(),
+                                tempDir,
+                                systemRoot ? std::optional<std::string>(systemRoot) : std::nullopt,
+                                currentInstallMethod(),
+                                *executable};
   (void)runUpdateCheck(context.updater, context.identity.parsedVersion, environment);
 }
 

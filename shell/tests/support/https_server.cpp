@@ -115,7 +115,9 @@ std::string HttpsServer::reply(const std::string& head) {
   }
   std::string reply = "HTTP/1.1 " + std::to_string(response.status) + " Canned\r\nConnection: close\r\n";
   if (!response.location.empty()) reply += "Location: " + response.location + "\r\n";
-  if (response.status != 204) reply += "Content-Length: " + std::to_string(response.body.size()) + "\r\n";
+  if (response.status != 204) {
+    reply += "Content-Length: " + std::to_string(response.declaredLength.value_or(response.body.size())) + "\r\n";
+  }
   reply += "\r\n";
   if (response.status != 204) reply += response.body;
   return reply;

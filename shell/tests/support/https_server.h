@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -24,6 +25,7 @@ struct CannedResponse {
   int status = 200;
   std::string body;
   std::string location;  // sent as "Location" when not empty
+  std::optional<std::size_t> declaredLength;  // a "Content-Length" other than the body's: a cut-off answer
 };
 
 struct SeenRequest {
