@@ -13,12 +13,8 @@ import { linkUp, onLinkBack, setQueuedCount } from './link';
 export const QUEUE_RETRY_MS = 3000;
 
 const queue: ChatMessage[] = [];
-let flushing = false;
+let flushing: Promise<void> | null = null;
 let retryTimer: ReturnType<typeof setTimeout> | null = null;
-
-export function queuedLines(): readonly ChatMessage[] {
-  return queue;
-}
 
 function hold(message: ChatMessage): void {
   const line: ChatMessage = { ...message, _a: session.currentUser?.id, _q: true };
@@ -58,29 +54,35 @@ export async function sendChatRow(message: ChatMessage): Promise<string | null> 
   return null;
 }
 
-/** Sends the waiting lines in order, one at a time; stops at the first that still finds no server. */
-export async function flushChatQueue(): Promise<void> {
-  if (flushing || !linkUp()) return;
-  flushing = true;
-  try {
-    while (queue.length && linkUp()) {
-      const line = queue[0];
-      const result = await insertMessageRow(line);
-      if (result.unreachable) {
-        retrySoon();
-        break;
-      }
-      queue.shift();
-      line._q = false;
-      if (result.error) {
-        release(line);
-        routines.showSystemLine(NOT_SENT_TEXT + escapeHtml(result.error));
-      } else routines.renderFeed();
+async function sendWaiting(): Promise<void> {
+  while (queue.length && linkUp()) {
+    const line = queue[0];
+    const result = await insertMessageRow(line);
+    if (result.unreachable) {
+      retrySoon();
+      break;
     }
-  } finally {
-    flushing = false;
-    setQueuedCount(queue.length);
+    queue.shift();
+    line._q = false;
+    if (result.error) {
+      release(line);
+      routines.showSystemLine(NOT_SENT_TEXT + escapeHtml(result.error));
+    } else routines.renderFeed();
   }
+}
+
+/**
+ * Sends the waiting lines in order, one at a time; stops at the first that still finds no server.
+ * A call during a flush waits for that one.
+ */
+export function flushChatQueue(): Promise<void> {
+  if (flushing) return flushing;
+  if (!linkUp()) return Promise.resolve();
+  flushing = sendWaiting().finally(() => {
+    flushing = null;
+    setQueuedCount(queue.length);
+  });
+  return flushing;
 }
 
 export function installChatQueue(): void {

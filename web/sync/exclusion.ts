@@ -14,10 +14,6 @@ export function wasRemoved(members: readonly Member[]): boolean {
   return !members.some((member) => member.user_id === me);
 }
 
-let leaving = false;
-
 export function leaveRemovedCampaign(): void {
-  if (leaving) return;
-  leaving = true;
   void routines.leaveTable(removedText(session.currentCampaign?.name ?? ''));
 }
