@@ -2,6 +2,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { provideRoutine } from '../core/routines';
 import { NET, session } from '../core/session';
 import { chat } from '../dice/feedState';
+import { renderFeed } from '../dice/chatFeed';
 import { clearOnlineChat, deleteChatRow, messageOfRow, ONLINE_CHAT_LIMIT, receiveMessageRow } from './chatRows';
 
 /** The fake backend's answer to a delete. */
@@ -96,6 +97,15 @@ describe('a chat row', () => {
     receiveMessageRow(row(1));
     expect(chat.map((line) => line._id)).toEqual([1]);
     expect(document.querySelectorAll('#feed > *')).toHaveLength(1);
+  });
+
+  it('written here before the server could be reached takes the place of the line shown meanwhile', () => {
+    provideRoutine('renderFeed', renderFeed);
+    chat.push({ type: 'msg', text: 'Tenez bon', t: 42, _a: 'u-me', _q: true });
+    renderFeed();
+    receiveMessageRow(row(5, { type: 'msg', text: 'Tenez bon', t: 42 }, 'u-me'));
+    expect(chat.map((line) => [line._id, line._q])).toEqual([[5, undefined]]);
+    expect([...document.querySelectorAll<HTMLElement>('#feed > *')].map((el) => el.dataset.queued ?? 'envoyée')).toEqual(['envoyée']);
   });
 
   it('beyond the limit drops the oldest from memory', () => {
