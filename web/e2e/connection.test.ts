@@ -1,6 +1,6 @@
 // The connection as every role sees it on our own server: the server stops and starts again under
 // a game master, a player and a spectator; a player is removed while his page is open.
-import type { Page } from 'playwright-core';
+import type { BrowserContext, Page } from 'playwright-core';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import type { User } from '../../server/conformance/clients';
 import { newContext } from './fixture';
@@ -13,7 +13,9 @@ interface Seam {
 
 const LINK_DOWN = /^(Connexion perdue|Hors ligne)/;
 const POLL = { timeout: 30_000 };
-/** A server stopped and started again under three pages takes its time on a loaded machine. */
+/** Four pages on one server, and a server stopped and started again under three of them, take their time on a loaded machine. */
+const SETUP_MS = 240_000;
+const PAGE_TEST_MS = 120_000;
 const RESTART_TEST_MS = 180_000;
 
 let server: RealServer;
@@ -25,6 +27,13 @@ let gmPage: Page;
 let aldricPage: Page;
 let brunePage: Page;
 let watcherPage: Page;
+const contexts: BrowserContext[] = [];
+
+async function contextOf(user?: User): Promise<BrowserContext> {
+  const context = user ? await server.contextAs(user) : await newContext();
+  contexts.push(context);
+  return context;
+}
 
 const linkText = (page: Page) => page.locator('#netState > b').textContent();
 const feedText = (page: Page) => page.locator('#feed').textContent();
@@ -52,7 +61,7 @@ describe('the connection on the real server', () => {
       if (joined.error) throw new Error(joined.error.message);
     }
     await gm.client.from('campaigns').update({ watch_key: `k-${campaign}` }).eq('id', campaign);
-    gmPage = await openTablePage(await server.contextAs(gm), `${server.url}/?c=${campaign}`);
+    gmPage = await openTablePage(await contextOf(gm), `${server.url}/?c=${campaign}`);
     await gmPage.locator('#syncState', { hasText: 'Partie enregistrée' }).waitFor();
     await gmPage.evaluate(
       ([aldricId, bruneId]) => {
@@ -70,17 +79,17 @@ describe('the connection on the real server', () => {
     );
     await gmPage.locator('#syncState', { hasText: 'Partie enregistrée' }).waitFor({ timeout: 15_000 });
     [aldricPage, brunePage] = await Promise.all([
-      openTablePage(await server.contextAs(aldric), `${server.url}/?c=${campaign}`),
-      openTablePage(await server.contextAs(brune), `${server.url}/?c=${campaign}`),
+      openTablePage(await contextOf(aldric), `${server.url}/?c=${campaign}`),
+      openTablePage(await contextOf(brune), `${server.url}/?c=${campaign}`),
     ]);
-    const watcherContext = await newContext();
-    watcherPage = await openTablePage(watcherContext, `${server.url}/?voir=k-${campaign}`);
+    watcherPage = await openTablePage(await contextOf(), `${server.url}/?voir=k-${campaign}`);
     for (const page of [aldricPage, brunePage, watcherPage]) {
       await page.waitForFunction(() => (window as unknown as { __tbTest: Seam }).__tbTest.state.tokens.some((t) => t.id === 4));
     }
-  });
+  }, SETUP_MS);
 
   afterAll(async () => {
+    for (const context of contexts) await context.close();
     await server?.stop();
   });
 
@@ -92,7 +101,7 @@ describe('the connection on the real server', () => {
     }
     await gmPage.evaluate(() => document.querySelector<HTMLElement>('[data-tab="group"]')?.click());
     await expect.poll(() => gmPage.locator('.gtab').textContent(), POLL).toContain('Ogre');
-  });
+  }, PAGE_TEST_MS);
 
   it('shows a player’s row naming the game master’s NPC under the player’s own name', async () => {
     const forged = await brune.client.from('messages').insert({
@@ -106,7 +115,7 @@ describe('the connection on the real server', () => {
       const card = page.locator('#feed article', { hasText: 'Agenouillez-vous' });
       await expect.poll(() => card.locator('.nm').textContent(), POLL).toBe('Brune');
     }
-  });
+  }, PAGE_TEST_MS);
 
   it('tells every role the server is gone, keeps a chat line written meanwhile, and sends it once the server is back', async () => {
     const pages = [gmPage, aldricPage, watcherPage];
@@ -142,5 +151,5 @@ describe('the connection on the real server', () => {
     await gmPage.evaluate(() => (window as unknown as { __tbTest: Seam }).__tbTest.routines.broadcast('members', {}));
     await brunePage.locator('#lobbyScreen').waitFor({ state: 'visible', timeout: 30_000 });
     await expect.poll(() => brunePage.locator('#lobbyMsg').textContent(), POLL).toBe('Le maître du jeu t’a retiré de la campagne « Le Guet ».');
-  });
+  }, PAGE_TEST_MS);
 });
