@@ -272,3 +272,24 @@ describe('the Groupe tab drawn again', () => {
     expect(document.getElementById('side')!.innerHTML).toBe(fresh.innerHTML);
   });
 });
+
+describe('the Groupe tab of a player under the fog', () => {
+  it.each([
+    ['a player', false, 'u1'],
+    ['a spectator', true, 'spectateur'],
+  ] as const)('lists for %s only the tokens his board shows, and counts only those', (_case, spectator, userId) => {
+    session.role = 'player';
+    session.spectator = spectator;
+    session.currentUser = { id: userId, email: '', name: 'Léa' };
+    state.fog = true;
+    state.tokens = [
+      tok(1, { name: 'Mira', pj: true, owner: 'u1', vision: 9, x: -8 }),
+      tok(2, { name: 'Gobelin', x: -5 }),
+      tok(3, { name: 'Ogre', x: 8, hp: 7, max: 7 }),
+    ];
+    const html = groupTabHtml();
+    expect(html).toContain('Gobelin');
+    expect(html).not.toContain('Ogre');
+    expect(html).toContain('2 jetons');
+  });
+});

@@ -2,6 +2,7 @@
 import { state, ui } from '../core/state';
 import { session } from '../core/session';
 import { queryElement } from '../core/helpers';
+import { tokensSeenThroughFog } from '../vision/tokenSight';
 
 export const SIDE_TABS: readonly (readonly [key: string, label: string])[] = [
   ['fiche', 'Fiche'],
@@ -10,10 +11,13 @@ export const SIDE_TABS: readonly (readonly [key: string, label: string])[] = [
   ['journal', 'Journal'],
 ];
 
-/** Tokens of the board shown to this view: hidden ones are left out of the players' view. */
+/**
+ * Tokens of the board shown to this view: hidden ones are left out of the players' view, and a
+ * player or spectator lists only what his board shows through the fog.
+ */
 export function shownBoardTokens() {
   const playersView = session.role === 'player' || ui.playerView;
-  return playersView ? state.tokens.filter((t) => !t.hidden) : state.tokens;
+  return tokensSeenThroughFog(playersView ? state.tokens.filter((t) => !t.hidden) : state.tokens);
 }
 
 export function sideTabsHtml(): string {

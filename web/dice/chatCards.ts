@@ -95,7 +95,7 @@ function partHtml(p: RollPart): string {
 
 /** The attribute that names the line in the feed. */
 function timeAttr(m: ChatMessage): string {
-  return ` data-ct="${escapeHtml(m.t)}"`;
+  return ` data-ct="${escapeHtml(m.t)}"${m._q ? ' data-queued="1"' : ''}`;
 }
 
 export function rollHtml(m: ChatMessage): string {

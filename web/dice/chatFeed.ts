@@ -12,6 +12,7 @@ import { showToast } from '../core/toast';
 import { markFreshMessage } from '../core/layout';
 
 const CRIT_SOUND_DELAY_MS = 150;
+export const NOT_SENT_TEXT = 'Message non envoyé : ';
 export const STORAGE_FAILURE_LINE = 'Stockage du navigateur plein : la discussion n’est plus sauvegardée.';
 let lastPostTime = 0;
 let storageFailureShown = false;
@@ -53,7 +54,7 @@ export async function postChatMessage(message: ChatMessage): Promise<boolean> {
     }
     const error = await routines.sendChatRow(message);
     if (error === null) return true;
-    showSystemLine(`Message non envoyé : ${escapeHtml(error)}`);
+    showSystemLine(NOT_SENT_TEXT + escapeHtml(error));
     return false;
   }
   chat.push(message);

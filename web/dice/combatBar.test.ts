@@ -6,7 +6,7 @@ import { provideRoutine } from '../core/routines';
 import { changeTable, type TableChange } from '../core/table-changes';
 import { recordUndoStep, resetUndoHistory, undoStep } from '../core/undo';
 import { declareAllFallbacks } from '../fallbacks';
-import { renderCombatBar } from './combatBar';
+import { renderCombatBar, UNSEEN_TURN_TEXT } from './combatBar';
 import { install } from './install';
 
 function tok(id: number, extra: Partial<Token> = {}): Token {
@@ -61,17 +61,35 @@ describe('the combat bar', () => {
     expect(buttons().filter((b) => b.dataset.id).map((b) => b.style.getPropertyValue('--k'))).toEqual(['0', '1', '2']);
   });
 
-  it('hides a hidden combatant from players and leaves "Au tour de" empty during its turn', () => {
+  it('hides a hidden combatant from players and does not name who plays during its turn', () => {
     state.tokens = [tok(1, { hidden: true, name: 'Gobelin' }), tok(2, { owner: 'u2' })];
     state.order = [{ id: 1, v: 20 }, { id: 2, v: null }];
     state.turn = 0;
     state.round = 1;
     session.role = 'player';
     renderCombatBar();
-    expect(text('#turnLbl')).toBe('');
+    expect(text('#turnLbl')).toBe(UNSEEN_TURN_TEXT);
     expect(buttons().map((b) => b.dataset.id)).toEqual(['2']);
     // Not his token: he cannot roll for it.
     expect(buttons()[0].classList.contains('canroll')).toBe(false);
+  });
+
+  // A player's table as the game master's projection makes it: a creature he keeps hidden is
+  // left out of the order, and while it plays the turn points at nobody.
+  it.each([
+    ['before the first round', -1, 0, ['Initiative', '1 combattant doit lancer'], true, ['1', '2']],
+    ['during a hidden creature’s turn', -1, 2, ['Round 2', UNSEEN_TURN_TEXT], false, ['?', '1', '2']],
+    ['during a seen combatant’s turn', 1, 2, ['Round 2', 'Au tour de Mira'], false, ['2', 'R3', '1']],
+  ] as const)('on a player’s page %s', (_case, turn, round, labels, waiting, shown) => {
+    session.role = 'player';
+    state.tokens = [tok(1, { name: 'Garde' }), tok(2, { name: 'Mira', owner: 'u1' })];
+    state.order = [{ id: 1, v: 14 }, { id: 2, v: round ? 9 : null }];
+    state.turn = turn;
+    state.round = round;
+    renderCombatBar();
+    expect([text('#roundLbl'), text('#turnLbl')]).toEqual(labels);
+    expect(document.querySelector('#combat')!.classList.contains('waiting')).toBe(waiting);
+    expect(buttons().map((b) => b.dataset.id ?? b.textContent)).toEqual(shown);
   });
 
   it('shows the turn note to the player whose token plays, once per turn', () => {

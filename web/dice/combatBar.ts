@@ -20,6 +20,20 @@ let noteTimer: ReturnType<typeof setTimeout> | undefined;
 
 const isPlayer = () => session.role === 'player';
 const hiddenHere = (t: ReadonlyToken) => t.hidden === true && (isPlayer() || ui.playerView);
+export const UNSEEN_TURN_TEXT = 'Au tour d’un combattant inconnu';
+
+/** Rolling initiative: no round has begun. */
+function waitingForInitiative(): boolean {
+  return state.turn < 0 && !(state.round > 0);
+}
+
+/**
+ * The round runs but the order this page holds has no current combatant: a player's table
+ * leaves out the creature the game master keeps hidden, turn and all.
+ */
+function unseenTurn(): boolean {
+  return state.turn < 0 && state.round > 0;
+}
 
 function initial(token: ReadonlyToken): string {
   return safeImageUrl(token.img) ? '' : escapeHtml((token.name || '?').charAt(0).toUpperCase());
@@ -38,11 +52,13 @@ export function orderButtonHtml(token: ReadonlyToken, v: number | null, current:
   );
 }
 
+const UNSEEN_BUTTON_HTML = `<span class="ord cur unk" title="${UNSEEN_TURN_TEXT}"><span class="oav">?</span></span>`;
+
 export function initListHtml(): string {
   const order = state.order;
   const waiting = state.turn < 0;
   const start = waiting ? 0 : Math.min(Math.max(0, state.turn), order.length - 1);
-  const parts: string[] = [];
+  const parts: string[] = unseenTurn() ? [UNSEEN_BUTTON_HTML] : [];
   let shown = 0;
   for (let k = 0; k < order.length; k++) {
     const at = (start + k) % order.length;
@@ -90,9 +106,9 @@ export function renderCombatBar(): void {
   // A combat begun later announces its first combatant again, even the one that ended the last.
   if (!on || state.turn < 0) lastAnnouncedId = null;
   if (!on) return;
-  const waiting = state.turn < 0;
+  const waiting = waitingForInitiative();
   bar.classList.toggle('waiting', waiting);
-  const current = waiting ? undefined : state.tokens.find((t) => t.id === state.order[state.turn]?.id);
+  const current = state.turn < 0 ? undefined : state.tokens.find((t) => t.id === state.order[state.turn]?.id);
   const roundLbl = queryElement('#roundLbl');
   if (roundLbl) roundLbl.textContent = waiting ? 'Initiative' : `Round ${state.round}`;
   const turnLbl = queryElement('#turnLbl');
@@ -101,13 +117,13 @@ export function renderCombatBar(): void {
       ? waitingLabel(state.order.filter((e) => e.v === null).length)
       : current && !hiddenHere(current)
         ? `Au tour de ${current.name}`
-        : '';
+        : UNSEEN_TURN_TEXT;
   }
   const next = queryElement('#nextTurn');
   if (next) next.textContent = waiting ? 'Commencer' : 'Tour suivant ›';
   const list = queryElement('#initList');
   if (list) list.innerHTML = initListHtml();
-  if (waiting) return;
+  if (state.turn < 0) return;
   const currentId = state.order[state.turn]?.id ?? null;
   if (currentId !== lastAnnouncedId) {
     lastAnnouncedId = currentId;

@@ -18,6 +18,10 @@ export interface RealServer {
   newCampaign(gm: User, name?: string): Promise<string>;
   /** A browser context whose pages of this server open signed in as the user. */
   contextAs(user: User): Promise<BrowserContext>;
+  /** Stops the server process, keeping its port and data for `up`. */
+  down(): Promise<void>;
+  /** Starts the server again on the same port and data. */
+  up(): Promise<void>;
   stop(): Promise<void>;
 }
 
@@ -40,7 +44,8 @@ async function signedInContext(user: User): Promise<BrowserContext> {
 export async function startRealServer(): Promise<RealServer> {
   const folder = mkdtempSync(join(tmpdir(), 'tb-e2e-'));
   const dataDir = join(folder, 'data');
-  const server = await startServer(await freePort(), dataDir, resolve('dist'));
+  const port = await freePort();
+  let server = await startServer(port, dataDir, resolve('dist'));
   return {
     url: server.url,
     dataDir,
@@ -51,6 +56,10 @@ export async function startRealServer(): Promise<RealServer> {
       return (data as { id: string }).id;
     },
     contextAs: signedInContext,
+    down: () => stopServer(server),
+    async up() {
+      server = await startServer(port, dataDir, resolve('dist'));
+    },
     async stop() {
       await stopServer(server);
       rmSync(folder, { recursive: true, force: true });

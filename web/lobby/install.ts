@@ -21,6 +21,7 @@ const FORWARDED_ROUTINES = [
   'openSettings',
   'saveCharacterToLibrary',
   'saveSelectedMapToLibrary',
+  'leaveTable',
 ] as const satisfies readonly ScreenRoutineName[];
 
 // The wizard and the settings draw the rules' editor through routines that answer at once.

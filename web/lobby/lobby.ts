@@ -15,6 +15,9 @@ export const LOBBY_ROUTES = ['campagnes', 'nouvelle', 'rejoindre'];
 const FULL_LIST_COLUMNS = 'role,campaigns(id,name,updated_at,theme:state->theme,stheme:state->setup->theme)';
 const PLAIN_LIST_COLUMNS = 'role,campaigns(id,name,updated_at)';
 
+/** Session-storage key of the notice a table leaves for the lobby it reloads into. */
+const LEAVE_NOTICE_KEY = 'tb-leave-notice';
+
 export const lobbyState: { pendingDeletion: { id: string; name: string } | null } = { pendingDeletion: null };
 
 function tableShown(): boolean {
@@ -75,7 +78,8 @@ export async function lobby(message?: string, isError = false, tab?: string): Pr
   }
   const greet = queryElement('#greet');
   if (greet) greet.textContent = greetingFor(new Date().getHours());
-  setMsg('#lobbyMsg', message ?? '', isError);
+  const notice = takeLeaveNotice();
+  setMsg('#lobbyMsg', message ?? notice ?? '', isError || notice !== undefined);
   const user = session.currentUser;
   const list = queryElement('#campList');
   if (!user || !list) return;
@@ -136,6 +140,25 @@ async function deleteCampaign(): Promise<void> {
     await lobby('Suppression impossible : ' + errorMessage(result?.error ?? 'pas de connexion au serveur'), true, 'campagnes');
   } else {
     await lobby(`La campagne « ${pending.name} » est supprimée.`, false, 'campagnes');
+  }
+}
+
+export function leaveTable(notice: string): void {
+  try {
+    sessionStorage.setItem(LEAVE_NOTICE_KEY, notice);
+  } catch {
+    // A refused storage only loses the notice; the user still reaches his campaigns.
+  }
+  navigateHome('#campagnes');
+}
+
+function takeLeaveNotice(): string | undefined {
+  try {
+    const notice = sessionStorage.getItem(LEAVE_NOTICE_KEY);
+    sessionStorage.removeItem(LEAVE_NOTICE_KEY);
+    return notice ?? undefined;
+  } catch {
+    return undefined;
   }
 }
 

@@ -8,6 +8,8 @@ export interface LobbyRoutines {
   joinByInvite(codeOrLink: string): void | Promise<void>;
   /** Saves the map selected in the cartographer's workshop, with what lies on it, to the library. */
   saveSelectedMapToLibrary(): void | Promise<void>;
+  /** Leaves the table for the user's campaigns, where the notice is shown. */
+  leaveTable(notice: string): void | Promise<void>;
 }
 
 declare module '../core/routines' {
@@ -19,4 +21,5 @@ export const LOBBY_FALLBACKS: LobbyRoutines = {
   renderAccount: NOOP,
   joinByInvite: NOOP,
   saveSelectedMapToLibrary: NOOP,
+  leaveTable: NOOP,
 };

@@ -8,7 +8,7 @@ import { bindAuthForm, loadOAuthProviders, openAuthModal, showSignIn } from './a
 import { bindJoining, joinByInvite } from './joining';
 import { bindLanding, landing } from './landing';
 import { bindLibrary, saveCharacterToLibrary, saveSelectedMapToLibrary } from './library-panel';
-import { bindLobby, routeLobby } from './lobby';
+import { bindLobby, leaveTable, routeLobby } from './lobby';
 import { bindSettings, closeSettings, followTableChange, settings, settingsState } from './settings';
 import { bindWizard, wizardState } from './wizard';
 import { opening } from './opening';
@@ -27,6 +27,7 @@ export const SCREEN_ROUTINES = {
   openSettings: settings,
   saveCharacterToLibrary,
   saveSelectedMapToLibrary,
+  leaveTable,
 } satisfies Partial<Routines>;
 
 export type ScreenRoutineName = keyof typeof SCREEN_ROUTINES;

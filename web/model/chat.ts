@@ -85,4 +85,6 @@ export interface ChatMessage {
   _id?: number;
   /** Author's user id of a received message. */
   _a?: string;
+  /** Written while the server could not be reached: shown, waiting to be sent; never written into a row. */
+  _q?: boolean;
 }

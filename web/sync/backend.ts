@@ -3,6 +3,7 @@
 import type { SupabaseClient } from '@supabase/supabase-js';
 import { backendUrl, PUBLISHABLE_KEY } from '../core/config';
 import { testSeam } from '../core/test-seam';
+import { reconnectDelay } from './link';
 
 /** Local-storage key: "0" keeps the sign-in session for the browser session only. */
 export const REMEMBER_KEY = 'tb-remember';
@@ -59,6 +60,7 @@ export async function createBackendClient(): Promise<SupabaseClient | null> {
   const { createClient } = await import('@supabase/supabase-js');
   backendClient = createClient(url, PUBLISHABLE_KEY, {
     auth: { persistSession: true, autoRefreshToken: true, storage: sessionStore },
+    realtime: { reconnectAfterMs: reconnectDelay },
   });
   return backendClient;
 }

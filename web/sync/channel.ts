@@ -7,6 +7,7 @@ import { backendClient } from './backend';
 import { CHANNEL_EVENTS, receiveEvent } from './channelEvents';
 import { receiveMessageRow, type MessageRow } from './chatRows';
 import { republishState } from './gmSaves';
+import { followChannelStatus, onLinkLost, renderLink } from './link';
 import { loadMembers, renderPresence } from './members';
 
 export const CHANNEL_PREFIX = 'camp:';
@@ -38,6 +39,13 @@ function onPresenceSync(chan: RealtimeChannel): void {
   if (present.some((id) => !NET.members.some((member) => member.user_id === id))) void loadMembers();
   else renderPresence();
   if (grew) republishState();
+}
+
+/** With the channel down nobody is known to be present: no dot stays green on a dead connection. */
+function forgetPresence(): void {
+  presenceCount = 0;
+  NET.online = new Set();
+  renderPresence();
 }
 
 function onSubscribed(chan: RealtimeChannel): void {
@@ -74,9 +82,14 @@ export function joinCampaignChannel(): void {
     receiveMessageRow(change.new as MessageRow);
   });
   chan.on('presence', { event: 'sync' }, () => onPresenceSync(chan));
+  onLinkLost(forgetPresence);
   chan.subscribe((status) => {
+    followChannelStatus(status);
     if (status === 'SUBSCRIBED') onSubscribed(chan);
+    // The server closes the channel of a member the game master removed: the members list tells.
+    else if (status === 'CLOSED') void loadMembers();
   });
   NET.chan = chan;
+  renderLink();
   flushOnLeave();
 }

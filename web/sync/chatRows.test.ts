@@ -2,6 +2,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { provideRoutine } from '../core/routines';
 import { NET, session } from '../core/session';
 import { chat } from '../dice/feedState';
+import { renderFeed } from '../dice/chatFeed';
 import { clearOnlineChat, deleteChatRow, messageOfRow, ONLINE_CHAT_LIMIT, receiveMessageRow } from './chatRows';
 
 /** The fake backend's answer to a delete. */
@@ -12,6 +13,7 @@ vi.mock('./backend', () => {
   return { backendClient: { from: () => query } };
 });
 import { renderPresence } from './members';
+import { linkJoined, linkLost } from './link';
 
 const row = (id: number, data: Record<string, unknown> = { type: 'msg', text: `ligne ${id}`, t: 1000 + id }, author = 'u-p') => ({
   id,
@@ -39,27 +41,42 @@ describe('a chat row', () => {
     expect(messageOfRow(input)).toEqual(expected);
   });
 
-  describe('speaking as the game master', () => {
+  describe('speaking as the game master or a character', () => {
+    const TOKENS = [
+      { id: 4, name: 'Aldric', owner: 'u-p' },
+      { id: 5, name: 'Brune', owner: 'u-other', co: ['u-p'] },
+      { id: 9, name: 'Roi Liche', owner: '' },
+      { id: 10, name: 'Garde', owner: 'u-other' },
+    ];
     beforeEach(() => {
       session.currentCampaign = { id: 'c1', name: 'La Crypte', gm: 'u-gm' };
       NET.members = [
         { user_id: 'u-gm', role: 'gm', name: 'Maud' },
         { user_id: 'u-p', role: 'player', name: 'Sélène' },
       ];
+      provideRoutine('findTokenAnywhere', (id) => TOKENS.find((token) => token.id === id) as never);
     });
     afterEach(() => {
       session.currentCampaign = null;
       NET.members = [];
     });
 
-    const aldric = { sid: 4, name: 'Aldric', color: '#2f5aa8' };
+    const own = { sid: 4, name: 'Aldric', color: '#2f5aa8' };
+    const selene = { sid: null, name: 'Sélène', color: '#6a9be0' };
     it.each([
       ['the game master', 'u-gm', undefined, undefined],
-      ['a player without a speaker', 'u-p', undefined, { sid: null, name: 'Sélène', color: '#6a9be0' }],
-      ['a player naming none', 'u-p', null, { sid: null, name: 'Sélène', color: '#6a9be0' }],
+      ['the game master as his NPC', 'u-gm', { sid: 9, name: 'Roi Liche', color: '#000000' }, { sid: 9, name: 'Roi Liche', color: '#000000' }],
+      ['a player without a speaker', 'u-p', undefined, selene],
+      ['a player naming none', 'u-p', null, selene],
       ['someone no longer a member', 'u-gone', undefined, { sid: null, name: 'Joueur', color: '#6a9be0' }],
-      ['a player speaking as his character', 'u-p', aldric, aldric],
-    ])('is kept for the game master alone: %s', (_case, author, sp, shown) => {
+      ['a player speaking as his character', 'u-p', own, own],
+      ['a player speaking as a character he co-owns', 'u-p', { sid: 5, name: 'Brune', color: '#2f5aa8' }, { sid: 5, name: 'Brune', color: '#2f5aa8' }],
+      ['a player giving his character another name', 'u-p', { ...own, name: 'Roi Liche' }, own],
+      ['a player as the game master’s NPC', 'u-p', { sid: 9, name: 'Roi Liche', color: '#000000' }, selene],
+      ['a player as another player’s character', 'u-p', { sid: 10, name: 'Garde', color: '#2f5aa8' }, selene],
+      ['a player as a character not on the table', 'u-p', { sid: 77, name: 'Roi Liche', color: '#000000' }, selene],
+      ['a player calling himself the game master', 'u-p', { sid: null, name: 'Maître du jeu', color: '#6a9be0' }, selene],
+    ])('shows under its author unless the speaker is his to use: %s', (_case, author, sp, shown) => {
       const line = messageOfRow(row(7, { type: 'msg', text: 'Silence !', t: 7, ...(sp !== undefined ? { sp } : {}) }, author));
       expect(line?.sp ?? undefined).toEqual(shown);
     });
@@ -80,6 +97,15 @@ describe('a chat row', () => {
     receiveMessageRow(row(1));
     expect(chat.map((line) => line._id)).toEqual([1]);
     expect(document.querySelectorAll('#feed > *')).toHaveLength(1);
+  });
+
+  it('written here before the server could be reached takes the place of the line shown meanwhile', () => {
+    provideRoutine('renderFeed', renderFeed);
+    chat.push({ type: 'msg', text: 'Tenez bon', t: 42, _a: 'u-me', _q: true });
+    renderFeed();
+    receiveMessageRow(row(5, { type: 'msg', text: 'Tenez bon', t: 42 }, 'u-me'));
+    expect(chat.map((line) => [line._id, line._q])).toEqual([[5, undefined]]);
+    expect([...document.querySelectorAll<HTMLElement>('#feed > *')].map((el) => el.dataset.queued ?? 'envoyée')).toEqual(['envoyée']);
   });
 
   it('beyond the limit drops the oldest from memory', () => {
@@ -108,13 +134,16 @@ describe('presence', () => {
   });
 
   it.each([
-    ['a player while the game master is away', 'player', false, [], true],
-    ['a player while the game master is here', 'player', false, ['u-gm'], false],
-    ['the game master', 'gm', false, [], false],
-    ['a spectator', 'player', true, [], false],
-  ] as const)('shows the absence banner to %s: %s', (_case, role, spectator, online, shown) => {
+    ['a player while the game master is away', 'player', false, [], true, true],
+    ['a player while the game master is here', 'player', false, ['u-gm'], true, false],
+    ['a player whose own link is down', 'player', false, [], false, false],
+    ['the game master', 'gm', false, [], true, false],
+    ['a spectator', 'player', true, [], true, false],
+  ] as const)('shows the absence banner to %s: %s', (_case, role, spectator, online, up, shown) => {
     session.role = role;
     session.spectator = spectator;
+    if (up) linkJoined();
+    else linkLost();
     NET.online = new Set(online);
     renderPresence();
     expect(document.getElementById('gmAway')!.hidden).toBe(!shown);

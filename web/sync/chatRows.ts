@@ -1,6 +1,6 @@
 // The online chat: each line is a row of the campaign's messages, shown (to its author too) when
 // the insert feed brings it back.
-import { escapeHtml } from '../core/helpers';
+import { escapeHtml, ownsToken, type ReadonlyToken } from '../core/helpers';
 import { routines } from '../core/routines';
 import { reducedMotion } from '../core/state';
 import { NET, session } from '../core/session';
@@ -15,6 +15,7 @@ import { clearChatLog } from './channelEvents';
 import { DEFAULT_MEMBER_NAME } from './members';
 
 const RECENT_MESSAGES = 150;
+const NO_SERVER_TEXT = 'pas de connexion au serveur';
 /** Lines kept in memory online; the oldest go first. */
 export const ONLINE_CHAT_LIMIT = 200;
 const GROUP_ROLL_DICE_SOUND = 3;
@@ -31,6 +32,12 @@ function errorText(error: unknown): string {
   return typeof message === 'string' ? message : String(error);
 }
 
+/** The character a line speaks as, when its author owns or co-owns it. */
+function ownCharacter(sp: ChatMessage['sp'], author: string): ReadonlyToken | undefined {
+  const token = typeof sp?.sid === 'number' ? routines.findTokenAnywhere(sp.sid) : undefined;
+  return ownsToken(token, author) ? token : undefined;
+}
+
 /**
  * A row as the feed shows it. Its data was written by any member, so it is read like a stored
  * line (each field checked); the posting time falls back to the row's insertion time.
@@ -45,10 +52,12 @@ export function messageOfRow(row: MessageRow): ChatMessage | null {
   line._id = row.id;
   if (typeof row.author === 'string') {
     line._a = row.author;
-    // A line without a speaker shows as the game master's: anyone else's (a character since
-    // removed, a row written by hand) shows under its author's name instead.
+    // A line without a speaker shows as the game master's, and one naming a character wears its
+    // portrait: anyone else's shows under its author's own name unless the character is his.
     const gm = session.currentCampaign?.gm;
-    if (!line.sp && gm && row.author !== gm) {
+    const character = gm && row.author !== gm ? ownCharacter(line.sp, row.author) : undefined;
+    if (character && line.sp) line.sp.name = character.name;
+    else if (gm && row.author !== gm) {
       const name = NET.members.find((m) => m.user_id === row.author)?.name ?? DEFAULT_MEMBER_NAME;
       line.sp = { sid: null, name, color: DEFAULT_SPEAKER_COLOR };
     }
@@ -75,17 +84,42 @@ export async function loadRecentMessages(): Promise<ChatMessage[]> {
     .filter((line): line is ChatMessage => line !== null);
 }
 
-/** The server's error message, or null once the row is stored. */
-export async function insertMessageRow(message: ChatMessage): Promise<string | null> {
+/** What became of an insert: the server's refusal, or whether the server could not be reached at all. */
+export interface InsertResult {
+  error: string | null;
+  unreachable: boolean;
+}
+
+export async function insertMessageRow(message: ChatMessage): Promise<InsertResult> {
   const campaignId = session.currentCampaign?.id;
   const author = session.currentUser?.id;
-  if (!backendClient || !campaignId || !author) return 'pas de connexion au serveur';
+  if (!backendClient || !campaignId || !author) return { error: NO_SERVER_TEXT, unreachable: false };
   const data: ChatMessage = { ...message };
   delete data._id;
   delete data._a;
+  delete data._q;
   const to = Array.isArray(message.to) && message.to.length ? message.to : null;
-  const { error } = await backendClient.from('messages').insert({ campaign: campaignId, author, data, to_users: to });
-  return error ? errorText(error) : null;
+  const { error, status } = await backendClient.from('messages').insert({ campaign: campaignId, author, data, to_users: to });
+  // The client answers status 0 when the request never got an answer (no network, server down).
+  return { error: error ? errorText(error) : null, unreachable: !!error && status === 0 };
+}
+
+/**
+ * Adds a row's line to the feed; false when it was there already. A line this page wrote before
+ * it could reach the server is shown from then on, and its row takes its place.
+ */
+function takeLine(line: ChatMessage): boolean {
+  if (chat.some((entry) => entry._id === line._id)) return false;
+  const local = chat.findIndex((entry) => entry._id === undefined && entry._a !== undefined && entry._a === line._a && entry.t === line.t);
+  if (local >= 0) {
+    chat[local] = line;
+    routines.renderFeed();
+    return false;
+  }
+  chat.push(line);
+  if (chat.length > ONLINE_CHAT_LIMIT) chat.splice(0, chat.length - ONLINE_CHAT_LIMIT);
+  appendToFeed(line);
+  return true;
 }
 
 export function receiveMessageRow(row: MessageRow): void {
@@ -99,13 +133,16 @@ export function receiveMessageRow(row: MessageRow): void {
     );
   }
   if (fromOther && line.type === 'groll') routines.playDiceSound(GROUP_ROLL_DICE_SOUND);
-  chat.push(line);
-  if (chat.length > ONLINE_CHAT_LIMIT) chat.splice(0, chat.length - ONLINE_CHAT_LIMIT);
-  appendToFeed(line);
+  takeLine(line);
+}
+
+/** The rows written while the channel was down, which its feed never brought. */
+export async function catchUpMessages(): Promise<void> {
+  for (const line of await loadRecentMessages()) takeLine(line);
 }
 
 export async function deleteChatRow(rowId: number): Promise<{ error: string | null; deleted: number }> {
-  if (!backendClient) return { error: 'pas de connexion au serveur', deleted: 0 };
+  if (!backendClient) return { error: NO_SERVER_TEXT, deleted: 0 };
   const { data, error } = await backendClient.from('messages').delete().eq('id', rowId).select('id');
   if (error) return { error: errorText(error), deleted: 0 };
   return { error: null, deleted: Array.isArray(data) ? data.length : 0 };

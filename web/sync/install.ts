@@ -19,7 +19,9 @@ import { applyRemoteState, followPartyScene, refetchPublicState } from './remote
 import { findTokenAnywhere } from './tokenLists';
 import { installOnlineImageStore, publicAssetUrl, publishImage } from './assetStore';
 import { broadcast, joinCampaignChannel } from './channel';
-import { clearOnlineChat, deleteChatRow, insertMessageRow, loadRecentMessages } from './chatRows';
+import { clearOnlineChat, deleteChatRow, loadRecentMessages } from './chatRows';
+import { installChatQueue, sendChatRow } from './chatQueue';
+import { watchBrowserNetwork } from './link';
 import { chatMembers, isMemberPresent, loadMembers } from './members';
 import { startSpectator } from './spectator';
 import { bindSpectatorLink, renderSpectatorLink } from './spectatorLink';
@@ -60,7 +62,7 @@ export function install(): void {
   provideRoutine('chatMembers', chatMembers);
   provideRoutine('isMemberPresent', isMemberPresent);
   provideRoutine('loadRecentMessages', loadRecentMessages);
-  provideRoutine('sendChatRow', insertMessageRow);
+  provideRoutine('sendChatRow', sendChatRow);
   provideRoutine('deleteChatRow', deleteChatRow);
   provideRoutine('clearOnlineChat', clearOnlineChat);
   provideRoutine('startSpectator', startSpectator);
@@ -69,6 +71,8 @@ export function install(): void {
   provideRoutine('publishImage', publishImage);
   provideRoutine('pendingProjectionJson', pendingProjectionJson);
   installOnlineImageStore();
+  installChatQueue();
+  watchBrowserNetwork();
   bindSpectatorLink();
   bindBackupsPanel();
   void loadLocalVersionKeys();

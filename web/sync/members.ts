@@ -4,6 +4,8 @@ import { escapeHtml, queryElement } from '../core/helpers';
 import { NET, session, type Member } from '../core/session';
 import { renderWhisperTargets } from '../dice/speakers';
 import { backendClient } from './backend';
+import { leaveRemovedCampaign, wasRemoved } from './exclusion';
+import { linkUp } from './link';
 
 /** What a member whose profile has no name is called. */
 export const DEFAULT_MEMBER_NAME = 'Joueur';
@@ -29,6 +31,10 @@ export async function loadMembers(): Promise<void> {
     const { data, error } = await backendClient.from('members').select('user_id,role,profiles(name)').eq('campaign', campaignId);
     if (error) console.error(error);
     else members = ((data ?? []) as MemberRow[]).map(memberOf).filter((member): member is Member => member !== null);
+    if (!error && wasRemoved(members)) {
+      leaveRemovedCampaign();
+      return;
+    }
   }
   NET.members = members;
   renderPresence();
@@ -48,7 +54,8 @@ export function renderPresence(): void {
   const banner = queryElement('#gmAway');
   if (banner) {
     const gm = NET.members.find((m) => m.role === 'gm');
-    const away = session.role === 'player' && !session.spectator && !!gm && !NET.online.has(gm.user_id);
+    // With the link down, the connection line says why nobody shows as present.
+    const away = session.role === 'player' && !session.spectator && !!gm && linkUp() && !NET.online.has(gm.user_id);
     banner.textContent = away ? GM_AWAY_TEXT : '';
     banner.hidden = !away;
   }

@@ -12,6 +12,7 @@ import { backendClient } from './backend';
 import { CHANNEL_PREFIX, type BroadcastMessage } from './channel';
 import { acceptedPayload, CHANNEL_EVENTS } from './channelEvents';
 import { messageOfRow, type MessageRow } from './chatRows';
+import { followChannelStatus, onLinkBack, renderLink } from './link';
 import { holdsTable, loadTableState } from './table-load';
 
 export const INVALID_LINK_TEXT = 'Ce lien spectateur n’est plus valide. Demande un nouveau lien au maître du jeu.';
@@ -79,8 +80,11 @@ async function pollMessages(): Promise<void> {
 function joinAsSpectator(campaignId: string, key: string): void {
   const chan = backendClient!.channel(CHANNEL_PREFIX + campaignId, { config: { broadcast: { self: false, watch_key: key } as never } });
   for (const event of SPECTATOR_EVENTS) chan.on('broadcast', { event }, (message) => receiveAsSpectator(message as BroadcastMessage));
-  chan.subscribe();
+  // What the game master changed while the link was down came by no event.
+  onLinkBack(() => void refetchWatchedState());
+  chan.subscribe(followChannelStatus);
   NET.chan = chan satisfies RealtimeChannel;
+  renderLink();
 }
 
 export async function startSpectator(key: string): Promise<void> {
