@@ -5,7 +5,9 @@
 alter table public.campaigns add column if not exists watch_key text;
 create unique index if not exists campaigns_watch_key_key on public.campaigns (watch_key);
 
-create or replace function public.spectate(k text)
+-- Script 11 adds a column to the answer: a second run of this script puts the old one back.
+drop function if exists public.spectate(text);
+create function public.spectate(k text)
 returns table (id uuid, name text, state jsonb)
 language sql stable security definer set search_path = '' as $$
   select c.id, c.name, c.state from public.campaigns c

@@ -143,7 +143,7 @@ describe('procedures', () => {
     await t.gm.client.from('campaigns').update({ watch_key: key }).eq('id', t.campaign);
     expect((await t.anon.rpc('spectate', { k: '' })).data).toEqual([]);
     const rows = (await t.anon.rpc('spectate', { k: key })).data;
-    expect(rows).toEqual([{ id: t.campaign, name: 'Essai', state: { theme: 'nuit' } }]);
+    expect(rows).toEqual([{ id: t.campaign, name: 'Essai', state: { theme: 'nuit' }, gm: t.gm.id }]);
     const lines = (await t.anon.rpc('spectate_messages', { k: key })).data as Array<Record<string, unknown>>;
     expect(lines.length).toBeGreaterThan(0);
     expect(lines.every((l) => !('author' in l) && (l.data as { text: string }).text !== 'psst')).toBe(true);

@@ -13,6 +13,7 @@ import { markFreshMessage } from '../core/layout';
 
 const CRIT_SOUND_DELAY_MS = 150;
 export const NOT_SENT_TEXT = 'Message non envoyé : ';
+export const CHAT_CLEARED_LINE = 'La discussion a été effacée.';
 export const STORAGE_FAILURE_LINE = 'Stockage du navigateur plein : la discussion n’est plus sauvegardée.';
 let lastPostTime = 0;
 let storageFailureShown = false;
@@ -155,15 +156,14 @@ export function loadLocalChat(): number {
   return chat.length;
 }
 
-export function clearChat(): void {
-  if (isOnline()) {
-    routines.clearOnlineChat();
-    return;
-  }
+/** Empties the chat, online for the whole table: null once done, else why it was not. */
+export async function clearChat(): Promise<string | null> {
+  if (isOnline()) return routines.clearOnlineChat();
   chat.length = 0;
   saveLocalChat();
   routines.renderFeed();
-  showSystemLine('La discussion a été effacée.');
+  showSystemLine(CHAT_CLEARED_LINE);
+  return null;
 }
 
 export function currentSpeaker() {

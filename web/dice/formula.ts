@@ -11,6 +11,8 @@ interface DiceTerm {
   kind: 'dice';
   negative: boolean;
   count: number;
+  /** The count written, above `count` when it was cut to what one roll throws. */
+  asked: number;
   faces: number;
   keep: { high: boolean; n: number; written: string } | null;
 }
@@ -44,7 +46,7 @@ function parseTerms(text: string): Term[] | null {
       const faces = Number(dice[2]);
       if (count === 0 || faces === 0 || faces > MAX_FACES) return null;
       const keep = dice[3] ? { high: dice[3] === 'kh', n: Number(dice[4]), written: dice[3] + dice[4] } : null;
-      terms.push({ kind: 'dice', negative, count: Math.min(count, MAX_DICE_PER_TERM), faces, keep });
+      terms.push({ kind: 'dice', negative, count: Math.min(count, MAX_DICE_PER_TERM), asked: count, faces, keep });
       pos += dice[0].length;
       continue;
     }
@@ -77,7 +79,12 @@ export function rollFormula(formula: string): DiceRollResult | null {
   let nat: number | null = null;
   const dice: RolledDie[] = [];
   const pieces: string[] = [];
+  let capped = false;
+  const rolled: string[] = [];
   for (const term of terms) {
+    const written = term.kind === 'const' ? term.written : `${term.count}d${term.faces}${term.keep?.written ?? ''}`;
+    rolled.push(`${term.negative ? '-' : rolled.length ? '+' : ''}${written}`);
+    if (term.kind === 'dice' && term.asked > term.count) capped = true;
     const sign = term.negative ? -1 : 1;
     if (term.kind === 'const') {
       total += sign * term.value;
@@ -94,6 +101,8 @@ export function rollFormula(formula: string): DiceRollResult | null {
     const shown = values.map((v, i) => (kept[i] ? String(v) : `(${v})`)).join(', ');
     pieces.push(`${prefix}${term.count}d${term.faces}${term.keep?.written ?? ''} [${shown}]`);
   }
-  return { total, detail: pieces.join(' '), nat, dice };
+  const result: DiceRollResult = { total, detail: pieces.join(' '), nat, dice };
+  if (capped) result.capped = rolled.join('');
+  return result;
 }
 

@@ -1,6 +1,6 @@
 // The game master's group roll popup: choosing the test and who rolls, then rolling for every
 // matching token at once and posting one ranked card.
-import { escapeHtml, queryElement } from '../core/helpers';
+import { escapeHtml, queryElement, type ReadonlyToken } from '../core/helpers';
 import { routines } from '../core/routines';
 import { session } from '../core/session';
 import { state } from '../core/state';
@@ -45,6 +45,52 @@ function chosenWho(): string {
   return queryElement<HTMLInputElement>('#grWho input[name="grWho"]:checked')?.value ?? 'pj';
 }
 
+export interface GroupRoll {
+  /** The request's kind and argument, as in the popup's list ("init" and ""). */
+  kind: string;
+  arg: string;
+  title: string;
+  tokens: readonly ReadonlyToken[];
+  /** Online, the card goes to the game master alone. */
+  secret: boolean;
+  /** Runs once the card is posted and, for initiative, every value submitted. */
+  then?: () => void;
+}
+
+/**
+ * Rolls the test for every token that has a formula for it, throws the dice and posts one ranked
+ * card; initiative results go to the combat order. False when no token could roll it.
+ */
+export function rollGroup(roll: GroupRoll): boolean {
+  const rows: GroupRollRow[] = [];
+  const dice: RolledDie[] = [];
+  for (const token of roll.tokens) {
+    const spec = groupRollFormula(token, roll.kind, roll.arg);
+    const r = spec && rollFormula(spec.f);
+    if (!spec || !r) continue;
+    rows.push(groupRollRow(token, spec, r));
+    dice.push(...r.dice);
+  }
+  if (!rows.length) return false;
+  orderGroupRows(rows);
+  const message: ChatMessage = { type: 'groll', ...recipientsAtRoll(), title: roll.title, rows, sp: null };
+  if (roll.secret && isOnline() && session.currentUser) {
+    message.to = [session.currentUser.id];
+    message.toNames = [];
+  }
+  animateDiceRoll(dice.slice(0, ANIMATED_DICE), () => {
+    void postChatMessage(message);
+    if (roll.kind === 'init') {
+      for (const row of rows) {
+        const token = state.tokens.find((t) => t.id === row.sid);
+        if (token) routines.submitInitiative(token, row.total);
+      }
+    }
+    roll.then?.();
+  });
+  return true;
+}
+
 export function rollForGroup(): void {
   if (session.role === 'player') return;
   const select = queryElement<HTMLSelectElement>('#grKind');
@@ -58,31 +104,9 @@ export function rollForGroup(): void {
     showToast('Personne ne correspond sur la carte');
     return;
   }
-  const rows: GroupRollRow[] = [];
-  const dice: RolledDie[] = [];
-  for (const token of participants) {
-    const spec = groupRollFormula(token, kind, arg);
-    const r = spec && rollFormula(spec.f);
-    if (!spec || !r) continue;
-    rows.push(groupRollRow(token, spec, r));
-    dice.push(...r.dice);
-  }
-  orderGroupRows(rows);
-  const message: ChatMessage = { type: 'groll', ...recipientsAtRoll(), title, rows, sp: null };
-  const secret = !!queryElement<HTMLInputElement>('#grSecret')?.checked && isOnline();
-  if (secret && session.currentUser) {
-    message.to = [session.currentUser.id];
-    message.toNames = [];
-  }
+  const secret = !!queryElement<HTMLInputElement>('#grSecret')?.checked;
   setGroupPopup(false);
-  animateDiceRoll(dice.slice(0, ANIMATED_DICE), () => {
-    void postChatMessage(message);
-    if (kind !== 'init') return;
-    for (const row of rows) {
-      const token = state.tokens.find((t) => t.id === row.sid);
-      if (token) routines.submitInitiative(token, row.total);
-    }
-  });
+  if (!rollGroup({ kind, arg, title, tokens: participants, secret })) showToast('Aucun de ces jetons ne peut faire ce jet');
 }
 
 export function bindGroupRoll(): void {

@@ -1,4 +1,5 @@
 import { beforeEach, describe, expect, it } from 'vitest';
+import { queueDice } from './testDice';
 import type { Token } from '../model/token';
 import type { InitiativeEntry } from '../model/initiative';
 import { initialTableState, mergeIntoTable, writableTable as state, ui } from '../core/state';
@@ -9,6 +10,8 @@ import { newDndSheet } from '../common/sampleSheets';
 import { sortOrder, stepTurn, waitingLabel } from './initiativeOrder';
 import { beginFirstRound, nextTurn, setInitiative, startCombat, submitInitiative } from './initiative';
 import { stowToken } from '../characters/placement';
+import type { ChatMessage } from '../model/chat';
+import type { GroupRollRow } from './groupRolls';
 import { markTurnStart } from '../board/movementMeter';
 
 function tok(id: number, extra: Partial<Token> = {}): Token {
@@ -126,6 +129,36 @@ describe('a combat', () => {
     setInitiative(3, 12);
     expect(ids()).toEqual([3, 2, 1]);
     expect(state.order[state.turn].id).toBe(2);
+  });
+
+  it('"Commencer" with nobody rolled rolls the creatures, for the game master alone, and names who has not rolled', () => {
+    state.tokens = [tok(1, { name: 'Gobelin', sheet: newDndSheet() }), tok(2, { name: 'Aldric', pj: true }), tok(3, { name: 'Ogre', sheet: newDndSheet() })];
+    const posted: ChatMessage[] = [];
+    provideRoutine('submitInitiative', submitInitiative);
+    provideRoutine('sendChatRow', (message) => {
+      posted.push(message);
+      return Promise.resolve(null);
+    });
+    startCombat();
+    queueDice(7, 15);
+    nextTurn();
+    expect([ids(), state.turn, state.round]).toEqual([[3, 1, 2], 0, 1]);
+    expect(posted).toMatchObject([{ type: 'groll', title: 'Initiative', to: ['u1'], toNames: [] }]);
+    expect((posted[0].rows as GroupRollRow[]).map((r) => [r.name, r.total])).toEqual([['Ogre', 15], ['Gobelin', 7]]);
+    expect(lines.slice(1, 3)).toEqual([
+      '<strong>Ordre d’initiative :</strong> Ogre <b>15</b>, Gobelin <b>7</b>. Pas encore lancé : Aldric.',
+      'Au tour de <strong>Ogre</strong>.',
+    ]);
+  });
+
+  it('"Commencer" with nobody rolled and only characters of the players begins nothing and says who waits', () => {
+    document.body.innerHTML = '<div id="toast"></div>';
+    state.tokens = [tok(1, { name: 'Aldric', pj: true }), tok(2, { name: 'Sélène', pj: true })];
+    startCombat();
+    nextTurn();
+    expect([state.turn, state.round]).toEqual([-1, 0]);
+    expect(lines.slice(1)).toEqual([]);
+    expect(document.getElementById('toast')!.textContent).toContain('Personne n’a encore lancé son initiative : Aldric, Sélène.');
   });
 
   it('skips the dead and the gone, posts "Round 2" before the next announcement, ticks the new combatant', () => {

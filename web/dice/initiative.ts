@@ -15,6 +15,8 @@ import { isDown, layerOf } from '../common/boardGeometry';
 import { selectToken } from '../board/selection';
 import { indexOfCombatant, sortOrder, stepTurn } from './initiativeOrder';
 import { isOnline } from './speakers';
+import { rollGroup } from './groupRollPop';
+import { showToast } from '../core/toast';
 
 export const COMBAT_START_LINE =
   '<strong>Aux armes !</strong> Lancez votre initiative : clique sur ton portrait dans la barre de combat, ou sur « Init. » dans ta fiche.';
@@ -129,16 +131,52 @@ function firstRoundBegins(table: TableState): number | undefined {
     .filter((e) => e.v !== null)
     .map((e) => `${escapeHtml(boardToken(e.id)?.name ?? '?')} <b>${e.v}</b>`)
     .join(', ');
-  routines.postSystemLine(`<strong>Ordre d’initiative :</strong> ${rolled}.`);
+  const late = notRolledNames(list);
+  routines.postSystemLine(`<strong>Ordre d’initiative :</strong> ${rolled}.` + (late.length ? ` Pas encore lancé : ${escapeHtml(late.join(', '))}.` : ''));
   // The turn's starting cell is part of the table: saved with the turn, so players measure from it.
   return turnBegins(table);
+}
+
+/** Who stands in the order without a value, as players may know them (a hidden token is left out). */
+function notRolledNames(list: readonly DeepReadonly<InitiativeEntry>[]): string[] {
+  return list
+    .filter((e) => e.v === null)
+    .map((e) => boardToken(e.id))
+    .filter((t): t is ReadonlyToken => !!t && !isDown(t) && !t.hidden)
+    .map((t) => t.name);
+}
+
+/**
+ * "Commencer" before everyone rolled: round 1 begins with whoever has a value. With nobody rolled,
+ * the creatures roll at once, as the game master's group roll would (the card for him alone);
+ * with no creature either, nothing begins and the game master is told who has not rolled.
+ */
+export function commenceCombat(): void {
+  if (shownOrder().some((e) => e.v !== null)) {
+    beginFirstRound();
+    return;
+  }
+  const waiting = shownOrder()
+    .map((e) => boardToken(e.id))
+    .filter((t): t is ReadonlyToken => !!t && !isDown(t));
+  const creatures = waiting.filter((t) => !t.pj);
+  const begin = (): void => {
+    if (state.turn < 0 && shownOrder().some((e) => e.v !== null)) beginFirstRound();
+  };
+  if (creatures.length && rollGroup({ kind: 'init', arg: '', title: 'Initiative', tokens: creatures, secret: true, then: begin })) return;
+  const names = waiting.map((t) => t.name);
+  showToast(
+    names.length
+      ? `Personne n’a encore lancé son initiative : ${names.join(', ')}. Attends leurs jets, ou clique sur leurs portraits pour lancer à leur place.`
+      : 'Aucun combattant ne peut lancer son initiative : arrête le combat, ou remets quelqu’un debout.',
+  );
 }
 
 export function nextTurn(): void {
   const list = shownOrder();
   if (!list.length) return;
   if (state.turn < 0) {
-    beginFirstRound();
+    commenceCombat();
     return;
   }
   const step = stepTurn(list, state.turn, state.round, (e) => {

@@ -8,7 +8,7 @@ import { provideRoutine, routines } from '../core/routines';
 import { onTableChange, touchesTokens } from '../core/table-changes';
 import { bindCritSounds, critSoundsHtml, playCritSound, refreshCritRows } from './critSounds';
 import { bindDiceSound, playDiceSound, setDiceSounds } from './diceSound';
-import { postSystemLine, renderFeed, showSystemLine } from './chatFeed';
+import { clearChat, postSystemLine, renderFeed, showSystemLine } from './chatFeed';
 import { bindChatMenu } from './chatMenu';
 import { bindComposer, bindDiceBar } from './diceBar';
 import { drawDiceRoll } from './diceThrow';
@@ -44,6 +44,7 @@ export function install(): void {
   bindDiceBar();
   bindComposer();
   bindCombatBar();
+  queryElement('#clearChat')?.addEventListener('click', () => void clearChat());
   const feed = queryElement('#feed');
   if (feed) bindChatMenu(feed);
   bindDiceSound();

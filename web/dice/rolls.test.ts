@@ -92,6 +92,17 @@ describe('posting rolls', () => {
     expect(document.querySelector('#poolBox')!.hasAttribute('hidden')).toBe(true);
   });
 
+  it.each([
+    ['one term', '1000d6', '100D6', '100 dés au plus par jet : 1000d6 devient 100d6', 100],
+    ['a kept term and a modifier', '1000d6kh3-2', '100D6KH3-2', '100 dés au plus par jet : 1000d6kh3-2 devient 100d6kh3-2', 100],
+    ['within the limit', '100d6', '100D6', '', 100],
+  ])('says what was rolled beyond the dice limit: %s', (_case, formula, title, note, count) => {
+    queueDice(...Array.from({ length: count }, () => 1));
+    rollAndPost(formula, { sp: null });
+    expect(chat.at(-1)).toMatchObject({ title, note });
+    expect(chat.at(-1)!.parts![0].dice).toHaveLength(count);
+  });
+
   it('judges a roll-under test into the label, outcome and note', () => {
     queueDice(97);
     rollAndPost('1d100', { sp: null, under: 50, title: 'Discrétion' });

@@ -9,7 +9,7 @@ import { routines } from '../core/routines';
 import { applyAdvantage, consumeAdvantage } from './advantage';
 import { currentSpeaker, postChatMessage, recipientsAtRoll, showSystemLine } from './chatFeed';
 import { animateDiceRoll } from './diceThrow';
-import { rollFormula } from './formula';
+import { MAX_DICE_PER_TERM, rollFormula } from './formula';
 import { actionSaveDc, attackBonus, damageDice, damageFormula, damageModifier, formulaSuffix } from '../common/sheetMath';
 import { DND_STAT_NAMES } from '../common/dndRules';
 import { speakerFor } from './speakers';
@@ -80,13 +80,15 @@ export function rollAndPost(formula: string, options: RollOptions = {}): void {
     ({ outcome, label } = judgeRollUnder(r.total, options.under, f));
     note = joinNote(note, `seuil ${options.under}`);
   }
+  // A card names what was thrown, not what was asked beyond the limit.
+  if (r.capped) note = joinNote(note, `${MAX_DICE_PER_TERM} dés au plus par jet : ${typed} devient ${r.capped}`);
   const recipients = recipientsAtRoll();
   animateDiceRoll(r.dice, () => {
     void postChatMessage({
       type: 'roll',
       ...recipients,
       sp,
-      title: options.title || typed.toUpperCase(),
+      title: options.title || (r.capped ?? typed).toUpperCase(),
       note,
       outcome,
       parts: [partOf(label, r)],

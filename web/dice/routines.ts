@@ -21,7 +21,8 @@ export interface DiceRoutines {
   renderSpeakers(): void;
   /** Selecting a token or opening its sheet lets it speak, for the game master or its owner. */
   chooseSpeakerToken(token: ReadonlyToken): void;
-  clearOnlineChat(): void;
+  /** The game master empties the campaign's chat for everyone: null once done, else why not. */
+  clearOnlineChat(): Promise<string | null>;
   fillImageThumbs(root: Element): void;
   openImageViewer(key: string, title: string): void;
   playDiceSound(count: number): void;
@@ -37,6 +38,9 @@ declare module '../core/routines' {
   interface Routines extends DiceRoutines {}
 }
 
+/** Why nothing online can be done while the online part of the page is not there. */
+const ONLINE_NOT_LOADED_TEXT = 'le mode en ligne n’est pas chargé : recharge la page.';
+
 export const DICE_FALLBACKS: DiceRoutines = {
   renderFeed: NOOP,
   renderDiceTray: NOOP,
@@ -49,7 +53,7 @@ export const DICE_FALLBACKS: DiceRoutines = {
   renderShortcutBar: NOOP,
   renderSpeakers: NOOP,
   chooseSpeakerToken: NOOP,
-  clearOnlineChat: NOOP,
+  clearOnlineChat: () => Promise.resolve(ONLINE_NOT_LOADED_TEXT),
   fillImageThumbs: NOOP,
   openImageViewer: NOOP,
   playDiceSound: NOOP,

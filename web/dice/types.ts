@@ -10,6 +10,8 @@ export interface DiceRollResult {
   /** The single kept die of the first d20 term keeping exactly one die; null without one. */
   nat: number | null;
   dice: RolledDie[];
+  /** The formula as it was rolled, when a term asked for more dice than one roll throws. */
+  capped?: string;
 }
 
 export interface RollOptions {

@@ -6,6 +6,10 @@ import type { BrowserContext, Page } from 'playwright-core';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { newContext, waitForBoard } from './fixture';
 import { startRealServer, type RealServer } from './real-server';
+import { newClient } from '../../server/conformance/clients';
+
+/** Failed sign-ins our server lets one address make for one e-mail before it asks to wait. */
+const SIGN_IN_FAILURES_ALLOWED = 10;
 
 let server: RealServer;
 let counter = 0;
@@ -124,6 +128,19 @@ describe('an account made through the page', () => {
     await page.fill('#authPass', 'secret12');
     await page.click('#authGo');
     expect(await page.locator('#authMsg').textContent()).toBe('Choisis le nom que les autres joueurs verront.');
+  });
+
+  it('tells of the sign-in throttle in French, with the wait in minutes', async () => {
+    const email = freshEmail();
+    const client = newClient(server.url);
+    // The page's own try comes after the allowance of failures from this address is spent.
+    for (let i = 0; i < SIGN_IN_FAILURES_ALLOWED; i++) await client.auth.signInWithPassword({ email, password: 'mauvais1' });
+    const page = await pageIn(await newContext());
+    await openDialog(page, 'in');
+    await page.fill('#authEmail', email);
+    await page.fill('#authPass', 'mauvais1');
+    await page.click('#authGo');
+    await expect.poll(() => page.locator('#authMsg').textContent(), { timeout: 10_000 }).toMatch(/^Trop de tentatives d’affilée : réessaie dans [1-5] minutes?\.$/);
   });
 
   it('resets the password through the mailed link; 5 characters are refused, 6 accepted', async () => {

@@ -44,6 +44,30 @@ describe('the settings at a local table', () => {
   });
 });
 
+describe('clearing the chat at a local table', () => {
+  it('empties the feed and the stored chat, and the toast comes once it is done', async () => {
+    const page = await openPage('/?local=1');
+    await waitForBoard(page);
+    await page.fill('#chatInput', 'Une ligne à effacer');
+    await page.press('#chatInput', 'Enter');
+    await expect.poll(() => page.locator('#feed').textContent()).toContain('Une ligne à effacer');
+
+    await page.click('#setBtn');
+    await page.click('[data-gs="table"]');
+    await page.click('#gsClearChat');
+    expect(await page.locator('#cTitle').textContent()).toBe('Effacer la discussion ?');
+    await page.click('#cYes');
+    await expect.poll(() => page.locator('#toast').textContent()).toBe('Discussion effacée');
+    const stored = () => page.evaluate(() => (JSON.parse(localStorage.getItem('tb-chat-v1') ?? '[]') as { type: string; html?: string; text?: string }[]).map((m) => m.html ?? m.text));
+    expect(await stored()).toEqual(['La discussion a été effacée.']);
+    expect(await page.locator('#feed').textContent()).not.toContain('Une ligne à effacer');
+
+    await page.reload();
+    await waitForBoard(page);
+    expect(await page.locator('#feed').textContent()).toBe('La discussion a été effacée.');
+  });
+});
+
 describe('the settings and the personal library online', () => {
   let server: RealServer;
 
@@ -81,8 +105,12 @@ describe('the settings and the personal library online', () => {
       state.doors.push({ id: 'd1', x1: map.x + 64, y1: map.y + 64, x2: map.x + 128, y2: map.y + 64, open: true });
       state.roster.push({ id: 40, name: 'Lyra', x: 128, y: 64, owner: 'someone', conds: ['poisoned'], hp: 7, size: 2 } as never);
       void routines.saveCharacterToLibrary(state.roster.at(-1));
-      return routines.saveSelectedMapToLibrary();
     });
+    // The chosen map's properties in the workshop offer it to the library.
+    if (!(await page.isVisible('#mapEditor'))) await page.click('#editBtn');
+    await page.click('#mapList .mi');
+    await page.click('#mapLib');
+    await expect.poll(() => page.locator('#toast').textContent()).toBe('La carte « Caverne » est dans ta bibliothèque');
     await expect.poll(async () => (await gm.client.from('library').select('kind')).data?.length).toBe(2);
 
     const other = await openAsGm(gm, second);

@@ -5,9 +5,9 @@ import { backendUrl, PUBLISHABLE_KEY } from '../core/config';
 import { queryElement } from '../core/helpers';
 import { JOIN_KEY } from '../core/router';
 import { backendClient, REMEMBER_KEY } from '../sync/backend';
-import { authErrorText } from './auth-errors';
+import { serverErrorText } from '../common/errorTexts';
 import { landing } from './landing';
-import { errorMessage, navigateHome, navigateQuery, setMsg } from './page';
+import { navigateHome, navigateQuery, setMsg } from './page';
 
 export type AuthMode = 'in' | 'up' | 'forgot' | 'newpass';
 
@@ -137,7 +137,7 @@ export async function submitAuthForm(event?: Event): Promise<void> {
   try {
     await runAuth(email, password, name);
   } catch (error) {
-    setMsg('#authMsg', authErrorText(errorMessage(error)), true);
+    setMsg('#authMsg', serverErrorText(error), true);
   } finally {
     if (go) go.disabled = false;
   }

@@ -1,6 +1,7 @@
 // Page helpers shared by the screens outside a table: message lines, screen switching and the
 // moves to another address that reload the page.
 import { queryElement } from '../core/helpers';
+import { serverErrorText } from '../common/errorTexts';
 
 /** Writes a form's message line; the text is never read as markup. */
 export function setMsg(selector: string, text: string | null | undefined, isError = false): void {
@@ -31,8 +32,7 @@ export function navigateHome(fragment = ''): void {
   window.location.reload();
 }
 
-/** The error's own message, or the value itself as text. */
+/** A server error in the user's words; a text is already ours and stays as it is. */
 export function errorMessage(error: unknown): string {
-  if (error && typeof error === 'object' && 'message' in error) return String((error as { message: unknown }).message);
-  return String(error);
+  return typeof error === 'string' ? error : serverErrorText(error);
 }

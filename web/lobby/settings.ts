@@ -9,6 +9,7 @@ import { state } from '../core/state';
 import { changeTable, type ChangeRecord } from '../core/table-changes';
 import { showToast } from '../core/toast';
 import { SITE_NAME } from '../core/config';
+import { clearChat } from '../dice/chatFeed';
 import { critSoundsHtml } from '../dice/critSounds';
 import { diceAudio, playDiceSound, setDiceSounds } from '../dice/diceSound';
 import { backendClient } from '../sync/backend';
@@ -192,8 +193,8 @@ async function clearChatAsked(): Promise<void> {
     ok: 'Effacer',
   });
   if (!confirmed) return;
-  queryElement('#clearChat')?.click();
-  showToast('Discussion effacée');
+  const failure = await clearChat();
+  showToast(failure ? `La discussion n’a pas été effacée : ${failure}` : 'Discussion effacée');
 }
 
 function onTableClick(event: MouseEvent): void {

@@ -8,7 +8,8 @@ import { THEMES } from '../core/theme';
 import type { RulesSystem } from '../model/campaign';
 import { backendClient } from '../sync/backend';
 import { opening } from './opening';
-import { errorMessage, navigateQuery, setMsg } from './page';
+import { navigateQuery, setMsg } from './page';
+import { unreadableFileText } from '../common/errorTexts';
 import { CAMPAIGN_NAME_MAX, campaignName, campaignSetup, NEW_CAMPAIGN_NAME, wizardSteps, type WizardState } from './wizard-steps';
 
 export const CAMPAIGN_NAME_IDEAS = [
@@ -315,7 +316,7 @@ async function onSystemFile(input: HTMLInputElement): Promise<void> {
     wizardState.edited = true;
     renderWizard();
   } catch (error) {
-    setMsg('#lobbyMsg', 'Modèle illisible : ' + errorMessage(error), true);
+    setMsg('#lobbyMsg', 'Modèle illisible : ' + unreadableFileText(error, 'un modèle exporté depuis l’éditeur de règles'), true);
   }
 }
 

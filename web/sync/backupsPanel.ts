@@ -39,10 +39,16 @@ export function isArmed(id: number, now: number = Date.now()): boolean {
   return backups.arm?.id === id && now - backups.arm.t < RESTORE_ARM_MS;
 }
 
+/** A file that does not say when it was exported (an older or a hand-made one) says so. */
+export function exportedText(file: SaveFile): string {
+  const date = formatBackupDate(file.exportedAt);
+  return date ? `Exportée le ${escapeHtml(date)}.` : 'Date d’export inconnue.';
+}
+
 function pendingHtml(file: SaveFile): string {
   return `<div class="bkpending">
     <p>Remplacer la partie par « ${escapeHtml(file.name)} » ?</p>
-    <p>Exportée le ${escapeHtml(formatBackupDate(file.exportedAt))}. Une version de la partie actuelle sera gardée.</p>
+    <p>${exportedText(file)} Une version de la partie actuelle sera gardée.</p>
     <div class="bkbtns"><button type="button" id="bkImportYes">Remplacer</button><button type="button" id="bkImportNo">Annuler</button></div>
   </div>`;
 }

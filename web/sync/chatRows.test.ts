@@ -3,14 +3,19 @@ import { provideRoutine } from '../core/routines';
 import { NET, session } from '../core/session';
 import { chat } from '../dice/feedState';
 import { renderFeed } from '../dice/chatFeed';
-import { clearOnlineChat, deleteChatRow, messageOfRow, ONLINE_CHAT_LIMIT, receiveMessageRow } from './chatRows';
+import { CLEAR_FAILED_TEXT, clearOnlineChat, deleteChatRow, messageOfRow, ONLINE_CHAT_LIMIT, receiveMessageRow } from './chatRows';
+import { NO_ANSWER_TEXT, NOT_ALLOWED_TEXT } from '../common/errorTexts';
 
 /** The fake backend's answer to a delete. */
-const deletion = vi.hoisted(() => ({ answer: { data: [] as unknown[] | null, error: null as { message: string } | null } }));
+const deletion = vi.hoisted(() => ({
+  answer: { data: [] as unknown[] | null, error: null as { message: string; code?: string } | null },
+  /** The answer of the clearing procedure. */
+  cleared: { data: null as unknown, error: null as { message: string; code?: string } | null, status: 200 },
+}));
 
 vi.mock('./backend', () => {
   const query = { delete: () => query, eq: () => query, select: async () => deletion.answer, then: (done: (r: unknown) => void) => done(deletion.answer) };
-  return { backendClient: { from: () => query } };
+  return { backendClient: { from: () => query, rpc: async () => deletion.cleared } };
 });
 import { renderPresence } from './members';
 import { linkJoined, linkLost } from './link';
@@ -155,17 +160,19 @@ describe('removing chat rows', () => {
   it.each([
     ['a removed row', { data: [{ id: 4 }], error: null }, { error: null, deleted: 1 }],
     ['a row the rules keep', { data: [], error: null }, { error: null, deleted: 0 }],
-    ['a refusal', { data: null, error: { message: 'refusé' } }, { error: 'refusé', deleted: 0 }],
+    ['a refusal, in French', { data: null, error: { message: 'permission denied', code: '42501' } }, { error: NOT_ALLOWED_TEXT, deleted: 0 }],
   ])('one row: %s', async (_case, answer, expected) => {
     deletion.answer = answer;
     expect(await deleteChatRow(4)).toEqual(expected);
   });
 
   it.each([
-    ['fails: the chat stays and the game master is told', { message: 'refusé' }, 1, [], ['Impossible d’effacer la discussion : refusé']],
-    ['succeeds: the chat empties and everyone is told', null, 0, ['chatclear'], []],
-  ])('the whole chat %s', async (_case, error, kept, events, lines) => {
-    deletion.answer = { data: null, error };
+    ['is refused: the chat stays and the game master is told in French', { data: null, error: { message: 'permission denied', code: '42501' }, status: 403 }, 1, [], [CLEAR_FAILED_TEXT + NOT_ALLOWED_TEXT]],
+    ['finds no answer', { data: null, error: { message: 'TypeError: Failed to fetch', code: '' }, status: 0 }, 1, [], [CLEAR_FAILED_TEXT + NO_ANSWER_TEXT]],
+    ['finds a server without the procedure: the script to run is named', { data: null, error: { message: 'Could not find the function', code: 'PGRST202' }, status: 404 }, 1, [], [CLEAR_FAILED_TEXT + 'le serveur n’est pas à jour : le MJ doit lancer supabase/migration-011.sql.']],
+    ['is cleared: the chat empties and everyone is told', { data: 3, error: null, status: 200 }, 0, ['chatclear'], []],
+  ])('the whole chat %s', async (_case, answer, kept, events, lines) => {
+    deletion.cleared = answer;
     const sent: string[] = [];
     const shown: string[] = [];
     provideRoutine('broadcast', (event: string) => void sent.push(event));

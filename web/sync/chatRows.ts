@@ -1,6 +1,7 @@
 // The online chat: each line is a row of the campaign's messages, shown (to its author too) when
 // the insert feed brings it back.
 import { escapeHtml, ownsToken, type ReadonlyToken } from '../core/helpers';
+import { NO_ANSWER_TEXT, OUTDATED_SERVER_TEXT, serverErrorText } from '../common/errorTexts';
 import { routines } from '../core/routines';
 import { reducedMotion } from '../core/state';
 import { NET, session } from '../core/session';
@@ -15,7 +16,6 @@ import { clearChatLog } from './channelEvents';
 import { DEFAULT_MEMBER_NAME } from './members';
 
 const RECENT_MESSAGES = 150;
-const NO_SERVER_TEXT = 'pas de connexion au serveur';
 /** Lines kept in memory online; the oldest go first. */
 export const ONLINE_CHAT_LIMIT = 200;
 const GROUP_ROLL_DICE_SOUND = 3;
@@ -25,11 +25,6 @@ export interface MessageRow {
   author?: unknown;
   data?: unknown;
   created_at?: unknown;
-}
-
-function errorText(error: unknown): string {
-  const message = error && typeof error === 'object' ? (error as { message?: unknown }).message : undefined;
-  return typeof message === 'string' ? message : String(error);
 }
 
 /** The character a line speaks as, when its author owns or co-owns it. */
@@ -93,7 +88,7 @@ export interface InsertResult {
 export async function insertMessageRow(message: ChatMessage): Promise<InsertResult> {
   const campaignId = session.currentCampaign?.id;
   const author = session.currentUser?.id;
-  if (!backendClient || !campaignId || !author) return { error: NO_SERVER_TEXT, unreachable: false };
+  if (!backendClient || !campaignId || !author) return { error: NO_ANSWER_TEXT, unreachable: false };
   const data: ChatMessage = { ...message };
   delete data._id;
   delete data._a;
@@ -101,7 +96,7 @@ export async function insertMessageRow(message: ChatMessage): Promise<InsertResu
   const to = Array.isArray(message.to) && message.to.length ? message.to : null;
   const { error, status } = await backendClient.from('messages').insert({ campaign: campaignId, author, data, to_users: to });
   // The client answers status 0 when the request never got an answer (no network, server down).
-  return { error: error ? errorText(error) : null, unreachable: !!error && status === 0 };
+  return { error: error ? serverErrorText(error, status) : null, unreachable: !!error && status === 0 };
 }
 
 /**
@@ -142,22 +137,36 @@ export async function catchUpMessages(): Promise<void> {
 }
 
 export async function deleteChatRow(rowId: number): Promise<{ error: string | null; deleted: number }> {
-  if (!backendClient) return { error: NO_SERVER_TEXT, deleted: 0 };
-  const { data, error } = await backendClient.from('messages').delete().eq('id', rowId).select('id');
-  if (error) return { error: errorText(error), deleted: 0 };
+  if (!backendClient) return { error: NO_ANSWER_TEXT, deleted: 0 };
+  const { data, error, status } = await backendClient.from('messages').delete().eq('id', rowId).select('id');
+  if (error) return { error: serverErrorText(error, status), deleted: 0 };
   return { error: null, deleted: Array.isArray(data) ? data.length : 0 };
 }
 
-const CLEAR_FAILED_TEXT = 'Impossible d’effacer la discussion : ';
+export const CLEAR_FAILED_TEXT = 'Impossible d’effacer la discussion : ';
+const CLEAR_SCRIPT_TEXT = 'le serveur n’est pas à jour : le MJ doit lancer supabase/migration-011.sql.';
+const NOT_GM_TEXT = 'seul le maître du jeu de la campagne peut l’effacer.';
 
-export async function clearOnlineChat(): Promise<void> {
+/** Why the chat was not cleared, or null once every line of the campaign is gone for everyone. */
+async function deleteCampaignLines(campaignId: string): Promise<string | null> {
+  if (!backendClient) return NO_ANSWER_TEXT;
+  // A procedure rather than a delete on the table: the row rules only reach the lines the game
+  // master may read, and a whisper between two players would come back at the next load.
+  const { data, error, status } = await backendClient.rpc('clear_chat', { c: campaignId });
+  if (!error) return typeof data === 'number' ? null : CLEAR_SCRIPT_TEXT;
+  const text = serverErrorText(error, status);
+  return text === OUTDATED_SERVER_TEXT ? CLEAR_SCRIPT_TEXT : text;
+}
+
+/** The game master's clearing: null once done, else the failure as the chat line shows it. */
+export async function clearOnlineChat(): Promise<string | null> {
   const campaignId = session.currentCampaign?.id;
-  if (session.role !== 'gm' || !backendClient || !campaignId) return;
-  const { error } = await backendClient.from('messages').delete().eq('campaign', campaignId);
-  if (error) {
-    routines.showSystemLine(CLEAR_FAILED_TEXT + escapeHtml(errorText(error)));
-    return;
+  const failure = session.role !== 'gm' || !campaignId ? NOT_GM_TEXT : await deleteCampaignLines(campaignId);
+  if (failure) {
+    routines.showSystemLine(CLEAR_FAILED_TEXT + escapeHtml(failure));
+    return failure;
   }
   clearChatLog();
   routines.broadcast('chatclear', {});
+  return null;
 }

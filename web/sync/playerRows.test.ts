@@ -30,6 +30,7 @@ vi.mock('./backend', () => {
 });
 
 import type { Token } from '../model/token';
+import { NOT_ALLOWED_TEXT } from '../common/errorTexts';
 
 // Fresh modules per test: the player's last stored rows and timers live in the module.
 let NET: typeof import('../core/session').NET;
@@ -135,13 +136,14 @@ describe('a player’s save', () => {
 
   it('shows the first failed write only, and writes the same rows again at the next save', async () => {
     vi.spyOn(console, 'error').mockImplementation(() => undefined);
-    backend.error = { message: 'refusé <b>' };
+    backend.error = { message: 'new row violates row-level security policy <b>', code: '42501' };
     for (let i = 0; i < 2; i++) {
       writes.persistOnline('');
       await vi.advanceTimersByTimeAsync(writes.ROW_DELAY_MS);
     }
     expect(upserts()).toHaveLength(2);
-    expect(lines).toEqual([writes.ROW_FAILURE_LINE + 'refusé &lt;b&gt;']);
+    // In French, by its code: the server's English never reaches the chat.
+    expect(lines).toEqual([writes.ROW_FAILURE_LINE + NOT_ALLOWED_TEXT]);
   });
 
   it('sends and stores nothing for a spectator', async () => {

@@ -7,7 +7,7 @@ import { NET, session } from '../core/session';
 import { state } from '../core/state';
 import { isRecord } from '../model/repair';
 import { backendClient } from './backend';
-import { errorMessage } from './errors';
+import { serverErrorText } from '../common/errorTexts';
 import { takePlayerCopies, type PlayerCopy } from './merge';
 import { checkedFields, isTokenId } from './tokenFields';
 
@@ -79,7 +79,7 @@ async function writePlayerTokenRows(): Promise<void> {
   console.error(error);
   if (NET.ptWarned) return;
   NET.ptWarned = true;
-  routines.showSystemLine(ROW_FAILURE_LINE + escapeHtml(errorMessage(error)));
+  routines.showSystemLine(ROW_FAILURE_LINE + escapeHtml(serverErrorText(error)));
 }
 
 export function schedulePlayerTokenWrite(): void {

@@ -1,5 +1,6 @@
 import { describe, expect, it } from 'vitest';
-import { assetKeysOf, downloadedText, fileSlug, formatBackupDate, NOT_A_SAVE_TEXT, portraitHolders, readSaveText, saveFileName } from './saveFile';
+import { exportedText } from './backupsPanel';
+import { assetKeysOf, downloadedText, fileSlug, formatBackupDate, NOT_A_SAVE_TEXT, SAVE_FORMAT, portraitHolders, readSaveText, saveFileName } from './saveFile';
 
 const PNG = 'data:image/png;base64,iVBORw0KGgo=';
 
@@ -109,5 +110,12 @@ describe('texts', () => {
   it('dates a version in French', () => {
     expect(formatBackupDate(new Date(2026, 11, 14, 21, 5))).toBe('14 décembre à 21:05');
     expect(formatBackupDate('nonsense')).toBe('');
+  });
+  it.each([
+    ['a dated file', new Date(2026, 11, 14, 21, 5).toISOString(), 'Exportée le 14 décembre à 21:05.'],
+    ['a file without its date', '', 'Date d’export inconnue.'],
+    ['a file with a broken date', 'hier', 'Date d’export inconnue.'],
+  ])('tells when %s was exported', (_case, exportedAt, text) => {
+    expect(exportedText(readSaveText(JSON.stringify({ format: SAVE_FORMAT, exportedAt, state: { tokens: [] } })))).toBe(text);
   });
 });

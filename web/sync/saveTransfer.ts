@@ -26,9 +26,11 @@ import { VERSION_RECORD_PREFIX } from './versionStore';
 import { keepBeforeReplacing, refreshVersionList } from './versions';
 import { readDataUrl } from '../core/files';
 import { LIBRARY_KEY } from '../common/assetKeys';
+import { failureText, unreadableFileText } from '../common/errorTexts';
 
 /** The download's object address is freed this long after the click. */
 const DOWNLOAD_URL_LIFE_MS = 5000;
+const SAVE_FILE_EXPECTED = 'le fichier .json exporté depuis « Sauvegardes »';
 const PORTRAIT_FIELDS = ['img', 'imgSrc'] as const;
 
 
@@ -107,7 +109,7 @@ export async function exportSaveFile(): Promise<void> {
     setBackupMessage(downloadedText(size));
   } catch (error) {
     console.error(error);
-    setBackupMessage(`L’export a échoué : ${error instanceof Error ? error.message : String(error)}`, true);
+    setBackupMessage(`L’export a échoué : ${failureText(error)}`, true);
   } finally {
     if (button) button.disabled = false;
     const shown = queryElement<HTMLButtonElement>('#bkExport');
@@ -125,7 +127,7 @@ export async function readSaveFile(input: HTMLInputElement): Promise<void> {
     renderBackups();
     setBackupMessage('');
   } catch (error) {
-    setBackupMessage(`Fichier illisible : ${error instanceof Error ? error.message : String(error)}`, true);
+    setBackupMessage(`Fichier illisible : ${unreadableFileText(error, SAVE_FILE_EXPECTED)}`, true);
   }
 }
 
@@ -137,7 +139,7 @@ export function cancelImport(): void {
 async function importJournal(campaign: string, entries: SaveJournalEntry[]): Promise<void> {
   for (const entry of entries) {
     const { error } = await backendClient!.from('journal').insert({ campaign, title: entry.title, body: entry.body, visibility: entry.visibility });
-    if (error) throw new Error(error.message);
+    if (error) throw error;
   }
   if (entries.length === 0) return;
   routines.broadcast('journal', {});
@@ -178,6 +180,6 @@ export async function importSaveFile(): Promise<void> {
     routines.showSystemLine(`La sauvegarde <b>${escapeHtml(file.name)}</b> a été importée.`);
   } catch (error) {
     console.error(error);
-    setBackupMessage(`L’import a échoué : ${error instanceof Error ? error.message : String(error)}`, true);
+    setBackupMessage(`L’import a échoué : ${failureText(error)}`, true);
   }
 }

@@ -7,6 +7,7 @@ const fake = vi.hoisted(() => ({
   row: null as Record<string, unknown> | null,
   handlers: {} as Record<string, (message: unknown) => void>,
   config: null as unknown,
+  status: null as ((status: string) => void) | null,
 }));
 
 vi.mock('./backend', () => ({
@@ -19,14 +20,17 @@ vi.mock('./backend', () => ({
           fake.handlers[filter.event] = handler;
           return channel;
         },
-        subscribe: () => channel,
+        subscribe: (onStatus: (status: string) => void) => {
+          fake.status = onStatus;
+          return channel;
+        },
       };
       return channel;
     },
   },
 }));
 
-const { INVALID_LINK_TEXT, startSpectator } = await import('./spectator');
+const { INVALID_LINK_TEXT, LINK_ENDED_TEXT, startSpectator } = await import('./spectator');
 
 const calls: { name: string; args: unknown[] }[] = [];
 
@@ -69,5 +73,33 @@ describe('a spectator link', () => {
     fake.handlers.mv(mv);
     fake.handlers.mv({ ...mv, meta: { sender: 'u-player' } });
     expect(calls.filter((call) => call.name !== 'enterTable' && call.name !== 'followPartyScene').map((call) => call.name)).toEqual(['applyRemoteState', 'applyMove']);
+  });
+
+  it('applies the game master’s very first drag when the watch procedure names him', async () => {
+    fake.row = { id: 'c1', name: 'La Crypte', state: { tokens: [] }, gm: 'u-gm' };
+    await startSpectator('k1');
+    fake.handlers.mv({ event: 'mv', payload: { id: 8, x: 1, y: 1 }, meta: { sender: 'u-gm' } });
+    fake.handlers.mv({ event: 'mv', payload: { id: 8, x: 2, y: 2 }, meta: { sender: 'u-player' } });
+    expect(calls.filter((call) => call.name === 'applyMove').map((call) => call.args)).toEqual([[{ id: 8, x: 1, y: 1 }]]);
+  });
+
+  it.each([
+    ['the channel closes', async () => fake.status!('CLOSED')],
+    ['a "refetch" finds no campaign', async () => fake.handlers.refetch({ event: 'refetch', payload: { away: [] }, meta: { sender: 'u-gm' } })],
+  ])('tells him when the key was renewed and %s', async (_case, happen) => {
+    fake.row = { id: 'c1', name: 'La Crypte', state: { tokens: [] }, gm: 'u-gm' };
+    await startSpectator('k1');
+    fake.row = null;
+    await happen();
+    await vi.waitFor(() => expect(document.getElementById('spectbar')?.textContent).toContain(LINK_ENDED_TEXT));
+    expect(calls.filter((call) => call.name === 'applyRemoteState')).toEqual([]);
+  });
+
+  it('says nothing while the key still opens the campaign', async () => {
+    fake.row = { id: 'c1', name: 'La Crypte', state: { tokens: [] }, gm: 'u-gm' };
+    await startSpectator('k1');
+    fake.status!('CLOSED');
+    await new Promise((done) => setTimeout(done, 0));
+    expect(document.getElementById('spectbar')).toBeNull();
   });
 });

@@ -2,6 +2,7 @@
 // chat, moves, pings, camera moves and effects, and nothing that can change anything.
 import type { RealtimeChannel } from '@supabase/supabase-js';
 import { SITE_NAME } from '../core/config';
+import { showNoticeBar } from '../core/notice-bar';
 import { routines } from '../core/routines';
 import { NET, session } from '../core/session';
 import { state, ui } from '../core/state';
@@ -16,25 +17,56 @@ import { followChannelStatus, onLinkBack, renderLink } from './link';
 import { holdsTable, loadTableState } from './table-load';
 
 export const INVALID_LINK_TEXT = 'Ce lien spectateur n’est plus valide. Demande un nouveau lien au maître du jeu.';
+export const LINK_ENDED_TEXT =
+  'Le maître du jeu a renouvelé ou désactivé ce lien spectateur : la table ne suit plus la partie. Demande-lui le nouveau lien.';
 const SPECTATOR_ID = 'spectateur';
 const CHAT_POLL_MS = 6_000;
 /** What reaches a spectator; "refetch" is answered by the spectator's own procedure. */
 const SPECTATOR_EVENTS = ['state', 'refetch', 'mv', 'cam', 'vfx', 'ping', 'chatclear', 'chatdel'] as const;
 
 let watchKey: string | null = null;
+let chatPoll: ReturnType<typeof setInterval> | undefined;
 
 interface WatchedCampaign {
   id: string;
   name: string;
   state: unknown;
+  /** The game master's id; empty from a server that does not name him. */
+  gm: string;
 }
 
-async function readWatchedCampaign(key: string): Promise<WatchedCampaign | null> {
+/** The campaign the key opens; 'gone' when the server answered that no campaign has it. */
+async function readWatchedCampaign(key: string): Promise<WatchedCampaign | 'gone' | null> {
   if (!backendClient) return null;
   const { data, error } = await backendClient.rpc('spectate', { k: key });
+  if (error) return null;
   const row = Array.isArray(data) ? (data[0] as Partial<WatchedCampaign> | undefined) : undefined;
-  if (error || !row || typeof row.id !== 'string') return null;
-  return { id: row.id, name: typeof row.name === 'string' ? row.name : '', state: row.state };
+  if (!row || typeof row.id !== 'string') return 'gone';
+  return { id: row.id, name: typeof row.name === 'string' ? row.name : '', state: row.state, gm: typeof row.gm === 'string' ? row.gm : '' };
+}
+
+/**
+ * The key was renewed or disabled: the table and the chat would stand still without a word, so
+ * the spectator is told, and a reload shows him where things stand.
+ */
+function linkEnded(): void {
+  clearInterval(chatPoll);
+  if (document.getElementById('spectbar')) return;
+  showNoticeBar({
+    id: 'spectbar',
+    className: 'updbar',
+    role: 'alert',
+    text: LINK_ENDED_TEXT,
+    actions: [
+      { label: 'Recharger', className: 'updgo', act: () => window.location.reload() },
+      { label: '×', className: 'x', ariaLabel: 'Fermer', act: (bar) => bar.remove() },
+    ],
+  });
+}
+
+/** After the channel closed or a read came back empty: is the key still good? */
+async function checkWatchKey(): Promise<void> {
+  if (watchKey && (await readWatchedCampaign(watchKey)) === 'gone') linkEnded();
 }
 
 export async function loadSpectatorMessages(): Promise<ChatMessage[]> {
@@ -49,8 +81,8 @@ export async function loadSpectatorMessages(): Promise<ChatMessage[]> {
 
 async function refetchWatchedState(): Promise<void> {
   const watched = watchKey ? await readWatchedCampaign(watchKey) : null;
-  // A renewed or disabled key leaves the table as it was, until a reload.
-  if (watched && holdsTable(watched.state)) routines.applyRemoteState(watched.state);
+  if (watched === 'gone') linkEnded();
+  else if (watched && holdsTable(watched.state)) routines.applyRemoteState(watched.state);
 }
 
 /** Events the server relays only from the campaign's game master. */
@@ -82,19 +114,24 @@ function joinAsSpectator(campaignId: string, key: string): void {
   for (const event of SPECTATOR_EVENTS) chan.on('broadcast', { event }, (message) => receiveAsSpectator(message as BroadcastMessage));
   // What the game master changed while the link was down came by no event.
   onLinkBack(() => void refetchWatchedState());
-  chan.subscribe(followChannelStatus);
+  // The server closes the channel of a key that no longer opens the campaign.
+  chan.subscribe((status) => {
+    followChannelStatus(status);
+    if (status === 'CLOSED' || status === 'CHANNEL_ERROR') void checkWatchKey();
+  });
   NET.chan = chan satisfies RealtimeChannel;
   renderLink();
 }
 
 export async function startSpectator(key: string): Promise<void> {
   const watched = await readWatchedCampaign(key);
-  if (!watched) {
+  if (!watched || watched === 'gone') {
     routines.showSignIn(INVALID_LINK_TEXT);
     return;
   }
   watchKey = key;
-  session.currentCampaign = { id: watched.id, name: watched.name, gm: '' };
+  // Knowing the game master from the start, his first drag is applied rather than dropped.
+  session.currentCampaign = { id: watched.id, name: watched.name, gm: watched.gm };
   session.role = 'player';
   session.spectator = true;
   session.currentUser = { id: SPECTATOR_ID, email: '', name: 'Spectateur' };
@@ -112,5 +149,5 @@ export async function startSpectator(key: string): Promise<void> {
   chat.splice(0, chat.length, ...(await loadSpectatorMessages()));
   routines.enterTable();
   joinAsSpectator(watched.id, key);
-  setInterval(() => void pollMessages(), CHAT_POLL_MS);
+  chatPoll = setInterval(() => void pollMessages(), CHAT_POLL_MS);
 }

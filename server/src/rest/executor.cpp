@@ -407,7 +407,9 @@ RestResult RestExecutor::update(const Caller& caller, const TableRules& table, c
 RestResult RestExecutor::remove(const Caller& caller, const TableRules& table, const RestRequest& request,
                                 const Query& q) {
   Transaction tx(db_);
-  auto ids = rowids(caller, matching_rowids(table, q.filters, table.delete_using));
+  // As on the hosted server, a filtered delete reaches only rows the caller may also read: the game
+  // master's delete of a campaign's lines leaves a whisper between two players, in both places.
+  auto ids = rowids(caller, matching_rowids(table, q.filters, "(" + table.delete_using + ") AND (" + table.select_using + ")"));
   auto out = request.return_representation ? texts(caller, rows_by_rowid(table, items_or_star(q), ids))
                                            : std::vector<std::string>{};
   bool feed = sink_ && sink_->has_feed(table.name);

@@ -40,6 +40,7 @@ std::string Procedures::call(const Caller& caller, const std::string& name, cons
   if (name == "join_campaign") return join_campaign(caller, text_arg(args, "code"), remote);
   if (name == "spectate") return spectate(text_arg(args, "k"));
   if (name == "spectate_messages") return spectate_messages(text_arg(args, "k"));
+  if (name == "clear_chat") return clear_chat(caller, text_arg(args, "c"));
   throw ApiError(404, "PGRST202", "Could not find the function public." + name + " in the schema cache");
 }
 
@@ -83,7 +84,7 @@ std::string Procedures::join_campaign(const Caller& caller, const std::string& c
 std::string Procedures::spectate(const std::string& key) {
   if (key.empty()) return "[]";
   auto st = db_.prepare(
-      "SELECT json_object('id', id, 'name', name, 'state', json(state)) FROM campaigns WHERE watch_key = :k");
+      "SELECT json_object('id', id, 'name', name, 'state', json(state), 'gm', gm) FROM campaigns WHERE watch_key = :k");
   st->bind(":k", key);
   return st->step() ? "[" + st->text(0) + "]" : "[]";
 }
@@ -102,6 +103,22 @@ std::string Procedures::spectate_messages(const std::string& key) {
     first = false;
   }
   return out + "]";
+}
+
+// The row rules let the game master delete only the lines he may read, and a whisper between two
+// players is not one of them: clearing the chat goes around them, for his own campaign only.
+std::string Procedures::clear_chat(const Caller& caller, const std::string& campaign) {
+  if (!caller.signed_in() || campaign.empty()) return "0";
+  auto gm = db_.prepare("SELECT 1 FROM campaigns WHERE id = :c AND gm = :u");
+  gm->bind(":c", campaign).bind(":u", caller.uid);
+  if (!gm->step()) return "0";
+  Transaction tx(db_);
+  auto del = db_.prepare("DELETE FROM messages WHERE campaign = :c");
+  del->bind(":c", campaign);
+  del->step();
+  std::string removed = std::to_string(db_.changes());
+  tx.commit();
+  return removed;
 }
 
 }  // namespace tb

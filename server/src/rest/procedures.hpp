@@ -7,7 +7,7 @@
 
 namespace tb {
 
-// The callable procedures: join_campaign, spectate, spectate_messages. Each returns its JSON result.
+// The callable procedures: join_campaign, spectate, spectate_messages, clear_chat. Each returns its JSON result.
 class Procedures {
  public:
   explicit Procedures(Database& db) : db_(db) {}
@@ -19,6 +19,7 @@ class Procedures {
   std::string join_campaign(const Caller& caller, const std::string& code, const std::string& remote);
   std::string spectate(const std::string& key);
   std::string spectate_messages(const std::string& key);
+  std::string clear_chat(const Caller& caller, const std::string& campaign);
 
   Database& db_;
   RateLimiter failed_joins_{10, 10 * 60 * 1000};
