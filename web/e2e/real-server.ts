@@ -18,6 +18,10 @@ export interface RealServer {
   newCampaign(gm: User, name?: string): Promise<string>;
   /** A browser context whose pages of this server open signed in as the user. */
   contextAs(user: User): Promise<BrowserContext>;
+  /** Stops the server as a drop would: every page loses it until `resume`. */
+  halt(): Promise<void>;
+  /** Starts it again on the same address with the same data. */
+  resume(): Promise<void>;
   stop(): Promise<void>;
 }
 
@@ -40,7 +44,8 @@ async function signedInContext(user: User): Promise<BrowserContext> {
 export async function startRealServer(): Promise<RealServer> {
   const folder = mkdtempSync(join(tmpdir(), 'tb-e2e-'));
   const dataDir = join(folder, 'data');
-  const server = await startServer(await freePort(), dataDir, resolve('dist'));
+  const port = await freePort();
+  let server = await startServer(port, dataDir, resolve('dist'));
   return {
     url: server.url,
     dataDir,
@@ -51,6 +56,10 @@ export async function startRealServer(): Promise<RealServer> {
       return (data as { id: string }).id;
     },
     contextAs: signedInContext,
+    halt: () => stopServer(server),
+    async resume() {
+      server = await startServer(port, dataDir, resolve('dist'));
+    },
     async stop() {
       await stopServer(server);
       rmSync(folder, { recursive: true, force: true });
