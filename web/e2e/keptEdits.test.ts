@@ -1,9 +1,9 @@
 // No edit is lost on our own server: a game master and a player editing the same character at
-// once, the server dropping and coming back, a reload after a failed save. Aldric owns token 101.
+// once, the server dropping and coming back, a page opened again after a failed save. Aldric owns
+// token 101.
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import type { Page } from 'playwright-core';
 import type { User } from '../../server/conformance/clients';
-import { waitForBoard } from './fixture';
 import { openTablePage, startRealServer, type RealServer } from './real-server';
 
 interface SeamToken {
@@ -183,13 +183,15 @@ describe('no edit is lost', () => {
     await expect.poll(() => gmPage.locator('#syncState').textContent(), { timeout: BACK_MS }).toBe('Partie enregistrée');
   }, DROP_CASE_MS);
 
-  it('opens after a reload the table the database lacks, and says saved only once the database has it', async () => {
+  it('opens again, after a failed save, the table the database lacks, and says saved only once the database has it', async () => {
+    const context = gmPage.context();
     await server.halt();
     await edit(gmPage, { max: 21 });
     await expect.poll(() => gmPage.locator('#syncState').textContent(), { timeout: BACK_MS }).toBe('Erreur d’enregistrement');
+    // The tab goes while the server is away: its last attempt to save on leaving fails too.
+    await gmPage.close();
     await server.resume();
-    await gmPage.reload();
-    await waitForBoard(gmPage);
+    gmPage = await openTablePage(context, `${server.url}/?c=${campaign}`);
     await expect.poll(async () => (await tokenOn(gmPage))?.max, { timeout: BACK_MS }).toBe(21);
     await expect.poll(() => gmPage.locator('#syncState').textContent(), { timeout: BACK_MS }).toBe('Partie enregistrée');
     expect((await storedToken())?.max).toBe(21);
