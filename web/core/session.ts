@@ -30,8 +30,6 @@ export interface SessionState {
   members: Member[];
   /** The scene a received state last displayed; null until the first one. */
   lastScene: string | null;
-  /** Time of a player's last local save. */
-  lastLocalEdit: number;
   sync: SyncStatus;
   /** Token id → when the game master last merged a player's copy of it. */
   mineAt: Record<number, number>;
@@ -47,7 +45,6 @@ export const NET: SessionState = {
   online: new Set(),
   members: [],
   lastScene: null,
-  lastLocalEdit: 0,
   sync: '',
   mineAt: {},
   gmTouch: {},

@@ -136,8 +136,12 @@ describe('players’ writes on the real server', () => {
     await gmPage.close();
     await expect.poll(() => aldricPage.locator('#gmAway').isVisible(), { timeout: 10_000 }).toBe(true);
     await editOwnToken(aldricPage, ALDRIC, 4, 'Écrit seul');
-    await expect.poll(pendingRows, { timeout: 10_000 }).toEqual([expect.objectContaining({ token_id: ALDRIC, data: expect.objectContaining({ hp: 4 }) })]);
-    expect((await pendingRows())[0].data).not.toHaveProperty('x');
+    // The row holds what he changed, field by field, never a position.
+    const edit = (p: string[], v: unknown) => expect.objectContaining({ p, v });
+    await expect.poll(pendingRows, { timeout: 10_000 }).toEqual([
+      expect.objectContaining({ token_id: ALDRIC, data: { set: expect.arrayContaining([edit(['hp'], 4), edit(['sheet', 'notes'], 'Écrit seul')]) } }),
+    ]);
+    expect((await pendingRows())[0].data.set).toHaveLength(2);
     gmPage = await openTable(gm);
     await expect.poll(async () => (await tokenOn(gmPage, ALDRIC))?.hp, { timeout: 10_000 }).toBe(4);
     expect((await tokenOn(gmPage, ALDRIC))?.sheet?.notes).toBe('Écrit seul');

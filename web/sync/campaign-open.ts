@@ -9,6 +9,7 @@ import { isRecord } from '../model/repair';
 import type { CampaignRow, RulesSystem } from '../model/campaign';
 import { chat } from '../dice/feedState';
 import { backendClient } from './backend';
+import { unacknowledgedCopy } from './localCopy';
 import { serializeTable } from './save-entry';
 import { holdsTable, loadTableState, resetToEmptyBoard } from './table-load';
 
@@ -42,15 +43,21 @@ function showUnknownCampaign(): void {
   if (message) message.textContent = UNKNOWN_CAMPAIGN_TEXT;
 }
 
-/** The game master's own copy holds what players must not see; it wins over the published one. */
-async function readSecretState(campaignId: string): Promise<Record<string, unknown> | null> {
-  const { data, error } = await backendClient!.from('campaign_secrets').select('state').eq('campaign', campaignId).maybeSingle();
+/**
+ * The game master's own copy holds what players must not see; it wins over the published one.
+ * A table this browser kept and the backend never acknowledged wins over both, unless the
+ * campaign was saved since: `unsaved` then says it still has to be written.
+ */
+async function readGameMasterState(campaignId: string): Promise<{ table: Record<string, unknown> | null; unsaved: boolean }> {
+  const { data, error } = await backendClient!.from('campaign_secrets').select('state,updated_at').eq('campaign', campaignId).maybeSingle();
   if (error) {
     console.error(error);
-    return null;
+    return { table: null, unsaved: false };
   }
-  const stored = (data as { state?: unknown } | null)?.state;
-  return holdsTable(stored) ? stored : null;
+  const row = data as { state?: unknown; updated_at?: unknown } | null;
+  const kept = unacknowledgedCopy(campaignId, row?.updated_at);
+  if (kept) return { table: kept, unsaved: true };
+  return { table: holdsTable(row?.state) ? row.state : null, unsaved: false };
 }
 
 /** The wizard's choices on the new campaign's empty table; the first save stores them. */
@@ -91,7 +98,8 @@ export async function openCampaign(campaignId: string): Promise<void> {
   if (title) title.textContent = row.name;
 
   let stored: Record<string, unknown> | null = holdsTable(row.state) ? row.state : null;
-  if (gm) stored = (await readSecretState(row.id)) ?? stored;
+  const secret = gm ? await readGameMasterState(row.id) : { table: null, unsaved: false };
+  stored = secret.table ?? stored;
   if (!gm) ui.playerView = true;
   const setup = setupOf(row);
   if (!stored) {
@@ -114,7 +122,10 @@ export async function openCampaign(campaignId: string): Promise<void> {
       routines.openSettings('regles');
       routines.showSystemLine(CUSTOM_SYSTEM_LINE);
     }
-    if (stored) {
+    if (secret.unsaved) {
+      routines.setSyncStatus('wait');
+      void routines.saveCampaignState();
+    } else if (stored) {
       routines.setSyncStatus('ok');
     } else {
       await routines.saveCampaignState();

@@ -8,6 +8,7 @@ import { changeTable } from '../core/table-changes';
 import { chat } from '../dice/feedState';
 import { removeChatEntry } from '../dice/chatFeed';
 import { republishState } from './gmSaves';
+import { takeAnswer } from './playerWrites';
 
 /** Who acts on an event: the game master, the players, or everyone. */
 type Audience = 'gm' | 'player' | 'all';
@@ -88,21 +89,27 @@ export const CHANNEL_EVENTS: Record<string, EventRule> = {
     to: 'player',
     from: FROM_GM,
     handle: (payload) => {
-      if (!userList(payload.away).includes(myId() ?? '')) applyStateText(payload.s);
+      if (userList(payload.away).includes(myId() ?? '')) return;
+      takeAnswer(payload.taken);
+      applyStateText(payload.s);
     },
   },
   stateFor: {
     to: 'player',
     from: FROM_GM,
     handle: (payload) => {
-      if (userList(payload.u).includes(myId() ?? '')) applyStateText(payload.s);
+      if (!userList(payload.u).includes(myId() ?? '')) return;
+      takeAnswer(payload.taken);
+      applyStateText(payload.s);
     },
   },
   refetch: {
     to: 'player',
     from: FROM_GM,
     handle: (payload) => {
-      if (!userList(payload.away).includes(myId() ?? '')) void routines.refetchPublicState();
+      if (userList(payload.away).includes(myId() ?? '')) return;
+      takeAnswer(payload.taken);
+      void routines.refetchPublicState();
     },
   },
   hello: { to: 'gm', from: FROM_ANYONE, handle: () => republishState() },

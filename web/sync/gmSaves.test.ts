@@ -133,6 +133,40 @@ describe('a save', () => {
     expect(statusLine().textContent).toBe('Partie enregistrée');
   });
 
+  it('that fails is tried again, later and later, until the backend takes it; only its answer says saved', async () => {
+    vi.spyOn(console, 'error').mockImplementation(() => undefined);
+    backend.errors = { campaigns: { message: 'Failed to fetch' } };
+    saves.setPendingState(table());
+    await saves.saveCampaignState();
+    const attempts = () => backend.writes.filter((write) => write.table === 'campaigns').length;
+    const times: number[] = [];
+    const start = Date.now();
+    for (let step = 0; step < 16; step++) {
+      const before = attempts();
+      await vi.advanceTimersByTimeAsync(500);
+      if (attempts() > before) times.push(Date.now() - start);
+    }
+    expect(times).toEqual([1_000, 3_000, 7_000]);
+    expect(statusLine().textContent).toBe('Erreur d’enregistrement');
+    backend.errors = {};
+    await vi.advanceTimersByTimeAsync(8_000);
+    expect(statusLine().textContent).toBe('Partie enregistrée');
+    const written = attempts();
+    await vi.advanceTimersByTimeAsync(60_000);
+    expect(attempts()).toBe(written);
+  });
+
+  it('that lands after a newer change does not say saved', async () => {
+    let release!: () => void;
+    backend.gate = new Promise((resolve) => (release = resolve));
+    saves.setPendingState(table({ round: 1 }));
+    const first = saves.saveCampaignState();
+    saves.persistOnline(table({ round: 2 }));
+    release();
+    await first;
+    expect(statusLine().textContent).toBe('Enregistrement…');
+  });
+
   it('asked while another is written runs after it, so the newer table lands last', async () => {
     let release!: () => void;
     backend.gate = new Promise((resolve) => (release = resolve));
@@ -178,6 +212,17 @@ describe('a publication', () => {
     expect(sent.map((message) => message.event)).toEqual([event]);
     // An oversized projection is in the database before players are told to read it.
     expect(backend.writes.length > 0).toBe(event === 'refetch');
+  });
+
+  it('says up to which number each player’s edits are in the table, to everyone it goes to', async () => {
+    const { freshCopies } = await import('./merge');
+    freshCopies('u1', [{ id: 1, edits: [{ p: ['hp'], v: 3, n: 42 }] }]);
+    saves.setPendingState(table({ solo: { u2: 's2' } }));
+    saves.publishState();
+    expect(sent.map((message) => [message.event, message.payload.taken])).toEqual([
+      ['state', { u1: 42 }],
+      ['stateFor', { u1: 42 }],
+    ]);
   });
 
   it('sends each other scene to the players alone there, and ignores a deleted solo scene', () => {

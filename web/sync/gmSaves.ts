@@ -1,10 +1,14 @@
 // The game master's online table: its projection published to the players soon after a change,
-// and the table written to the backend a few seconds after the last one.
+// with how far each player's edits are in it, and the table written to the backend a few seconds
+// after the last one. A failed write is tried again, later and later, until the backend takes it;
+// only its answer makes the page say the table is saved.
 import { routines } from '../core/routines';
 import { NET, session, type SyncStatus } from '../core/session';
 import type { Raw } from '../model/repair';
 import { backendClient } from './backend';
 import { errorMessage } from './errors';
+import { markCopyAcknowledged, storeLocalCopy } from './localCopy';
+import { takenEdits } from './merge';
 import { publicState, pubJ } from './projection';
 import { serializeTable } from './save-entry';
 
@@ -12,7 +16,9 @@ export const PUBLISH_DELAY_MS = 180;
 export const SAVE_DELAY_MS = 5_000;
 /** Beyond this, a projection goes through the database instead of the channel. */
 export const STATE_BROADCAST_LIMIT = 220_000;
-export const LOCAL_COPY_PREFIX = 'tb-camp-';
+/** A failed save is tried again after this, then twice as late each time, up to the most. */
+export const SAVE_RETRY_FIRST_MS = 1_000;
+export const SAVE_RETRY_MOST_MS = 30_000;
 export const MISSING_SECRETS_LINE =
   'La base n’est pas à jour : lance le script <b>supabase/migration-002.sql</b> dans Supabase.';
 
@@ -32,6 +38,8 @@ let saveTimer: ReturnType<typeof setTimeout> | null = null;
 /** The save being written: another one waits for it, so an older table never lands last. */
 let saving: Promise<void> | null = null;
 let saveAgain = false;
+let retryTimer: ReturnType<typeof setTimeout> | null = null;
+let retryWait = SAVE_RETRY_FIRST_MS;
 
 export function setSyncStatus(status: SyncStatus): void {
   NET.sync = status;
@@ -53,33 +61,13 @@ export function setPendingState(serialized: string): void {
 function cancelSaveTimer(): void {
   if (saveTimer !== null) clearTimeout(saveTimer);
   saveTimer = null;
+  if (retryTimer !== null) clearTimeout(retryTimer);
+  retryTimer = null;
 }
 
-function dropOtherCampaignCopies(campaignId: string): void {
-  const keys: string[] = [];
-  for (let i = 0; i < localStorage.length; i++) {
-    const key = localStorage.key(i);
-    if (key?.startsWith(LOCAL_COPY_PREFIX) && key !== LOCAL_COPY_PREFIX + campaignId) keys.push(key);
-  }
-  for (const key of keys) localStorage.removeItem(key);
-}
-
-/**
- * The copy is for recovery by hand only. The open campaign's copy matters more than older
- * campaigns' ones, which the backend holds anyway: a full storage gives them up and tries again;
- * a refusal beyond that costs nothing else.
- */
-function storeLocalCopy(campaignId: string, text: string): void {
-  try {
-    try {
-      localStorage.setItem(LOCAL_COPY_PREFIX + campaignId, text);
-    } catch {
-      dropOtherCampaignCopies(campaignId);
-      localStorage.setItem(LOCAL_COPY_PREFIX + campaignId, text);
-    }
-  } catch {
-    // The backend save still runs.
-  }
+function retryLater(): void {
+  retryTimer = setTimeout(() => void saveCampaignState(), retryWait);
+  retryWait = Math.min(retryWait * 2, SAVE_RETRY_MOST_MS);
 }
 
 export function persistOnline(serialized: string): void {
@@ -118,15 +106,16 @@ export function publishState(): void {
   const away = awayPlayers(table);
   const a = [...away.keys()];
   const s = JSON.stringify(publicState(table));
+  const taken = takenEdits();
   if (s.length > STATE_BROADCAST_LIMIT) {
-    void saveCampaignState().finally(() => routines.broadcast('refetch', { away: a }));
+    void saveCampaignState().finally(() => routines.broadcast('refetch', { away: a, taken }));
   } else {
-    routines.broadcast('state', { s, away: a });
+    routines.broadcast('state', { s, away: a, taken });
   }
   const byScene = new Map<string, string[]>();
   for (const [userId, sceneId] of away) byScene.set(sceneId, [...(byScene.get(sceneId) ?? []), userId]);
   for (const [sceneId, u] of byScene) {
-    routines.broadcast('stateFor', { u, s: JSON.stringify(publicState(table, sceneId)) });
+    routines.broadcast('stateFor', { u, s: JSON.stringify(publicState(table, sceneId)), taken });
   }
 }
 
@@ -157,6 +146,14 @@ export function republishState(): void {
   }, wait);
 }
 
+/** The backend holds `full`: the page says saved unless a later change still waits. */
+function acknowledged(campaignId: string, full: string): void {
+  retryWait = SAVE_RETRY_FIRST_MS;
+  const whole = full === pendingState;
+  markCopyAcknowledged(campaignId, whole);
+  if (whole) setSyncStatus('ok');
+}
+
 async function writeChanges(): Promise<void> {
   cancelSaveTimer();
   const campaignId = session.currentCampaign?.id;
@@ -165,7 +162,7 @@ async function writeChanges(): Promise<void> {
   const full = pendingState;
   const pub = pubJ(full);
   if (full === lastSavedSecret && pub === lastSavedPublic) {
-    setSyncStatus('ok');
+    acknowledged(campaignId, full);
     return;
   }
   const time = new Date().toISOString();
@@ -186,11 +183,12 @@ async function writeChanges(): Promise<void> {
     setSyncStatus('err');
     console.error(error);
     if (errorMessage(error).includes('campaign_secrets')) routines.showSystemLine(MISSING_SECRETS_LINE);
+    retryLater();
     return;
   }
-  setSyncStatus('ok');
   lastSavedSecret = full;
   lastSavedPublic = pub;
+  acknowledged(campaignId, full);
 }
 
 /** Resolves once the table as it stands at the call is written (or its write failed). */

@@ -1,6 +1,8 @@
 // Start-up of the saving and the online play: the routines the router, the board and the
 // writers call through the registry.
 import { provideRoutine } from '../core/routines';
+import { session } from '../core/session';
+import { onTableChange } from '../core/table-changes';
 import { openCampaign } from './campaign-open';
 import { canControl } from './control';
 import { startLocalMode } from './local-mode';
@@ -12,6 +14,7 @@ import { autoVersion, isAssetKeyHeld, takeVersionBaseline, VERSION_EVERY_MS } fr
 import { doSave } from './save-entry';
 import { pendingProjectionJson, persistOnline, publishState, saveCampaignState, setPendingState, setSyncStatus } from './gmSaves';
 import { applyOwnPlayerTokenRows, persistOnline as persistPlayerOnline } from './playerWrites';
+import { takeOwnSnapshot } from './ownEdits';
 import { applyPlayerTokenRows } from './playerRows';
 import { mergeMine } from './merge';
 import { applyDoorRequest, applyMove, broadcastDoor, broadcastMove } from './moves';
@@ -70,6 +73,10 @@ export function install(): void {
   provideRoutine('publicAssetUrl', publicAssetUrl);
   provideRoutine('publishImage', publishImage);
   provideRoutine('pendingProjectionJson', pendingProjectionJson);
+  // What a peer changed on a player's tokens is no edit of his: his next ones are told from it.
+  onTableChange((change) => {
+    if (change.origin === 'remote' && session.role === 'player') takeOwnSnapshot();
+  });
   installOnlineImageStore();
   installChatQueue();
   watchBrowserNetwork();

@@ -6,7 +6,7 @@ import { writableTable as state } from '../core/state';
 import { savingReceivedChange } from '../core/table-changes';
 import { undoHistory } from '../core/undo';
 import type { Token } from '../model/token';
-import { EFFECT_WINDOW_MS, mergeMine } from './merge';
+import { EFFECT_WINDOW_MS, mergeMine, takenEdits } from './merge';
 
 const GM = 'u-gm';
 const OWNER = 'u-owner';
@@ -115,5 +115,67 @@ describe('mergeMine', () => {
     vi.setSystemTime(50_000);
     mergeMine(OWNER, [{ id: 7 }]);
     expect(NET.mineAt[7]).toBe(50_000);
+  });
+});
+
+describe('a player’s edits, field by field', () => {
+  /** The table remembers numbers for the page's life: each case numbers past the ones before. */
+  let base = 0;
+  const edit = (p: string[], v: unknown, n: number) => ({ p, v, n: base + n });
+  const sheetOf = () => state.tokens[0].sheet as unknown as Record<string, unknown>;
+
+  beforeEach(() => {
+    base += 100_000;
+    provideRoutine('normalizeSheet', () => undefined);
+    state.tokens[0].sheet = { notes: 'Piège', stats: { dex: 12, str: 10 } } as never;
+  });
+
+  it.each([
+    ['leaves the fields he did not touch', [[[['sheet', 'notes'], 'Piège au nord', 1]]], { hp: 10, notes: 'Piège au nord', dex: 12 }],
+    ['takes a place deep in the sheet and leaves its neighbours', [[[['sheet', 'stats', 'dex'], 14, 1]]], { notes: 'Piège', dex: 14, str: 10 }],
+    ['applies edits of one field in the order the table receives them', [[[['hp'], 3, 1]], [[['hp'], 4, 2]]], { hp: 4 }],
+    ['does not apply an edit older than one it already took (sent again after a drop)', [[[['hp'], 3, 2]], [[['hp'], 4, 1]]], { hp: 3 }],
+  ])('%s', (_case, events, expected) => {
+    for (const set of events) mergeMine(OWNER, [{ id: 7, set: set.map(([p, v, n]) => edit(p as string[], v, n as number)) }]);
+    const t = state.tokens[0];
+    const sheet = sheetOf();
+    const seen = { hp: t.hp, notes: sheet.notes, dex: (sheet.stats as Record<string, number>).dex, str: (sheet.stats as Record<string, number>).str };
+    expect(seen).toMatchObject(expected);
+  });
+
+  it('keeps what the game master changed after taking an edit when the same edit comes again', () => {
+    mergeMine(OWNER, [{ id: 7, set: [edit(['sheet', 'notes'], 'Piè', 4)] }]);
+    sheetOf().notes = 'Piège au nord';
+    mergeMine(OWNER, [{ id: 7, set: [edit(['sheet', 'notes'], 'Piè', 4), edit(['hp'], 6, 5)] }]);
+    expect([sheetOf().notes, state.tokens[0].hp]).toEqual(['Piège au nord', 6]);
+    expect(takenEdits()[OWNER]).toBe(base + 5);
+  });
+
+  it('counts the numbers of each player apart', () => {
+    state.tokens.push(token({ id: 8, owner: OTHER, co: [] }));
+    mergeMine(OWNER, [{ id: 7, set: [edit(['hp'], 3, 900)] }]);
+    mergeMine(OTHER, [{ id: 8, set: [edit(['hp'], 4, 10)] }]);
+    expect(state.tokens.map((t) => t.hp)).toEqual([3, 4]);
+    expect(takenEdits()).toMatchObject({ [OWNER]: base + 900, [OTHER]: base + 10 });
+  });
+
+  it('removes a sheet entry the player removed', () => {
+    mergeMine(OWNER, [{ id: 7, set: [{ p: ['sheet', 'stats', 'str'], n: base + 1 }] }]);
+    expect(sheetOf().stats).toEqual({ dex: 12 });
+  });
+
+  it.each([
+    ['a field no player may change', ['hidden'], true],
+    ['a place inside a field other than the sheet', ['crop', 'sx'], 3],
+    ['the prototype', ['sheet', '__proto__', 'polluted'], true],
+    ['a path too deep', ['sheet', 'a', 'b', 'c', 'd'], 1],
+    ['an empty key', ['sheet', ''], 1],
+  ])('ignores an edit of %s and keeps the others of the event', (_case, p, v) => {
+    mergeMine(OWNER, [{ id: 7, set: [{ p, v, n: base + 1 }, edit(['hp'], 2, 2)] }]);
+    expect(state.tokens[0].hp).toBe(2);
+    expect(state.tokens[0].hidden).toBe(false);
+    expect(state.tokens[0].crop).toBeUndefined();
+    expect(({} as Record<string, unknown>).polluted).toBeUndefined();
+    expect(Object.keys(sheetOf()).sort()).toEqual(['notes', 'stats']);
   });
 });

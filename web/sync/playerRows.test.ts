@@ -93,75 +93,157 @@ afterEach(() => {
 });
 
 describe('a player’s save', () => {
-  beforeEach(() => {
+  let ownEdits: typeof import('./ownEdits');
+
+  /** The page as the last received table left it: the player's next edits are told from here. */
+  beforeEach(async () => {
     Object.assign(session, { role: 'player', spectator: false, currentUser: { id: PLAYER, email: '', name: 'P' }, currentCampaign: { id: 'c1', name: 'C', gm: 'u-gm' } });
+    localStorage.clear();
+    ownEdits = await import('./ownEdits');
+    ownEdits.takeOwnSnapshot();
   });
 
-  it('sends his owned and shared tokens once, 150 ms after the first of a burst of saves', () => {
+  const mines = () => sent.filter((event) => event.event === 'mine').map((event) => event.payload as { u: string; tokens: { id: number; set: { p: string[]; v?: unknown }[] }[] });
+  const places = (tokens: { id: number; set: { p: string[]; v?: unknown }[] }[]) => tokens.map((t) => [t.id, t.set.map((e) => [e.p.join('.'), e.v])]);
+
+  it('sends what changed on his owned and shared tokens, once, 150 ms after the first of a burst of saves', () => {
+    state.tokens[0].hp = 5;
     writes.persistOnline('');
     vi.advanceTimersByTime(writes.MINE_DELAY_MS - 50);
+    state.tokens[1].sheet = { notes: 'Col' } as never;
+    state.tokens[2].hp = 1;
     writes.persistOnline('');
     vi.advanceTimersByTime(49);
     expect(sent).toEqual([]);
     vi.advanceTimersByTime(1);
-    expect(sent).toHaveLength(1);
-    const payload = sent[0].payload as { u: string; tokens: Token[] };
-    expect(payload.u).toBe(PLAYER);
-    expect(payload.tokens.map((t) => t.id)).toEqual([1, 2, 4]);
+    expect(mines()).toHaveLength(1);
+    expect(mines()[0].u).toBe(PLAYER);
+    expect(places(mines()[0].tokens)).toEqual([
+      [1, [['hp', 5]]],
+      [2, [['sheet', { notes: 'Col' }]]],
+    ]);
   });
 
-  it('stores the sheets of the tokens he owns, without positions, 4 s after his last save', async () => {
+  it('sends nothing for a save that changed none of his tokens', () => {
+    state.tokens[2].hp = 1;
+    writes.persistOnline('');
+    vi.advanceTimersByTime(writes.ROW_DELAY_MS);
+    expect(sent).toEqual([]);
+  });
+
+  it('sends them again, later and later, until a table of the game master holds them', async () => {
+    state.tokens[0].hp = 5;
+    writes.persistOnline('');
+    const times: number[] = [];
+    const start = Date.now();
+    for (let step = 0; step < 80; step++) {
+      const before = mines().length;
+      await vi.advanceTimersByTimeAsync(100);
+      if (mines().length > before) times.push(Date.now() - start);
+    }
+    expect(times).toEqual([200, 1200, 3200, 7200]);
+    writes.takeAnswer({ [PLAYER]: Number.MAX_SAFE_INTEGER });
+    await vi.advanceTimersByTimeAsync(writes.RESEND_MOST_MS * 2);
+    expect(mines()).toHaveLength(4);
+  });
+
+  it.each([
+    ['does not hold them', {}, 2],
+    ['holds another player’s only', { 'u-x': Number.MAX_SAFE_INTEGER }, 2],
+    ['holds them', { [PLAYER]: Number.MAX_SAFE_INTEGER }, 1],
+  ])('sends them again at once when a table of the game master %s', async (_case, taken, count) => {
+    state.tokens[0].hp = 5;
+    writes.persistOnline('');
+    await vi.advanceTimersByTimeAsync(writes.MINE_DELAY_MS);
+    writes.takeAnswer({});
+    expect(mines()).toHaveLength(1);
+    await vi.advanceTimersByTimeAsync(writes.ANSWER_LAG_MS);
+    writes.takeAnswer(taken);
+    expect(mines()).toHaveLength(count);
+  });
+
+  it('stores the edits of the tokens he owns that the game master does not hold yet, without positions, 4 s after his last save', async () => {
+    state.tokens[0].hp = 5;
+    state.tokens[0].x = 7;
+    state.tokens[1].hp = 5;
     writes.persistOnline('');
     vi.advanceTimersByTime(writes.ROW_DELAY_MS - 1);
+    state.roster![0].name = 'Bo';
     writes.persistOnline('');
     vi.advanceTimersByTime(writes.ROW_DELAY_MS - 1);
     expect(upserts()).toEqual([]);
     await vi.advanceTimersByTimeAsync(1);
     const [write] = upserts();
-    expect(write.rows.map((r) => r.token_id)).toEqual([1, 4]);
-    expect(write.rows[0]).toMatchObject({ campaign: 'c1', owner: PLAYER, data: { name: 'Lia', color: '#112233', hp: 9, max: 9 } });
-    expect(write.rows[0].data).not.toHaveProperty('x');
-    expect(write.rows[0].data).not.toHaveProperty('owner');
+    expect(write.rows.map((r) => [r.token_id, places([{ id: 0, ...(r.data as { set: [] }) }])[0][1]])).toEqual([
+      [1, [['hp', 5]]],
+      [4, [['name', 'Bo']]],
+    ]);
+    expect(write.rows[0]).toMatchObject({ campaign: 'c1', owner: PLAYER });
     expect(write).toMatchObject({ options: { onConflict: 'campaign,token_id' } });
   });
 
-  it('writes nothing when the sheets did not change since the last stored rows; a move alone changes none', async () => {
+  it('stores nothing once the game master’s table holds his edits, nor for a move alone', async () => {
+    state.tokens[0].hp = 5;
     writes.persistOnline('');
-    await vi.advanceTimersByTimeAsync(writes.ROW_DELAY_MS);
+    writes.takeAnswer({ [PLAYER]: Number.MAX_SAFE_INTEGER });
     state.tokens[0].x = 8;
     writes.persistOnline('');
     await vi.advanceTimersByTimeAsync(writes.ROW_DELAY_MS);
-    expect(upserts()).toHaveLength(1);
+    expect(upserts()).toEqual([]);
   });
 
-  it('shows the first failed write only, and writes the same rows again at the next save', async () => {
+  it('shows the first failed write only, and writes the rows again until one goes through', async () => {
     vi.spyOn(console, 'error').mockImplementation(() => undefined);
     backend.error = { message: 'new row violates row-level security policy <b>', code: '42501' };
-    for (let i = 0; i < 2; i++) {
-      writes.persistOnline('');
-      await vi.advanceTimersByTimeAsync(writes.ROW_DELAY_MS);
-    }
+    state.tokens[0].hp = 5;
+    writes.persistOnline('');
+    await vi.advanceTimersByTimeAsync(writes.ROW_DELAY_MS * 2);
     expect(upserts()).toHaveLength(2);
+    backend.error = null;
+    await vi.advanceTimersByTimeAsync(writes.ROW_DELAY_MS * 2);
+    expect(upserts()).toHaveLength(3);
     // In French, by its code: the server's English never reaches the chat.
     expect(lines).toEqual([writes.ROW_FAILURE_LINE + NOT_ALLOWED_TEXT]);
   });
 
+  it('keeps his edits in the browser: a page opened later lays them over the table and sends them', async () => {
+    state.tokens[0].hp = 5;
+    writes.persistOnline('');
+    vi.resetModules();
+    const fresh = await import('./playerWrites');
+    ({ writableTable: state } = await import('../core/state'));
+    const { provideRoutine } = await import('../core/routines');
+    provideRoutine('broadcast', (event, payload) => void sent.push({ event, payload }));
+    ({ session } = await import('../core/session'));
+    Object.assign(session, { role: 'player', spectator: false, currentUser: { id: PLAYER, email: '', name: 'P' }, currentCampaign: { id: 'c1', name: 'C', gm: 'u-gm' } });
+    state.tokens = [token(1), token(3, { owner: 'u-x' })];
+    await fresh.applyOwnPlayerTokenRows();
+    expect(state.tokens[0].hp).toBe(5);
+    expect(places(mines()[0].tokens)).toEqual([[1, [['hp', 5]]]]);
+  });
+
   it('sends and stores nothing for a spectator', async () => {
     session.spectator = true;
+    state.tokens[0].hp = 5;
     writes.persistOnline('');
     await vi.advanceTimersByTimeAsync(writes.ROW_DELAY_MS);
     expect([sent, upserts()]).toEqual([[], []]);
   });
 
-  it('takes back at open his rows not yet applied, sheet fields only', async () => {
-    backend.rows = [row(1, { hp: 4, x: 40, owner: 'u-x' }), row(3, { hp: 1 }), row('4', { hp: 2 })];
+  it('takes back at open his rows not yet applied: sheet fields only of the older form, and his edits', async () => {
+    backend.rows = [
+      row(1, { hp: 4, x: 40, owner: 'u-x' }),
+      row(3, { hp: 1 }),
+      row('4', { hp: 2 }),
+      row(4, { set: [{ p: ['hp'], v: 3, n: 5 }, { p: ['x'], v: 30, n: 6 }] }),
+    ];
     await writes.applyOwnPlayerTokenRows();
     expect(state.tokens.map((t) => [t.hp, t.x, t.owner])).toEqual([
       [4, 2, PLAYER],
       [9, 2, 'u-x'],
       [9, 2, 'u-x'],
     ]);
-    expect(state.roster![0].hp).toBe(9);
+    expect([state.roster![0].hp, state.roster![0].x]).toEqual([3, 30]);
     expect(backend.calls[0].filters).toEqual([
       ['eq', 'campaign', 'c1'],
       ['eq', 'owner', PLAYER],
@@ -213,6 +295,17 @@ describe('applyPlayerTokenRows', () => {
     expect(state.tokens.map((t) => t.hp)).toEqual([9, 9, 9]);
     expect(deletes()).toHaveLength(deleted);
     expect(saves).toEqual([]);
+  });
+
+  it('takes of a row of edits only those the table does not hold, whenever a "mine" came, and never a position', async () => {
+    const { mergeMine } = await import('./merge');
+    NET.mineAt[1] = Date.now();
+    mergeMine(PLAYER, [{ id: 1, set: [{ p: ['hp'], v: 6, n: 5 }] }]);
+    await rows.applyPlayerTokenRows([
+      row(1, { set: [{ p: ['hp'], v: 4, n: 3 }, { p: ['name'], v: 'Lia la Brave', n: 7 }, { p: ['x'], v: 30, n: 8 }] }),
+    ]);
+    expect(state.tokens[0]).toMatchObject({ hp: 6, name: 'Lia la Brave', x: 2 });
+    expect(deletes()).toHaveLength(1);
   });
 
   it('does nothing on a player’s page', async () => {

@@ -1,13 +1,16 @@
-// The game master takes the sheets players stored while he was away (or that the change feed
-// brings): each row once, then it is deleted. A row is an older, slower copy than a "mine", so it
-// is dropped unapplied when a "mine" for that token came in just before.
+// The game master takes the edits players stored while he was away (or that the change feed
+// brings): each row once, then it is deleted. A row holds numbered edits, and those the table
+// already took from a "mine" are not applied again. A row of the older whole-token form has no
+// numbers: it is an older, slower copy than a "mine", so it is dropped unapplied when a "mine"
+// for that token came in just before.
 import { ownsToken } from '../core/helpers';
 import { NET, session } from '../core/session';
 import { isRecord } from '../model/repair';
 import { backendClient } from './backend';
-import { takePlayerCopies, type PlayerCopy } from './merge';
+import { copyEdits } from './fieldEdits';
+import { freshCopies, takePlayerCopies, type PlayerCopy } from './merge';
 import { PLAYER_TOKEN_FIELDS } from './playerWrites';
-import { checkedFields, isTokenId } from './tokenFields';
+import { isTokenId } from './tokenFields';
 import { findTokenAnywhere } from './tokenLists';
 
 /** A row arriving this soon after a "mine" for its token is older than what was merged. */
@@ -31,13 +34,23 @@ async function readPendingRows(campaign: string): Promise<unknown[]> {
   return Array.isArray(data) ? data : [];
 }
 
-/** What one row changes when it may be applied; null when it may not or changes nothing. */
-function rowCopy(row: PlayerTokenRow, now: number): PlayerCopy | null {
-  const token = findTokenAnywhere(row.token_id);
-  if (!token || typeof row.owner !== 'string' || !isRecord(row.data) || !ownsToken(token, row.owner)) return null;
-  if (now - (NET.mineAt[token.id] ?? -Infinity) < ROW_AFTER_MINE_MS) return null;
-  const fields = checkedFields(row.data, PLAYER_TOKEN_FIELDS);
-  return Object.keys(fields).length ? { id: token.id, fields, sheet: 'sheet' in fields } : null;
+/** What the rows of one author change, once each: nothing from a row that may not be applied. */
+function rowsCopies(owner: string, rows: readonly PlayerTokenRow[], now: number): PlayerCopy[] {
+  const copies: PlayerCopy[] = [];
+  for (const row of rows) {
+    const token = findTokenAnywhere(row.token_id);
+    if (!token || !isRecord(row.data) || !ownsToken(token, owner)) continue;
+    const whole = !Object.hasOwn(row.data, 'set');
+    if (whole && now - (NET.mineAt[token.id] ?? -Infinity) < ROW_AFTER_MINE_MS) continue;
+    copies.push({ id: token.id, edits: copyEdits(row.data, PLAYER_TOKEN_FIELDS) });
+  }
+  return freshCopies(owner, copies);
+}
+
+function byOwner(rows: readonly PlayerTokenRow[]): Map<string, PlayerTokenRow[]> {
+  const groups = new Map<string, PlayerTokenRow[]>();
+  for (const row of rows) if (typeof row.owner === 'string') groups.set(row.owner, [...(groups.get(row.owner) ?? []), row]);
+  return groups;
 }
 
 /**
@@ -50,7 +63,7 @@ export async function applyPlayerTokenRows(rows?: unknown[]): Promise<void> {
   if (session.role !== 'gm' || !client || !campaign) return;
   const pending = (rows ?? (await readPendingRows(campaign))).filter(isPlayerTokenRow);
   const now = Date.now();
-  takePlayerCopies(pending.map((row) => rowCopy(row, now)).filter((copy): copy is PlayerCopy => copy !== null), { save: true });
+  takePlayerCopies([...byOwner(pending)].flatMap(([owner, rows]) => rowsCopies(owner, rows, now)), { save: true });
   for (const row of pending) {
     // Only rows not newer than this one go: a row written meanwhile is applied when it arrives.
     const { error } = await client

@@ -23,7 +23,8 @@ import { NET, session } from '../core/session';
 import { initialTableState, replaceTable, writableTable as state } from '../core/state';
 import { onTableChange, type ChangeRecord } from '../core/table-changes';
 import type { Token } from '../model/token';
-import { applyRemoteState, followPartyScene, OWN_EDIT_WINDOW_MS, refetchPublicState } from './remoteState';
+import { acknowledgeOwnEdits, takeOwnSnapshot } from './ownEdits';
+import { applyRemoteState, followPartyScene, refetchPublicState } from './remoteState';
 
 const PLAYER = 'u-p';
 
@@ -52,8 +53,10 @@ beforeEach(() => {
   transitions = [];
   provideRoutine('playSceneTransition', (scene) => void transitions.push(scene.id));
   Object.assign(session, { role: 'player', spectator: false, currentUser: { id: PLAYER, email: '', name: 'P' }, currentCampaign: { id: 'c1', name: 'C', gm: 'u-gm' } });
-  Object.assign(NET, { lastScene: null, lastLocalEdit: 0 });
+  Object.assign(NET, { lastScene: null });
+  localStorage.clear();
   applyRemoteState(received([token(1, { owner: PLAYER, hp: 10 }), token(2)]));
+  takeOwnSnapshot();
   changes = [];
 });
 
@@ -65,15 +68,17 @@ afterEach(() => {
 
 describe('applyRemoteState', () => {
   it.each([
-    [OWN_EDIT_WINDOW_MS - 1, 4],
-    [OWN_EDIT_WINDOW_MS, 10],
-  ])('%i ms after his last save, the player’s own token keeps hp %i', (elapsed, hp) => {
-    vi.setSystemTime(10_000);
+    ['not yet held by the game master’s table', false, { hp: 4, x: 3, max: 12 }],
+    ['held by the game master’s table', true, { hp: 10, x: 3, max: 12 }],
+  ])('lays over it the player’s own edit %s, and takes every other field', (_case, held, expected) => {
     state.tokens[0].hp = 4;
-    NET.lastLocalEdit = Date.now();
-    vi.setSystemTime(10_000 + elapsed);
-    applyRemoteState(received([token(1, { owner: PLAYER, hp: 10 }), token(2, { hp: 3 })]));
-    expect(state.tokens.map((t) => t.hp)).toEqual([hp, 3]);
+    applyRemoteState(received([token(1, { owner: PLAYER, hp: 10, x: 3, max: 12 }), token(2, { hp: 3 })]));
+    if (held) {
+      acknowledgeOwnEdits({ [PLAYER]: Number.MAX_SAFE_INTEGER });
+      applyRemoteState(received([token(1, { owner: PLAYER, hp: 10, x: 3, max: 12 }), token(2, { hp: 3 })]));
+    }
+    expect(state.tokens[0]).toMatchObject(expected);
+    expect(state.tokens[1].hp).toBe(3);
   });
 
   it('keeps the dragged token under the pointer and goes on dragging the received one', () => {

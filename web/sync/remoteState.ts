@@ -1,9 +1,9 @@
 // A player's or spectator's page takes the game master's published table. What the player is
-// editing or dragging right now survives it: his own tokens while his last save is fresh, the
-// dragged token under the pointer.
+// editing or dragging right now survives it: his own edits the table does not hold yet, field by
+// field (every other field of his tokens is the game master's), and the dragged token under the
+// pointer.
 import type { ReadonlyToken } from '../core/helpers';
 import { board } from '../board/boardState';
-import { ownsToken } from '../core/helpers';
 import { routines } from '../core/routines';
 import { NET, session } from '../core/session';
 import { state, type TableState } from '../core/state';
@@ -12,11 +12,9 @@ import { changeTable, SCENE_SWITCH } from '../core/table-changes';
 import { applyTheme } from '../core/theme';
 import { isRecord } from '../model/repair';
 import { SCENE_KEYS } from '../model/scene';
-import type { Token } from '../model/token';
 import { backendClient } from './backend';
-
-/** A received table leaves this player's own tokens alone this long after his last save. */
-export const OWN_EDIT_WINDOW_MS = 1_500;
+import { layOwnEdits, noteOwnEdits } from './ownEdits';
+import { broadcastMine } from './playerWrites';
 
 type Fields = Record<string, unknown>;
 
@@ -35,19 +33,6 @@ function showPartyScene(table: TableState): void {
 /** A player's board shows the scene his party stands in (or the one he was sent to alone). */
 export function followPartyScene(): void {
   changeTable(SCENE_SWITCH, showPartyScene, { origin: 'remote' });
-}
-
-/** Each kept token takes the place of the received one of the same id, board first. */
-function keepOwnTokens(table: TableState, kept: Token[]): void {
-  for (const token of kept) {
-    for (const list of [table.tokens, table.roster ?? []]) {
-      const at = list.findIndex((candidate) => candidate.id === token.id);
-      if (at >= 0) {
-        list[at] = token;
-        break;
-      }
-    }
-  }
 }
 
 /** The dragged tokens stay under the pointer, and the gesture goes on with the received objects. */
@@ -78,18 +63,18 @@ function showSceneChange(): void {
 /** The game master's table replaces the player's; every view follows from the one received record. */
 export function applyRemoteState(incoming: unknown): void {
   if (session.role !== 'player' || !isRecord(incoming) || !Array.isArray(incoming.tokens)) return;
-  const keepOwn = Date.now() - NET.lastLocalEdit < OWN_EDIT_WINDOW_MS;
+  // An edit not saved yet (a gesture under way) is told from the table it was made on.
+  if (noteOwnEdits()) broadcastMine();
   changeTable(
     { whole: true },
     (table) => {
-      const kept = keepOwn ? [...table.tokens, ...(table.roster ?? [])].filter((token) => ownsToken(token)) : [];
       adoptTable(table, incoming);
       table.maps ??= [];
       table.walls ??= [];
       table.doors ??= [];
       table.sources ??= [];
       showPartyScene(table);
-      keepOwnTokens(table, kept);
+      layOwnEdits(table);
       keepDrag(table);
     },
     { origin: 'remote' },
