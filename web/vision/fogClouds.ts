@@ -47,6 +47,9 @@ interface Stretched {
   k: number;
   x: number;
   y: number;
+  /** The part of the bitmap that holds the clouds, from its top left corner. */
+  w: number;
+  h: number;
 }
 
 /**
@@ -108,12 +111,12 @@ export function drawFog(ctx: CanvasRenderingContext2D, time: number, opacity: nu
   const { part } = screen;
   if (part.w > 0 && part.h > 0) {
     if (margin) {
-      if (!fresh || stretched?.k !== k) stretched = stretchScreen(screen.canvas, part, k, margin, stretched?.canvas);
+      if (!fresh || stretched?.k !== k) stretched = stretchScreen(screen.canvas, part, k, margin, stretched);
       // Whole device pixels: the stretched clouds are copied straight, not filtered again.
       const left = stretched.x + Math.round(k * (view.x - screen.x));
       const top = stretched.y + Math.round(k * (view.y - screen.y));
       ctx.setTransform(1, 0, 0, 1, 0, 0);
-      ctx.drawImage(stretched.canvas, left, top);
+      ctx.drawImage(stretched.canvas, 0, 0, stretched.w, stretched.h, left, top, stretched.w, stretched.h);
     } else {
       stretched = null;
       const fx = cssW / sw;
@@ -130,20 +133,30 @@ export function drawFog(ctx: CanvasRenderingContext2D, time: number, opacity: nu
  * when it was painted (its top left corner `margin` CSS pixels beyond the board's), into a bitmap
  * of whole device pixels whose corner lies at (`x`, `y`) on the board.
  */
-function stretchScreen(source: HTMLCanvasElement, part: PixelRect, k: number, margin: number, reuse?: HTMLCanvasElement): Stretched {
+function stretchScreen(source: HTMLCanvasElement, part: PixelRect, k: number, margin: number, reuse: Stretched | null): Stretched {
   const f = 1 / SCREEN_SCALE;
   const x = Math.floor(k * (part.x * f - margin));
   const y = Math.floor(k * (part.y * f - margin));
-  const canvas = reuse ?? newCanvas(1, 1);
-  // Setting the size clears the bitmap, even when it stays the same.
-  canvas.width = Math.max(1, Math.ceil(k * ((part.x + part.w) * f - margin)) - x);
-  canvas.height = Math.max(1, Math.ceil(k * ((part.y + part.h) * f - margin)) - y);
+  const w = Math.max(1, Math.ceil(k * ((part.x + part.w) * f - margin)) - x);
+  const h = Math.max(1, Math.ceil(k * ((part.y + part.h) * f - margin)) - y);
+  const canvas = reuse?.canvas ?? newCanvas(1, 1);
   const c = context(canvas);
+  // The bitmap is sized for the whole screen canvas and keeps its size while the fog's part of it
+  // moves with a pan: made anew at each paint, its memory cost the frame more than the rest.
+  const width = Math.ceil(k * source.width * f) + 2;
+  const height = Math.ceil(k * source.height * f) + 2;
+  if (canvas.width !== width || canvas.height !== height) {
+    canvas.width = width;
+    canvas.height = height;
+  } else if (reuse) {
+    c.setTransform(1, 0, 0, 1, 0, 0);
+    c.clearRect(0, 0, reuse.w, reuse.h);
+  }
   c.imageSmoothingEnabled = true;
   c.imageSmoothingQuality = 'low';
   c.setTransform(k, 0, 0, k, -k * margin - x, -k * margin - y);
   c.drawImage(source, part.x, part.y, part.w, part.h, part.x * f, part.y * f, part.w * f, part.h * f);
-  return { canvas, k, x, y };
+  return { canvas, k, x, y, w, h };
 }
 
 function positiveModulo(value: number, period: number): number {
