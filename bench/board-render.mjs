@@ -11,8 +11,8 @@
 import { chromium } from 'playwright-core';
 import { startStaticServer } from '../scripts/static-server.mjs';
 import { describeFrames, startFrameTrace, stopFrameTrace } from './frameTrace.mjs';
+import { TINY } from './tiny.mjs';
 
-const TINY = process.argv.includes('--tiny');
 const TOKENS = TINY ? 12 : 150;
 const PORTRAITS = Math.ceil(TOKENS / 3);
 const SECONDS = Number(process.env.BENCH_SECONDS ?? (TINY ? 1 : 4));

@@ -15,6 +15,8 @@ const FOG_EDGE_PX = 2;
  * the board, so that a pan moves the painted clouds instead of painting them on every frame.
  */
 const GESTURE_SCREEN_MARGIN = 64;
+/** During a gesture the clouds' drift is painted this often: a slow drift shows no difference. */
+const GESTURE_DRIFT_FRAME_MS = 250;
 const CLOUD_TEXTURE_SIZE = 256;
 
 const CLOUD_TEXTURES: [number, [number, number, number], number, number][] = [
@@ -90,12 +92,13 @@ export function drawFog(ctx: CanvasRenderingContext2D, time: number, opacity: nu
   const signature = [view.s, fogState.lastFogBuildTime, margin].join(',');
   const dx = view.x - screen.x;
   const dy = view.y - screen.y;
-  // The clouds drift at the ambient rate even while the board is drawn at every frame of a pan.
+  // The clouds drift at the ambient rate, and at a lower one during a gesture: each repaint then
+  // stretches them over the whole board again, which cost a pan more than the rest of its frames.
   const fresh =
     signature === screen.signature &&
     Math.abs(dx) <= margin &&
     Math.abs(dy) <= margin &&
-    (reducedMotion || time - screen.time < AMBIENT_FRAME_MS);
+    (reducedMotion || time - screen.time < (margin ? GESTURE_DRIFT_FRAME_MS : AMBIENT_FRAME_MS));
   if (!fresh) {
     const part = paintScreen(screen.canvas, mask, bounds, time, margin * SCREEN_SCALE);
     Object.assign(screen, { signature, time, x: view.x, y: view.y, part });
