@@ -4,9 +4,10 @@
 // SRD), as mean and 95th percentile. Each keystroke types the next prefix of a few real searches.
 // Run after `npx vite build`: node bench/compendium.mjs
 import { withLocalTable } from './local-table.mjs';
+import { sized } from './tiny.mjs';
 
-const RUNS = 300;
-const WARM_UP = 30;
+const RUNS = sized(300, 3);
+const WARM_UP = sized(30, 1);
 
 await withLocalTable(async (page) => {
   await page.waitForTimeout(500);

@@ -5,45 +5,21 @@
 // Run after `npx vite build` (and the server's cmake build): node bench/first-load.mjs
 import { spawn } from 'node:child_process';
 import { existsSync, mkdtempSync, rmSync } from 'node:fs';
-import { createServer } from 'node:net';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { chromium } from 'playwright-core';
+import { SERVER, startServer as startOurServer } from './ourServer.mjs';
 
-const SERVER = 'build/server/tessarine-server';
 const CHROMIUM = process.env.CHROMIUM_PATH ?? '/usr/bin/chromium';
 const COLD_GOAL = 250 * 1024;
 const WARM_GOAL = 5 * 1024;
-
-function freePort() {
-  return new Promise((resolve, reject) => {
-    const probe = createServer();
-    probe.once('error', reject);
-    probe.listen(0, '127.0.0.1', () => {
-      const { port } = probe.address();
-      probe.close(() => resolve(port));
-    });
-  });
-}
 
 async function startServer(dataDir) {
   if (!existsSync(SERVER)) {
     await run('cmake', ['-S', '.', '-B', 'build', '-G', 'Ninja', '-DCMAKE_BUILD_TYPE=RelWithDebInfo']);
     await run('cmake', ['--build', 'build', '-j3', '--target', 'tessarine-server']);
   }
-  const port = await freePort();
-  const child = spawn(SERVER, ['--port', String(port), '--data', dataDir, '--dist', 'dist'], { stdio: ['ignore', 'pipe', 'inherit'] });
-  await new Promise((resolve, reject) => {
-    const early = (code) => reject(new Error(`server exited with ${code}`));
-    child.once('exit', early);
-    child.stdout.on('data', (chunk) => {
-      if (!chunk.toString().includes('server on http')) return;
-      child.off('exit', early);
-      resolve();
-    });
-  });
-  child.stdout.resume();
-  return { child, url: `http://127.0.0.1:${port}` };
+  return startOurServer(dataDir);
 }
 
 function run(command, args) {

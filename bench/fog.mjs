@@ -2,6 +2,7 @@
 // Run: node bench/fog.mjs
 import { chromium } from 'playwright-core';
 import { bundle } from './bundle.mjs';
+import { sized } from './tiny.mjs';
 
 const browser = await chromium.launch({
   executablePath: process.env.CHROMIUM_PATH ?? '/usr/bin/chromium',
@@ -16,10 +17,10 @@ page.on('console', (message) => {
 await page.setContent('<!doctype html><html><body></body></html>');
 await page.addScriptTag({ content: await bundle('bench/fogEntry.ts', 'iife') });
 
-const result = await page.evaluate(() => {
+const result = await page.evaluate(({ jumps, redraws }) => {
   const h = window.fogBench;
   const s = h.state;
-  h.fillDemoCrypt();
+  h.fillDemoCrypt(s);
   s.fog = true;
   s.revealed = { '3,3': 1, '4,3': 1, '10,10': 1 };
   const spots = [
@@ -48,23 +49,23 @@ const result = await page.evaluate(() => {
   };
   for (let i = 0; i < 5; i++) build();
   // A viewer jumps to another room before each build.
-  const jump = timed(60, (n) => {
+  const jump = timed(jumps, (n) => {
     const t = s.tokens[n % 6];
     const [x, y] = spots[(n + 3) % spots.length];
     t.x = x + (n % 3) * 0.25;
     t.y = y;
   });
   // One viewer dragged across a room, a quarter of a cell per build.
-  const drag = timed(60, (n) => {
+  const drag = timed(jumps, (n) => {
     const t = s.tokens[2];
     t.x = 3 + (n % 20) * 0.25;
     t.y = 4 + Math.floor(n / 20);
   });
   // Everything drawn again, as after a door opens.
-  const full = timed(30, () => h.invalidateGeometry());
-  const still = timed(30, () => {});
+  const full = timed(redraws, () => h.invalidateGeometry());
+  const still = timed(redraws, () => {});
   return { jump, drag, full, still, lights: s.sources.length, viewers: s.tokens.length, mask: [h.fogState.fogCanvas.width, h.fogState.fogCanvas.height] };
-});
+}, { jumps: sized(60, 2), redraws: sized(30, 2) });
 await browser.close();
 if (errors.length) {
   console.error(`fog builds failed: ${errors[0]}`);

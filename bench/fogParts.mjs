@@ -2,6 +2,7 @@
 // reveal drawn again each time. Run: node bench/fogParts.mjs
 import { chromium } from 'playwright-core';
 import { bundle } from './bundle.mjs';
+import { sized } from './tiny.mjs';
 
 const browser = await chromium.launch({ executablePath: process.env.CHROMIUM_PATH ?? '/usr/bin/chromium', args: ['--headless', '--no-sandbox', '--disable-gpu'] });
 const page = await browser.newPage();
@@ -11,10 +12,10 @@ page.on('console', (message) => {
 });
 await page.setContent('<!doctype html><html><body></body></html>');
 await page.addScriptTag({ content: await bundle('bench/fogEntry.ts', 'iife') });
-const lines = await page.evaluate(() => {
+const lines = await page.evaluate((builds) => {
   const h = window.fogBench;
   const s = h.state;
-  h.fillDemoCrypt();
+  h.fillDemoCrypt(s);
   s.fog = true;
   const lights = s.sources;
   const viewers = [[3, 4], [5, 6], [7, 8], [11, 3], [13, 5], [10, 9]].map(([x, y], i) => ({ id: i + 1, x, y, size: 1, hp: 5, vision: i % 2 ? 18 : 9, hidden: false, pj: true }));
@@ -27,8 +28,8 @@ const lines = await page.evaluate(() => {
   const time = (label) => {
     for (let i = 0; i < 3; i++) build();
     const t0 = performance.now();
-    for (let i = 0; i < 10; i++) build();
-    return `${label}: ${((performance.now() - t0) / 10).toFixed(2)} ms`;
+    for (let i = 0; i < builds; i++) build();
+    return `${label}: ${((performance.now() - t0) / builds).toFixed(2)} ms`;
   };
   const out = [];
   s.sources = [];
@@ -42,7 +43,7 @@ const lines = await page.evaluate(() => {
   s.tokens = viewers;
   out.push(time('8 lights, 6 viewers'));
   return out;
-});
+}, sized(10, 1));
 await browser.close();
 if (errors.length) {
   console.error(`fog builds failed: ${errors[0]}`);

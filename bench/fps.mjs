@@ -5,16 +5,19 @@
 // BENCH_SHOT=file.png also saves a screenshot of the idle board, BENCH_FOG=0 for the fog off,
 // BENCH_CSS='…' adds a style rule, e.g. to weigh an effect by turning it off, BENCH_DIST=dir serves
 // another build, e.g. one made before a change, BENCH_VFX=key leaves a lasting zone of that effect on
-// the board, e.g. toile, BENCH_CHAT=n fills the chat with n lines). Beside the frames, the processor time all of the
+// the board, e.g. toile, BENCH_CHAT=n fills the chat with n lines, BENCH_VIEWPORT=1280x720 another
+// size of the page; --tiny runs 1 s each). Beside the frames, the processor time all of the
 // browser's processes spent, per second and per frame shown, steadier than frames on a loaded machine.
 import { readFileSync, readdirSync } from 'node:fs';
 import { chromium } from 'playwright-core';
 import { startStaticServer } from '../scripts/static-server.mjs';
+import { sized } from './tiny.mjs';
 
-const SECONDS = Number(process.env.BENCH_SECONDS ?? 10);
+const SECONDS = Number(process.env.BENCH_SECONDS ?? sized(10, 1));
+const [WIDTH, HEIGHT] = (process.env.BENCH_VIEWPORT ?? '1440x900').split('x').map(Number);
 const CHROMIUM = process.env.CHROMIUM_PATH ?? '/usr/bin/chromium';
-const IDLE_GOAL = 55;
-const PAN_GOAL = 45;
+const IDLE_GOAL = 58;
+const PAN_GOAL = 50;
 
 const table = {
   tokens: [{ id: 1, name: 'Aldric', color: '#2f5aa8', x: 5, y: 6, size: 1, hp: 5, max: 5, init: 0, vision: 9, hidden: false, pj: true }],
@@ -93,7 +96,7 @@ async function countFrames(page, act) {
 const server = await startStaticServer({ root: process.env.BENCH_DIST ?? 'dist' });
 const browser = await chromium.launch({ executablePath: CHROMIUM, args: ['--headless', '--no-sandbox', '--disable-gpu', '--no-first-run'] });
 try {
-  const page = await browser.newPage({ viewport: { width: 1440, height: 900 } });
+  const page = await browser.newPage({ viewport: { width: WIDTH, height: HEIGHT } });
   page.on('pageerror', (err) => console.error('[page error]', err.message));
   await page.addInitScript(([t, c]) => {
     localStorage.setItem('tb-state-v4', t);
@@ -130,7 +133,7 @@ try {
   const line = (label, r, goal) =>
     `${label}: ${r.fps.toFixed(1)} frames/s (goal ≥ ${goal}), longest gap ${r.longest.toFixed(0)} ms, ` +
     `processor ${r.cpuPerSecond.toFixed(0)} ms/s, ${r.cpuPerFrame.toFixed(1)} ms/frame`;
-  console.log(`local table, crypt, 8 torches, fog ${table.fog ? 'on' : 'off'}, ${chat.length} chat lines, 1440 × 900, ${SECONDS} s each:`);
+  console.log(`local table, crypt, 8 torches, fog ${table.fog ? 'on' : 'off'}, ${chat.length} chat lines, ${WIDTH} × ${HEIGHT}, ${SECONDS} s each:`);
   console.log('  ' + line('idle', idle, IDLE_GOAL));
   console.log('  ' + line('panning', pan, PAN_GOAL));
 } finally {

@@ -5,39 +5,20 @@
 // returned). Also prints the size of the "state" events the player received.
 // Run after `npx vite build` and the server's build:
 //   node bench/latency.mjs
-import { spawn } from 'node:child_process';
 import { mkdtempSync, rmSync } from 'node:fs';
-import { createServer } from 'node:net';
 import { tmpdir } from 'node:os';
-import { join, resolve } from 'node:path';
+import { join } from 'node:path';
 import { createClient } from '@supabase/supabase-js';
 import { chromium } from 'playwright-core';
 import WebSocket from 'ws';
+import { sized } from './tiny.mjs';
+import { startServer as startOurServer } from './ourServer.mjs';
 
-const MOVES = 200;
+const MOVES = sized(200, 3);
 const MOVE_EVERY_MS = 60;
-const SERVER = 'build/server/tessarine-server';
-
-function freePort() {
-  return new Promise((done, fail) => {
-    const probe = createServer();
-    probe.once('error', fail);
-    probe.listen(0, '127.0.0.1', () => {
-      const { port } = probe.address();
-      probe.close(() => done(port));
-    });
-  });
-}
 
 async function startServer(folder) {
-  const port = await freePort();
-  const child = spawn(SERVER, ['--port', String(port), '--data', join(folder, 'data'), '--dist', resolve('dist')], { stdio: ['ignore', 'pipe', 'inherit'] });
-  await new Promise((done, fail) => {
-    child.once('exit', (code) => fail(new Error(`server exited with ${code}`)));
-    child.stdout.on('data', (chunk) => chunk.toString().includes('server on http') && done());
-  });
-  child.stdout.resume();
-  return { child, url: `http://127.0.0.1:${port}` };
+  return startOurServer(join(folder, 'data'));
 }
 
 async function newUser(url, name) {

@@ -6,8 +6,9 @@
 // Run: node bench/marks-render.mjs
 import { chromium } from 'playwright-core';
 import { bundle } from './bundle.mjs';
+import { sized } from './tiny.mjs';
 
-const FRAMES = 600;
+const FRAMES = sized(600, 5);
 const browser = await chromium.launch({
   executablePath: process.env.CHROMIUM_PATH ?? '/usr/bin/chromium',
   args: ['--headless', '--no-sandbox', '--disable-gpu', '--no-first-run'],

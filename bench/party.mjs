@@ -5,9 +5,10 @@
 // `renderCombatBar`. Each run changes what it draws, so the markup guard never skips the work.
 // Run after `npx vite build`: node bench/party.mjs
 import { withLocalTable } from './local-table.mjs';
+import { sized } from './tiny.mjs';
 
-const RUNS = 200;
-const WARM_UP = 20;
+const RUNS = sized(200, 3);
+const WARM_UP = sized(20, 1);
 
 await withLocalTable(async (page) => {
   await page.waitForTimeout(500);

@@ -6,9 +6,10 @@
 import { withLocalTable } from './local-table.mjs';
 import { importBundled } from './bundle.mjs';
 import { largeTable } from './large-table.mjs';
+import { sized } from './tiny.mjs';
 
-const RUNS = 200;
-const WARM_UP = 20;
+const RUNS = sized(200, 3);
+const WARM_UP = sized(20, 1);
 
 const { normalizeTable, serializeState, publicState } = await importBundled('bench/projectionEntry.ts');
 const projection = JSON.stringify(publicState(JSON.parse(serializeState(normalizeTable(largeTable()), { x: 0, y: 0, s: 1 }))));

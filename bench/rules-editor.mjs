@@ -5,9 +5,10 @@
 // frame, and the machine's load average beside them: the figures mean little on a busy one.
 // Run after `npx vite build`: node bench/rules-editor.mjs
 import { withLocalTable } from './local-table.mjs';
+import { sized } from './tiny.mjs';
 
-const RUNS = 200;
-const WARM_UP = 20;
+const RUNS = sized(200, 3);
+const WARM_UP = sized(20, 1);
 
 await withLocalTable(async (page) => {
 
@@ -30,8 +31,10 @@ await withLocalTable(async (page) => {
       state.nextId = nextId;
       document.querySelector('#gmSet').hidden = false;
       document.querySelector('#setPanel').hidden = false;
-      routines.setPanelMode('regles');
-      routines.renderSetPanel();
+      // The editor's code comes on first use, and its routines answer once it has.
+      await routines.loadRulesEditor();
+      await routines.setPanelMode('regles');
+      await routines.renderSetPanel();
       document.querySelector('#setBody [data-sys="custom"]').click();
       routines.openSheet(state.tokens[0].id);
       await new Promise((r) => setTimeout(r, 50));

@@ -5,9 +5,10 @@
 import { chromium } from 'playwright-core';
 import { bundle } from './bundle.mjs';
 import { largeTable } from './large-table.mjs';
+import { sized } from './tiny.mjs';
 
-const RUNS = 200;
-const WARM_UP = 20;
+const RUNS = sized(200, 3);
+const WARM_UP = sized(20, 1);
 
 const browser = await chromium.launch({
   executablePath: process.env.CHROMIUM_PATH ?? '/usr/bin/chromium',

@@ -6,9 +6,10 @@
 // per frame. The machine's load average is printed beside them: the figures mean little on a busy one.
 // Run after `npx vite build`: node bench/sheet.mjs
 import { withLocalTable } from './local-table.mjs';
+import { sized } from './tiny.mjs';
 
-const RUNS = 200;
-const WARM_UP = 20;
+const RUNS = sized(200, 3);
+const WARM_UP = sized(20, 1);
 
 await withLocalTable(async (page) => {
 

@@ -3,9 +3,10 @@
 // headless Chromium. Run: node bench/timing.mjs
 import { chromium } from 'playwright-core';
 import { bundle, importBundled } from './bundle.mjs';
+import { sized } from './tiny.mjs';
 
-const CALLS = 1_000_000;
-const RUNS = 5;
+const CALLS = sized(1_000_000, 1000);
+const RUNS = sized(5, 1);
 const ENTRY = 'bench/timingEntry.ts';
 
 /** Nanoseconds a call, bare and wrapped: best run of each. Runs where the tools are, Node or page. */

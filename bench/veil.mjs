@@ -5,8 +5,9 @@
 import { loadavg } from 'node:os';
 import { chromium } from 'playwright-core';
 import { bundle } from './bundle.mjs';
+import { sized } from './tiny.mjs';
 
-const FRAMES = 600;
+const FRAMES = sized(600, 5);
 const EMBERS = 200;
 const WIDTH = 1440;
 const HEIGHT = 900;

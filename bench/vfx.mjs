@@ -8,8 +8,9 @@
 import { loadavg, cpus } from 'node:os';
 import { chromium } from 'playwright-core';
 import { bundle } from './bundle.mjs';
+import { sized } from './tiny.mjs';
 
-const FRAMES = Number(process.env.BENCH_FRAMES ?? 600);
+const FRAMES = Number(process.env.BENCH_FRAMES ?? sized(600, 5));
 const WIDTH = 1600;
 const HEIGHT = 900;
 

@@ -3,8 +3,9 @@
 // Run: node bench/weather.mjs
 import { chromium } from 'playwright-core';
 import { bundle } from './bundle.mjs';
+import { sized } from './tiny.mjs';
 
-const FRAMES = 600;
+const FRAMES = sized(600, 5);
 const WIDTH = 1920;
 const HEIGHT = 1080;
 const TYPES = ['rain', 'storm', 'snow', 'fog', 'embers'];

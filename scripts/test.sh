@@ -36,5 +36,10 @@ ctest --test-dir build --output-on-failure -j "$(nproc)"
 echo "== server conformance"
 npx vitest run --config vitest.server.config.ts
 
+# Every benchmark once at tiny sizes, so that none stops working unnoticed: a crash fails the
+# step, a missed goal does not (the figures of a tiny run mean nothing).
+echo "== benchmarks at tiny sizes"
+node bench/run-all.mjs --tiny
+
 echo "== hosted server scripts on PostgreSQL"
 bash supabase/test/run.sh

@@ -36,6 +36,7 @@ function recordingContext(colours: string[]): CanvasRenderingContext2D {
       if (key in target) return target[key as string];
       if (key === 'createRadialGradient' || key === 'createLinearGradient') return () => gradient;
       if (key === 'measureText') return () => ({ width: 40 });
+      if (key === 'getTransform') return () => ({ a: 1, b: 0, c: 0, d: 1, e: 0, f: 0 });
       return () => undefined;
     },
     set(_t, key, value) {
@@ -75,6 +76,7 @@ describe('what a token queues and draws', () => {
   ] as const)('%s', (_l, extra, playerView, frames, labels) => {
     const frame = vi.fn();
     provideRoutine('drawTokenFrame', frame);
+    provideRoutine('tokenFrameExtent', () => ({ ref: 'b:base', reach: 30 }));
     ui.playerView = playerView;
     board.pendingLabels = [];
     const token = { id: 8, name: 'Y', color: '#7d2018', x: 0, y: 0, size: 1, hp: 3, max: 5, init: 0, vision: 0, hidden: false, ...extra } as Token;
@@ -83,6 +85,7 @@ describe('what a token queues and draws', () => {
     expect(frame).toHaveBeenCalledTimes(frames);
     expect(board.pendingLabels).toHaveLength(labels);
     provideRoutine('drawTokenFrame', () => undefined);
+    provideRoutine('tokenFrameExtent', () => null);
   });
 });
 

@@ -114,9 +114,15 @@ function reportFrameError(err: unknown): void {
 
 /** The view the last frame was drawn with: a view moved by any means draws the board again. */
 let drawnView = '';
-/** Whether the board was drawn at the last animation frame, and whether its glass still waits. */
-let drewLast = false;
-let glassDue = false;
+/**
+ * The widgets' glass follows a board that changed at most this often. Each refresh reads the
+ * board back and blurs it: done at every drawn frame it doubled a full board's frames, and a blur
+ * that lags a few frames behind cannot be told from one that does not.
+ */
+const GLASS_REFRESH_MS = 100;
+/** Whether the board changed since its glass was painted, and when that was. */
+let glassStale = false;
+let glassPaintedAt = -Infinity;
 
 /** One animation frame: the board drawn if due, then the next one requested whatever it threw. */
 export function renderFrame(time: number): void {
@@ -132,15 +138,16 @@ export function renderFrame(time: number): void {
       drawnView = view;
       drawFrame(time);
     }
-    // A lone frame (ambient motion, a change on a still board) leaves the widgets' glass to the
-    // next one, so that each fits in a frame; while the board moves frame after frame, its glass
-    // keeps up with it.
-    if (drawn && !drewLast) glassDue = true;
-    else if ((glassDue || glassMoved || drawn) && boardContext) {
-      glassDue = false;
+    if (drawn) glassStale = true;
+    // The glass is painted on a frame where the board rests, so that each fits in a frame; while
+    // the board is drawn frame after frame, with one of them, less often.
+    const since = time - glassPaintedAt;
+    const glassDue = glassMoved || (glassStale && since >= (drawn ? 2 * GLASS_REFRESH_MS : GLASS_REFRESH_MS));
+    if (glassDue && boardContext) {
+      glassStale = false;
+      glassPaintedAt = time;
       drawGlass(boardContext);
     }
-    drewLast = drawn;
   } catch (err) {
     reportFrameError(err);
     recoverContext();

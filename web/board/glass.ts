@@ -126,14 +126,38 @@ function paneOf(el: Element, origin: DOMRect, seen: Map<Element, Ancestry>): Gla
   };
 }
 
+/**
+ * The widgets on screen, as an observer reports them: measuring a widget costs a layout read and
+ * a style read at every frame, and a long chat feed holds a hundred cards scrolled out of sight.
+ */
+const onScreen = new Set<Element>();
+let sightings: IntersectionObserver | null = null;
+/** The widgets observed, kept while the list is found again. */
+let previous: Element[] = [];
+
 function glassWidgets(): Element[] {
   if (!watching) {
     watching = true;
     new MutationObserver(() => {
       widgets = null;
     }).observe(document.body, { childList: true, subtree: true });
+    sightings = new IntersectionObserver((entries) => {
+      for (const entry of entries) {
+        if (entry.isIntersecting) onScreen.add(entry.target);
+        else onScreen.delete(entry.target);
+      }
+    });
   }
-  widgets ??= [...document.querySelectorAll(GLASS_SELECTOR)];
+  if (!widgets) {
+    const before = new Set(previous);
+    widgets = previous = [...document.querySelectorAll(GLASS_SELECTOR)];
+    // A widget still there keeps what was seen of it, so that its glass does not blink.
+    for (const el of widgets) if (!before.delete(el)) sightings?.observe(el);
+    for (const gone of before) {
+      sightings?.unobserve(gone);
+      onScreen.delete(gone);
+    }
+  }
   return widgets;
 }
 
@@ -147,6 +171,7 @@ export function measureGlass(): boolean {
   const seen = new Map<Element, Ancestry>();
   const next: GlassPane[] = [];
   for (const el of glassWidgets()) {
+    if (!onScreen.has(el)) continue;
     const pane = paneOf(el, origin, seen);
     if (pane) next.push(pane);
   }

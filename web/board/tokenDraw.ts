@@ -10,6 +10,7 @@ import { drawOpacity, isDown, layerOf, tokenGeometry } from '../common/boardGeom
 import { isGmView, isSelected } from './selection';
 import { goldTones } from '../core/theme';
 import { MAX_PIXEL_RATIO } from './resolution';
+import { drawSprite, SpriteStore } from './sprites';
 
 const LABEL_FONT_REFRESH_MS = 2000;
 let labelFont = { family: 'Georgia, serif', at: -Infinity };
@@ -154,20 +155,68 @@ function drawRing(ctx: CanvasRenderingContext2D, token: ReadonlyToken, cx: numbe
   }
 }
 
-export function drawToken(ctx: CanvasRenderingContext2D, token: ReadonlyToken, time: number): void {
-  if (token.hidden && ui.playerView) return;
-  const { cx, cy, r } = tokenGeometry(token);
-  const layer = layerOf(token);
-  const down = isDown(token);
-  ctx.save();
-  ctx.globalAlpha = drawOpacity(token, board.activeLayer);
-  routines.drawTokenEffectsUnder(ctx, token, cx, cy, r, time);
+const bodies = new SpriteStore<number>();
+/** Every token of a size casts the same shadow. */
+const shadows = new SpriteStore<number>();
+/** The shadow reaches past the disc by its blur and offset, in canvas pixels whatever the zoom. */
+const SHADOW_SPREAD_PX = 24;
+
+/** Fonts that arrive later change the initials drawn on discs without portraits. */
+let fontsLoaded = 0;
+let watchingFonts = false;
+
+function fontsEpoch(): number {
+  if (!watchingFonts && typeof document !== 'undefined' && document.fonts) {
+    watchingFonts = true;
+    document.fonts.addEventListener('loadingdone', () => fontsLoaded++);
+  }
+  return fontsLoaded;
+}
+
+function paintShadow(ctx: CanvasRenderingContext2D, cx: number, cy: number, r: number): void {
   ctx.fillStyle = 'rgba(0,0,0,.35)';
   setShadow(ctx, 'rgba(0,0,0,.6)', 10, 4);
   ctx.beginPath();
   ctx.arc(cx, cy + 1, 0.96 * r, 0, Math.PI * 2);
   ctx.fill();
   clearShadow(ctx);
+}
+
+/** The disc, its frame and its hit-point ring: what stays the same while the token does. */
+function drawBody(ctx: CanvasRenderingContext2D, token: ReadonlyToken, cx: number, cy: number, r: number, now: number): void {
+  const down = isDown(token);
+  const frame = layerOf(token) !== 'decor' ? routines.tokenFrameExtent(token, r) : null;
+  const ring = ringShown();
+  const portrait = getTokenPortrait(token);
+  const conds = token.conds ?? [];
+  const key = [
+    r,
+    down,
+    token.color,
+    portrait ? '' : `${String(token.name ?? '').charAt(0)}|${fontsEpoch()}`,
+    Number(token.rot) || 0,
+    conds.includes('prone'),
+    conds.includes('unconscious') || conds.includes('paralyzed'),
+    frame ? `${frame.ref}|${frame.reach}` : '',
+    ring ? `${token.hp}/${token.max}` : '',
+  ].join('|');
+  const reach = Math.max(r + 4, frame?.reach ?? 0);
+  drawSprite(ctx, bodies.get(token.id, now), key, portrait, cx, cy, reach, 0, (target) => {
+    drawFace(target, token, cx, cy, r, down);
+    if (frame) routines.drawTokenFrame(target, token, cx, cy, r);
+    if (ring) drawRing(target, token, cx, cy, r);
+  });
+}
+
+export function drawToken(ctx: CanvasRenderingContext2D, token: ReadonlyToken, time: number): void {
+  if (token.hidden && ui.playerView) return;
+  const { cx, cy, r } = tokenGeometry(token);
+  const layer = layerOf(token);
+  const now = performance.now();
+  ctx.save();
+  ctx.globalAlpha = drawOpacity(token, board.activeLayer);
+  routines.drawTokenEffectsUnder(ctx, token, cx, cy, r, time);
+  drawSprite(ctx, shadows.get(r, now), '', null, cx, cy, r, SHADOW_SPREAD_PX, (target) => paintShadow(target, cx, cy, r));
   if (token.id === activeCombatantId()) drawTurnGlow(ctx, cx, cy, r, time);
   if (isSelected(token)) {
     ctx.fillStyle = '#f0d38a';
@@ -178,13 +227,11 @@ export function drawToken(ctx: CanvasRenderingContext2D, token: ReadonlyToken, t
     ctx.fill();
     clearShadow(ctx);
   }
-  drawFace(ctx, token, cx, cy, r, down);
-  if (layer !== 'decor') routines.drawTokenFrame(ctx, token, cx, cy, r);
-  if (ringShown()) drawRing(ctx, token, cx, cy, r);
+  drawBody(ctx, token, cx, cy, r, now);
   routines.drawTokenEffectsOver(ctx, token, cx, cy, r, time);
   routines.drawConditionBadges(ctx, token, cx, cy, r);
   ctx.restore();
-  if (layer !== 'decor') board.pendingLabels.push({ token, cx, cy, r, down, layer });
+  if (layer !== 'decor') board.pendingLabels.push({ token, cx, cy, r, down: isDown(token), layer });
 }
 
 function labelFamily(): string {

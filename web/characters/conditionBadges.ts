@@ -1,6 +1,7 @@
 // The condition badges around a token on the board: at most six, centred on its upper-right diagonal.
 import type { ReadonlyToken } from '../core/helpers';
 import { tokenConditions } from './conditions';
+import { drawSprite, SpriteStore } from '../board/sprites';
 
 const MAX_BADGES = 6;
 const MIN_BADGE_RADIUS = 8;
@@ -31,9 +32,18 @@ export function badgeLayout(count: number, cx: number, cy: number, r: number): {
   return out;
 }
 
+/** Badges kept as a bitmap per token: a dozen paths each cost a crowded board more than a frame. */
+const badgeSprites = new SpriteStore<number>();
+
 export function drawConditionBadges(ctx: CanvasRenderingContext2D, token: ReadonlyToken, cx: number, cy: number, r: number): void {
   const conds = tokenConditions(token);
   if (!conds.length) return;
+  const key = `${r}|${conds.map((c) => c.key).join(',')}`;
+  const reach = r + 2 + Math.max(MIN_BADGE_RADIUS, 0.3 * r) + 4;
+  drawSprite(ctx, badgeSprites.get(token.id, performance.now()), key, null, cx, cy, reach, 0, (target) => paintBadges(target, conds, cx, cy, r));
+}
+
+function paintBadges(ctx: CanvasRenderingContext2D, conds: ReturnType<typeof tokenConditions>, cx: number, cy: number, r: number): void {
   const spots = badgeLayout(conds.length, cx, cy, r);
   ctx.save();
   spots.forEach(({ x, y, b }, i) => {

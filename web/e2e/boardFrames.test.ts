@@ -34,21 +34,30 @@ async function drawsDuring(page: Page, ms: number, act: () => Promise<void> = as
   return page.evaluate(() => (window as unknown as { boardDraws: { saves: number } }).boardDraws.saves);
 }
 
+/** Waits until the board draws after `act`: on a loaded machine a frame can take a while to come. */
+async function drawsAfter(page: Page, act: () => Promise<void> = async () => {}): Promise<void> {
+  await page.evaluate(() => ((window as unknown as { boardDraws: { saves: number } }).boardDraws.saves = 0));
+  await act();
+  await expect
+    .poll(() => page.evaluate(() => (window as unknown as { boardDraws: { saves: number } }).boardDraws.saves), { timeout: 10_000 })
+    .toBeGreaterThan(0);
+}
+
 describe('board frames', () => {
   it('an idle board with nothing moving stops drawing, and input or a change draws it again', async () => {
     const page = await openTable(true);
     await page.waitForTimeout(300);
     expect(await drawsDuring(page, 600)).toBe(0);
-    expect(await drawsDuring(page, 300, () => page.mouse.move(700, 450))).toBeGreaterThan(0);
+    await drawsAfter(page, () => page.mouse.move(700, 450));
     await page.waitForTimeout(200);
     expect(await drawsDuring(page, 400)).toBe(0);
     // A change that is no input: the window resized.
-    expect(await drawsDuring(page, 300, () => page.setViewportSize({ width: 1400, height: 880 }))).toBeGreaterThan(0);
+    await drawsAfter(page, () => page.setViewportSize({ width: 1400, height: 880 }));
   });
 
   it('drifting fog and flickering torches keep drawing the board, and stop under reduced motion', async () => {
     const moving = await openTable(false);
-    expect(await drawsDuring(moving, 1500)).toBeGreaterThan(0);
+    await drawsAfter(moving);
     const still = await openTable(false, 'reduce');
     await still.waitForTimeout(300);
     expect(await drawsDuring(still, 600)).toBe(0);

@@ -86,6 +86,11 @@ export function frameImage(ref: FrameRef): HTMLImageElement | null {
   return image.complete && image.naturalWidth > 0 ? image : null;
 }
 
+export function tokenFrameExtent(token: ReadonlyToken, R: number): { ref: string; reach: number } | null {
+  const ref = resolveFrameRef(token);
+  return frameImage(ref) ? { ref, reach: frameSide(token, R) / 2 } : null;
+}
+
 export function drawTokenFrame(ctx: CanvasRenderingContext2D, token: ReadonlyToken, cx: number, cy: number, R: number): void {
   const image = frameImage(resolveFrameRef(token));
   if (!image) return;

@@ -11,7 +11,7 @@ import { validateEffectArea, vfxHitTest } from './effectGeometry';
 import { drawAimPreview, receiveVfx, receiveVfxAdd, receiveVfxDel, vfxToolHandler } from './vfxTool';
 import { bindVfxPanel, dismissEffectTool, refreshVfxList } from './vfxPanel';
 import { actionVfxFieldsHtml, aim, aimActionVfx, wrapActionRoutines, type EffectAction } from './aim';
-import { defaultFramePickerHtml, drawTokenFrame, frameScale, framePickerHtml, handleFrameInput, importFrame, svgFrameUrl } from './frames';
+import { defaultFramePickerHtml, drawTokenFrame, frameScale, framePickerHtml, handleFrameInput, importFrame, svgFrameUrl, tokenFrameExtent } from './frames';
 import { SVG_FRAMES } from './frameArt';
 import { VFX } from './catalogue';
 import { changeTable, onTableChange } from '../core/table-changes';
@@ -37,6 +37,7 @@ export function install(): void {
   provideRoutine('tokenEffectsHtml', tokenEffectsHtml);
   provideRoutine('handleEffectControl', (event) => handleTokenEffectInput(event, getSheetToken()) || handleFrameInput(event, getSheetToken()));
   provideRoutine('drawTokenFrame', drawTokenFrame);
+  provideRoutine('tokenFrameExtent', tokenFrameExtent);
   provideRoutine('framePickerHtml', framePickerHtml);
   provideRoutine('defaultFramePickerHtml', defaultFramePickerHtml);
   // The portrait cropper shows only once a portrait is chosen: its code comes then.

@@ -11,6 +11,8 @@ export interface EffectsRoutines {
   /** Veils, rings, particles in front and the dead mark over the disc. */
   drawTokenEffectsOver(ctx: CanvasRenderingContext2D, token: ReadonlyToken, cx: number, cy: number, r: number, time: number): void;
   drawTokenFrame(ctx: CanvasRenderingContext2D, token: ReadonlyToken, cx: number, cy: number, r: number): void;
+  /** The frame the token shows, by its picture, and how far it reaches from the centre; null while none shows. */
+  tokenFrameExtent(token: ReadonlyToken, r: number): { ref: string; reach: number } | null;
   /** Switches one of the token's animated effects on or off. */
   toggleTokenEffect(token: ReadonlyToken, key: string): void;
   /** The token's effect switches, as the token menu and the sheet show them. */
@@ -43,6 +45,7 @@ export const EFFECTS_FALLBACKS: EffectsRoutines = {
   drawTokenEffectsUnder: NOOP,
   drawTokenEffectsOver: NOOP,
   drawTokenFrame: NOOP,
+  tokenFrameExtent: () => null,
   toggleTokenEffect: NOOP,
   tokenEffectChipsHtml: () => '',
   setDead: NOOP,

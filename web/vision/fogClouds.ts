@@ -15,6 +15,8 @@ const FOG_EDGE_PX = 2;
  * the board, so that a pan moves the painted clouds instead of painting them on every frame.
  */
 const GESTURE_SCREEN_MARGIN = 64;
+/** During a gesture the clouds' drift is painted this often: a slow drift shows no difference. */
+const GESTURE_DRIFT_FRAME_MS = 250;
 const CLOUD_TEXTURE_SIZE = 256;
 
 const CLOUD_TEXTURES: [number, [number, number, number], number, number][] = [
@@ -47,6 +49,9 @@ interface Stretched {
   k: number;
   x: number;
   y: number;
+  /** The part of the bitmap that holds the clouds, from its top left corner. */
+  w: number;
+  h: number;
 }
 
 /**
@@ -87,12 +92,13 @@ export function drawFog(ctx: CanvasRenderingContext2D, time: number, opacity: nu
   const signature = [view.s, fogState.lastFogBuildTime, margin].join(',');
   const dx = view.x - screen.x;
   const dy = view.y - screen.y;
-  // The clouds drift at the ambient rate even while the board is drawn at every frame of a pan.
+  // The clouds drift at the ambient rate, and at a lower one during a gesture: each repaint then
+  // stretches them over the whole board again, which cost a pan more than the rest of its frames.
   const fresh =
     signature === screen.signature &&
     Math.abs(dx) <= margin &&
     Math.abs(dy) <= margin &&
-    (reducedMotion || time - screen.time < AMBIENT_FRAME_MS);
+    (reducedMotion || time - screen.time < (margin ? GESTURE_DRIFT_FRAME_MS : AMBIENT_FRAME_MS));
   if (!fresh) {
     const part = paintScreen(screen.canvas, mask, bounds, time, margin * SCREEN_SCALE);
     Object.assign(screen, { signature, time, x: view.x, y: view.y, part });
@@ -108,12 +114,12 @@ export function drawFog(ctx: CanvasRenderingContext2D, time: number, opacity: nu
   const { part } = screen;
   if (part.w > 0 && part.h > 0) {
     if (margin) {
-      if (!fresh || stretched?.k !== k) stretched = stretchScreen(screen.canvas, part, k, margin, stretched?.canvas);
+      if (!fresh || stretched?.k !== k) stretched = stretchScreen(screen.canvas, part, k, margin, stretched);
       // Whole device pixels: the stretched clouds are copied straight, not filtered again.
       const left = stretched.x + Math.round(k * (view.x - screen.x));
       const top = stretched.y + Math.round(k * (view.y - screen.y));
       ctx.setTransform(1, 0, 0, 1, 0, 0);
-      ctx.drawImage(stretched.canvas, left, top);
+      ctx.drawImage(stretched.canvas, 0, 0, stretched.w, stretched.h, left, top, stretched.w, stretched.h);
     } else {
       stretched = null;
       const fx = cssW / sw;
@@ -130,20 +136,30 @@ export function drawFog(ctx: CanvasRenderingContext2D, time: number, opacity: nu
  * when it was painted (its top left corner `margin` CSS pixels beyond the board's), into a bitmap
  * of whole device pixels whose corner lies at (`x`, `y`) on the board.
  */
-function stretchScreen(source: HTMLCanvasElement, part: PixelRect, k: number, margin: number, reuse?: HTMLCanvasElement): Stretched {
+function stretchScreen(source: HTMLCanvasElement, part: PixelRect, k: number, margin: number, reuse: Stretched | null): Stretched {
   const f = 1 / SCREEN_SCALE;
   const x = Math.floor(k * (part.x * f - margin));
   const y = Math.floor(k * (part.y * f - margin));
-  const canvas = reuse ?? newCanvas(1, 1);
-  // Setting the size clears the bitmap, even when it stays the same.
-  canvas.width = Math.max(1, Math.ceil(k * ((part.x + part.w) * f - margin)) - x);
-  canvas.height = Math.max(1, Math.ceil(k * ((part.y + part.h) * f - margin)) - y);
+  const w = Math.max(1, Math.ceil(k * ((part.x + part.w) * f - margin)) - x);
+  const h = Math.max(1, Math.ceil(k * ((part.y + part.h) * f - margin)) - y);
+  const canvas = reuse?.canvas ?? newCanvas(1, 1);
   const c = context(canvas);
+  // The bitmap is sized for the whole screen canvas and keeps its size while the fog's part of it
+  // moves with a pan: made anew at each paint, its memory cost the frame more than the rest.
+  const width = Math.ceil(k * source.width * f) + 2;
+  const height = Math.ceil(k * source.height * f) + 2;
+  if (canvas.width !== width || canvas.height !== height) {
+    canvas.width = width;
+    canvas.height = height;
+  } else if (reuse) {
+    c.setTransform(1, 0, 0, 1, 0, 0);
+    c.clearRect(0, 0, reuse.w, reuse.h);
+  }
   c.imageSmoothingEnabled = true;
   c.imageSmoothingQuality = 'low';
   c.setTransform(k, 0, 0, k, -k * margin - x, -k * margin - y);
   c.drawImage(source, part.x, part.y, part.w, part.h, part.x * f, part.y * f, part.w * f, part.h * f);
-  return { canvas, k, x, y };
+  return { canvas, k, x, y, w, h };
 }
 
 function positiveModulo(value: number, period: number): number {
