@@ -7,27 +7,23 @@ import { backendClient } from './backend';
 import { CHANNEL_EVENTS, receiveEvent } from './channelEvents';
 import { receiveMessageRow, type MessageRow } from './chatRows';
 import { republishState } from './gmSaves';
+import { type BroadcastMessage, isOwnEcho, sendMemberEvent, senderOf, withoutStamp } from './memberEvents';
 import { loadMembers, renderPresence } from './members';
 
 export const CHANNEL_PREFIX = 'camp:';
-
-/** What the client hands a broadcast callback; the server adds the authenticated sender. */
-export interface BroadcastMessage {
-  event: string;
-  payload?: unknown;
-  meta?: { sender?: unknown };
-}
 
 let presenceCount = 0;
 
 export function broadcast(event: string, payload: unknown): void {
   const chan = NET.chan as RealtimeChannel | null;
   if (session.spectator || !chan) return;
-  void chan.send({ type: 'broadcast', event, payload });
+  if (session.role === 'gm') void chan.send({ type: 'broadcast', event, payload });
+  else sendMemberEvent(event, payload);
 }
 
 function receiveBroadcast(message: BroadcastMessage): void {
-  receiveEvent(message.event, message.payload, message.meta?.sender);
+  if (isOwnEcho(message)) return;
+  receiveEvent(message.event, withoutStamp(message.payload), senderOf(message));
 }
 
 function onPresenceSync(chan: RealtimeChannel): void {
