@@ -107,9 +107,9 @@ describe('campaign channel', () => {
   });
 
   it('refuses through send_campaign_event strangers, forged names and oversized payloads', async () => {
-    const send = (client: SupabaseClient, event: string, payload: unknown, campaign = t.campaign) =>
-      client.rpc('send_campaign_event', { campaign_id: campaign, event, payload });
-    const cases: [string, Promise<{ error: { code?: string } | null }>, string][] = [
+    const send = async (client: SupabaseClient, event: string, payload: unknown) =>
+      (await client.rpc('send_campaign_event', { campaign_id: t.campaign, event, payload })).error?.code;
+    const cases: [string, Promise<string | undefined>, string][] = [
       ['a signed-in non-member', send(t.outsider.client, 'mv', { id: 12 }), '42501'],
       ['anon', send(t.anon, 'ping', { x: 12 }), '42501'],
       ['the game master’s event', send(t.player.client, 'state', { s: '{"forged":3}' }), '22023'],
@@ -117,7 +117,7 @@ describe('campaign channel', () => {
       ['a payload that is no object', send(t.player.client, 'mv', [12]), '22023'],
       ['a payload above the cap', send(t.player.client, 'journal', { s: 'x'.repeat(250_001) }), '22001'],
     ];
-    for (const [name, sent, code] of cases) expect((await sent).error?.code, name).toBe(code);
+    for (const [name, sent, code] of cases) expect(await sent, name).toBe(code);
     await sleep(150);
     expect(peers.player2.got.filter((m) => m.payload.s === '{"forged":3}' || m.payload.id === 12 || m.payload.x === 12)).toEqual([]);
   });

@@ -55,7 +55,8 @@ export function joinCampaignChannel(): void {
   const userId = session.currentUser?.id;
   if (!backendClient || !campaignId || !userId || NET.chan) return;
   const filter = `campaign=eq.${campaignId}`;
-  // Private: the backend lets only the campaign's members join, listen and send.
+  // Private: the backend lets only the campaign's members join and listen, and only its game master
+  // broadcast directly (the others send through the procedure of memberEvents).
   const chan = backendClient.channel(CHANNEL_PREFIX + campaignId, {
     config: { broadcast: { self: false }, presence: { key: userId }, private: true },
   });
