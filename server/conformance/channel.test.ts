@@ -86,6 +86,42 @@ describe('campaign channel', () => {
     expect((await waitFor(() => events(peers.player2, 'state')[0])).meta?.sender).toBe(t.gm.id);
   });
 
+  it('drops game-master events sent by a player whatever the case of their names', async () => {
+    // The client library binds "state" to "STATE" too.
+    for (const event of ['STATE', 'State']) await peers.player.chan.send({ type: 'broadcast', event, payload: { s: '{"forged":2}', away: [] } });
+    await peers.gm.chan.send({ type: 'broadcast', event: 'ping', payload: { x: 2 } });
+    await waitFor(() => events(peers.player2, 'ping').find((m) => m.payload.x === 2));
+    await sleep(150);
+    expect(peers.player2.got.filter((m) => m.payload.s === '{"forged":2}')).toEqual([]);
+    expect(peers.gm.got.filter((m) => m.payload.s === '{"forged":2}')).toEqual([]);
+  });
+
+  it('publishes a member’s event through send_campaign_event to everyone, with the sender written', async () => {
+    const { error } = await t.player.client.rpc('send_campaign_event', { campaign_id: t.campaign, event: 'mv', payload: { id: 11, x: 1, y: 2, by: t.gm.id } });
+    expect(error).toBeNull();
+    for (const peer of [peers.gm, peers.player2, peers.player]) {
+      const got = await waitFor(() => events(peer, 'mv').find((m) => m.payload.id === 11));
+      expect(got.payload).toEqual({ id: 11, x: 1, y: 2, by: t.player.id });
+      expect(got.meta?.sender).toBe(t.player.id);
+    }
+  });
+
+  it('refuses through send_campaign_event strangers, forged names and oversized payloads', async () => {
+    const send = async (client: SupabaseClient, event: string, payload: unknown) =>
+      (await client.rpc('send_campaign_event', { campaign_id: t.campaign, event, payload })).error?.code;
+    const cases: [string, Promise<string | undefined>, string][] = [
+      ['a signed-in non-member', send(t.outsider.client, 'mv', { id: 12 }), '42501'],
+      ['anon', send(t.anon, 'ping', { x: 12 }), '42501'],
+      ['the game master’s event', send(t.player.client, 'state', { s: '{"forged":3}' }), '22023'],
+      ['a forged name in capitals', send(t.player.client, 'STATE', { s: '{"forged":3}' }), '22023'],
+      ['a payload that is no object', send(t.player.client, 'mv', [12]), '22023'],
+      ['a payload above the cap', send(t.player.client, 'journal', { s: 'x'.repeat(250_001) }), '22001'],
+    ];
+    for (const [name, sent, code] of cases) expect(await sent, name).toBe(code);
+    await sleep(150);
+    expect(peers.player2.got.filter((m) => m.payload.s === '{"forged":3}' || m.payload.id === 12 || m.payload.x === 12)).toEqual([]);
+  });
+
   it('sends one event over HTTP with httpSend, stamped, for members only', async () => {
     expect(await peers.player.chan.httpSend('mv', { id: 3, x: 4, y: 5 })).toEqual({ success: true });
     const atGm = await waitFor(() => events(peers.gm, 'mv').find((m) => m.payload.id === 3));

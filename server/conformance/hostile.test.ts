@@ -286,6 +286,7 @@ describe('hostile input', () => {
       ['PATCH', `/rest/v1/campaigns?id=eq.${campaign}`, auth, { state: { a: [1, 2] } }],
       ['POST', '/rest/v1/rpc/join_campaign', auth, { code: 'ABCDEF' }],
       ['POST', '/rest/v1/rpc/spectate', {}, { k: 'nope' }],
+      ['POST', '/rest/v1/rpc/send_campaign_event', auth, { campaign_id: campaign, event: 'mv', payload: { id: 1, x: 2, y: 3 } }],
       ['POST', '/realtime/v1/api/broadcast', auth, { messages: [{ topic: `camp:${campaign}`, event: 'mv', payload: { x: 1 } }] }],
       ['POST', `/realtime/v1/api/broadcast/camp:${campaign}/events/mv`, auth, { x: 1 }],
     ];

@@ -1,4 +1,5 @@
 #include "realtime/hub.hpp"
+#include "realtime/event_procedure.hpp"
 
 #include <gtest/gtest.h>
 
@@ -149,6 +150,8 @@ TEST_F(HubTest, DeliversBroadcastsByEventAndSenderNeverEchoingThem) {
       {"mv", &player, 1, 0, 1},     // a spectator event, from a player
       {"roll", &player, 1, 0, 0},   // not for spectators
       {"state", &player, 0, 0, 0},  // the game master's alone: dropped from a player
+      // The page's client library binds events ignoring case: so does the filter.
+      {"STATE", &player, 0, 0, 0},  {"stateFOR", &player, 0, 0, 0}, {"ChatClear", &player, 0, 0, 0},
       {"state", &gm, 0, 1, 1},     {"members", &gm, 0, 1, 0}, {"ping", &spectator, 0, 0, 0},  // spectators send nothing
   };
   for (const auto& c : cases) {
@@ -328,6 +331,76 @@ TEST_F(HubTest, HttpBroadcastsAreCappedAndCheckMembershipOncePerTopic) {
   EXPECT_EQ(hub.http_broadcast(Caller{"o"}, batch(Hub::BROADCAST_BATCH_MAX, "camp:c1")), 202);
   EXPECT_EQ(gm.link->broadcasts_of("mv"), Hub::BROADCAST_BATCH_MAX / 2);
   EXPECT_EQ(queries.count, 3u);
+}
+
+TEST_F(HubTest, TheEventProcedureDeliversAMembersEventToEveryoneWithTheSenderWritten) {
+  auto gm = connect(), player = connect(), spectator = connect();
+  join(gm, "gm");
+  join(player, "p");
+  join(spectator, std::nullopt, "wk");
+  EventProcedure events(db, hub);
+  MembershipQueries queries(db);
+  events.call(Caller{"p"}, R"({"campaign_id":"c1","event":"mv","payload":{"id":1,"x":2,"by":"gm"}})");
+  EXPECT_EQ(queries.count, 1u);
+  // As the hosted database broadcast does, the sender's own sockets get it too: the page drops its echo.
+  for (auto* socket : {&gm, &player, &spectator}) {
+    ASSERT_EQ(socket->link->broadcasts_of("mv"), 1u);
+    const std::string& frame = socket->link->frames.back().first;
+    EXPECT_NE(frame.find(R"({"id":1,"x":2,"by":"p"})"), std::string::npos) << frame;
+    EXPECT_NE(frame.find(R"({"sender":"p"})"), std::string::npos);
+  }
+  events.call(Caller{"p"}, R"({"campaign_id":"c1","event":"hello","payload":{}})");
+  EXPECT_NE(gm.link->frames.back().first.find(R"({"by":"p"})"), std::string::npos);
+  EXPECT_EQ(spectator.link->broadcasts_of("hello"), 0u);
+}
+
+TEST_F(HubTest, TheEventProcedureRefusesStrangersForgedNamesAndOversizedPayloads) {
+  more_campaigns(1);
+  auto gm = connect();
+  join(gm, "gm");
+  EventProcedure events(db, hub);
+  const std::string big(EventProcedure::PAYLOAD_MAX, 'x');
+  auto body = [](const std::string& campaign, const std::string& event, const std::string& payload) {
+    return R"({"campaign_id":")" + campaign + R"(","event":")" + event + R"(","payload":)" + payload + "}";
+  };
+  struct Case {
+    const char* name;
+    std::optional<std::string> uid;
+    std::string body;
+    int status;
+    size_t membership_reads;
+  };
+  const Case cases[] = {
+      {"anon, a spectator included", std::nullopt, body("c1", "mv", "{}"), 401, 0},
+      {"a signed-in non-member", "o", body("c1", "mv", "{}"), 403, 1},
+      {"a member, to another campaign", "p", body("c2", "mv", "{}"), 403, 1},
+      {"no campaign", "p", R"({"event":"mv","payload":{}})", 403, 0},
+      {"the game master's event", "p", body("c1", "state", R"({"s":"{}"})"), 400, 0},
+      {"the game master's event, sent by him", "gm", body("c1", "members", "{}"), 400, 0},
+      {"a forged name in capitals", "p", body("c1", "STATE", "{}"), 400, 0},
+      {"an unknown name", "p", body("c1", "roll", "{}"), 400, 0},
+      {"a payload that is no object", "p", body("c1", "mv", "[1]"), 400, 0},
+      {"no payload", "p", R"({"campaign_id":"c1","event":"mv"})", 400, 0},
+      {"a body that is no JSON", "p", "{", 400, 0},
+      {"a payload above the cap", "p", body("c1", "journal", R"({"s":")" + big + R"("})"), 400, 0},
+      {"a body above the cap", "p", body("c1", "journal", R"({"s":")" + big + big + R"("})"), 413, 0},
+  };
+  MembershipQueries queries(db);
+  for (const auto& c : cases) {
+    size_t reads_before = queries.count;
+    try {
+      events.call(Caller{c.uid}, c.body);
+      ADD_FAILURE() << c.name << ": sent";
+    } catch (const ApiError& e) {
+      EXPECT_EQ(e.status, c.status) << c.name;
+    }
+    EXPECT_EQ(queries.count - reads_before, c.membership_reads) << c.name;
+  }
+  EXPECT_EQ(gm.link->frames.size(), gm.link->texts_of("phx_reply").size() + gm.link->texts_of("presence_state").size() +
+                                        gm.link->texts_of("presence_diff").size());
+  // The payload at the cap passes: the stamp is not counted.
+  events.call(Caller{"p"}, body("c1", "journal", R"({"s":")" + big.substr(8) + R"("})"));
+  EXPECT_EQ(gm.link->broadcasts_of("journal"), 1u);
 }
 
 }  // namespace

@@ -218,8 +218,11 @@ select 'camp:' || v, 'broadcast', 'hello', '{}' from t.ids where k = 'camp';
 select t.keep('topic', 'postgres', $q$select 'camp:' || {camp}$q$);
 select t.check('members may listen', 'gm', 'select 1 from realtime.messages where topic = {topic}', 'n=1', (select v from t.ids where k = 'topic'));
 select t.check('members may listen', 'player', 'select 1 from realtime.messages where topic = {topic}', 'n=1', (select v from t.ids where k = 'topic'));
-select t.check('members may send', 'player',
-  $q$insert into realtime.messages (topic, extension, event, payload) values ({topic}, 'broadcast', 'mv', '{}')$q$, 'n=1', (select v from t.ids where k = 'topic'));
+-- A direct broadcast carries no sender: only the game master's are let through.
+select t.check('the game master may broadcast', 'gm',
+  $q$insert into realtime.messages (topic, extension, event, payload) values ({topic}, 'broadcast', 'state', '{}')$q$, 'n=1', (select v from t.ids where k = 'topic'));
+select t.check('players may not broadcast directly', 'player',
+  $q$insert into realtime.messages (topic, extension, event, payload) values ({topic}, 'broadcast', 'mv', '{}')$q$, 'err:42501', (select v from t.ids where k = 'topic'));
 select t.check('members may track presence', 'player',
   $q$insert into realtime.messages (topic, extension, payload) values ({topic}, 'presence', '{}')$q$, 'n=1', (select v from t.ids where k = 'topic'));
 select t.check('non-members may not listen', 'outsider', 'select 1 from realtime.messages', 'n=0', (select v from t.ids where k = 'topic'));

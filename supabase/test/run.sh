@@ -70,6 +70,7 @@ checks() { # name, then psql arguments
 checks matrix -f "$HERE/matrix.sql"
 # The row-rule cases shared with the self-hosted server's conformance tests.
 checks "row rules" -v cases="$(cat "$HERE/row-rules.json")" -f "$HERE/row-rules.sql"
+checks "campaign events" -f "$HERE/campaign-events.sql"
 
 # A deployment that already holds rows runs the scripts again too, codes from before script 10 included.
 if out="$(sql -f "$HERE/old-invites.sql" 2>&1)"; then report ok "codes from before script 10 planted"

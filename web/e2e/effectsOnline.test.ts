@@ -82,12 +82,24 @@ describe('visual effects online', () => {
   let gmPage: Page;
   let anaPage: Page;
   let bertPage: Page;
+  let campaign: string;
   const contexts: BrowserContext[] = [];
+
+  /**
+   * An event sent straight over the channel, as a hostile client may on our server: the page's own
+   * road, the backend's procedure, refuses payloads above its cap.
+   */
+  const sendDirect = async (user: User, event: string, payload: unknown) => {
+    const channel = user.client.channel(`camp:${campaign}`, { config: { broadcast: { self: false }, private: true } });
+    await new Promise<void>((done) => channel.subscribe((status) => status === 'SUBSCRIBED' && done()));
+    await channel.send({ type: 'broadcast', event, payload });
+    await user.client.removeChannel(channel);
+  };
 
   beforeAll(async () => {
     server = await startRealServer();
     [gm, ana, bert] = await Promise.all([server.newUser('Maud'), server.newUser('Ana'), server.newUser('Bert')]);
-    const campaign = await server.newCampaign(gm, 'Les Brumes');
+    campaign = await server.newCampaign(gm, 'Les Brumes');
     const { data } = await gm.client.from('campaigns').select('invite').eq('id', campaign).single();
     for (const player of [ana, bert]) await player.client.rpc('join_campaign', { code: (data as { invite: string }).invite });
     contexts.push(await server.contextAs(gm), await server.contextAs(ana), await server.contextAs(bert));
@@ -309,7 +321,7 @@ describe('visual effects online', () => {
     await gmPage.waitForTimeout(300);
     const before = await medianFrameGap(gmPage, 1000);
     const fx = [...Array.from({ length: 200_000 }, (_, i) => `x${i}`), ...worn];
-    await send(anaPage, 'mine', { u: ana.id, tokens: [{ id: 31, fx }] });
+    await sendDirect(ana, 'mine', { u: ana.id, tokens: [{ id: 31, fx }] });
     await expect.poll(wornLength, { timeout: 10_000 }).toBe(fx.length);
     // The list's arrival is one long task; the frames that follow must not each pay for it.
     await gmPage.waitForTimeout(300);

@@ -16,7 +16,7 @@ interface SeamToken {
 }
 
 interface Seam {
-  state: { tokens: SeamToken[]; order: { id: number; v: number | null }[] };
+  state: { tokens: SeamToken[]; order: { id: number; v: number | null }[]; doors?: { id: string; open: boolean }[] };
   ui: { view: { x: number; y: number; s: number } };
   routines: { doSave(): void; broadcast(event: string, payload: unknown): void };
 }
@@ -157,6 +157,8 @@ describe('players’ writes on the real server', () => {
         broadcast('mine', { u: victim, tokens: [{ id: tokenId, hp: 1, x: 0 }] });
         broadcast('init', { u: victim, id: tokenId, v: 25 });
         broadcast('mv', { id: tokenId, x: 0, y: 0 });
+        // The sender the server writes replaces the one the payload claims.
+        broadcast('mv', { id: tokenId, x: 0, y: 0, by: victim });
         broadcast('ping', { x: 90_000, y: 90_000, c: '#ffffff', n: 'Brune', f: true });
         // A move of her own token, sent last: once it shows, the forged events were handled.
         broadcast('mv', { id: own, x: 9, y: 9 });
@@ -169,5 +171,27 @@ describe('players’ writes on the real server', () => {
     const order = await gmPage.evaluate(() => (window as unknown as { __tbTest: Seam }).__tbTest.state.order);
     expect(order.some((entry) => entry.v === 25)).toBe(false);
     expect(await aldricPage.evaluate(() => ({ ...(window as unknown as { __tbTest: Seam }).__tbTest.ui.view }))).toEqual(aldricView);
+  });
+
+  it('sends a player’s move and door request through the backend’s procedure, which names him to the others', async () => {
+    await gmPage.evaluate(() => {
+      const { state, routines } = (window as unknown as { __tbTest: Seam }).__tbTest;
+      (state.doors ??= []).push({ id: 'd-porte', x1: 1, y1: 1, x2: 2, y2: 1, open: false } as never);
+      routines.doSave();
+    });
+    await aldricPage.waitForFunction(() => (window as unknown as { __tbTest: Seam }).__tbTest.state.doors?.some((d) => d.id === 'd-porte'), null, { timeout: 10_000 });
+    const sent: string[] = [];
+    aldricPage.on('request', (request) => {
+      if (request.url().includes('/rest/v1/rpc/send_campaign_event')) sent.push((request.postDataJSON() as { event: string }).event);
+    });
+    await aldricPage.evaluate((id) => {
+      const { routines } = (window as unknown as { __tbTest: Seam }).__tbTest;
+      routines.broadcast('door', { id: 'd-porte', open: true });
+      routines.broadcast('mv', { id, x: 2, y: 8 });
+    }, ALDRIC);
+    // Brune applies the move only from the token's owner: the sender the server wrote is Aldric.
+    await expect.poll(async () => (await tokenOn(brunePage, ALDRIC))?.y, { timeout: 10_000 }).toBe(8);
+    await expect.poll(() => gmPage.evaluate(() => (window as unknown as { __tbTest: Seam }).__tbTest.state.doors?.find((d) => d.id === 'd-porte')?.open), { timeout: 10_000 }).toBe(true);
+    expect(sent).toEqual(['door', 'mv']);
   });
 });

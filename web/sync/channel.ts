@@ -8,27 +8,23 @@ import { CHANNEL_EVENTS, receiveEvent } from './channelEvents';
 import { receiveMessageRow, type MessageRow } from './chatRows';
 import { republishState } from './gmSaves';
 import { followChannelStatus, onLinkLost, renderLink } from './link';
+import { type BroadcastMessage, isOwnEcho, sendMemberEvent, senderOf, withoutStamp } from './memberEvents';
 import { loadMembers, renderPresence } from './members';
 
 export const CHANNEL_PREFIX = 'camp:';
-
-/** What the client hands a broadcast callback; the server adds the authenticated sender. */
-export interface BroadcastMessage {
-  event: string;
-  payload?: unknown;
-  meta?: { sender?: unknown };
-}
 
 let presenceCount = 0;
 
 export function broadcast(event: string, payload: unknown): void {
   const chan = NET.chan as RealtimeChannel | null;
   if (session.spectator || !chan) return;
-  void chan.send({ type: 'broadcast', event, payload });
+  if (session.role === 'gm') void chan.send({ type: 'broadcast', event, payload });
+  else sendMemberEvent(event, payload);
 }
 
 function receiveBroadcast(message: BroadcastMessage): void {
-  receiveEvent(message.event, message.payload, message.meta?.sender);
+  if (isOwnEcho(message)) return;
+  receiveEvent(message.event, withoutStamp(message.payload), senderOf(message));
 }
 
 function onPresenceSync(chan: RealtimeChannel): void {
@@ -67,7 +63,8 @@ export function joinCampaignChannel(): void {
   const userId = session.currentUser?.id;
   if (!backendClient || !campaignId || !userId || NET.chan) return;
   const filter = `campaign=eq.${campaignId}`;
-  // Private: the backend lets only the campaign's members join, listen and send.
+  // Private: the backend lets only the campaign's members join and listen, and only its game master
+  // broadcast directly (the others send through the procedure of memberEvents).
   const chan = backendClient.channel(CHANNEL_PREFIX + campaignId, {
     config: { broadcast: { self: false }, presence: { key: userId }, private: true },
   });

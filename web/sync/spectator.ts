@@ -10,10 +10,11 @@ import { appendToFeed } from '../dice/chatFeed';
 import { chat } from '../dice/feedState';
 import type { ChatMessage } from '../model/chat';
 import { backendClient } from './backend';
-import { CHANNEL_PREFIX, type BroadcastMessage } from './channel';
+import { CHANNEL_PREFIX } from './channel';
 import { acceptedPayload, CHANNEL_EVENTS } from './channelEvents';
 import { messageOfRow, type MessageRow } from './chatRows';
 import { followChannelStatus, onLinkBack, renderLink } from './link';
+import { type BroadcastMessage, withoutStamp } from './memberEvents';
 import { holdsTable, loadTableState } from './table-load';
 
 export const INVALID_LINK_TEXT = 'Ce lien spectateur n’est plus valide. Demande un nouveau lien au maître du jeu.';
@@ -95,7 +96,7 @@ function receiveAsSpectator(message: BroadcastMessage): void {
   if (campaign && !campaign.gm && GM_ONLY_EVENTS.has(message.event) && typeof message.meta?.sender === 'string') {
     campaign.gm = message.meta.sender;
   }
-  const payload = acceptedPayload(message.event, message.payload, message.meta?.sender);
+  const payload = acceptedPayload(message.event, withoutStamp(message.payload), message.meta?.sender);
   if (!payload) return;
   if (message.event === 'refetch') void refetchWatchedState();
   else CHANNEL_EVENTS[message.event].handle(payload, message.meta?.sender as string);

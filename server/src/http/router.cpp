@@ -21,6 +21,7 @@ const char* ALLOW_HEADERS =
 const char* ALLOW_METHODS = "GET, HEAD, POST, PUT, PATCH, DELETE, OPTIONS";
 const std::string SEND_PREFIX = "/realtime/v1/api/broadcast/";
 const std::string UPLOAD_PREFIX = "/storage/v1/object/" + std::string(Bucket::NAME) + "/";
+const std::string EVENT_PROCEDURE_PATH = "/rest/v1/rpc/" + std::string(EventProcedure::NAME);
 const char* EXPOSE_HEADERS = "Content-Range, X-Supabase-Api-Version, Retry-After";
 
 Family family_of(const std::string& path) {
@@ -62,6 +63,7 @@ Response error_response(Family family, const ApiError& e) {
 
 int64_t Router::body_limit(const std::string& path) const {
   if (starts_with(path, UPLOAD_PREFIX)) return settings_.upload_max + 64 * 1024;
+  if (path == EVENT_PROCEDURE_PATH) return static_cast<int64_t>(EventProcedure::BODY_MAX);
   // The built front end's files and bucket reads take no body.
   return is_api(path) && !starts_with(path, "/storage/") ? settings_.body_max : 0;
 }
@@ -81,8 +83,10 @@ std::optional<Response> Router::refusal_before_body(const Request& head) {
 bool Router::is_read(const Request& head) const {
   const std::string& path = head.path;
   bool get = head.method == "GET" || head.method == "HEAD";
+  // A member's event reads his membership and goes out through the channel's roster, like HTTP broadcasts.
   if (starts_with(path, "/rest/v1/rpc/"))
-    return head.method == "POST" && (path == "/rest/v1/rpc/spectate" || path == "/rest/v1/rpc/spectate_messages");
+    return head.method == "POST" && (path == "/rest/v1/rpc/spectate" || path == "/rest/v1/rpc/spectate_messages" ||
+                                     path == EVENT_PROCEDURE_PATH);
   if (starts_with(path, "/rest/v1/") || starts_with(path, "/storage/v1/object/public/")) return get;
   return head.method == "POST" && starts_with(path, "/realtime/v1/api/broadcast");
 }
@@ -237,6 +241,10 @@ Response Router::rest(const Request& request, const std::string& sub) {
   std::string name = url_decode(sub.substr(1), false);
   if (starts_with(name, "rpc/")) {
     if (request.method != "POST") throw ApiError(405, "PGRST117", "Unsupported HTTP method: " + request.method);
+    if (name.substr(4) == EventProcedure::NAME) {
+      events_.call(caller, request.body);
+      return Response{204, {}, ""};
+    }
     return Response::json(200, procedures_.call(caller, name.substr(4), request.body, request.remote));
   }
   RestRequest r;

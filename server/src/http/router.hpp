@@ -7,6 +7,7 @@
 #include "config/settings.hpp"
 #include "http/static_files.hpp"
 #include "messages/message.hpp"
+#include "realtime/event_procedure.hpp"
 #include "realtime/hub.hpp"
 #include "rest/executor.hpp"
 #include "rest/procedures.hpp"
@@ -63,6 +64,7 @@ class Router {
   Bucket& bucket_;
   Hub& hub_;
   StaticFiles& static_files_;
+  EventProcedure events_{db_, hub_};
 };
 
 }  // namespace tb

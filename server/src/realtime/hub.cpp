@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <set>
 
+#include "realtime/event_names.hpp"
 #include "realtime/frames.hpp"
 #include "rules/catalogue.hpp"
 #include "util/api_error.hpp"
@@ -17,10 +18,6 @@ using json = nlohmann::json;
 namespace {
 const std::string TOPIC_PREFIX = "realtime:camp:";
 const std::vector<std::string> FEED_TABLES = {"player_tokens", "messages"};
-// Events only the game master may send; anything else from a non-GM is dropped before delivery.
-const std::set<std::string> GM_ONLY = {"state", "stateFor", "refetch", "members", "cam", "chatclear"};
-// The events a spectator receives.
-const std::set<std::string> SPECTATOR_EVENTS = {"state", "refetch", "cam", "chatclear", "vfx", "ping", "mv", "chatdel"};
 
 std::string column_type_name(ColumnType t) {
   switch (t) {
@@ -406,10 +403,11 @@ void Hub::broadcast(uint64_t from, const std::string& stamp, bool sender_gm, con
 void Hub::fan_out(const Rosters::Roster& members, uint64_t from, const std::string& stamp, bool sender_gm,
                   const std::string& topic, const std::string& event, uint8_t encoding, const std::string& payload) {
   if (event.empty() || event.size() > 255 || topic.size() > 255) return;
-  if (GM_ONLY.count(event) && !sender_gm) return;
+  // Events only the game master may send: from anyone else they are dropped before delivery.
+  if (!sender_gm && is_gm_only_event(event)) return;
   if (members.empty()) return;
   auto frame = std::make_shared<const std::string>(encode_broadcast_frame(topic, event, stamp, encoding, payload));
-  bool for_spectators = SPECTATOR_EVENTS.count(event) > 0;
+  bool for_spectators = is_spectator_event(event);
   for (const auto& member : members) {
     if (member.conn == from) continue;  // never echoed to the sending socket
     if (member.spectator && !for_spectators) continue;
@@ -451,6 +449,11 @@ int Hub::http_send(const Caller& caller, const std::string& sub_topic, const std
   if (!role) return 403;
   broadcast(0, stamp_of(*caller.uid), *role == Role::Gm, topic, event, encoding, payload);
   return 202;
+}
+
+void Hub::publish_event(const std::string& sender, bool sender_gm, const std::string& campaign,
+                        const std::string& event, const std::string& payload) {
+  broadcast(0, stamp_of(sender), sender_gm, TOPIC_PREFIX + campaign, event, 1, payload);
 }
 
 bool Hub::has_feed(const std::string& table) const {

@@ -71,6 +71,11 @@ class Hub : public ChangeSink {
   int http_send(const Caller& caller, const std::string& sub_topic, const std::string& event, uint8_t encoding,
                 const std::string& payload);
 
+  // One JSON event to every member of the campaign's channel, the sender's own sockets included, stamped
+  // with `sender`; the caller has checked that he may send it. Safe from any thread, like `http_send`.
+  void publish_event(const std::string& sender, bool sender_gm, const std::string& campaign, const std::string& event,
+                     const std::string& payload);
+
   bool has_feed(const std::string& table) const override;
   std::vector<uint64_t> readers(const std::string& table, const std::string& campaign, int64_t rowid) override;
   void publish(const RowChange& change) override;
