@@ -4,12 +4,14 @@ import {
   COLUMN_DEFAULTS,
   clampColumnWidth,
   columnInset,
+  fittedColumnWidths,
   isNarrowMap,
   readColumnWidths,
   type Column,
   type ColumnWidths,
 } from './columns';
 import { pageQuery } from './address';
+import { publishBoardRoom, watchBoardRoom } from './boardRoom';
 import { queryElement } from './helpers';
 import { provideRoutine, routines } from './routines';
 import { session } from './session';
@@ -80,13 +82,15 @@ function appElement(): HTMLElement | null {
 export function applyColumnWidths(): void {
   const app = appElement();
   if (!app) return;
-  const left = columnInset(columnWidths.c, !!foldState.chat);
-  const right = columnInset(columnWidths.s, !!foldState.side);
-  app.style.setProperty('--cw', `${columnWidths.c}px`);
-  app.style.setProperty('--sw', `${columnWidths.s}px`);
+  const shown = fittedColumnWidths(columnWidths, window.innerWidth, { c: !!foldState.chat, s: !!foldState.side });
+  const left = columnInset(shown.c, !!foldState.chat);
+  const right = columnInset(shown.s, !!foldState.side);
+  app.style.setProperty('--cw', `${shown.c}px`);
+  app.style.setProperty('--sw', `${shown.s}px`);
   app.style.setProperty('--lw', `${left}px`);
   app.style.setProperty('--rw', `${right}px`);
   app.classList.toggle('narrowmap', isNarrowMap(window.innerWidth, left, right));
+  publishBoardRoom();
 }
 
 /**
@@ -340,4 +344,5 @@ export function setupLayout(): void {
   });
   document.addEventListener('mousemove', showScreenPointer);
   window.addEventListener('resize', applyColumnWidths);
+  watchBoardRoom();
 }

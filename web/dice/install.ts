@@ -20,6 +20,7 @@ import { renderDiceTray } from './tray';
 import { bindGroupRoll } from './groupRollPop';
 import { bindHandouts, loadHandoutThumbs, showHandout } from './handouts';
 import { bindShortcuts, renderShortcutBar } from './shortcutBar';
+import { bindOrderScroll, showOrderStart } from './orderScroll';
 
 export function install(): void {
   provideRoutine('renderFeed', renderFeed);
@@ -44,6 +45,7 @@ export function install(): void {
   bindDiceBar();
   bindComposer();
   bindCombatBar();
+  bindOrderScroll();
   const feed = queryElement('#feed');
   if (feed) bindChatMenu(feed);
   bindDiceSound();
@@ -59,6 +61,9 @@ export function install(): void {
     if (change.whole || touchesTokens(change)) renderSpeakers();
     else if (change.settings) renderShortcutBar();
     if (change.whole || change.settings) refreshCritRows();
-    if (combatBarShows(change)) routines.renderCombatBar();
+    if (combatBarShows(change)) {
+      routines.renderCombatBar();
+      if (change.order) showOrderStart();
+    }
   });
 }
