@@ -60,10 +60,10 @@ export function publishBoardRoom(): void {
   set('--combat-b', room.combat + BAR_GAP);
   set('--top-b', room.top + BAR_GAP);
   set('--dice-h', room.dice + BAR_GAP);
-  const band = app.querySelector('.mapwrap')?.getBoundingClientRect();
-  const insets = getComputedStyle(app);
-  const inset = (name: string) => parseFloat(insets.getPropertyValue(name)) || 0;
-  if (band) app.classList.toggle('tightband', band.width - inset('--band-l') - inset('--band-r') < SHEET_BAND_MIN);
+  const left = shownBox('#ptools');
+  const right = shownBox('#rtools');
+  const band = left && right ? right.left - left.right - 2 * BAR_GAP : Infinity;
+  app.classList.toggle('tightband', band < SHEET_BAND_MIN);
 }
 
 /** Keeps the measures current as the bars show, hide, wrap and the window changes size. */
@@ -74,4 +74,6 @@ export function watchBoardRoom(): void {
     const element = queryElement(selector);
     if (element) observer.observe(element);
   }
+  // A tool bar slides when a column folds: the band is measured again once it stands still.
+  for (const selector of ['#ptools', '#rtools']) queryElement(selector)?.addEventListener('transitionend', publishBoardRoom);
 }

@@ -45,8 +45,8 @@ describe('fittedColumnWidths', () => {
   const open = { c: false, s: false };
   it.each([
     ['a wide window keeps the stored widths', COLUMN_DEFAULTS, 1440, open, COLUMN_DEFAULTS],
-    ['the smallest desktop window narrows both until the board has its minimum', COLUMN_DEFAULTS, 1000, open, { c: 263, s: 293 }],
-    ['a window just short of room takes in proportion to what each can give', { c: 400, s: 360 }, 1200, open, { c: 397, s: 359 }],
+    ['the smallest desktop window narrows both until the board has its minimum', COLUMN_DEFAULTS, 1000, open, { c: 276, s: 304 }],
+    ['a window just short of room takes in proportion to what each can give', { c: 440, s: 360 }, 1200, open, { c: 426, s: 354 }],
     ['a folded chat gives nothing and leaves room enough', COLUMN_DEFAULTS, 1000, { c: true, s: false }, COLUMN_DEFAULTS],
     ['columns at their minimums stay there', { c: 260, s: 290 }, 961, open, { c: 260, s: 290 }],
   ] as const)('%s', (_case, widths, windowWidth, folded, expected) => {

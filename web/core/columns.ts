@@ -57,7 +57,9 @@ export function clampColumnWidth(column: Column, proposed: number, windowWidth: 
  * its minimum width. The stored widths stay for a wider window.
  */
 export function fittedColumnWidths(widths: ColumnWidths, windowWidth: number, folded: { c: boolean; s: boolean }): ColumnWidths {
-  const free = windowWidth - columnInset(widths.c, folded.c) - columnInset(widths.s, folded.s);
+  // Measured as a drag measures it (clampColumnWidth): between the columns, gaps not counted.
+  const shown = (column: Column) => (folded[column] ? FOLDED_INSET : widths[column]);
+  const free = windowWidth - shown('c') - shown('s');
   const slack = (column: Column) => (folded[column] ? 0 : Math.max(0, widths[column] - COLUMN_MIN[column]));
   const total = slack('c') + slack('s');
   const short = BOARD_MIN_WIDTH - free;

@@ -109,6 +109,30 @@ export function getPanelInsets(): { l: number; r: number } {
   return { l: read('--lw'), r: read('--rw') };
 }
 
+/** Gap kept between a tool bar and the maps framed beside it. */
+const FRAME_GAP = 8;
+
+/**
+ * The part of the board that nothing covers, as insets from its left and right edges: the columns'
+ * insets widened to the tool bars that stand over the board beside them (in the narrow layout the
+ * tool bars stand outside the board). What "Recentrer" frames the maps in.
+ */
+export function getFreeInsets(): { l: number; r: number } {
+  const insets = getPanelInsets();
+  const board = queryElement('#cv')?.getBoundingClientRect();
+  if (!board || window.matchMedia?.(NARROW_LAYOUT_QUERY).matches) return insets;
+  const bar = (id: string) => {
+    const box = queryElement(id)?.getBoundingClientRect();
+    return box && box.width > 0 ? box : null;
+  };
+  const left = bar('#ptools');
+  const right = bar('#rtools');
+  return {
+    l: left ? Math.max(insets.l, left.right - board.left + FRAME_GAP) : insets.l,
+    r: right ? Math.max(insets.r, board.right - right.left + FRAME_GAP) : insets.r,
+  };
+}
+
 export function saveFoldState(): void {
   writeStorage(FOLD_KEY, JSON.stringify(foldState));
 }

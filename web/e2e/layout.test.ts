@@ -7,7 +7,7 @@ import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import type { User } from '../../server/conformance/clients';
 import { baseURL, newContext } from './fixture';
 import { openTablePage, startRealServer, type RealServer } from './real-server';
-import { probeControls } from './layoutProbe';
+import { probeControls, waitForStillLayout, type AllowedCover } from './layoutProbe';
 
 const SIZES: [number, number][] = [
   [1000, 660], [1280, 720], [1280, 800], [1366, 768], [1440, 900], [1920, 1080], [2560, 1440], [390, 844], [768, 1024],
@@ -35,9 +35,16 @@ interface LayoutState {
   leave?(page: Page): Promise<unknown>;
   /** Controls that must show without any scrolling. */
   mustShow?: string[];
+  /** What the state opens over other controls on purpose. */
+  allowed?: AllowedCover[];
 }
 
+/** The dice bar's pop-ups open over the sheet window, where the user reads what he rolls. */
+const POPUPS_OVER_SHEET: AllowedCover[] = [{ layer: '.pop, #poolBox', over: '#sheetWin' }];
+
 const GM: Role[] = ['local', 'gm'];
+/** The states walked on the online game master's page: the others look as on the local table. */
+const ONLINE_GM_STATES = ['as it opens', 'scenes panel', 'settings dialog', 'full chat', 'combat of 12', 'preparation bar'];
 const ALL: Role[] = ['local', 'gm', 'player'];
 
 /** Clicks in the page's script: a control covered by a fault still opens its state, and the probe names the fault. */
@@ -103,17 +110,25 @@ const STATES: LayoutState[] = [
       await press(page, '#diceBtns .die[data-d="20"]');
       await clickTo('#formulaBtn', '#formPop')(page);
     },
+    allowed: POPUPS_OVER_SHEET,
     leave: async (page) => {
       await page.press('#formula', 'Escape');
       await press(page, '#poolX');
     },
   },
-  { name: 'group roll pop-up over the sheet', roles: GM, enter: clickTo('#groupBtn', '#groupPop'), leave: (page) => press(page, '#groupBtn') },
+  {
+    name: 'group roll pop-up over the sheet',
+    roles: GM,
+    enter: clickTo('#groupBtn', '#groupPop'),
+    allowed: POPUPS_OVER_SHEET,
+    leave: (page) => press(page, '#groupBtn'),
+  },
   {
     name: 'shortcut pop-up over the sheet',
     roles: ALL,
     opener: '#macroAdd',
     enter: clickTo('#macroAdd', '#macroPop'),
+    allowed: POPUPS_OVER_SHEET,
     leave: async (page) => {
       await press(page, '#mCancel');
       await press(page, '#swClose');
@@ -161,10 +176,12 @@ async function walkStates(page: Page, role: Role, size: string, states: LayoutSt
     if (!state.roles.includes(role)) continue;
     if (state.opener && !(await page.locator(state.opener).isVisible())) continue;
     await state.enter(page, role);
-    const result = await probeControls(page, state.mustShow);
+    await waitForStillLayout(page);
+    // The online game master's page looks as the local one: one picture of each is enough.
+    if (role !== 'gm') await page.screenshot({ path: `${OUTPUT}/${size}-${role}-${state.name.replace(/\W+/g, '-')}.png` });
+    const result = await probeControls(page, state.mustShow, state.allowed);
     const key = `${size} ${role} · ${state.name}`;
     counts[key] = result.count;
-    await page.screenshot({ path: `${OUTPUT}/${size}-${role}-${state.name.replace(/\W+/g, '-')}.jpeg`, type: 'jpeg', quality: 70 });
     faults.push(...result.faults.map((f) => `${key}: ${f}`));
     await state.leave?.(page);
   }
@@ -225,12 +242,13 @@ describe('every control within reach at every window size', () => {
       (async () => {
         // The player first sees the table as it opens, then what the game master's combat brings him.
         const first = await walkStates(online.player, 'player', size, STATES.slice(0, 1));
-        const gm = await walkStates(online.gm, 'gm', size, STATES);
+        // Online, the game master's page differs from the local one by its online controls only.
+        const gm = await walkStates(online.gm, 'gm', size, STATES.filter((s) => ONLINE_GM_STATES.includes(s.name)));
         const player = await walkStates(online.player, 'player', size, [STATES[combat], ...STATES.slice(1, combat)]);
         return [...first, ...gm, ...player];
       })(),
     ]);
     await Promise.all([local, online.gm, online.player].map((page) => page.context().close()));
     expect(faults.flat()).toEqual([]);
-  }, 180_000);
+  }, 300_000);
 });

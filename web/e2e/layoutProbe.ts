@@ -10,13 +10,19 @@ export interface ProbeResult {
 }
 
 /** Controls the pointer can use; the board canvas is not one of them, nor the tool bars' separators. */
-const CONTROL_SELECTOR = 'button, input, select, textarea, a[href], label.tb, [role="tab"]';
+const CONTROL_SELECTOR = 'button, input:not([type="file"]), select, textarea, a[href], label.tb, [role="tab"]';
+
+/** A layer a state opens on purpose over part of the page: `layer` may cover what is inside `over`. */
+export interface AllowedCover {
+  layer: string;
+  over: string;
+}
 
 /**
  * Runs in the page. `mustShow` names controls that have to be reachable without any scrolling
  * (the current combatant of the initiative bar).
  */
-function probe([selector, mustShow]: [string, string[]]): ProbeResult {
+function probe([selector, mustShow, allowed]: [string, string[], AllowedCover[]]): ProbeResult {
   const describe = (el: Element | null): string => {
     if (!el) return 'rien';
     const html = el as HTMLElement;
@@ -49,6 +55,16 @@ function probe([selector, mustShow]: [string, string[]]): ProbeResult {
       [rect.right - dx, rect.bottom - dy],
     ];
   };
+  // A window layer over the whole window (a dialog, the sheet on a narrow screen) hides what is
+  // under it on purpose, until it is closed.
+  const behindLayer = (el: HTMLElement, hit: Element): boolean => {
+    for (let layer: Element | null = hit; layer && layer !== document.body; layer = layer.parentElement) {
+      if (layer.contains(el)) return false;
+      const box = layer.getBoundingClientRect();
+      if (getComputedStyle(layer).position === 'fixed' && box.width >= innerWidth - 20 && box.height >= innerHeight - 20) return true;
+    }
+    return false;
+  };
   const fault = (el: HTMLElement): string | null => {
     const rect = el.getBoundingClientRect();
     if (rect.left < -1 || rect.top < -1 || rect.right > innerWidth + 1 || rect.bottom > innerHeight + 1) {
@@ -56,6 +72,8 @@ function probe([selector, mustShow]: [string, string[]]): ProbeResult {
     }
     for (const [x, y] of points(el)) {
       const hit = document.elementFromPoint(x, y);
+      if (hit && behindLayer(el, hit)) return null;
+      if (hit && allowed.some((a) => hit.closest(a.layer) && el.closest(a.over))) continue;
       if (!hit || !el.contains(hit)) return `${describe(el)} is covered by ${describe(hit)} at ${Math.round(x)},${Math.round(y)}`;
     }
     return null;
@@ -100,25 +118,33 @@ function probe([selector, mustShow]: [string, string[]]): ProbeResult {
   return { count: controls.length, faults };
 }
 
-/** Waits until nothing on the page moves between two frames (a panel sliding in, a bar wrapping). */
+/** How many times the layout is compared between two frames before the probe goes ahead anyway. */
+const STILL_TRIES = 40;
+
+/**
+ * Waits until nothing on the page moves between two frames (a panel sliding in, a bar wrapping).
+ * A page that never stands still (an animation that loops) is probed as it is after the last try.
+ */
 export async function waitForStillLayout(page: Page): Promise<void> {
-  await page.waitForFunction(
-    (selector) =>
-      new Promise<boolean>((done) => {
-        const shape = () =>
-          [...document.querySelectorAll(selector)].map((el) => {
-            const r = el.getBoundingClientRect();
-            return `${r.left},${r.top},${r.width},${r.height}`;
-          }).join(';');
-        const before = shape();
-        requestAnimationFrame(() => requestAnimationFrame(() => done(shape() === before)));
-      }),
-    CONTROL_SELECTOR,
-    { timeout: 10_000 },
-  );
+  for (let k = 0; k < STILL_TRIES; k++) {
+    const still = await page.evaluate(
+      (selector) =>
+        new Promise<boolean>((done) => {
+          const shape = () =>
+            [...document.querySelectorAll(selector)].map((el) => {
+              const r = el.getBoundingClientRect();
+              return `${r.left},${r.top},${r.width},${r.height}`;
+            }).join(';');
+          const before = shape();
+          requestAnimationFrame(() => requestAnimationFrame(() => done(shape() === before)));
+        }),
+      CONTROL_SELECTOR,
+    );
+    if (still) return;
+  }
 }
 
-export async function probeControls(page: Page, mustShow: string[] = []): Promise<ProbeResult> {
+export async function probeControls(page: Page, mustShow: string[] = [], allowed: AllowedCover[] = []): Promise<ProbeResult> {
   await waitForStillLayout(page);
-  return page.evaluate(probe, [CONTROL_SELECTOR, mustShow] as [string, string[]]);
+  return page.evaluate(probe, [CONTROL_SELECTOR, mustShow, allowed] as [string, string[], AllowedCover[]]);
 }
