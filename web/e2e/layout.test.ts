@@ -198,7 +198,6 @@ describe('every control within reach at every window size', () => {
 
   afterAll(async () => {
     await server?.stop();
-    writeFileSync(`${OUTPUT}/counts.json`, JSON.stringify(counts, null, 1));
   });
 
   async function onlinePages(viewport: { width: number; height: number }): Promise<{ gm: Page; player: Page }> {
@@ -249,6 +248,7 @@ describe('every control within reach at every window size', () => {
       })(),
     ]);
     await Promise.all([local, online.gm, online.player].map((page) => page.context().close()));
+    writeFileSync(`${OUTPUT}/counts.json`, JSON.stringify(counts, null, 1));
     expect(faults.flat()).toEqual([]);
   }, 300_000);
 });
