@@ -5,7 +5,7 @@ import { escapeHtml, queryElement } from '../core/helpers';
 import { routines } from '../core/routines';
 import { session } from '../core/session';
 import { changeTable } from '../core/table-changes';
-import { isFormField, isTyping } from '../core/typing';
+import { onEscape } from '../core/escape-key';
 import { boardCanvas } from '../board/canvas';
 import { flyCameraTo } from '../board/camera';
 import { formatMetres } from '../common/units';
@@ -175,12 +175,17 @@ function onPanelClick(event: MouseEvent): void {
   else if (d.vdelall !== undefined) removeZones(managedZones().map((m) => m.id));
 }
 
-/** Escape drops an aim first, else closes the panel. */
-function onKeyDown(event: KeyboardEvent): void {
-  if (event.key !== 'Escape') return;
-  if (effectTool.pendingAim) cancelAim();
-  // Escape in any form field is the field's, a check box's too.
-  else if (vfxTool.open && !isTyping(event.target) && !isFormField(event.target)) setVfxPanelOpen(false);
+/** Escape drops an aim first, as a gesture under way, and closes the panel with the other panels. */
+function escapeAim(): boolean {
+  if (!effectTool.pendingAim) return false;
+  cancelAim();
+  return true;
+}
+
+function escapePanel(): boolean {
+  if (!vfxTool.open) return false;
+  setVfxPanelOpen(false);
+  return true;
 }
 
 /** The board's context menu: an aim goes first, then the panel; which of the two it dismissed. */
@@ -218,5 +223,6 @@ export function bindVfxPanel(): void {
       true,
     ),
   );
-  window.addEventListener('keydown', onKeyDown);
+  onEscape('gesture', escapeAim);
+  onEscape('panel', escapePanel);
 }
