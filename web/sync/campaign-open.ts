@@ -16,7 +16,7 @@ export const UNKNOWN_CAMPAIGN_TEXT = 'Cette campagne est introuvable, ou tu n’
 export const CUSTOM_SYSTEM_LINE =
   'Ton système personnalisé démarre avec un exemple : renomme, ajoute ou retire les caractéristiques, compétences et jauges dans <b>Paramètres → Règles et fiches</b> (l’engrenage à droite de la carte).';
 export const NEW_CAMPAIGN_LINE =
-  'Ta campagne est prête, avec un plateau vide. Ajoute une carte depuis l’atelier (icône de carte à droite), pose tes personnages et tes créatures depuis les onglets Groupe et Bestiaire, puis invite tes joueurs avec le bouton « Inviter ».';
+  'Ta campagne est prête, avec un plateau vide. Ajoute une carte depuis l’atelier (icône de carte à droite), pose tes personnages et tes créatures depuis les onglets Groupe et Compendium, puis invite tes joueurs avec le bouton « Inviter ».';
 
 /** What the creation wizard left in a campaign that was never saved. */
 interface CampaignSetup {
