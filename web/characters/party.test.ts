@@ -221,6 +221,14 @@ describe('folders of the reserve', () => {
 });
 
 describe('cards', () => {
+  it.each([
+    ['below 0', -3, '0 / 7'],
+    ['at 0', 0, '0 / 7'],
+    ['wounded', 4, '4 / 7'],
+  ])('read the hit points %s as none at the least', (_case, hp, text) => {
+    expect(tokenCardHtml(tok(1, { hp, max: 7, pj: false }), false)).toContain(`<span class="thp">${text}</span>`);
+  });
+
   it('escape names and keep portraits out of the style unless safe', () => {
     const html = tokenCardHtml(tok(1, { name: '"><script>', img: 'javascript:alert(1)' }), true);
     expect(html).not.toContain('<script>');

@@ -11,6 +11,7 @@ import { isDown, layerOf } from '../common/boardGeometry';
 import { shownBoardTokens, sideTabsHtml } from './sideTabs';
 import { sheetSubtitle } from './sheets';
 import { folderOf, getFolders, isFolderOpen, matchesRosterSearch, rosterView } from './folders';
+import { shownHitPoints } from '../common/sheetMath';
 
 export const NPC_COLOR = '#7d2018';
 export const PC_COLOR = '#2f5aa8';
@@ -36,11 +37,11 @@ function mayDrag(token: ReadonlyToken): boolean {
 }
 
 export function tokenCardHtml(token: ReadonlyToken, inReserve: boolean): string {
-  const hp = Number(token.hp) || 0;
+  const hp = shownHitPoints(token.hp);
   const max = Number(token.max) || 0;
   const thp = Number(token.thp) || 0;
   const classes = ['tcard', token.hidden && 'hid', isDown(token) && 'dead', inReserve && 'res', isSelected(token) && 'sel'].filter(Boolean).join(' ');
-  const ratio = max > 0 ? Math.min(1, Math.max(0, hp) / max) : 0;
+  const ratio = max > 0 ? Math.min(1, hp / max) : 0;
   const drag = inReserve && mayDrag(token);
   const name = escapeHtml(token.name);
   // Ids come from stored and received tables: escaped like any other text.
