@@ -120,6 +120,17 @@ function addFolders(out: GroupTabMarkup, reserve: readonly ReadonlyToken[]): voi
   for (const f of getFolders()) addFolder(out, f, byFolder.get(f.id) ?? []);
 }
 
+/**
+ * The swatch shows the colour the new token gets: choosing the other kind swaps one kind's
+ * default colour for the other's, and leaves a colour the user picked alone.
+ */
+export function followKindColour(): void {
+  const colour = queryElement<HTMLInputElement>('#newColor');
+  if (!colour) return;
+  const pj = queryElement<HTMLSelectElement>('#newKind')?.value === 'pj';
+  if (colour.value.toLowerCase() === (pj ? NPC_COLOR : PC_COLOR)) colour.value = pj ? PC_COLOR : NPC_COLOR;
+}
+
 /** The creation row keeps what was typed across re-renders. */
 function creationRowHtml(): string {
   const name = queryElement<HTMLInputElement>('#newName')?.value ?? '';
