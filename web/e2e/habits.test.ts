@@ -92,6 +92,25 @@ describe('Escape', () => {
   });
 });
 
+describe('the fog button', () => {
+  it('looks otherwise while its brush paints', async () => {
+    const look = () =>
+      page.$eval('#fogBtn', (b) => {
+        const style = getComputedStyle(b);
+        return [style.boxShadow, style.backgroundColor, style.borderColor].join(' | ');
+      });
+    await page.click('#fogBtn');
+    await page.waitForSelector('#fogPanel:not([hidden])');
+    if ((await page.locator('[data-fogpaint="reveal"]').count()) === 0) await page.click('[data-fogset="on"]');
+    await page.mouse.move(5, 5);
+    const idle = await look();
+    await page.click('[data-fogpaint="reveal"]');
+    await page.mouse.move(5, 5);
+    expect(await page.$eval('#fogBtn', (b) => b.classList.contains('paint'))).toBe(true);
+    expect(await look()).not.toBe(idle);
+  });
+});
+
 describe('Ctrl+Z while drawing a wall chain', () => {
   it('takes back the last corner, then the first, and the chain goes on from the corner before', async () => {
     await reloadWithTable(page, { maps: null, walls: [], doors: [], sources: [], marks: [], tokens: [], grid: true, fog: false });

@@ -10,8 +10,9 @@ import { boardCanvas } from '../board/canvas';
 import { flyCameraTo } from '../board/camera';
 import { formatMetres } from '../common/units';
 import type { ReadonlyMark } from '../board/markGeometry';
-import { VFX, VFX_GROUPS, VFX_SHAPES, effectOf, isEffectShape, shapeLabel, type EffectShape, type VisualEffect } from './catalogue';
-import { effectCentre, effectGeometry, validateEffectArea } from './effectGeometry';
+import { VFX, VFX_GROUPS, VFX_SHAPES, effectOf, isEffectKey, isEffectShape, shapeLabel, type EffectShape, type VisualEffect } from './catalogue';
+import { effectCentre, effectGeometry } from './effectGeometry';
+import { drawableArea } from './engine';
 import { cancelAim } from './aim';
 import { effectTool, vfxTool } from './toolState';
 
@@ -74,17 +75,21 @@ export function managedZones(): ReadonlyMark[] {
   return state.marks.filter((m) => m?.kind === 'vfx' && (session.role !== 'player' || (!!me && m.owner === me)));
 }
 
+const UNKNOWN_EFFECT_NAME = 'Effet inconnu';
+
 export function vfxListHtml(): string {
   const zones = managedZones();
   if (!zones.length) return '';
   const items = zones
     .map((m) => {
-      const area = validateEffectArea(m);
+      // A zone of an effect this version does not know is drawn as fire, at its real size.
+      const area = drawableArea(m);
       const effect = effectOf(String(m.fx));
+      const name = isEffectKey(m.fx) ? effect.n : UNKNOWN_EFFECT_NAME;
       const len = area ? effectGeometry(area).len : 0;
       const id = escapeHtml(m.id);
       return (
-        `<li><i style="${effectSwatchStyle(effect)}"></i><span>${escapeHtml(effect.n)} <small>${escapeHtml(shapeLabel(String(m.sh)).toLowerCase())} · ${formatMetres(len)} m</small></span>` +
+        `<li><i style="${effectSwatchStyle(effect)}"></i><span>${escapeHtml(name)} <small>${escapeHtml(shapeLabel(String(m.sh)).toLowerCase())} · ${formatMetres(len)} m</small></span>` +
         `<button type="button" class="ibtn" data-vgo="${id}" title="Voir sur la carte">${TARGET_ICON}</button>` +
         `<button type="button" class="ibtn" data-vdel="${id}" title="Retirer">×</button></li>`
       );
@@ -166,7 +171,7 @@ function onPanelClick(event: MouseEvent): void {
     renderVfxPanel();
   } else if (d.vgo !== undefined) {
     const zone = state.marks.find((m) => m?.kind === 'vfx' && m.id === d.vgo);
-    const area = zone && validateEffectArea(zone);
+    const area = zone && drawableArea(zone);
     if (area) {
       const c = effectCentre(area);
       flyCameraTo(c.x, c.y);
