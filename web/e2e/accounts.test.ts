@@ -331,6 +331,16 @@ describe('joining', () => {
     expect(await page.locator('#lobbyMsg').textContent()).toBe('Colle le code ou le lien d’invitation.');
   });
 
+  it('refuses on the landing page, before any account, a code no campaign can have', async () => {
+    const page = await pageIn(await newContext());
+    await page.waitForSelector('#authScreen', { state: 'visible' });
+    await page.fill('#landJoin', `${server.url}/?join=k7mq21`);
+    await page.click('#landJoinForm button[type="submit"]');
+    await expect.poll(() => page.locator('#landJoinMsg').textContent()).toBe('Ce code d’invitation ne correspond à aucune campagne.');
+    expect(await page.locator('#authModal').isVisible()).toBe(false);
+    expect(await page.evaluate(() => sessionStorage.getItem('tb-join'))).toBeNull();
+  });
+
   it('keeps a code pasted on the landing page through the sign-up, then joins', async () => {
     const { id, invite } = await campaignWithCode();
     const page = await pageIn(await newContext());
