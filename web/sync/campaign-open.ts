@@ -11,6 +11,7 @@ import { chat } from '../dice/feedState';
 import { backendClient } from './backend';
 import { serializeTable } from './save-entry';
 import { holdsTable, loadTableState, resetToEmptyBoard } from './table-load';
+import { showTableProgress } from '../core/table-progress';
 
 export const UNKNOWN_CAMPAIGN_TEXT = 'Cette campagne est introuvable, ou tu n’en fais pas partie.';
 export const CUSTOM_SYSTEM_LINE =
@@ -103,8 +104,11 @@ export async function openCampaign(campaignId: string): Promise<void> {
     routines.followPartyScene();
     await routines.applyOwnPlayerTokenRows();
   }
-  await routines.loadMembers();
-  chat.splice(0, chat.length, ...(await routines.loadRecentMessages()));
+  showTableProgress('players');
+  // Neither waits for the other.
+  const [, messages] = await Promise.all([routines.loadMembers(), routines.loadRecentMessages()]);
+  chat.splice(0, chat.length, ...messages);
+  showTableProgress('drawing');
   routines.enterTable();
   routines.joinCampaignChannel();
 
