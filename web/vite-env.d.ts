@@ -4,4 +4,5 @@ interface ImportMetaEnv {
   readonly VITE_SHELL_ORIGIN?: string;
   readonly VITE_BACKEND_URL?: string;
   readonly VITE_PUBLISHABLE_KEY?: string;
+  readonly VITE_DOWNLOAD_URL?: string;
 }

@@ -15,6 +15,7 @@ import { followAmbienceChange, hideAmbience, onAmbienceClick, onAmbienceInput, r
 import { importLibrarySound, importTrack } from './soundFiles';
 import { applySceneSound, playSfx, soundEngine } from './soundEngine';
 import { drawWeather, rebuildWeather, resetWeather } from './weather';
+import { onEscape } from '../core/escape-key';
 
 let shownScene: string | undefined;
 
@@ -55,6 +56,11 @@ export function install(): void {
   body?.addEventListener('input', onAmbienceInput);
   queryElement('#soundBtn')?.addEventListener('click', toggleAmbience);
   queryElement('#ambClose')?.addEventListener('click', hideAmbience);
+  onEscape('panel', () => {
+    if (queryElement('#ambPanel')?.hidden !== false) return false;
+    hideAmbience();
+    return true;
+  });
   // Seen before the scenes button's own handler: the two panels never show together.
   queryElement('#scenesBtn')?.addEventListener('click', hideAmbience, { capture: true });
   bindFileInput('#soundfile', (file) => file && void importTrack(file));

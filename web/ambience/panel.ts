@@ -117,6 +117,14 @@ function trackAction(button: HTMLElement): boolean {
 }
 
 /** A click in the panel: the nearest button, the first rule that applies. */
+/**
+ * A click that chooses what the scene sounds like is the gesture the browser waits for: the sound
+ * starts with it, and "Activer le son" is left for a page where nothing else was clicked.
+ */
+function hearOnClick(): void {
+  if (!soundEngine.on && enableSound()) renderAmbience();
+}
+
 export function onAmbienceClick(event: Event): void {
   const button = (event.target as Element | null)?.closest<HTMLElement>('button');
   if (!button) return;
@@ -146,8 +154,10 @@ export function onAmbienceClick(event: Event): void {
   } else if (d.libdel !== undefined) {
     deleteLibrarySound(d.libdel);
   } else if (d.weather !== undefined) {
+    hearOnClick();
     chooseWeather(d.weather);
   } else if (d.loop !== undefined) {
+    hearOnClick();
     toggleLoop(d.loop);
   } else if (d.sfx !== undefined) {
     if (!soundEngine.on && enableSound()) renderAmbience();

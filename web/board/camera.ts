@@ -9,6 +9,7 @@ import { queryElement } from '../core/helpers';
 import { getPanelInsets } from '../core/layout';
 import { changeTable } from '../core/table-changes';
 import { showToast } from '../core/toast';
+import { onEscape } from '../core/escape-key';
 import { getCanvasRect } from './canvas';
 import { isPlayer } from './selection';
 import { addPing, DEFAULT_PING_COLOR } from './pings';
@@ -208,6 +209,11 @@ export const cameraPickHandler: ToolHandler = {
 export function bindCameraPanel(): void {
   queryElement('#camBtn')?.addEventListener('click', toggleCameraPanel);
   queryElement('#camClose')?.addEventListener('click', closeCameraPanel);
+  onEscape('panel', () => {
+    if (cameraPanel()?.hidden !== false) return false;
+    closeCameraPanel();
+    return true;
+  });
   for (const id of ['#scenesBtn', '#soundBtn', '#fogBtn']) queryElement(id)?.addEventListener('click', closeCameraPanel);
   queryElement('#camBody')?.addEventListener('click', onPanelClick);
 }

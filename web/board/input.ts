@@ -17,6 +17,7 @@ import { closeNoteEditor } from './noteEditor';
 import { escapeHtml } from '../core/helpers';
 import { showToast } from '../core/toast';
 import { isFormField, isTyping } from '../core/typing';
+import { onEscape } from '../core/escape-key';
 
 const CLICK_SLOP = 4;
 const CONTEXT_MENU_QUIET_MS = 500;
@@ -160,7 +161,7 @@ function isOverSidePanel(e: PointerEvent): boolean {
 
 /** A second button pressed during a gesture arrives as a move whose `button` names it. */
 function onChordedRightPress(): void {
-  if (board.dragState?.kind === 'tok') return cancelTokenDrag();
+  if (cancelTokenDrag()) return;
   if (board.dragState?.kind === 'tool' && routines.toolPointerCancel()) endGesture();
   board.lastRightPanAt = performance.now();
 }
@@ -306,14 +307,15 @@ function onPointerUp(e: PointerEvent): void {
   endGesture();
 }
 
-/** A right click during a drag puts every dragged token back where it started. */
-function cancelTokenDrag(): void {
+/** A right click or Escape during a drag puts every dragged token back where it started. */
+function cancelTokenDrag(): boolean {
   const drag = board.dragState;
-  if (drag?.kind !== 'tok') return;
+  if (drag?.kind !== 'tok') return false;
   moveTokens([{ t: drag.token, x: drag.sx, y: drag.sy }, ...drag.group.map((m) => ({ t: m.t, x: m.sx, y: m.sy }))]);
   endGesture();
   queryElement('#side')?.classList.remove('droptarget');
   board.lastRightPanAt = performance.now();
+  return true;
 }
 
 function onContextMenu(e: MouseEvent): void {
@@ -410,6 +412,7 @@ export function bindBoardInput(target: HTMLCanvasElement): void {
   canvas.addEventListener('wheel', zoomAtPointer, { passive: false });
   document.addEventListener('contextmenu', onPageContextMenu);
   window.addEventListener('keydown', onKeyDown);
+  onEscape('gesture', cancelTokenDrag);
   window.addEventListener('keyup', onKeyUp);
   window.addEventListener('blur', onBlur);
   // Capture: before a button's own handler, which may move the focus on purpose.

@@ -8,6 +8,7 @@ import { hitFilter } from './selection';
 import { clearTargets, getTargets, toggleTarget } from './targets';
 import { closeTokenMenu, isTokenMenuOpen } from './tokenMenu';
 import { onDeleteKey } from './tokenRemoval';
+import { onEscape } from '../core/escape-key';
 
 function tableShown(): boolean {
   return !queryElement('#app')?.hidden;
@@ -17,11 +18,8 @@ function onKeyDown(e: KeyboardEvent): void {
   // Any form field keeps its keys, a check box its Delete too.
   if (isTyping(e.target) || isFormField(e.target) || !tableShown()) return;
   if (e.key === 'Escape') {
-    if (isTokenMenuOpen()) {
-      closeTokenMenu();
-      return;
-    }
-    if (getTargets().length && !ui.fogBrushMode) clearTargets();
+    // An Escape that closed a menu, a window or a panel has done its work.
+    if (!e.defaultPrevented && getTargets().length && !ui.fogBrushMode) clearTargets();
     return;
   }
   if (e.ctrlKey || e.metaKey || e.altKey) return;
@@ -39,4 +37,9 @@ function onKeyDown(e: KeyboardEvent): void {
 
 export function bindTokenKeys(): void {
   window.addEventListener('keydown', onKeyDown);
+  onEscape('menu', () => {
+    if (!isTokenMenuOpen() || !tableShown()) return false;
+    closeTokenMenu();
+    return true;
+  });
 }

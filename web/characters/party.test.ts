@@ -8,7 +8,8 @@ import { findFreeSpot } from '../compendium/freeSpot';
 import { applyDamageOrHealing, dropCell, newToken } from './sheetController';
 import { placeForPlayer, placeFromRoster, stowToken } from './placement';
 import { cleanFolderName, createFolder, deleteFolder, matchesRosterSearch, renameFolder, rosterView, setRosterSearch } from './folders';
-import { groupTabHtml, renderGroupTab, tokenCardHtml } from './partyPanel';
+import { groupTabHtml, NPC_COLOR, PC_COLOR, renderGroupTab, tokenCardHtml } from './partyPanel';
+import { bindSideColumn } from './sideColumn';
 import { guardInnerHtml } from '../core/markup-guard';
 
 function tok(id: number, extra: Partial<Token> = {}): Token {
@@ -220,7 +221,51 @@ describe('folders of the reserve', () => {
   });
 });
 
+describe('the creation row', () => {
+  const field = <T extends HTMLElement>(selector: string) => document.querySelector<T>(selector)!;
+  const choose = (kind: string) => {
+    field<HTMLSelectElement>('#newKind').value = kind;
+    field('#newKind').dispatchEvent(new Event('change', { bubbles: true }));
+  };
+
+  beforeEach(() => {
+    document.body.insertAdjacentHTML('beforeend', '<div id="side"></div>');
+    provideRoutine('renderSide', renderGroupTab);
+    bindSideColumn();
+    ui.sideTab = 'group';
+    renderGroupTab();
+  });
+
+  it('empties the name once created, so that a second click makes no twin', () => {
+    field<HTMLInputElement>('#newName').value = 'Garde';
+    field('#addRes').click();
+    field('#addRes').click();
+    expect(state.roster.map((t) => t.name)).toEqual(['Garde', 'Inconnu']);
+    expect(field<HTMLInputElement>('#newName').value).toBe('');
+  });
+
+  it('shows the colour the new character gets, and keeps one the user picked', () => {
+    choose('pj');
+    expect(field<HTMLInputElement>('#newColor').value).toBe(PC_COLOR);
+    field('#addRes').click();
+    expect(state.roster.at(-1)!.color).toBe(field<HTMLInputElement>('#newColor').value);
+    choose('pnj');
+    expect(field<HTMLInputElement>('#newColor').value).toBe(NPC_COLOR);
+    field<HTMLInputElement>('#newColor').value = '#3f6b4f';
+    choose('pj');
+    expect(field<HTMLInputElement>('#newColor').value).toBe('#3f6b4f');
+  });
+});
+
 describe('cards', () => {
+  it.each([
+    ['below 0', -3, '0 / 7'],
+    ['at 0', 0, '0 / 7'],
+    ['wounded', 4, '4 / 7'],
+  ])('read the hit points %s as none at the least', (_case, hp, text) => {
+    expect(tokenCardHtml(tok(1, { hp, max: 7, pj: false }), false)).toContain(`<span class="thp">${text}</span>`);
+  });
+
   it('escape names and keep portraits out of the style unless safe', () => {
     const html = tokenCardHtml(tok(1, { name: '"><script>', img: 'javascript:alert(1)' }), true);
     expect(html).not.toContain('<script>');

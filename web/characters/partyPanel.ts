@@ -11,6 +11,7 @@ import { isDown, layerOf } from '../common/boardGeometry';
 import { shownBoardTokens, sideTabsHtml } from './sideTabs';
 import { sheetSubtitle } from './sheets';
 import { folderOf, getFolders, isFolderOpen, matchesRosterSearch, rosterView } from './folders';
+import { shownHitPoints } from '../common/sheetMath';
 
 export const NPC_COLOR = '#7d2018';
 export const PC_COLOR = '#2f5aa8';
@@ -36,11 +37,11 @@ function mayDrag(token: ReadonlyToken): boolean {
 }
 
 export function tokenCardHtml(token: ReadonlyToken, inReserve: boolean): string {
-  const hp = Number(token.hp) || 0;
+  const hp = shownHitPoints(token.hp);
   const max = Number(token.max) || 0;
   const thp = Number(token.thp) || 0;
   const classes = ['tcard', token.hidden && 'hid', isDown(token) && 'dead', inReserve && 'res', isSelected(token) && 'sel'].filter(Boolean).join(' ');
-  const ratio = max > 0 ? Math.min(1, Math.max(0, hp) / max) : 0;
+  const ratio = max > 0 ? Math.min(1, hp / max) : 0;
   const drag = inReserve && mayDrag(token);
   const name = escapeHtml(token.name);
   // Ids come from stored and received tables: escaped like any other text.
@@ -117,6 +118,17 @@ function addFolders(out: GroupTabMarkup, reserve: readonly ReadonlyToken[]): voi
   const byFolder = new Map<string, ReadonlyToken[]>();
   for (const t of reserve) if (t.folder) byFolder.set(t.folder, [...(byFolder.get(t.folder) ?? []), t]);
   for (const f of getFolders()) addFolder(out, f, byFolder.get(f.id) ?? []);
+}
+
+/**
+ * The swatch shows the colour the new token gets: choosing the other kind swaps one kind's
+ * default colour for the other's, and leaves a colour the user picked alone.
+ */
+export function followKindColour(): void {
+  const colour = queryElement<HTMLInputElement>('#newColor');
+  if (!colour) return;
+  const pj = queryElement<HTMLSelectElement>('#newKind')?.value === 'pj';
+  if (colour.value.toLowerCase() === (pj ? NPC_COLOR : PC_COLOR)) colour.value = pj ? PC_COLOR : NPC_COLOR;
 }
 
 /** The creation row keeps what was typed across re-renders. */

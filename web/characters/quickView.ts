@@ -7,7 +7,7 @@ import { routines } from '../core/routines';
 import { session } from '../core/session';
 import { state, ui } from '../core/state';
 import { DND_SKILLS, DND_STATS, DND_STAT_NAMES, STAT_ABBR } from '../common/dndRules';
-import { actionSaveDc, attackBonus, damageFormula, formatSigned, proficiencyBonus, saveBonus, skillBonus, statModifier } from '../common/sheetMath';
+import { actionSaveDc, attackBonus, damageFormula, formatSigned, proficiencyBonus, saveBonus, shownHitPoints, skillBonus, statModifier } from '../common/sheetMath';
 import { sheetSubtitle, shownSheetToken } from './sheets';
 import { activeCustomSystem, customSkillValue, customStatBonus, expandSystemAbbreviations, type ReadonlyRulesSystem } from '../common/customRules';
 import { abilitiesOf, abilityKindLabel, usesLeft } from './abilities';
@@ -160,7 +160,7 @@ export function quickViewHtml(): string {
   if (!target) return emptyHtml();
   const token = shownSheetToken(target);
   const system = activeCustomSystem(state);
-  const ratio = Math.max(0, Number(token.hp) || 0) / Math.max(1, Number(token.max) || 0);
+  const ratio = shownHitPoints(token.hp) / Math.max(1, Number(token.max) || 0);
   const blocks = system ? customBlocks(token, system) : dndBlocks(token.sheet as DeepReadonly<CharacterSheet>);
   const parts: string[] = [];
   if (own.length > 1) {
@@ -180,7 +180,7 @@ export function quickViewHtml(): string {
   const hpLabel = system ? system.res?.[0]?.label || 'PV' : 'Points de vie';
   const thp = Number(token.thp) || 0;
   parts.push(
-    `<div class="qhp"><span>${escapeHtml(hpLabel)}</span><b>${escapeHtml(token.hp)} / ${escapeHtml(token.max)}${thp > 0 ? ` +${thp}` : ''}</b>` +
+    `<div class="qhp"><span>${escapeHtml(hpLabel)}</span><b>${shownHitPoints(token.hp)} / ${escapeHtml(token.max)}${thp > 0 ? ` +${thp}` : ''}</b>` +
       `<div class="bar"><i style="width:${Math.round(Math.min(1, ratio) * 100)}%;background:${hpColor(ratio)}"></i></div></div>`,
   );
   parts.push(blocks.line, blocks.slots ? `<div class="qslots">${blocks.slots}</div>` : '');

@@ -50,7 +50,10 @@ export function newToken(table: TableState, name: string, color: string, pj: boo
 }
 
 export function createToken(): void {
-  const name = queryElement<HTMLInputElement>('#newName')?.value ?? '';
+  const nameField = queryElement<HTMLInputElement>('#newName');
+  const name = nameField?.value ?? '';
+  // Emptied before the side column is drawn again: a second click makes no twin of this one.
+  if (nameField) nameField.value = '';
   const color = queryElement<HTMLInputElement>('#newColor')?.value ?? NPC_COLOR;
   const pj = queryElement<HTMLSelectElement>('#newKind')?.value === 'pj';
   const at = viewCentreCell();

@@ -10,6 +10,7 @@ import { shownSheetToken } from './sheets';
 import { dndSheetParts, joinSheetParts, reducedSheetHtml, refreshDndValues, seesReducedSheet, splitSheetColumns, type SheetParts } from './dndSheet';
 import { resetSheetEditors, sheetUi } from './sheetState';
 import { tokenInitial } from './sheetBlocks';
+import { onEscape } from '../core/escape-key';
 
 export function openSheet(tokenId: number): void {
   const token = tokenById(tokenId);
@@ -140,5 +141,11 @@ export function bindSheetWindow(): void {
     renderSheetWindow();
   });
   queryElement('#swClose')?.addEventListener('click', closeSheet);
+  // A minimised sheet is out of the way already: Escape goes on to what is shown.
+  onEscape('window', () => {
+    if (ui.sheetTokenId === null || sheetUi.sheetMinimized) return false;
+    closeSheet();
+    return true;
+  });
 }
 

@@ -7,7 +7,7 @@ import { changeTable } from '../core/table-changes';
 import { selectToken } from '../board/selection';
 import { renderSpeakers } from '../dice/speakers';
 import { createFolder, deleteFolder, moveToFolder, renameFolder, rosterView, setRosterSearch, storeFolderOpen } from './folders';
-import { renderGroupTab, reserveTakesDrag } from './partyPanel';
+import { followKindColour, renderGroupTab, reserveTakesDrag } from './partyPanel';
 import { placeFromRoster } from './placement';
 import { createToken } from './sheetController';
 import { bindSideScrollMemory } from './sideScroll';
@@ -114,7 +114,8 @@ function onPartyClick(event: MouseEvent): void {
 
 function onPartyInput(event: Event): void {
   const target = event.target as HTMLInputElement;
-  if (target.id === 'resSearch') {
+  if (target.id === 'newKind' && event.type === 'change') followKindColour();
+  else if (target.id === 'resSearch') {
     const caret = target.selectionStart;
     setRosterSearch(target.value);
     routines.renderSide();

@@ -94,3 +94,8 @@ export function formulaSuffix(n: number): string {
   if (n < 0) return `-${Math.abs(n)}`;
   return '';
 }
+
+/** Hit points as cards read them: damage may take them below 0, but nobody has fewer than none. */
+export function shownHitPoints(hp: unknown): number {
+  return Math.max(0, Number(hp) || 0);
+}

@@ -26,3 +26,6 @@ export function backendUrl(location: { protocol: string; origin: string } = wind
 
 /** Publishable (anonymous) key of the backend; public by design. */
 export const PUBLISHABLE_KEY: string = import.meta.env.VITE_PUBLISHABLE_KEY ?? '';
+
+/** Address of the desktop application's installer; empty when the site offers none. */
+export const DOWNLOAD_URL: string = import.meta.env.VITE_DOWNLOAD_URL ?? '';

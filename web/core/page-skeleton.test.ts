@@ -36,14 +36,14 @@ describe('head', () => {
 
 describe('body', () => {
   it('holds the boot screen, its script, the three screens and the overlays in document order', () => {
-    const order = ['#appBoot', 'body > script', '#authScreen', '#authModal', '#lobbyScreen', '#app', '#portraitFile', '#showFile',
+    const order = ['#appBoot', 'body > script', '#tableBoot', '#authScreen', '#authModal', '#lobbyScreen', '#app', '#portraitFile', '#showFile',
       '.cinebars', '#screenExit', '#sceneTrans', '#handout', '#gmSet', '#helpModal', '#confirmBox', '#cropWrap'];
     expect(ascending(positions(order))).toBe(true);
     expect($('#authModal')!.closest('#authScreen')).not.toBeNull();
   });
 
   it('hides every screen, the table and every dialog at load', () => {
-    for (const id of ['appBoot', 'authScreen', 'authModal', 'lobbyScreen', 'app', 'screenExit', 'sceneTrans', 'handout', 'gmSet',
+    for (const id of ['appBoot', 'tableBoot', 'authScreen', 'authModal', 'lobbyScreen', 'app', 'screenExit', 'sceneTrans', 'handout', 'gmSet',
       'helpModal', 'confirmBox', 'cropWrap', 'toast', 'tokMenu', 'pvBadge', 'hint', 'sheetWin', 'sheetDock', 'mapEditor']) {
       expect($(`#${id}`)?.hasAttribute('hidden'), id).toBe(true);
     }

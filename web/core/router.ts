@@ -6,6 +6,7 @@ import { queryElement } from './helpers';
 import { routines } from './routines';
 import { session } from './session';
 import { showNoticeBar } from './notice-bar';
+import { endTableProgress, showTableProgress } from './table-progress';
 
 /** How long the session and the profile may take before the backend counts as down. */
 export const ROUTE_TIMEOUT_MS = 8000;
@@ -86,6 +87,7 @@ export async function routeStartup(loadClient: BackendLoader): Promise<void> {
     showNotConfigured();
     return;
   }
+  showTableProgress('session');
   const watchKey = pageQuery.get('voir');
   if (watchKey) {
     await routines.startSpectator(watchKey);
@@ -150,6 +152,7 @@ export async function routeStartup(loadClient: BackendLoader): Promise<void> {
   const campaignId = pageQuery.get('c');
   if (campaignId) {
     document.body.classList.add('intable');
+    showTableProgress('table');
     await routines.openCampaign(campaignId);
     return;
   }
@@ -178,9 +181,12 @@ export function showServerDownBar(): void {
 
 /** Runs the router once; any failure along the way ends on the server-down bar. */
 export function startRouter(loadClient: BackendLoader): void {
-  routeStartup(loadClient).catch((error: unknown) => {
-    console.error(error);
-    showServerDownBar();
-  });
+  routeStartup(loadClient)
+    .catch((error: unknown) => {
+      console.error(error);
+      showServerDownBar();
+    })
+    // Wherever the start-up went, its progress screen goes with it.
+    .finally(endTableProgress);
   window.addEventListener('hashchange', () => routines.routeLobby());
 }

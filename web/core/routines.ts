@@ -13,6 +13,8 @@ export interface CoreRoutines {
   recordUndoStep(serialized: string): void;
   /** Gives a table just shown and filled its theme and an undo history with nothing to undo. */
   enterTable(): void;
+  /** Takes back the last step of a drawing still under way (a wall chain's corner); whether there was one. */
+  undoPendingStep(): boolean;
 
   // Screens outside a table that the start-up router shows; the lobby takes them over later.
   landing(): void;
@@ -38,6 +40,7 @@ export const deny = (): false => false;
 const CORE_FALLBACKS: CoreRoutines = {
   recordUndoStep: NOOP,
   enterTable: NOOP,
+  undoPendingStep: () => false,
   landing: NOOP,
   showSignIn: NOOP,
   openAuthModal: NOOP,

@@ -80,13 +80,18 @@ function onShortcut(event: KeyboardEvent): void {
   // Text fields keep their own undo.
   if (isTyping(event.target) || isTyping()) return;
   event.preventDefault();
-  if (undo) undoStep();
+  if (undo) undoFromUser();
   else redoStep();
+}
+
+/** Ctrl+Z and the button: a drawing under way loses its last step before the history is used. */
+function undoFromUser(): void {
+  if (!routines.undoPendingStep()) undoStep();
 }
 
 export function setupUndo(): void {
   provideRoutine('recordUndoStep', (serialized) => recordUndoStep(serialized));
-  document.getElementById('undoBtn')?.addEventListener('click', undoStep);
+  document.getElementById('undoBtn')?.addEventListener('click', undoFromUser);
   document.getElementById('redoBtn')?.addEventListener('click', redoStep);
   window.addEventListener('keydown', onShortcut);
   refreshUndoButtons();

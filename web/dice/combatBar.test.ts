@@ -45,6 +45,13 @@ describe('the combat bar', () => {
     expect(buttons().map((b) => b.dataset.id)).toEqual(['1', '2', '3']);
     expect(buttons()[1].className).toBe('ord wait canroll npc');
     expect(buttons()[1].title).toBe('T2 · clique pour lancer son initiative');
+    // The die to click is the page's own drawing, which needs no emoji font; the others read their number.
+    const marks = buttons().map((b) => b.querySelector('.oin')!);
+    expect(marks.map((m) => [m.textContent, m.querySelector('svg.i') !== null])).toEqual([
+      ['12', false],
+      ['', true],
+      ['', true],
+    ]);
     expect(buttons()[0].title).toBe('T1 · initiative 12');
   });
 

@@ -7,6 +7,7 @@ import { avatarStyle, escapeHtml, ownsToken, queryElement, safeImageUrl, type Re
 import { touchesTokens, type TableChange } from '../core/table-changes';
 import { selectToken } from '../board/selection';
 import { isDown } from '../common/boardGeometry';
+import { ICONS } from '../core/icons';
 import { waitingLabel } from './initiativeOrder';
 import { nextTurn, startCombat, stopCombat } from './initiative';
 
@@ -44,11 +45,11 @@ export function orderButtonHtml(token: ReadonlyToken, v: number | null, current:
   const canRoll = v === null && (!isPlayer() || ownsToken(token));
   const classes = ['ord', current && 'cur', isDown(token) && 'dead', token.hidden && 'hid', v === null && 'wait', canRoll && 'canroll', token.pj ? 'pj' : 'npc'];
   const tail = canRoll ? ' · clique pour lancer son initiative' : v === null ? ' · initiative pas encore lancée' : ` · initiative ${v}`;
-  const mark = canRoll ? '🎲' : v === null ? '?' : String(v);
+  const mark = canRoll ? ICONS.die : escapeHtml(v === null ? '?' : String(v));
   return (
     `<button type="button" class="${classes.filter(Boolean).join(' ')}" data-id="${escapeHtml(token.id)}" style="--k:${Math.min(before, FADE_STEPS)}"` +
     ` title="${escapeHtml(token.name + tail)}"><span class="oav" style="${escapeHtml(avatarStyle(token))}">${initial(token)}</span>` +
-    `<span class="onm">${escapeHtml(token.name)}</span><span class="oin">${escapeHtml(mark)}</span></button>`
+    `<span class="onm">${escapeHtml(token.name)}</span><span class="oin">${mark}</span></button>`
   );
 }
 

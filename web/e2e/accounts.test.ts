@@ -222,6 +222,45 @@ describe('the lobby', () => {
     expect(await page.locator('#campList .tome h3').allTextContents()).toEqual(['La Tour Sombre']);
   });
 
+  it('shows progress at every frame from "Lever le voile" to the drawn table', async () => {
+    const gm = await server.newUser('Pressée');
+    const context = await server.contextAs(gm);
+    // On the campaign's page, from its first frame: what each frame shows until the table is drawn.
+    await context.addInitScript(() => {
+      if (!/[?&]c=/.test(window.location.search)) return;
+      const frames: string[] = [];
+      Object.assign(window, { __frames: frames });
+      const shown = (selector: string) => (document.querySelector(selector)?.getBoundingClientRect().width ?? 0) > 0;
+      const look = () => {
+        const canvas = document.querySelector<HTMLCanvasElement>('#cv');
+        if (document.querySelector<HTMLElement>('#app')?.hidden === false && canvas && canvas.width !== 300) return 'table';
+        if (shown('#tableBoot') && document.querySelector('#tableBootText')?.textContent) return 'progress';
+        // Before the page's first markup is parsed, the browser still shows the page it left.
+        return document.querySelector('#tableBoot') ? 'blank' : 'parsing';
+      };
+      const tick = () => {
+        const seen = look();
+        frames.push(seen);
+        if (seen !== 'table') requestAnimationFrame(tick);
+      };
+      requestAnimationFrame(tick);
+    });
+    const page = await pageIn(context, '/#nouvelle');
+    await page.waitForSelector('#newCamp');
+    await page.fill('#newCamp', 'La Hâte');
+    await page.press('#newCamp', 'Enter');
+    await page.click('#wNext');
+    await page.click('#wNext');
+    await page.click('#createCamp');
+    await page.waitForURL(/\?c=/, { timeout: 15_000 });
+    await waitForBoard(page);
+    await page.waitForFunction(() => (window as unknown as { __frames: string[] }).__frames.at(-1) === 'table');
+    const frames = await page.evaluate(() => (window as unknown as { __frames: string[] }).__frames);
+    expect(frames.filter((seen) => seen === 'blank')).toEqual([]);
+    expect(frames).toContain('progress');
+    await page.waitForSelector('#tableBoot', { state: 'hidden' });
+  }, 120_000);
+
   it('creates a campaign with its own rules, shaped in the wizard, and opens it with them', async () => {
     const gm = await server.newUser('Inventeur');
     const context = await server.contextAs(gm);
@@ -346,6 +385,16 @@ describe('joining', () => {
     await join(page);
     await page.waitForSelector('#joinCode', { state: 'visible' });
     expect(await page.locator('#lobbyMsg').textContent()).toBe('Colle le code ou le lien d’invitation.');
+  });
+
+  it('refuses on the landing page, before any account, a code no campaign can have', async () => {
+    const page = await pageIn(await newContext());
+    await page.waitForSelector('#authScreen', { state: 'visible' });
+    await page.fill('#landJoin', `${server.url}/?join=k7mq21`);
+    await page.click('#landJoinForm button[type="submit"]');
+    await expect.poll(() => page.locator('#landJoinMsg').textContent()).toBe('Ce code d’invitation ne correspond à aucune campagne.');
+    expect(await page.locator('#authModal').isVisible()).toBe(false);
+    expect(await page.evaluate(() => sessionStorage.getItem('tb-join'))).toBeNull();
   });
 
   it('keeps a code pasted on the landing page through the sign-up, then joins', async () => {

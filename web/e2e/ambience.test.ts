@@ -29,6 +29,23 @@ async function openTable(options: Parameters<typeof openPage>[1] = {}): Promise<
 }
 
 
+describe('a click that chooses the scene’s sound', () => {
+  type SoundSeam = { __tbTest: { sound: { on: boolean; loops: Record<string, unknown> } } };
+  it.each([
+    ['a loop turned on', '#ambBody [data-loop][aria-pressed="false"]'],
+    ['a weather', '#ambBody [data-weather="rain"]'],
+  ])('starts the sound: %s', async (_case, button) => {
+    const page = await openTable();
+    await page.click('#soundBtn');
+    await page.click(button);
+    await expect.poll(() => page.evaluate(() => (window as unknown as SoundSeam).__tbTest.sound.on)).toBe(true);
+    // The scene's loops play at once, and the panel no longer asks for sound.
+    await expect.poll(() => page.evaluate(() => Object.keys((window as unknown as SoundSeam).__tbTest.sound.loops).length)).toBeGreaterThan(0);
+    await page.waitForSelector('#ambBody [data-vol="master"]');
+    expect(await page.locator('#ambBody [data-act="on"]').count()).toBe(0);
+  });
+});
+
 describe('the ambience panel', () => {
   let page: Page;
   beforeAll(async () => {

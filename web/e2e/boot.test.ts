@@ -12,10 +12,12 @@ const SHELL = 'http://shell.test';
 const LIVE = 'http://live.test';
 const OFFLINE_TEXT = 'Pas de connexion à internet. Tu peux réessayer, ou jouer en local, sans compte.';
 
+const INSTALLER = `${LIVE}/telechargement/TessarineBox-Setup.exe`;
+
 let variant: ReturnType<typeof buildVariant>;
 
 beforeAll(() => {
-  variant = buildVariant({ VITE_SHELL_ORIGIN: SHELL, VITE_LIVE_SITE_URL: `${LIVE}/`, VITE_BACKEND_URL: '' });
+  variant = buildVariant({ VITE_SHELL_ORIGIN: SHELL, VITE_LIVE_SITE_URL: `${LIVE}/`, VITE_BACKEND_URL: '', VITE_DOWNLOAD_URL: INSTALLER });
 });
 afterAll(() => variant?.remove());
 
@@ -134,7 +136,34 @@ describe('any other origin', () => {
     }
     expect(await page.locator('#localBtn').isVisible()).toBe(true);
     expect(await page.locator('#app').isVisible()).toBe(false);
+    // The build names an installer: both download links lead to it.
+    const links = await page.locator('.ldlnav, .ldlbig').evaluateAll((els) => els.map((el) => [(el as HTMLAnchorElement).hidden, (el as HTMLAnchorElement).href]));
+    expect(links).toEqual([
+      [false, INSTALLER],
+      [false, INSTALLER],
+    ]);
     await Promise.all([page.waitForURL(`${LIVE}/?local=1`), page.click('#localBtn')]);
     await page.waitForSelector('#app', { state: 'visible' });
+  });
+});
+
+describe('a build without a live site', () => {
+  let bare: ReturnType<typeof buildVariant>;
+  beforeAll(() => {
+    bare = buildVariant({ VITE_SHELL_ORIGIN: SHELL, VITE_LIVE_SITE_URL: '', VITE_BACKEND_URL: '' });
+  });
+  afterAll(() => bare?.remove());
+
+  it('opens the embedded local table at once, keeping the address, without a probe or the offline choice', async () => {
+    const context = await newContext();
+    const requests: string[] = [];
+    context.on('request', (request) => requests.push(request.url()));
+    await serveUnder(context, SHELL, bare.dir);
+    const page = await openIn(context, `${SHELL}/?c=camp-1#campagnes`);
+    await page.waitForSelector('#app', { state: 'visible' });
+    expect(await bootShown(page)).toBe(false);
+    expect(page.url()).toBe(`${SHELL}/?c=camp-1&local=1#campagnes`);
+    expect(requests.filter((url) => !url.startsWith(`${SHELL}/`))).toEqual([]);
+    expect(requests.some((url) => url.includes('ping='))).toBe(false);
   });
 });

@@ -14,6 +14,12 @@ const embersLit = (page: Page) =>
   });
 
 describe('the landing page', () => {
+  it('offers no download of the application where the build names no installer', async () => {
+    const page = await openPage('/');
+    await page.waitForSelector('#authScreen', { state: 'visible' });
+    for (const link of ['.ldlnav', '.ldlbig']) expect(await page.locator(link).isVisible()).toBe(false);
+  });
+
   it('opens the veil as the page scrolls and closes it back to rest, with embers rising', async () => {
     const page = await openPage('/');
     await page.waitForSelector('#authScreen', { state: 'visible' });

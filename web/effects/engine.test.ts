@@ -7,7 +7,7 @@ import type { EffectArea } from './catalogue';
 import { drawableArea, drawVfx, engine, MAX_EMITTED_PER_FRAME, MAX_ONE_SHOTS, playVfx, stepEffectInstance } from './engine';
 import { newEffectInstance } from './effectInstance';
 import { MAX_INSTANCE_PARTICLES } from './particles';
-import { MAX_ZONES_PER_PLAYER, castEffect, receiveVfx, receiveVfxAdd, receiveVfxDel } from './vfxTool';
+import { MAX_ZONES_PER_PLAYER, ZONE_LIMIT_TEXT, castEffect, receiveVfx, receiveVfxAdd, receiveVfxDel } from './vfxTool';
 
 /** A 2D context that accepts every call; happy-dom draws nothing. */
 function fakeContext(): CanvasRenderingContext2D {
@@ -192,6 +192,21 @@ describe('casting', () => {
     castEffect(a, lasting);
     provideRoutine('broadcast', previous);
     expect({ marks: vfxMarks().length, sent }).toEqual(expected);
+  });
+
+  it('an online player with 20 zones is told, and neither sends nor shows a 21st', () => {
+    session.role = 'player';
+    session.currentUser = { id: 'p1', email: '', name: 'Joueur' };
+    state.marks = Array.from({ length: MAX_ZONES_PER_PLAYER }, (_, i) => ({ id: `v${i}`, kind: 'vfx', sh: 'circle', fx: 'feu', x: 0, y: 0, ex: 64, ey: 0, owner: 'p1' }));
+    document.body.innerHTML = '<div id="toast" hidden></div>';
+    const broadcast = vi.fn();
+    const previous = routines.broadcast;
+    provideRoutine('broadcast', broadcast);
+    castEffect(area('toile', 'circle', 64), true);
+    provideRoutine('broadcast', previous);
+    expect(broadcast).not.toHaveBeenCalled();
+    expect(vfxMarks()).toHaveLength(MAX_ZONES_PER_PLAYER);
+    expect(document.querySelector('#toast')?.textContent).toBe(ZONE_LIMIT_TEXT);
   });
 
   it('a spectator plays but sends nothing', () => {

@@ -28,6 +28,15 @@ describe('zone list', () => {
     expect(shown).toEqual(ids);
   });
 
+  it('names a zone of an unknown effect as such, with the size it is drawn at', () => {
+    session.role = 'gm';
+    state.marks = [zone('va', null), { ...zone('vb', null), fx: 'lave' }];
+    const lines = [...vfxListHtml().matchAll(/<span>(.*?) <small>(.*?)<\/small>/g)].map((m) => [m[1], m[2]]);
+    expect(lines.map(([name]) => name)).toEqual(['Toile', 'Effet inconnu']);
+    expect(lines[1][1]).toBe(lines[0][1]);
+    expect(lines[1][1]).not.toMatch(/ 0 m$/);
+  });
+
   it("a player's \"Tout retirer\" asks for his own zones only", () => {
     session.role = 'player';
     const sent: unknown[] = [];

@@ -5,13 +5,14 @@ import { escapeHtml, queryElement } from '../core/helpers';
 import { routines } from '../core/routines';
 import { session } from '../core/session';
 import { changeTable } from '../core/table-changes';
-import { isFormField, isTyping } from '../core/typing';
+import { onEscape } from '../core/escape-key';
 import { boardCanvas } from '../board/canvas';
 import { flyCameraTo } from '../board/camera';
 import { formatMetres } from '../common/units';
 import type { ReadonlyMark } from '../board/markGeometry';
-import { VFX, VFX_GROUPS, VFX_SHAPES, effectOf, isEffectShape, shapeLabel, type EffectShape, type VisualEffect } from './catalogue';
-import { effectCentre, effectGeometry, validateEffectArea } from './effectGeometry';
+import { VFX, VFX_GROUPS, VFX_SHAPES, effectOf, isEffectKey, isEffectShape, shapeLabel, type EffectShape, type VisualEffect } from './catalogue';
+import { effectCentre, effectGeometry } from './effectGeometry';
+import { drawableArea } from './engine';
 import { cancelAim } from './aim';
 import { effectTool, vfxTool } from './toolState';
 
@@ -74,17 +75,21 @@ export function managedZones(): ReadonlyMark[] {
   return state.marks.filter((m) => m?.kind === 'vfx' && (session.role !== 'player' || (!!me && m.owner === me)));
 }
 
+const UNKNOWN_EFFECT_NAME = 'Effet inconnu';
+
 export function vfxListHtml(): string {
   const zones = managedZones();
   if (!zones.length) return '';
   const items = zones
     .map((m) => {
-      const area = validateEffectArea(m);
+      // A zone of an effect this version does not know is drawn as fire, at its real size.
+      const area = drawableArea(m);
       const effect = effectOf(String(m.fx));
+      const name = isEffectKey(m.fx) ? effect.n : UNKNOWN_EFFECT_NAME;
       const len = area ? effectGeometry(area).len : 0;
       const id = escapeHtml(m.id);
       return (
-        `<li><i style="${effectSwatchStyle(effect)}"></i><span>${escapeHtml(effect.n)} <small>${escapeHtml(shapeLabel(String(m.sh)).toLowerCase())} · ${formatMetres(len)} m</small></span>` +
+        `<li><i style="${effectSwatchStyle(effect)}"></i><span>${escapeHtml(name)} <small>${escapeHtml(shapeLabel(String(m.sh)).toLowerCase())} · ${formatMetres(len)} m</small></span>` +
         `<button type="button" class="ibtn" data-vgo="${id}" title="Voir sur la carte">${TARGET_ICON}</button>` +
         `<button type="button" class="ibtn" data-vdel="${id}" title="Retirer">×</button></li>`
       );
@@ -166,7 +171,7 @@ function onPanelClick(event: MouseEvent): void {
     renderVfxPanel();
   } else if (d.vgo !== undefined) {
     const zone = state.marks.find((m) => m?.kind === 'vfx' && m.id === d.vgo);
-    const area = zone && validateEffectArea(zone);
+    const area = zone && drawableArea(zone);
     if (area) {
       const c = effectCentre(area);
       flyCameraTo(c.x, c.y);
@@ -175,12 +180,17 @@ function onPanelClick(event: MouseEvent): void {
   else if (d.vdelall !== undefined) removeZones(managedZones().map((m) => m.id));
 }
 
-/** Escape drops an aim first, else closes the panel. */
-function onKeyDown(event: KeyboardEvent): void {
-  if (event.key !== 'Escape') return;
-  if (effectTool.pendingAim) cancelAim();
-  // Escape in any form field is the field's, a check box's too.
-  else if (vfxTool.open && !isTyping(event.target) && !isFormField(event.target)) setVfxPanelOpen(false);
+/** Escape drops an aim first, as a gesture under way, and closes the panel with the other panels. */
+function escapeAim(): boolean {
+  if (!effectTool.pendingAim) return false;
+  cancelAim();
+  return true;
+}
+
+function escapePanel(): boolean {
+  if (!vfxTool.open) return false;
+  setVfxPanelOpen(false);
+  return true;
 }
 
 /** The board's context menu: an aim goes first, then the panel; which of the two it dismissed. */
@@ -218,5 +228,6 @@ export function bindVfxPanel(): void {
       true,
     ),
   );
-  window.addEventListener('keydown', onKeyDown);
+  onEscape('gesture', escapeAim);
+  onEscape('panel', escapePanel);
 }

@@ -23,8 +23,10 @@ const CLICK_PX = 8;
 const ZONE_ID_MAX = 40;
 /** Zones the game master keeps for one player; more asks are refused. */
 export const MAX_ZONES_PER_PLAYER = 20;
+export const ZONE_LIMIT_TEXT = `Tu as déjà ${MAX_ZONES_PER_PLAYER} zones sur la carte : retires-en une dans « Effets visuels » pour en poser une autre.`;
 
 const isOnline = () => session.role !== 'local';
+const zoneCount = (owner: string) => state.marks.filter((m) => m?.kind === 'vfx' && m.owner === owner).length;
 const isOnlinePlayer = () => session.role === 'player';
 
 export function vfxStartPoint(shape: EffectShape, p: Vec): Vec {
@@ -104,6 +106,11 @@ export function castEffect(area: EffectArea, lasting: boolean): void {
     sh: area.sh, fx: area.fx, x: Math.round(area.x), y: Math.round(area.y), ex: Math.round(area.ex), ey: Math.round(area.ey),
   });
   if (lasting && a.sh !== 'bolt') {
+    // The game master would refuse it without a word: the player hears it here instead.
+    if (isOnlinePlayer() && zoneCount(session.currentUser?.id ?? '') >= MAX_ZONES_PER_PLAYER) {
+      showToast(ZONE_LIMIT_TEXT);
+      return;
+    }
     const zone: Mark = { id: makeId('v'), kind: 'vfx', ...a, sh: a.sh === 'burst' ? 'circle' : a.sh, owner: session.currentUser?.id ?? null };
     // A player's zone shows on his board at once; the game master stores it for the table.
     const player = isOnlinePlayer();
@@ -126,8 +133,6 @@ export function receiveVfx(payload: unknown): void {
   const area = validateEffectArea((payload as { v?: unknown } | null)?.v);
   if (area) playVfx(area);
 }
-
-const zoneCount = (owner: string) => state.marks.filter((m) => m?.kind === 'vfx' && m.owner === owner).length;
 
 /** The game master stores a player's zone; the owner is the sender the server stamped, never a field of the payload. */
 export function receiveVfxAdd(payload: unknown, sender: unknown): void {

@@ -7,6 +7,7 @@ import { provideRoutine, routines } from '../core/routines';
 import { forwardRoutines, lateModule } from '../core/late-modules';
 import { session } from '../core/session';
 import type { ScreenRoutineName } from './screens';
+import { endTableProgress } from '../core/table-progress';
 
 /** Every routine of the screens but the wizard's state, which stays empty until they are in. */
 const FORWARDED_ROUTINES = [
@@ -46,6 +47,7 @@ export function install(): void {
   provideRoutine('enterTable', () => {
     enterTable();
     showTableButtons();
+    endTableProgress();
   });
   // The two ways into the screens from a table bar are bound here, since their code may not be in yet.
   queryElement('#setBtn')?.addEventListener('click', () => void loadScreens().then(({ toggleSettings }) => toggleSettings()));

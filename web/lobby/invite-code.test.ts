@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { cleanInviteCode, INVITE_ALPHABET, inviteFromText, inviteLinkFor, newInviteCode } from './invite-code';
+import { cleanInviteCode, INVITE_ALPHABET, inviteFromText, inviteLinkFor, isPossibleInviteCode, newInviteCode } from './invite-code';
 
 describe('cleanInviteCode', () => {
   it.each([
@@ -48,4 +48,17 @@ describe('inviteLinkFor', () => {
   it('is the origin, the path and the code, nothing else', () => {
     expect(inviteLinkFor('abc234', { origin: 'https://t.example', pathname: '/app/' })).toBe('https://t.example/app/?join=abc234');
   });
+});
+
+describe('isPossibleInviteCode', () => {
+  it.each([
+    ['a code', 'k7mq2x', true],
+    ['in capitals', 'K7MQ2X', true],
+    ['in a link', 'https://mirecrest.app/?join=k7mq2x&via=mail', true],
+    ['too short', 'k7mq2', false],
+    ['too long', 'k7mq2xa', false],
+    ['with a letter no code holds', 'k7mq2i', false],
+    ['with a digit no code holds', 'k7mq21', false],
+    ['nothing', '', false],
+  ])('%s', (_label, text, possible) => expect(isPossibleInviteCode(text)).toBe(possible));
 });

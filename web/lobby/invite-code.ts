@@ -42,3 +42,14 @@ export function inviteFromText(text: string): string {
 export function cleanInviteCode(text: string): string {
   return inviteFromText(text).replace(/[^A-Za-z0-9]/g, '');
 }
+
+const INVITE_FORM = new RegExp(`^[${INVITE_ALPHABET}]{${INVITE_CODE_LENGTH}}$`);
+
+/**
+ * Whether some campaign could have this code: every code is six characters of the alphabet, in
+ * either case. Only a signed-in user may ask the server whether one does (its wrong guesses are
+ * counted against his account), so a guest's code is checked this far, before the sign-up.
+ */
+export function isPossibleInviteCode(text: string): boolean {
+  return INVITE_FORM.test(cleanInviteCode(text).toLowerCase());
+}

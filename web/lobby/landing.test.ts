@@ -1,4 +1,6 @@
+import { readFileSync } from 'node:fs';
 import { describe, expect, it } from 'vitest';
+import { THEMES } from '../core/theme';
 import { d20Verdict } from './landing';
 import { veilTargetFor } from './veil';
 
@@ -24,4 +26,13 @@ describe('veilTargetFor', () => {
     [2000, 0.42, 1],
     [-30, 0.24, 0.24],
   ])('scrolled %i px over base %f', (top, base, target) => expect(veilTargetFor(top, base)).toBeCloseTo(target, 6));
+});
+
+describe('the landing page’s text', () => {
+  it('counts the styles the creation wizard offers', () => {
+    const page = readFileSync('web/index.html', 'utf8');
+    const NUMBERS = ['zéro', 'un', 'deux', 'trois', 'quatre', 'cinq', 'six', 'sept', 'huit', 'neuf', 'dix', 'onze', 'douze'];
+    const said = /et (\S+) styles graphiques/.exec(page)?.[1];
+    expect(said && NUMBERS.indexOf(said)).toBe(THEMES.length);
+  });
 });

@@ -5,7 +5,8 @@ import { JOIN_KEY } from '../core/router';
 import { routines } from '../core/routines';
 import { session } from '../core/session';
 import { reducedMotion } from '../core/state';
-import { inviteFromText } from './invite-code';
+import { inviteFromText, isPossibleInviteCode } from './invite-code';
+import { UNKNOWN_CODE_TEXT } from './joining';
 import { navigateQuery, setMsg, showScreen } from './page';
 import { burstVeil, requestVeilFrame, restartVeil, setVeilBase, veilState, veilTargetFor } from './veil';
 
@@ -132,6 +133,10 @@ function onLandingJoin(event: SubmitEvent): void {
   if (session.currentUser) {
     setMsg('#landJoinMsg', 'Ouverture de la table…');
     void routines.joinByInvite(code);
+    return;
+  }
+  if (!isPossibleInviteCode(code)) {
+    setMsg('#landJoinMsg', UNKNOWN_CODE_TEXT, true);
     return;
   }
   try {

@@ -10,21 +10,18 @@ describe('opening', () => {
     document.body.innerHTML = '';
   });
 
-  it('opens after 1.1 s, ends at 3.4 s and is done 450 ms later', async () => {
-    let done = false;
+  it('opens after 1.1 s, when the page may move on, and ends at 3.4 s', async () => {
+    let opened = false;
     const run = opening('La <Tour>');
-    void run.done.then(() => (done = true));
+    void run.opened.then(() => (opened = true));
     const block = document.querySelector('.tbopen')!;
     expect(block.querySelector('h2')!.textContent).toBe('La <Tour>');
     await vi.advanceTimersByTimeAsync(1050);
-    expect(block.classList.contains('open')).toBe(false);
+    expect([block.classList.contains('open'), opened]).toEqual([false, false]);
     await vi.advanceTimersByTimeAsync(100);
-    expect(block.classList.contains('open')).toBe(true);
+    expect([block.classList.contains('open'), opened]).toEqual([true, true]);
     await vi.advanceTimersByTimeAsync(2300);
     expect(block.classList.contains('end')).toBe(true);
-    expect(done).toBe(false);
-    await vi.advanceTimersByTimeAsync(500);
-    expect(done).toBe(true);
   });
 
   it('cancel stops the frames and takes the overlay away', async () => {

@@ -1,5 +1,6 @@
 // The full-screen overlay that plays while a new campaign is created: the veil lifts, light
-// bursts from the seal, and the page moves to the campaign once both are done.
+// bursts from the seal, and the page may move to the campaign from the burst on: the overlay
+// stays until the page goes, and the campaign's own progress screen takes over from it.
 import { escapeHtml } from '../core/helpers';
 import { reducedMotion } from '../core/state';
 
@@ -7,8 +8,6 @@ const DURATION_MS = 3400;
 const REDUCED_DURATION_MS = 900;
 const OPEN_AT_MS = 1100;
 const SPARKLE_UNTIL_MS = 2600;
-const END_HOLD_MS = 450;
-const REDUCED_END_HOLD_MS = 100;
 
 interface Spark {
   x: number;
@@ -57,7 +56,7 @@ export function openingVeil(t: number): number {
   return Math.min(1, 0.15 + (t - OPEN_AT_MS) / 350);
 }
 
-export function opening(title: string): { done: Promise<void>; cancel: () => void } {
+export function opening(title: string): { opened: Promise<void>; cancel: () => void } {
   const duration = reducedMotion ? REDUCED_DURATION_MS : DURATION_MS;
   const block = document.createElement('div');
   block.className = 'tbopen';
@@ -75,10 +74,10 @@ export function opening(title: string): { done: Promise<void>; cancel: () => voi
   const sparks: Spark[] = [];
   const start = performance.now();
   let raf = 0;
-  let opened = false;
+  let isOpen = false;
   let cancelled = false;
-  let finish: () => void = () => undefined;
-  const done = new Promise<void>((resolve) => (finish = resolve));
+  let burstOpen: () => void = () => undefined;
+  const opened = new Promise<void>((resolve) => (burstOpen = resolve));
 
   function frame(now: number): void {
     raf = 0;
@@ -93,11 +92,12 @@ export function opening(title: string): { done: Promise<void>; cancel: () => voi
     }
     const rect = box.getBoundingClientRect();
     const origin = { x: (rect.left + rect.width / 2) * dpr, y: (rect.top + rect.height * 0.52) * dpr };
-    if (t >= OPEN_AT_MS && !opened) {
-      opened = true;
+    if ((t >= OPEN_AT_MS || reducedMotion) && !isOpen) {
+      isOpen = true;
+      burstOpen();
       block.classList.add('open');
       if (!reducedMotion) burst(sparks, origin, 220, 1);
-    } else if (opened && t < SPARKLE_UNTIL_MS && !reducedMotion) {
+    } else if (isOpen && t < SPARKLE_UNTIL_MS && !reducedMotion) {
       burst(sparks, origin, 4, 0.55);
     }
     drawSparks(ctx, canvas, sparks, now);
@@ -106,11 +106,10 @@ export function opening(title: string): { done: Promise<void>; cancel: () => voi
       return;
     }
     block.classList.add('end');
-    setTimeout(finish, reducedMotion ? REDUCED_END_HOLD_MS : END_HOLD_MS);
   }
   raf = requestAnimationFrame(frame);
   return {
-    done,
+    opened,
     cancel() {
       cancelled = true;
       if (raf) cancelAnimationFrame(raf);

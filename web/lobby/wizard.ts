@@ -329,7 +329,8 @@ export async function createCampaign(): Promise<void> {
   button.textContent = 'Le voile se lève…';
   const overlay = opening(name);
   const insert = backendClient.from('campaigns').insert({ name, gm: user.id, state: { setup: campaignSetup(wizardState) } }).select('id').single();
-  const [{ data, error }] = await Promise.all([insert, overlay.done]);
+  // The page moves on from the burst: the rest of the show would only hold the table back.
+  const [{ data, error }] = await Promise.all([insert, overlay.opened]);
   button.disabled = false;
   button.textContent = 'Lever le voile';
   const id = (data as { id?: unknown } | null)?.id;

@@ -10,6 +10,7 @@ import {
   movePlayer, newScene, openScene, renameScene, sceneIdOfUser, scenePanel,
 } from './scenes';
 import { bindSceneTransition, playSceneTransition, setTransitionField, transitionFormHtml } from './sceneTransition';
+import { onEscape } from '../core/escape-key';
 
 const SOLO_LEGEND =
   'Envoie un joueur seul dans une autre scène, avec ses jetons : il ne voit plus que celle-là, les autres restent avec le groupe. Remets « Avec le groupe » pour le ramener.';
@@ -159,6 +160,11 @@ export function bindSceneList(): void {
     setPanelShown(!!panel?.hidden);
   });
   document.getElementById('scenesClose')?.addEventListener('click', () => setPanelShown(false));
+  onEscape('panel', () => {
+    if (document.getElementById('scenesPanel')?.hidden !== false) return false;
+    setPanelShown(false);
+    return true;
+  });
   document.getElementById('newScene')?.addEventListener('click', newScene);
   document.getElementById('dupScene')?.addEventListener('click', duplicateScene);
   document.getElementById('prepGo')?.addEventListener('click', () => {

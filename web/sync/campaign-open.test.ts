@@ -2,6 +2,7 @@ import { beforeEach, describe, expect, it, vi } from 'vitest';
 import { provideRoutine } from '../core/routines';
 import { session } from '../core/session';
 import { initialTableState, replaceTable, writableTable as state, ui } from '../core/state';
+import { SIDE_TABS } from '../characters/sideTabs';
 import { CUSTOM_SYSTEM_LINE, NEW_CAMPAIGN_LINE, UNKNOWN_CAMPAIGN_TEXT, openCampaign } from './campaign-open';
 
 /** Rows the fake backend answers, by table. */
@@ -90,5 +91,13 @@ describe('opening a campaign', () => {
     expect([ui.playerView, ui.sideTab]).toEqual([true, 'fiche']);
     expect(state.tokens.map((t) => t.name)).toEqual(['Publié']);
     expect(calls).toEqual(['followPartyScene', 'applyOwnPlayerTokenRows', 'enterTable', 'joinCampaignChannel']);
+  });
+});
+
+describe('the welcome line', () => {
+  it('names the side tabs by the labels they carry', () => {
+    const named = /les onglets (\S+) et (\S+),/.exec(NEW_CAMPAIGN_LINE)?.slice(1) ?? [];
+    expect(named).toHaveLength(2);
+    for (const name of named) expect(SIDE_TABS.map(([, label]) => label)).toContain(name);
   });
 });

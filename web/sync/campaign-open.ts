@@ -12,12 +12,13 @@ import { backendClient } from './backend';
 import { unacknowledgedCopy } from './localCopy';
 import { serializeTable } from './save-entry';
 import { holdsTable, loadTableState, resetToEmptyBoard } from './table-load';
+import { showTableProgress } from '../core/table-progress';
 
 export const UNKNOWN_CAMPAIGN_TEXT = 'Cette campagne est introuvable, ou tu n’en fais pas partie.';
 export const CUSTOM_SYSTEM_LINE =
   'Ton système personnalisé démarre avec un exemple : renomme, ajoute ou retire les caractéristiques, compétences et jauges dans <b>Paramètres → Règles et fiches</b> (l’engrenage à droite de la carte).';
 export const NEW_CAMPAIGN_LINE =
-  'Ta campagne est prête, avec un plateau vide. Ajoute une carte depuis l’atelier (icône de carte à droite), pose tes personnages et tes créatures depuis les onglets Groupe et Bestiaire, puis invite tes joueurs avec le bouton « Inviter ».';
+  'Ta campagne est prête, avec un plateau vide. Ajoute une carte depuis l’atelier (icône de carte à droite), pose tes personnages et tes créatures depuis les onglets Groupe et Compendium, puis invite tes joueurs avec le bouton « Inviter ».';
 
 /** What the creation wizard left in a campaign that was never saved. */
 interface CampaignSetup {
@@ -111,8 +112,11 @@ export async function openCampaign(campaignId: string): Promise<void> {
     routines.followPartyScene();
     await routines.applyOwnPlayerTokenRows();
   }
-  await routines.loadMembers();
-  chat.splice(0, chat.length, ...(await routines.loadRecentMessages()));
+  showTableProgress('players');
+  // Neither waits for the other.
+  const [, messages] = await Promise.all([routines.loadMembers(), routines.loadRecentMessages()]);
+  chat.splice(0, chat.length, ...messages);
+  showTableProgress('drawing');
   routines.enterTable();
   routines.joinCampaignChannel();
 

@@ -2,6 +2,7 @@
 // placed and dragged, and doors toggled without a word in the chat.
 import { state, ui } from '../core/state';
 import { routines } from '../core/routines';
+import { requestBoardFrame } from '../core/board-frames';
 import { changeTable } from '../core/table-changes';
 import { doorAt, lightAt, wallAt } from '../common/boardGeometry';
 import type { BoardPoint, ToolHandler, ToolPress } from '../board/toolDispatch';
@@ -29,9 +30,13 @@ export function deleteLight(light: DeepReadonly<LightSource>): void {
   });
 }
 
+/** The walls of the chain being drawn, in order; the pending corner is the last one's end. */
+let chainWallIds: string[] = [];
+
 /** Drops the pending wall corner: another tool, Escape, a double or right click, the editor closing. */
 export function endWallChain(): void {
   ui.wallStart = null;
+  chainWallIds = [];
 }
 
 function placeCorner(p: BoardPoint): void {
@@ -39,19 +44,47 @@ function placeCorner(p: BoardPoint): void {
   const start = ui.wallStart;
   if (!start) {
     ui.wallStart = q;
+    chainWallIds = [];
     return;
   }
   if (Math.hypot(q.x - start.x, q.y - start.y) < CHAIN_END_DISTANCE) {
-    ui.wallStart = null;
+    endWallChain();
     return;
   }
   const ends = { x1: start.x, y1: start.y, x2: q.x, y2: q.y };
   const door = ui.editorTool === 'door';
-  ui.wallStart = door ? null : q;
+  const id = makeId(door ? 'd' : 'w');
+  if (door) endWallChain();
+  else {
+    ui.wallStart = q;
+    chainWallIds.push(id);
+  }
   changeTable({ geometry: true }, (table) => {
-    if (door) (table.doors ??= []).push({ id: makeId('d'), ...ends, open: false });
-    else (table.walls ??= []).push({ id: makeId('w'), ...ends });
+    if (door) (table.doors ??= []).push({ id, ...ends, open: false });
+    else (table.walls ??= []).push({ id, ...ends });
   });
+}
+
+/**
+ * Ctrl+Z while a chain is drawn: the last wall goes and its start is the pending corner again;
+ * with no wall drawn yet, the first corner goes. A chain whose last wall is no longer where the
+ * pending corner is (undone, erased, replaced by a received table) just ends.
+ */
+export function takeBackCorner(): boolean {
+  const start = ui.wallStart;
+  if (!start) return false;
+  const last = (state.walls ?? []).find((w) => w.id === chainWallIds[chainWallIds.length - 1]);
+  if (!last || last.x2 !== start.x || last.y2 !== start.y) {
+    endWallChain();
+    requestBoardFrame();
+    return true;
+  }
+  chainWallIds.pop();
+  ui.wallStart = { x: last.x1, y: last.y1 };
+  changeTable({ geometry: true }, (table) => {
+    table.walls = (table.walls ?? []).filter((w) => w.id !== last.id);
+  });
+  return true;
 }
 
 /** The eraser takes a light first, then a door, then a wall; over nothing the press pans. */

@@ -6,7 +6,7 @@ import { ui } from '../core/state';
 import { onTableChange } from '../core/table-changes';
 import { registerToolHandler, TOOL_HANDLER_ORDER } from '../board/toolDispatch';
 import { drawEditorOverlays } from './editorOverlays';
-import { editorToolHandler, selectedLight } from './editorGestures';
+import { editorToolHandler, selectedLight, takeBackCorner } from './editorGestures';
 import { bindEditorPanel, renderEditorPanel } from './editorPanel';
 import { renderEditorTools } from './editorTools';
 
@@ -14,6 +14,7 @@ export function install(): void {
   registerToolHandler(TOOL_HANDLER_ORDER.editor, editorToolHandler);
   registerBoardLayer(BOARD_LAYER_ORDER.editorOverlays, drawEditorOverlays);
   provideRoutine('renderMapEditor', renderEditorPanel);
+  provideRoutine('undoPendingStep', takeBackCorner);
   renderEditorTools();
   bindEditorPanel();
   onTableChange((change) => {

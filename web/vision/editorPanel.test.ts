@@ -5,6 +5,7 @@ import { changeTable } from '../core/table-changes';
 import { renderMapPanel } from '../maps/mapPanel';
 import { renderEditorPanel } from './editorPanel';
 import { install } from './editorInstall';
+import { bindEscapeKey } from '../core/escape-key';
 
 const PANEL = `<canvas id="cv"></canvas><div id="ptools"></div><button id="editBtn"></button>
   <div id="mapEditor" hidden><div id="ltools"></div>
@@ -14,6 +15,7 @@ const PANEL = `<canvas id="cv"></canvas><div id="ptools"></div><button id="editB
 
 beforeAll(() => {
   document.body.innerHTML = PANEL;
+  bindEscapeKey();
   install();
   provideRoutine('renderMapPanel', renderMapPanel);
 });

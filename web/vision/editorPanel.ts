@@ -6,6 +6,7 @@ import { routines } from '../core/routines';
 import { changeTable } from '../core/table-changes';
 import { isPlayer } from '../board/selection';
 import { isFormField, isTyping } from '../core/typing';
+import { onEscape } from '../core/escape-key';
 import { formatMetres } from '../common/units';
 import { deleteLight, endWallChain, selectedLight } from './editorGestures';
 import { EDITOR_TOOLS } from './editorTools';
@@ -81,12 +82,6 @@ function clearWalls(): void {
 function onKeyDown(e: KeyboardEvent): void {
   // Any form field keeps its keys, a check box its Delete too.
   if (isTyping(e.target) || isFormField(e.target)) return;
-  if (e.key === 'Escape') {
-    // A pending corner goes first; with none, Escape leaves the editor, as the edit button does.
-    if (ui.editMode && !ui.wallStart) toggleEditMode();
-    else endWallChain();
-    return;
-  }
   if ((e.key === 'Delete' || e.key === 'Backspace') && ui.editMode) {
     const light = selectedLight();
     if (!light) return;
@@ -123,4 +118,15 @@ export function bindEditorPanel(): void {
     if (ui.editMode) endWallChain();
   });
   window.addEventListener('keydown', onKeyDown);
+  // A pending corner goes first; with none, Escape leaves the editor, as the edit button does.
+  onEscape('gesture', () => {
+    if (!ui.wallStart) return false;
+    endWallChain();
+    return true;
+  });
+  onEscape('panel', () => {
+    if (!ui.editMode) return false;
+    toggleEditMode();
+    return true;
+  });
 }

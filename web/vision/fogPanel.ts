@@ -5,7 +5,7 @@ import { escapeHtml, queryElement } from '../core/helpers';
 import { routines } from '../core/routines';
 import { changeTable } from '../core/table-changes';
 import { showToast } from '../core/toast';
-import { isFormField, isTyping } from '../core/typing';
+import { onEscape } from '../core/escape-key';
 import type { RevealedCells } from '../model/vision';
 import { FOG_BRUSH_SIZES, fogBrush } from './fogReveals';
 import { explorationMemory } from './explorationMemory';
@@ -175,12 +175,19 @@ function onPanelChange(event: Event): void {
   });
 }
 
-function onKeyDown(event: KeyboardEvent): void {
-  // Escape in any form field is the field's, a check box's too.
-  if (event.key !== 'Escape' || !ui.fogBrushMode || isTyping(event.target) || isFormField(event.target)) return;
+/** Escape ends the brush first, as a gesture under way; the panel goes with the other panels. */
+function escapeBrush(): boolean {
+  if (!ui.fogBrushMode) return false;
   ui.fogBrushMode = false;
   routines.renderToolbar();
   renderFogPanel();
+  return true;
+}
+
+function escapePanel(): boolean {
+  if (!isOpen()) return false;
+  closeFogPanel();
+  return true;
 }
 
 function onFogButton(): void {
@@ -200,5 +207,6 @@ export function bindFogPanel(): void {
   queryElement('#soundBtn')?.addEventListener('click', closeFogPanel);
   queryElement('#fogBody')?.addEventListener('click', onPanelClick);
   queryElement('#fogBody')?.addEventListener('change', onPanelChange);
-  window.addEventListener('keydown', onKeyDown);
+  onEscape('gesture', escapeBrush);
+  onEscape('panel', escapePanel);
 }

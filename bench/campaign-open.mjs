@@ -1,0 +1,112 @@
+// From the click on "Lever le voile" to the drawn table: our server on loopback serves the built
+// page, a signed-in game master goes through the creation wizard in Chromium, and the time from
+// the click until the new campaign's board has drawn is taken, RUNS times (goal ≤ 2 s). Prints
+// each time, the median, and the load average before and after, since a loaded machine counts.
+// Run after `npx vite build` and the server's build: node bench/campaign-open.mjs [--dist DIR]
+// (another build of the front end, e.g. an earlier version's, to compare).
+import { spawn } from 'node:child_process';
+import { mkdtempSync, rmSync } from 'node:fs';
+import { createServer } from 'node:net';
+import { cpus, loadavg, tmpdir } from 'node:os';
+import { join, resolve } from 'node:path';
+import { createClient } from '@supabase/supabase-js';
+import { chromium } from 'playwright-core';
+import WebSocket from 'ws';
+
+const SERVER = 'build/server/tessarine-server';
+const CHROMIUM = process.env.CHROMIUM_PATH ?? '/usr/bin/chromium';
+const PUBLISHABLE_KEY = 'sb_publishable_tessarine_local';
+const RUNS = 5;
+const GOAL_MS = 2000;
+
+const distArg = process.argv.indexOf('--dist');
+const DIST = resolve(distArg > 0 ? process.argv[distArg + 1] : 'dist');
+
+function freePort() {
+  return new Promise((done, fail) => {
+    const probe = createServer();
+    probe.once('error', fail);
+    probe.listen(0, '127.0.0.1', () => {
+      const { port } = probe.address();
+      probe.close(() => done(port));
+    });
+  });
+}
+
+async function startServer(dataDir) {
+  const port = await freePort();
+  const child = spawn(SERVER, ['--port', String(port), '--data', dataDir, '--dist', DIST, '--signup-limit', '1000'], { stdio: ['ignore', 'pipe', 'inherit'] });
+  await new Promise((done, fail) => {
+    const early = (code) => fail(new Error(`server exited with ${code}`));
+    child.once('exit', early);
+    child.stdout.on('data', (chunk) => {
+      if (!chunk.toString().includes('server on http')) return;
+      child.off('exit', early);
+      done();
+    });
+  });
+  child.stdout.resume();
+  return { child, url: `http://127.0.0.1:${port}` };
+}
+
+/** A new game master, signed in through the client library, and where the page keeps his session. */
+async function newGameMaster(url) {
+  const client = createClient(url, PUBLISHABLE_KEY, {
+    auth: { persistSession: false, autoRefreshToken: false },
+    // Node 20 has no WebSocket of its own.
+    realtime: { transport: WebSocket },
+  });
+  const email = `bench-${Date.now()}-${process.pid}@example.test`;
+  const { data, error } = await client.auth.signUp({ email, password: 'secret12', options: { data: { name: 'Banc' } } });
+  if (error || !data.session) throw new Error(`sign-up failed: ${error?.message}`);
+  return { key: client.auth.storageKey, session: JSON.stringify(data.session) };
+}
+
+/** One creation through the wizard: milliseconds from the click to the drawn table. */
+async function openOnce(browser, url, gm, n) {
+  const context = await browser.newContext({ viewport: { width: 1440, height: 900 } });
+  await context.addInitScript(([key, session]) => {
+    if (!localStorage.getItem(key)) localStorage.setItem(key, session);
+    localStorage.setItem('tb-guide', '1');
+  }, [gm.key, gm.session]);
+  const page = await context.newPage();
+  page.on('pageerror', (err) => console.error('[page error]', err.message));
+  await page.goto(`${url}/#nouvelle`);
+  await page.waitForSelector('#newCamp');
+  await page.fill('#newCamp', `Banc ${n}`);
+  await page.press('#newCamp', 'Enter');
+  await page.click('#wNext');
+  await page.click('#wNext');
+  await page.waitForSelector('#createCamp:not([hidden])');
+  const start = Date.now();
+  await page.click('#createCamp');
+  await page.waitForURL(/\?c=/, { timeout: 60_000 });
+  await page.waitForFunction(() => {
+    const cv = document.querySelector('#cv');
+    return !!cv && !document.querySelector('#app')?.hidden && cv.getBoundingClientRect().width > 0 && cv.width !== 300;
+  }, undefined, { polling: 'raf', timeout: 60_000 });
+  await page.evaluate(() => new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done))));
+  const ms = Date.now() - start;
+  await context.close();
+  return ms;
+}
+
+const load = () => loadavg().map((n) => n.toFixed(2)).join(' ');
+const dataDir = mkdtempSync(join(tmpdir(), 'tb-campaign-open-'));
+const server = await startServer(dataDir);
+const browser = await chromium.launch({ executablePath: CHROMIUM, args: ['--headless', '--no-sandbox', '--disable-gpu', '--disable-background-networking', '--disable-component-update', '--no-first-run'] });
+try {
+  const loadBefore = load();
+  const gm = await newGameMaster(server.url);
+  const times = [];
+  for (let n = 1; n <= RUNS; n++) times.push(await openOnce(browser, server.url, gm, n));
+  const sorted = [...times].sort((a, b) => a - b);
+  console.log(`front end: ${DIST}`);
+  console.log(`"Lever le voile" to the drawn table, ${RUNS} runs: ${times.join(', ')} ms`);
+  console.log(`median ${sorted[Math.floor(RUNS / 2)]} ms (goal ≤ ${GOAL_MS} ms), best ${sorted[0]} ms`);
+  console.log(`load average (1, 5, 15 min): before ${loadBefore}, after ${load()} on ${cpus().length} cores`);
+} finally {
+  await browser.close();
+  server.child.kill('SIGTERM');
+  rmSync(dataDir, { recursive: true, force: true });
+}
