@@ -4,16 +4,14 @@
 // each time, the median, and the load average before and after, since a loaded machine counts.
 // Run after `npx vite build` and the server's build: node bench/campaign-open.mjs [--dist DIR]
 // (another build of the front end, e.g. an earlier version's, to compare).
-import { spawn } from 'node:child_process';
 import { mkdtempSync, rmSync } from 'node:fs';
-import { createServer } from 'node:net';
 import { cpus, loadavg, tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
 import { createClient } from '@supabase/supabase-js';
 import { chromium } from 'playwright-core';
 import WebSocket from 'ws';
+import { startServer } from './ourServer.mjs';
 
-const SERVER = 'build/server/tessarine-server';
 const CHROMIUM = process.env.CHROMIUM_PATH ?? '/usr/bin/chromium';
 const PUBLISHABLE_KEY = 'sb_publishable_tessarine_local';
 const RUNS = 5;
@@ -21,33 +19,6 @@ const GOAL_MS = 2000;
 
 const distArg = process.argv.indexOf('--dist');
 const DIST = resolve(distArg > 0 ? process.argv[distArg + 1] : 'dist');
-
-function freePort() {
-  return new Promise((done, fail) => {
-    const probe = createServer();
-    probe.once('error', fail);
-    probe.listen(0, '127.0.0.1', () => {
-      const { port } = probe.address();
-      probe.close(() => done(port));
-    });
-  });
-}
-
-async function startServer(dataDir) {
-  const port = await freePort();
-  const child = spawn(SERVER, ['--port', String(port), '--data', dataDir, '--dist', DIST, '--signup-limit', '1000'], { stdio: ['ignore', 'pipe', 'inherit'] });
-  await new Promise((done, fail) => {
-    const early = (code) => fail(new Error(`server exited with ${code}`));
-    child.once('exit', early);
-    child.stdout.on('data', (chunk) => {
-      if (!chunk.toString().includes('server on http')) return;
-      child.off('exit', early);
-      done();
-    });
-  });
-  child.stdout.resume();
-  return { child, url: `http://127.0.0.1:${port}` };
-}
 
 /** A new game master, signed in through the client library, and where the page keeps his session. */
 async function newGameMaster(url) {
@@ -93,7 +64,7 @@ async function openOnce(browser, url, gm, n) {
 
 const load = () => loadavg().map((n) => n.toFixed(2)).join(' ');
 const dataDir = mkdtempSync(join(tmpdir(), 'tb-campaign-open-'));
-const server = await startServer(dataDir);
+const server = await startServer(dataDir, ['--signup-limit', '1000'], DIST);
 const browser = await chromium.launch({ executablePath: CHROMIUM, args: ['--headless', '--no-sandbox', '--disable-gpu', '--disable-background-networking', '--disable-component-update', '--no-first-run'] });
 try {
   const loadBefore = load();

@@ -16,10 +16,10 @@ function freePort() {
   });
 }
 
-/** Starts the server on `dataDir`, serving the built front end; answers once it listens. */
-export async function startServer(dataDir, extraArgs = []) {
+/** Starts the server on `dataDir`, serving a built front end (ours by default); answers once it listens. */
+export async function startServer(dataDir, extraArgs = [], dist = resolve('dist')) {
   const port = await freePort();
-  const child = spawn(SERVER, ['--port', String(port), '--data', dataDir, '--dist', resolve('dist'), ...extraArgs], { stdio: ['ignore', 'pipe', 'inherit'] });
+  const child = spawn(SERVER, ['--port', String(port), '--data', dataDir, '--dist', dist, ...extraArgs], { stdio: ['ignore', 'pipe', 'inherit'] });
   await new Promise((done, fail) => {
     const early = (code) => fail(new Error(`server exited with ${code}`));
     child.once('exit', early);
