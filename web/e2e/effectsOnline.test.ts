@@ -221,10 +221,17 @@ describe('visual effects online', () => {
   });
 
   it('keeps at most twenty zones of one player', async () => {
+    const anas = async () => (await zonesOf(gmPage)).filter((z) => z.endsWith(`:${ana.id}`));
     for (let i = 0; i < 22; i++) await send(anaPage, 'vfxadd', { m: { fx: 'toile', sh: 'circle', id: `vq${i}`, x: 64 * i, y: 640, ex: 64 * i + 64, ey: 640 }, u: ana.id });
     await send(bertPage, 'vfxadd', { m: { fx: 'toile', sh: 'circle', id: 'vbert', x: 0, y: 0, ex: 64, ey: 0 }, u: bert.id });
     await expect.poll(() => zonesOf(gmPage), { timeout: 10_000 }).toContain(`vbert:${bert.id}`);
-    expect((await zonesOf(gmPage)).filter((z) => z.endsWith(`:${ana.id}`))).toHaveLength(20);
+    await expect.poll(async () => (await anas()).length, { timeout: 10_000 }).toBe(20);
+    // Ana's events arrive in the order she sent them: once her removal of the first zone is
+    // applied, her 21st and 22nd were too, and were refused.
+    await send(anaPage, 'vfxdel', { id: 'vq0', u: ana.id });
+    await expect.poll(async () => (await anas()).includes(`vq0:${ana.id}`), { timeout: 10_000 }).toBe(false);
+    expect(await anas()).toHaveLength(19);
+    expect(await anas()).not.toContain(`vq21:${ana.id}`);
   });
 
   it('uploads a cropped portrait and its source once, whatever is pressed meanwhile, and crops it again from the uploads', async () => {
