@@ -74,6 +74,13 @@ describe('the game master’s controls seen from the other pages', { timeout: 12
   });
 
   it('shows a spectator who just arrived the game master’s first drag', async () => {
+    // A spectator opens on the stored table, which the game master's page writes a few seconds
+    // after a change: he arrives once the three tokens are stored.
+    const storedTokens = async () => {
+      const { data } = await other.client.rpc('spectate', { k: `k-${campaign}` });
+      return (data as Array<{ state: { tokens: unknown[] } }>)[0].state.tokens.length;
+    };
+    await expect.poll(storedTokens, { timeout: 15_000 }).toBe(3);
     watcher = await open(await newContext(), `${server.url}/?voir=k-${campaign}`);
     await expect.poll(() => watcher.page.evaluate(() => document.body.classList.contains('role-spectator'))).toBe(true);
     // Joined on the channel: the game master's next event is the first he hears.
