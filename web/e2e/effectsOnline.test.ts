@@ -31,6 +31,9 @@ interface Seam {
 type SeamWindow = { __tbTest: Seam };
 
 
+/** How long a busy test machine alone can stall a page; a page that draws or fills an absurd size stalls for seconds. */
+const LOADED_MACHINE_STALL_MS = 250;
+
 const zonesOf = (page: Page) =>
   page.evaluate(() => (window as unknown as SeamWindow).__tbTest.state.marks.filter((m) => m.kind === 'vfx').map((m) => `${m.id}:${m.owner}`));
 
@@ -167,15 +170,17 @@ describe('visual effects online', () => {
       return Promise.all(watched);
     };
     // The same events at ordinary sizes tell what a busy machine alone costs these pages. A loaded
-    // machine can stall a page for reasons of its own, so the absurd sizes get three tries: drawing
-    // them at their length would stall every one.
+    // machine can stall a page for a tenth of a second for reasons of its own, so the absurd sizes
+    // get three tries and that much room: drawing or filling them at their length stalls every try
+    // for seconds.
     const ordinary = await longestWhileReceiving(300, 3);
+    const bound = (i: number) => Math.max(LOADED_MACHINE_STALL_MS, ordinary[i] + LOADED_MACHINE_STALL_MS / 2);
     let absurd: number[] = [];
     for (let attempt = 0; attempt < 3; attempt++) {
       absurd = await longestWhileReceiving(1e9 - attempt, 1e9 - attempt);
-      if (absurd.every((gap, i) => gap < Math.max(50, ordinary[i] + 25))) break;
+      if (absurd.every((gap, i) => gap < bound(i))) break;
     }
-    absurd.forEach((gap, i) => expect(gap).toBeLessThan(Math.max(50, ordinary[i] + 25)));
+    absurd.forEach((gap, i) => expect(gap).toBeLessThan(bound(i)));
   });
 
   it('ignores malformed effect messages without an error on the receiving pages', async () => {

@@ -14,7 +14,7 @@ export interface FakeBackendOptions {
 
 declare global {
   interface Window {
-    __tbTest?: { backend?: unknown; state?: unknown; calls?: string[] };
+    __tbTest?: { backend?: unknown; state?: unknown; calls?: string[]; profileAnsweredAt?: number };
   }
 }
 
@@ -44,7 +44,10 @@ export async function installFakeBackend(context: BrowserContext, options: FakeB
             maybeSingle: () =>
               table === 'campaigns'
                 ? later(0, { data: o.user ? { id: 'camp-1', name: 'La Crypte', gm: o.user.id, state: null } : null, error: null })
-                : later(o.profileDelayMs ?? 0, { data: o.profileName ? { name: o.profileName } : null, error: null }),
+                : later(o.profileDelayMs ?? 0, { data: o.profileName ? { name: o.profileName } : null, error: null }).then((answer) => {
+                    window.__tbTest!.profileAnsweredAt = performance.now();
+                    return answer;
+                  }),
             upsert: () => Promise.resolve({ error: null }),
             update: () => ({ eq: () => Promise.resolve({ error: null }) }),
           };

@@ -188,15 +188,24 @@ describe('signed in', () => {
   });
 
   it('gives up on a silent backend after 8 s, once, and ignores its late answer', async () => {
-    const page = await open('/', { user: USER, profileName: 'Léa', profileDelayMs: 9000 });
+    const page = await open('/', { user: USER, profileName: 'Léa', profileDelayMs: 9000 }, () => {
+      new MutationObserver((_, observer) => {
+        if (!document.getElementById('downbar')) return;
+        Object.assign(window, { __downAt: performance.now() });
+        observer.disconnect();
+      }).observe(document, { childList: true, subtree: true });
+    });
     const started = Date.now();
-    await page.locator('#downbar').waitFor({ timeout: 12_000 });
-    const waited = Date.now() - started;
-    expect(waited).toBeGreaterThan(7000);
-    expect(waited).toBeLessThan(9000);
+    await page.locator('#downbar').waitFor({ timeout: 15_000 });
+    // Timers never fire early: the bar cannot come before the 8 s, whatever the machine's load.
+    expect(Date.now() - started).toBeGreaterThan(7000);
     expect(await calls(page)).toEqual(['getSession', 'from profiles']);
-    await page.waitForTimeout(1200);
+    // The late answer comes after the bar (both on the page's own clock), and changes nothing.
+    await page.waitForFunction(() => window.__tbTest!.profileAnsweredAt !== undefined, null, { timeout: 15_000 });
+    const [downAt, answeredAt] = await page.evaluate(() => [(window as unknown as { __downAt: number }).__downAt, window.__tbTest!.profileAnsweredAt!]);
+    expect(downAt).toBeLessThan(answeredAt);
+    await page.evaluate(() => new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done))));
     expect(await page.locator('#downbar').count()).toBe(1);
     expect(await bodyHas(page, 'intable')).toBe(false);
-  }, 30_000);
+  }, 60_000);
 });
