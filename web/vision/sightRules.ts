@@ -18,6 +18,19 @@ export const WALL_SLACK = 1e-6;
  * of a lone wall borders nothing and sees all round.
  */
 export const BLIND_SPOKES = 2;
+/**
+ * Rays are aimed only at the corners the viewer sees: the outline turns nowhere else, and a cast
+ * then reads only the corners near its viewer. A corner counts as seen when its own ray stops no
+ * nearer than this share of its distance before it (and the wall slack): a ray aimed at a corner
+ * stops on it, give or take rounding, and a corner that a wall hides by less would only add rays
+ * along that wall.
+ */
+export const SEEN_SHARE = 1e-6;
+
+/** Whether the ray aimed at a point (dx, dy) from the viewer, stopped at distance `hit`, reaches it. */
+export function targetSeen(hit: number, dx: number, dy: number): boolean {
+  return hit >= Math.sqrt(dx * dx + dy * dy) * (1 - SEEN_SHARE) - WALL_SLACK;
+}
 
 /** How far past its ends, as a share of its length, a segment still stops a ray. */
 export function segmentSlack(dx: number, dy: number): number {
