@@ -4,7 +4,7 @@
 import type { PolygonPoint } from './rayCast';
 import type { Segment } from './segmentGrid';
 import { outlinePoints } from './sightOutline';
-import { BLIND_SPOKES, CORNER_OFFSET, PARALLEL_EPSILON, crossingPoint, segmentSlack, targetSeen, viewerSpokes } from './sightRules';
+import { BLIND_SPOKES, CORNER_OFFSET, PARALLEL_EPSILON, clearReach, crossingPoint, segmentSlack, viewerSpokes } from './sightRules';
 
 export function plainCastPolygon(segments: readonly Segment[], x: number, y: number): PolygonPoint[] {
   const spokes = segments.reduce((sum, [x1, y1, x2, y2]) => sum + viewerSpokes(x1, y1, x2 - x1, y2 - y1, x2, y2, x, y), 0);
@@ -18,9 +18,7 @@ export function plainCastPolygon(segments: readonly Segment[], x: number, y: num
       if (point) targets.push(point);
     }
   });
-  const nearest = (r: number): number => {
-    const cos = Math.cos(r);
-    const sin = Math.sin(r);
+  const nearest = (cos: number, sin: number): number => {
     let best = Infinity;
     for (const [x1, y1, x2, y2] of segments) {
       const dx = x2 - x1;
@@ -38,13 +36,17 @@ export function plainCastPolygon(segments: readonly Segment[], x: number, y: num
   };
   const angles: number[] = [];
   for (const [ex, ey] of targets) {
-    const theta = Math.atan2(ey - y, ex - x);
-    if (targetSeen(nearest(theta), ex - x, ey - y)) angles.push(theta - CORNER_OFFSET, theta, theta + CORNER_OFFSET);
+    const dx = ex - x;
+    const dy = ey - y;
+    const reach = Math.sqrt(dx * dx + dy * dy);
+    if (reach > 0 && nearest(dx / reach, dy / reach) < clearReach(reach)) continue;
+    const theta = Math.atan2(dy, dx);
+    angles.push(theta - CORNER_OFFSET, theta, theta + CORNER_OFFSET);
   }
   const rays = [...new Set(angles)].sort((a, b) => a - b);
   const points: PolygonPoint[] = [];
   for (const r of rays) {
-    const best = nearest(r);
+    const best = nearest(Math.cos(r), Math.sin(r));
     if (best < Infinity) points.push([r, x + Math.cos(r) * best, y + Math.sin(r) * best]);
   }
   const column = (k: number) => Float64Array.from(points, (p) => p[k]);

@@ -6,7 +6,7 @@
 // segments, with the plain arithmetic, so the points are exactly those of the plain cast.
 import { cellAt, readCrossings, type SegmentGrid } from './segmentGrid';
 import { outlinePoints } from './sightOutline';
-import { BLIND_SPOKES, CORNER_OFFSET, PARALLEL_EPSILON, SEEN_SHARE, WALL_SLACK, targetSeen, viewerSpokes } from './sightRules';
+import { BLIND_SPOKES, CORNER_OFFSET, PARALLEL_EPSILON, SEEN_SHARE, WALL_SLACK, clearReach, viewerSpokes } from './sightRules';
 
 /** [angle, x, y]; the points of a polygon are sorted by angle. */
 export type PolygonPoint = [number, number, number];
@@ -25,7 +25,13 @@ interface Rays {
   /** Distance to the point, and the segment that stopped the ray. */
   t: Float64Array;
   segment: Int32Array;
+  /** The rays by angle once sorted, and the sort's second buffer. */
   order: Int32Array;
+  spare: Int32Array;
+  /** The points handed to the outline: the rays by angle, each angle once. */
+  outAngle: Float64Array;
+  outX: Float64Array;
+  outY: Float64Array;
   count: number;
   /** The farthest any ray went, Infinity once one met nothing. */
   farthest: number;
@@ -43,6 +49,10 @@ function emptyRays(size: number): Rays {
     t: new Float64Array(size),
     segment: new Int32Array(size),
     order: new Int32Array(size),
+    spare: new Int32Array(size),
+    outAngle: new Float64Array(size),
+    outX: new Float64Array(size),
+    outY: new Float64Array(size),
     count: 0,
     farthest: 0,
     sorted: false,
@@ -52,7 +62,7 @@ function emptyRays(size: number): Rays {
 function growRays(rays: Rays): void {
   const bigger = emptyRays(rays.angle.length * 2);
   for (const key of ['angle', 'x', 'y', 't', 'segment'] as const) bigger[key].set(rays[key]);
-  Object.assign(rays, { angle: bigger.angle, x: bigger.x, y: bigger.y, t: bigger.t, segment: bigger.segment, order: bigger.order });
+  Object.assign(rays, bigger, { count: rays.count, farthest: rays.farthest });
 }
 
 /** True when the viewer stands on a wall or where walls meet: the segments near it all share its cell. */
@@ -72,8 +82,11 @@ function viewerBlind(grid: SegmentGrid, x: number, y: number): boolean {
 /** The segment that stopped the last ray of `nearestHit`, −1 when none did. */
 let hitSegment = -1;
 
-/** The distance along direction (cos, sin) from (x, y) to the nearest segment, Infinity when it meets none. */
-function nearestHit(grid: SegmentGrid, x: number, y: number, cos: number, sin: number): number {
+/**
+ * The distance along direction (cos, sin) from (x, y) to the nearest segment, Infinity when it
+ * meets none; past `enough`, a farther answer than the nearest may come back.
+ */
+function nearestHit(grid: SegmentGrid, x: number, y: number, cos: number, sin: number, enough: number): number {
   const { data, slack, x0, y0, x1, y1, cell, nx, ny, start, items, tested } = grid;
   hitSegment = -1;
   // Enter the grid's box; a ray that misses it meets no segment.
@@ -137,7 +150,7 @@ function nearestHit(grid: SegmentGrid, x: number, y: number, cos: number, sin: n
     }
     // Segments not yet tested lie, with the margin, wholly beyond this cell: none can be nearer.
     const exit = Math.min(tMaxX, tMaxY);
-    if (best <= exit) break;
+    if (best <= exit || exit >= enough) break;
     if (tMaxX < tMaxY) {
       i += stepX;
       if (i < 0 || i >= nx) break;
@@ -155,7 +168,7 @@ function nearestHit(grid: SegmentGrid, x: number, y: number, cos: number, sin: n
 function castRay(grid: SegmentGrid, rays: Rays, x: number, y: number, r: number): number {
   const cos = Math.cos(r);
   const sin = Math.sin(r);
-  const t = nearestHit(grid, x, y, cos, sin);
+  const t = nearestHit(grid, x, y, cos, sin, Infinity);
   rays.farthest = Math.max(rays.farthest, t);
   if (t === Infinity) return t;
   if (rays.count === rays.angle.length) growRays(rays);
@@ -169,19 +182,18 @@ function castRay(grid: SegmentGrid, rays: Rays, x: number, y: number, r: number)
   return t;
 }
 
-/** Aims at the point (px, py): a corner the viewer sees gets its three rays, a hidden one leaves no trace. */
+/** Aims at the point (px, py): a corner the viewer sees gets its three rays, a hidden one none. */
 function aimAt(grid: SegmentGrid, rays: Rays, x: number, y: number, px: number, py: number): void {
   const dx = px - x;
   const dy = py - y;
-  const theta = Math.atan2(dy, dx);
-  const count = rays.count;
-  const farthest = rays.farthest;
-  if (!targetSeen(castRay(grid, rays, x, y, theta), dx, dy)) {
-    rays.count = count;
-    rays.farthest = farthest;
-    return;
+  const reach = Math.sqrt(dx * dx + dy * dy);
+  if (reach > 0) {
+    const clear = clearReach(reach);
+    if (nearestHit(grid, x, y, dx / reach, dy / reach, clear) < clear) return;
   }
+  const theta = Math.atan2(dy, dx);
   castRay(grid, rays, x, y, theta - CORNER_OFFSET);
+  castRay(grid, rays, x, y, theta);
   castRay(grid, rays, x, y, theta + CORNER_OFFSET);
 }
 
@@ -222,11 +234,28 @@ function wedgeReach(grid: SegmentGrid, rays: Rays, x: number, y: number, p: numb
   return reach;
 }
 
+/**
+ * Lists the rays by angle in `order`: a merge sort, as a typed array sorted through a comparison
+ * function costs more than the rest of a small cast.
+ */
 function sortRays(rays: Rays): void {
   if (rays.sorted) return;
-  const { angle, order, count } = rays;
-  for (let n = 0; n < count; n++) order[n] = n;
-  order.subarray(0, count).sort((a, b) => angle[a] - angle[b]);
+  const { angle, count } = rays;
+  let from = rays.order;
+  let to = rays.spare;
+  for (let n = 0; n < count; n++) from[n] = n;
+  for (let width = 1; width < count; width *= 2) {
+    for (let lo = 0; lo < count; lo += 2 * width) {
+      const mid = Math.min(lo + width, count);
+      const hi = Math.min(lo + 2 * width, count);
+      let a = lo;
+      let b = mid;
+      for (let k = lo; k < hi; k++) to[k] = b >= hi || (a < mid && angle[from[a]] <= angle[from[b]]) ? from[a++] : from[b++];
+    }
+    [from, to] = [to, from];
+  }
+  rays.order = from;
+  rays.spare = to;
   rays.sorted = true;
 }
 
@@ -292,19 +321,16 @@ export function castPolygon(grid: SegmentGrid, x: number, y: number): PolygonPoi
     if (rays.farthest < limit && fencedWithin(grid, rays, x, y, limit)) break;
   }
   sortRays(rays);
-  const { angle, order, count } = rays;
-  const xs = new Float64Array(count);
-  const ys = new Float64Array(count);
-  const angles = new Float64Array(count);
+  const { angle, order, count, outAngle, outX, outY } = rays;
   let n = 0;
   for (let k = 0; k < count; k++) {
     const p = order[k];
     // The same ray again (shared corners, corners in line with the viewer) finds the same point.
-    if (n && angles[n - 1] === angle[p]) continue;
-    angles[n] = angle[p];
-    xs[n] = rays.x[p];
-    ys[n] = rays.y[p];
+    if (n && outAngle[n - 1] === angle[p]) continue;
+    outAngle[n] = angle[p];
+    outX[n] = rays.x[p];
+    outY[n] = rays.y[p];
     n++;
   }
-  return outlinePoints(angles, xs, ys, n);
+  return outlinePoints(outAngle, outX, outY, n);
 }
