@@ -197,10 +197,14 @@ function aimAt(grid: SegmentGrid, rays: Rays, x: number, y: number, px: number, 
   castRay(grid, rays, x, y, theta + CORNER_OFFSET);
 }
 
-/** Aims at the wall ends and crossings of cell c. */
+/** Aims at the wall ends and crossings of cell c: a segment is filed in the cells of both its ends. */
 function aimAtCell(grid: SegmentGrid, rays: Rays, x: number, y: number, c: number): void {
-  const { wallEnds, wallEndStart } = grid;
-  for (let k = wallEndStart[c], end = wallEndStart[c + 1]; k < end; k++) aimAt(grid, rays, x, y, wallEnds[k * 2], wallEnds[k * 2 + 1]);
+  const { data, ends, start, items } = grid;
+  for (let p = start[c], end = start[c + 1]; p < end; p++) {
+    const s = items[p];
+    if (cellAt(grid, data[s * 4], data[s * 4 + 1]) === c) aimAt(grid, rays, x, y, data[s * 4], data[s * 4 + 1]);
+    if (cellAt(grid, ends[s * 2], ends[s * 2 + 1]) === c) aimAt(grid, rays, x, y, ends[s * 2], ends[s * 2 + 1]);
+  }
   readCrossings(grid, c);
   for (let k = grid.crossingStart[c] - 1, end = grid.crossingEnd[c]; k < end; k++) aimAt(grid, rays, x, y, grid.crossings[k * 2], grid.crossings[k * 2 + 1]);
 }

@@ -1,8 +1,8 @@
 // The geometry that line of sight is cast over, prepared once per change of walls: the segments
-// filed in a uniform grid, so that a ray tests only those near its path, and the points rays are
-// aimed at filed in the same cells, so that a cast reads only those near its viewer. Wall ends are
-// filed at once; where walls cross is found cell by cell, the first time a cast reads the cell, so
-// that a change of walls costs a cast only the crossings near its viewer.
+// filed in a uniform grid, so that a ray tests only those near its path and a cast reads only the
+// corners near its viewer: the wall ends of a cell are those of its segments that lie in it, and
+// where its segments cross is found the first time a cast reads it, so that a change of walls
+// costs a cast only the crossings near its viewer.
 import { crossingPoint, segmentSlack } from './sightRules';
 
 /** [x1, y1, x2, y2] in world pixels. */
@@ -20,10 +20,6 @@ export interface SegmentGrid {
   /** Per segment: how far past its ends, in its own lengths, it still stops a ray. */
   slack: Float64Array;
   count: number;
-  /** x, y of both ends of every segment, cell by cell. */
-  wallEnds: Float64Array;
-  /** The ends in cell c are wallEnds[2 × k] for wallEndStart[c] ≤ k < wallEndStart[c + 1]. */
-  wallEndStart: Int32Array;
   /** x, y of where two segments cross, for the cells read so far. */
   crossings: Float64Array;
   crossingCount: number;
@@ -105,22 +101,12 @@ export function buildSegmentGrid(segments: readonly Segment[]): SegmentGrid {
       for (let i = ranges[s * 4]; i <= ranges[s * 4 + 1]; i++) items[fill[j * nx + i]++] = s;
     }
   }
-  const points = new Float64Array(count * 4);
-  for (let s = 0; s < count; s++) {
-    points[s * 4] = data[s * 4];
-    points[s * 4 + 1] = data[s * 4 + 1];
-    points[s * 4 + 2] = ends[s * 2];
-    points[s * 4 + 3] = ends[s * 2 + 1];
-  }
   const cells = nx * ny;
-  const { filed: wallEnds, starts: wallEndStart } = fileByCell(points, (k) => cellOf(points[k * 2 + 1], y0, ny) * nx + cellOf(points[k * 2], x0, nx), cells);
   return {
     data,
     ends,
     slack,
     count,
-    wallEnds,
-    wallEndStart,
     crossings: new Float64Array(64),
     crossingCount: 0,
     crossingStart: new Int32Array(cells),
@@ -172,21 +158,4 @@ export function readCrossings(grid: SegmentGrid, c: number): void {
     }
   }
   grid.crossingEnd[c] = grid.crossingCount;
-}
-
-/** The points (x, y pairs) sorted by the cell `cellOfPoint` gives each, with where each cell's run starts. */
-function fileByCell(points: Float64Array, cellOfPoint: (k: number) => number, cells: number): { filed: Float64Array; starts: Int32Array } {
-  const n = points.length / 2;
-  const cellOf = new Int32Array(n);
-  const starts = new Int32Array(cells + 1);
-  for (let k = 0; k < n; k++) starts[(cellOf[k] = cellOfPoint(k)) + 1]++;
-  for (let c = 0; c < cells; c++) starts[c + 1] += starts[c];
-  const fill = starts.slice(0, cells);
-  const filed = new Float64Array(points.length);
-  for (let k = 0; k < n; k++) {
-    const at = fill[cellOf[k]]++;
-    filed[at * 2] = points[k * 2];
-    filed[at * 2 + 1] = points[k * 2 + 1];
-  }
-  return { filed, starts };
 }
