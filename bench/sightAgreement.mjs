@@ -44,16 +44,22 @@ function nearest(segments, x, y, a) {
 
 const wrap = (a) => Math.atan2(Math.sin(a), Math.cos(a));
 
-/**
- * The largest angular error of the polygon (its vertices as [x, y]) seen from (x, y), and how
- * many of the directions tried it gets wrong.
- */
-export function angularError(segments, sceneCorners, vertices, x, y, cornerOffset) {
+/** The directions of the corners seen from (x, y): where the truth may turn. */
+export function seenCorners(segments, sceneCorners, x, y) {
   const seen = [];
   for (const [cx, cy] of sceneCorners) {
     const reach = Math.hypot(cx - x, cy - y);
-    if (reach > 0 && nearest(segments, x, y, Math.atan2(cy - y, cx - x)) >= reach * (1 - 1e-9) - 1e-6) seen.push(Math.atan2(cy - y, cx - x));
+    const a = Math.atan2(cy - y, cx - x);
+    if (reach > 0 && nearest(segments, x, y, a) >= reach * (1 - 1e-9) - 1e-6) seen.push(a);
   }
+  return seen;
+}
+
+/**
+ * The largest angular error of the polygon (its vertices as [x, y]) seen from (x, y), given the
+ * directions of the corners seen from there, and how many of the directions tried it gets wrong.
+ */
+export function angularError(segments, seen, vertices, x, y, cornerOffset) {
   const edges = vertices.map(([px, py], i) => {
     const [qx, qy] = vertices[(i + 1) % vertices.length];
     return [px, py, qx, qy];

@@ -2,14 +2,17 @@
 // walls that cross, a sheet of rooms with doors, copies of the demonstration crypt) of 100, 300,
 // 2,000 and 5,000 walls. Cold is the polygon with its prepared geometry built first, as after a
 // change of walls; prepared is the polygon alone. Ours and the library's run alternately, viewer
-// by viewer. Then how far each polygon strays from the brute-force truth, and whether ours has
-// the plain cast's points exactly.
+// by viewer, each after a full garbage collection so that neither pays for the other's garbage
+// (the library is timed on fewer viewers where it takes long). Then how far each polygon strays
+// from the brute-force truth, and whether ours has the plain cast's points exactly.
 // Run: node bench/visibility.mjs
 import { loadavg } from 'node:os';
+import { setFlagsFromString } from 'node:v8';
+import { runInNewContext } from 'node:vm';
 import { breakIntersections, compute } from 'visibility-polygon';
 import { importBundled } from './bundle.mjs';
 import { LAYOUTS, seeded } from './sightLayouts.mjs';
-import { angularError, corners } from './sightAgreement.mjs';
+import { angularError, corners, seenCorners } from './sightAgreement.mjs';
 import { sized } from './tiny.mjs';
 
 const { castPolygon } = await importBundled('web/vision/rayCast.ts');
@@ -18,10 +21,16 @@ const { plainCastPolygon } = await importBundled('web/vision/plainRayCast.ts');
 const { CORNER_OFFSET } = await importBundled('web/vision/sightRules.ts');
 
 const SIZES = sized([100, 300, 2000, 5000], [100]);
-/** Viewers a scene: fewer on large ones, where the library's cold polygon takes long. */
-const viewersFor = (walls) => sized(Math.max(40, Math.min(200, Math.round(200_000 / walls))), 6);
+const VIEWERS = sized(200, 6);
+/** The library is timed on as many viewers as fit in this time a measure, 10 at least. */
+const LIBRARY_BUDGET_MS = 5000;
 const AGREEMENT_VIEWERS = sized(3, 1);
 const WARM_RUNS = sized(20, 2);
+/**
+ * A run shorter than this is timed again at once: the collection before it emptied the caches,
+ * which would weigh on a run of a few tens of microseconds and not on one of seconds.
+ */
+const RETIME_BELOW_MS = 20;
 
 function quantile(times, q) {
   const sorted = [...times].sort((a, b) => a - b);
@@ -32,11 +41,26 @@ const ms = (v) => (v < 10 ? v.toFixed(3) : v.toFixed(1));
 const spread = (times) => `p50 ${ms(quantile(times, 0.5))} p95 ${ms(quantile(times, 0.95))} ms`;
 const ratio = (theirs, ours) => `×${(quantile(theirs, 0.5) / quantile(ours, 0.5)).toFixed(1)}`;
 
+setFlagsFromString('--expose-gc');
+const collectGarbage = runInNewContext('gc');
+
 function timed(into, run) {
-  const t0 = performance.now();
-  const result = run();
+  collectGarbage();
+  let t0 = performance.now();
+  let result = run();
+  if (performance.now() - t0 < RETIME_BELOW_MS) {
+    t0 = performance.now();
+    result = run();
+  }
   into.push(performance.now() - t0);
   return result;
+}
+
+/** How many viewers the library is timed on, from the time one of its runs took. */
+function libraryViewers(run) {
+  const t0 = performance.now();
+  run();
+  return Math.max(Math.min(10, VIEWERS), Math.min(VIEWERS, Math.floor(LIBRARY_BUDGET_MS / (performance.now() - t0))));
 }
 
 const load = () => loadavg().map((v) => v.toFixed(2)).join(' ');
@@ -48,15 +72,18 @@ for (const [name, layout] of Object.entries(LAYOUTS)) {
     const rand = seeded(walls * 31 + name.length);
     const { segments, viewer } = layout(walls, rand);
     const theirs = segments.map(([x1, y1, x2, y2]) => [[x1, y1], [x2, y2]]);
-    const viewers = Array.from({ length: viewersFor(walls) }, viewer);
+    const viewers = Array.from({ length: VIEWERS }, viewer);
     // Warm the JIT on another scene of the layout, so the figures are those of a running page.
     const warm = layout(walls, seeded(walls * 17 + 3));
-    const warmTheirs = breakIntersections(warm.segments.map(([x1, y1, x2, y2]) => [[x1, y1], [x2, y2]]));
+    const warmTheirs = warm.segments.map(([x1, y1, x2, y2]) => [[x1, y1], [x2, y2]]);
+    const warmBroken = breakIntersections(warmTheirs);
     for (let i = 0; i < WARM_RUNS; i++) {
       const [x, y] = warm.viewer();
       castPolygon(buildSegmentGrid(warm.segments), x, y);
-      compute([x, y], warmTheirs);
+      compute([x, y], warmBroken);
     }
+    const libraryCold = libraryViewers(() => compute(warm.viewer(), breakIntersections(warmTheirs)));
+    const libraryPrepared = libraryViewers(() => compute(warm.viewer(), warmBroken));
 
     const grid = buildSegmentGrid(segments);
     const broken = breakIntersections(theirs);
@@ -65,11 +92,11 @@ for (const [name, layout] of Object.entries(LAYOUTS)) {
     viewers.forEach(([x, y], i) => {
       const cold = [
         () => timed(times.ours, () => castPolygon(buildSegmentGrid(segments), x, y)),
-        () => timed(times.library, () => compute([x, y], breakIntersections(theirs))),
+        () => i < libraryCold && timed(times.library, () => compute([x, y], breakIntersections(theirs))),
       ];
       const prepared = [
         () => points.ours.push(timed(times.oursPrepared, () => castPolygon(grid, x, y)).length),
-        () => points.library.push(timed(times.libraryPrepared, () => compute([x, y], broken)).length),
+        () => i < libraryPrepared && points.library.push(timed(times.libraryPrepared, () => compute([x, y], broken)).length),
       ];
       const order = i % 2 ? [cold[1], cold[0], prepared[1], prepared[0]] : [...cold, ...prepared];
       for (const run of order) run();
@@ -79,17 +106,18 @@ for (const [name, layout] of Object.entries(LAYOUTS)) {
     const sceneCorners = corners(segments);
     const crossings = sceneCorners.length - segments.length * 2;
     console.log(`${name}, ${walls} walls (+4 world edges), ${crossings} crossings, ${viewers.length} viewers:`);
-    console.log(`  cold      ours ${spread(times.ours)} · library ${spread(times.library)} · ${ratio(times.library, times.ours)}`);
-    console.log(`  prepared  ours ${spread(times.oursPrepared)} · library ${spread(times.libraryPrepared)} · ${ratio(times.libraryPrepared, times.oursPrepared)}`);
+    console.log(`  cold      ours ${spread(times.ours)} · library ${spread(times.library)} (${libraryCold} viewers) · ${ratio(times.library, times.ours)}`);
+    console.log(`  prepared  ours ${spread(times.oursPrepared)} · library ${spread(times.libraryPrepared)} (${libraryPrepared} viewers) · ${ratio(times.libraryPrepared, times.oursPrepared)}`);
     console.log(`  points    ours median ${quantile(points.ours, 0.5)}, max ${quantile(points.ours, 1)} · library median ${quantile(points.library, 0.5)}`);
 
     const agreement = { ours: { worst: 0, wrong: 0, tried: 0 }, library: { worst: 0, wrong: 0, tried: 0 } };
     let plainSame = 0;
     for (const [x, y] of viewers.slice(0, AGREEMENT_VIEWERS)) {
       const polygon = castPolygon(grid, x, y);
+      const seen = seenCorners(segments, sceneCorners, x, y);
       const found = {
-        ours: angularError(segments, sceneCorners, polygon.map(([, px, py]) => [px, py]), x, y, CORNER_OFFSET),
-        library: angularError(segments, sceneCorners, compute([x, y], broken), x, y, CORNER_OFFSET),
+        ours: angularError(segments, seen, polygon.map(([, px, py]) => [px, py]), x, y, CORNER_OFFSET),
+        library: angularError(segments, seen, compute([x, y], broken), x, y, CORNER_OFFSET),
       };
       for (const key of ['ours', 'library']) {
         agreement[key].worst = Math.max(agreement[key].worst, found[key].worst);

@@ -2,11 +2,12 @@
 // end or crossing) the viewer sees, each stopped by the nearest segment it meets. The corners are
 // read ring of cells by ring of cells outward from the viewer, and the reading stops once the rays
 // found so far close a fence around the viewer nearer than any corner left unread: a corner
-// beyond it is hidden. Each ray walks the grid's cells along its path and tests only their
-// segments, with the plain arithmetic, so the points are exactly those of the plain cast.
+// beyond it is hidden. Each ray tests only the segments of the cells along its path, with the
+// plain arithmetic, so the points are exactly those of the plain cast.
+import { hitSegment, nearestHit } from './gridRay';
 import { cellAt, readCrossings, type SegmentGrid } from './segmentGrid';
 import { outlinePoints } from './sightOutline';
-import { BLIND_SPOKES, CORNER_OFFSET, PARALLEL_EPSILON, SEEN_SHARE, WALL_SLACK, clearReach, viewerSpokes } from './sightRules';
+import { BLIND_SPOKES, CORNER_OFFSET, SEEN_SHARE, WALL_SLACK, clearReach, viewerSpokes } from './sightRules';
 
 /** [angle, x, y]; the points of a polygon are sorted by angle. */
 export type PolygonPoint = [number, number, number];
@@ -22,8 +23,7 @@ interface Rays {
   angle: Float64Array;
   x: Float64Array;
   y: Float64Array;
-  /** Distance to the point, and the segment that stopped the ray. */
-  t: Float64Array;
+  /** The segment that stopped the ray. */
   segment: Int32Array;
   /** The rays by angle once sorted, and the sort's second buffer. */
   order: Int32Array;
@@ -46,7 +46,6 @@ function emptyRays(size: number): Rays {
     angle: new Float64Array(size),
     x: new Float64Array(size),
     y: new Float64Array(size),
-    t: new Float64Array(size),
     segment: new Int32Array(size),
     order: new Int32Array(size),
     spare: new Int32Array(size),
@@ -61,7 +60,7 @@ function emptyRays(size: number): Rays {
 
 function growRays(rays: Rays): void {
   const bigger = emptyRays(rays.angle.length * 2);
-  for (const key of ['angle', 'x', 'y', 't', 'segment'] as const) bigger[key].set(rays[key]);
+  for (const key of ['angle', 'x', 'y', 'segment'] as const) bigger[key].set(rays[key]);
   Object.assign(rays, bigger, { count: rays.count, farthest: rays.farthest });
 }
 
@@ -79,107 +78,20 @@ function viewerBlind(grid: SegmentGrid, x: number, y: number): boolean {
   return false;
 }
 
-/** The segment that stopped the last ray of `nearestHit`, −1 when none did. */
-let hitSegment = -1;
-
-/**
- * The distance along direction (cos, sin) from (x, y) to the nearest segment, Infinity when it
- * meets none; past `enough`, a farther answer than the nearest may come back.
- */
-function nearestHit(grid: SegmentGrid, x: number, y: number, cos: number, sin: number, enough: number): number {
-  const { data, slack, x0, y0, x1, y1, cell, nx, ny, start, items, tested } = grid;
-  hitSegment = -1;
-  // Enter the grid's box; a ray that misses it meets no segment.
-  let tEnter = 0;
-  if (x < x0 || x > x1 || y < y0 || y > y1) {
-    let lo = 0;
-    let hi = Infinity;
-    if (cos === 0) {
-      if (x < x0 || x > x1) return Infinity;
-    } else {
-      const ta = (x0 - x) / cos;
-      const tb = (x1 - x) / cos;
-      lo = Math.max(lo, Math.min(ta, tb));
-      hi = Math.min(hi, Math.max(ta, tb));
-    }
-    if (sin === 0) {
-      if (y < y0 || y > y1) return Infinity;
-    } else {
-      const ta = (y0 - y) / sin;
-      const tb = (y1 - y) / sin;
-      lo = Math.max(lo, Math.min(ta, tb));
-      hi = Math.min(hi, Math.max(ta, tb));
-    }
-    if (!(lo <= hi)) return Infinity;
-    tEnter = lo;
-  }
-  // Ray numbers stay below 2^31: past a billion rays the marks start over.
-  if (grid.rays > 1 << 30) {
-    tested.fill(0);
-    grid.rays = 0;
-  }
-  let i = Math.max(0, Math.min(nx - 1, Math.floor((x + cos * tEnter - x0) / cell)));
-  let j = Math.max(0, Math.min(ny - 1, Math.floor((y + sin * tEnter - y0) / cell)));
-  const stepX = cos > 0 ? 1 : -1;
-  const stepY = sin > 0 ? 1 : -1;
-  let tMaxX = cos === 0 ? Infinity : (x0 + (i + (cos > 0 ? 1 : 0)) * cell - x) / cos;
-  let tMaxY = sin === 0 ? Infinity : (y0 + (j + (sin > 0 ? 1 : 0)) * cell - y) / sin;
-  const tDeltaX = cos === 0 ? Infinity : cell / Math.abs(cos);
-  const tDeltaY = sin === 0 ? Infinity : cell / Math.abs(sin);
-  const stamp = ++grid.rays;
-  let best = Infinity;
-  for (;;) {
-    const c = j * nx + i;
-    for (let p = start[c], end = start[c + 1]; p < end; p++) {
-      const s = items[p];
-      if (tested[s] === stamp) continue;
-      tested[s] = stamp;
-      const o = s * 4;
-      const dx = data[o + 2];
-      const dy = data[o + 3];
-      const k = cos * dy - sin * dx;
-      if (Math.abs(k) < PARALLEL_EPSILON) continue;
-      const qx = data[o] - x;
-      const qy = data[o + 1] - y;
-      const t = (qx * dy - qy * dx) / k;
-      const u = (qx * sin - qy * cos) / k;
-      if (t > 0 && u >= -slack[s] && u <= 1 + slack[s] && t < best) {
-        best = t;
-        hitSegment = s;
-      }
-    }
-    // Segments not yet tested lie, with the margin, wholly beyond this cell: none can be nearer.
-    const exit = Math.min(tMaxX, tMaxY);
-    if (best <= exit || exit >= enough) break;
-    if (tMaxX < tMaxY) {
-      i += stepX;
-      if (i < 0 || i >= nx) break;
-      tMaxX += tDeltaX;
-    } else {
-      j += stepY;
-      if (j < 0 || j >= ny) break;
-      tMaxY += tDeltaY;
-    }
-  }
-  return best;
-}
-
-/** Casts the ray of angle r and keeps where it stops; answers the distance, Infinity when it meets nothing. */
-function castRay(grid: SegmentGrid, rays: Rays, x: number, y: number, r: number): number {
+/** Casts the ray of angle r and keeps where it stops, if it meets a segment. */
+function castRay(grid: SegmentGrid, rays: Rays, x: number, y: number, r: number): void {
   const cos = Math.cos(r);
   const sin = Math.sin(r);
   const t = nearestHit(grid, x, y, cos, sin, Infinity);
   rays.farthest = Math.max(rays.farthest, t);
-  if (t === Infinity) return t;
+  if (t === Infinity) return;
   if (rays.count === rays.angle.length) growRays(rays);
   const n = rays.count++;
   rays.angle[n] = r;
   rays.x[n] = x + cos * t;
   rays.y[n] = y + sin * t;
-  rays.t[n] = t;
   rays.segment[n] = hitSegment;
   rays.sorted = false;
-  return t;
 }
 
 /** Aims at the point (px, py): a corner the viewer sees gets its three rays, a hidden one none. */
@@ -231,11 +143,8 @@ function fenceCrossing(grid: SegmentGrid, s: number, x: number, y: number, r: nu
  * that meets both rays spans every direction between them, so nothing beyond it is seen there.
  */
 function wedgeReach(grid: SegmentGrid, rays: Rays, x: number, y: number, p: number, q: number): number {
-  let reach = Infinity;
-  for (const s of [rays.segment[p], rays.segment[q]]) {
-    reach = Math.min(reach, Math.max(fenceCrossing(grid, s, x, y, rays.angle[p]), fenceCrossing(grid, s, x, y, rays.angle[q])));
-  }
-  return reach;
+  const across = (s: number) => Math.max(fenceCrossing(grid, s, x, y, rays.angle[p]), fenceCrossing(grid, s, x, y, rays.angle[q]));
+  return Math.min(across(rays.segment[p]), across(rays.segment[q]));
 }
 
 /**
