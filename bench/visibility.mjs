@@ -5,7 +5,10 @@
 // by viewer, each after a full garbage collection so that neither pays for the other's garbage
 // (the library is timed on fewer viewers where it takes long). Then how far each polygon strays
 // from the brute-force truth, and whether ours has the plain cast's points exactly.
-// Run: node bench/visibility.mjs
+// On scenes of a thousand walls and more, the library's cold polygons are timed in a pass of their
+// own after ours: the tens of megabytes each leaves behind slow every later run in the process
+// (ours fell from 1.2 to 12 ms on 5,000 random walls).
+// Run: node bench/visibility.mjs [--layout random|rooms|crypt] [--walls N]
 import { loadavg } from 'node:os';
 import { setFlagsFromString } from 'node:v8';
 import { runInNewContext } from 'node:vm';
@@ -20,10 +23,17 @@ const { buildSegmentGrid } = await importBundled('web/vision/segmentGrid.ts');
 const { plainCastPolygon } = await importBundled('web/vision/plainRayCast.ts');
 const { CORNER_OFFSET } = await importBundled('web/vision/sightRules.ts');
 
-const SIZES = sized([100, 300, 2000, 5000], [100]);
+/** The value after `--name` on the command line. */
+const option = (name) => {
+  const at = process.argv.indexOf(`--${name}`);
+  return at < 0 ? undefined : process.argv[at + 1];
+};
+const SIZES = option('walls') ? [Number(option('walls'))] : sized([100, 300, 2000, 5000], [100]);
+const CHOSEN_LAYOUTS = Object.entries(LAYOUTS).filter(([name]) => !option('layout') || name === option('layout'));
 const VIEWERS = sized(200, 6);
 /** The library is timed on as many viewers as fit in this time a measure, 10 at least. */
 const LIBRARY_BUDGET_MS = 5000;
+const COLD_APART_FROM_WALLS = 1000;
 const AGREEMENT_VIEWERS = sized(3, 1);
 const WARM_RUNS = sized(20, 2);
 /**
@@ -66,7 +76,7 @@ function libraryViewers(run) {
 const load = () => loadavg().map((v) => v.toFixed(2)).join(' ');
 console.log(`load average ${load()}`);
 const growth = {};
-for (const [name, layout] of Object.entries(LAYOUTS)) {
+for (const [name, layout] of CHOSEN_LAYOUTS) {
   growth[name] = [];
   for (const walls of SIZES) {
     const rand = seeded(walls * 31 + name.length);
@@ -82,8 +92,10 @@ for (const [name, layout] of Object.entries(LAYOUTS)) {
       castPolygon(buildSegmentGrid(warm.segments), x, y);
       compute([x, y], warmBroken);
     }
-    const libraryCold = libraryViewers(() => compute(warm.viewer(), breakIntersections(warmTheirs)));
     const libraryPrepared = libraryViewers(() => compute(warm.viewer(), warmBroken));
+    const coldApart = walls >= COLD_APART_FROM_WALLS;
+    const libraryColdRun = () => compute(warm.viewer(), breakIntersections(warmTheirs));
+    let libraryCold = coldApart ? 0 : libraryViewers(libraryColdRun);
 
     const grid = buildSegmentGrid(segments);
     const broken = breakIntersections(theirs);
@@ -101,12 +113,16 @@ for (const [name, layout] of Object.entries(LAYOUTS)) {
       const order = i % 2 ? [cold[1], cold[0], prepared[1], prepared[0]] : [...cold, ...prepared];
       for (const run of order) run();
     });
+    if (coldApart) {
+      libraryCold = libraryViewers(libraryColdRun);
+      for (const [x, y] of viewers.slice(0, libraryCold)) timed(times.library, () => compute([x, y], breakIntersections(theirs)));
+    }
     growth[name].push([walls, quantile(times.ours, 0.5)]);
 
     const sceneCorners = corners(segments);
     const crossings = sceneCorners.length - segments.length * 2;
     console.log(`${name}, ${walls} walls (+4 world edges), ${crossings} crossings, ${viewers.length} viewers:`);
-    console.log(`  cold      ours ${spread(times.ours)} · library ${spread(times.library)} (${libraryCold} viewers) · ${ratio(times.library, times.ours)}`);
+    console.log(`  cold      ours ${spread(times.ours)} · library ${spread(times.library)} (${libraryCold} viewers${coldApart ? ', after ours' : ''}) · ${ratio(times.library, times.ours)}`);
     console.log(`  prepared  ours ${spread(times.oursPrepared)} · library ${spread(times.libraryPrepared)} (${libraryPrepared} viewers) · ${ratio(times.libraryPrepared, times.oursPrepared)}`);
     console.log(`  points    ours median ${quantile(points.ours, 0.5)}, max ${quantile(points.ours, 1)} · library median ${quantile(points.library, 0.5)}`);
 
