@@ -1,79 +1,155 @@
-// Cold line-of-sight polygons in Node: the grid cast against the plain cast on random scenes of
-// 300 and 2,000 wall segments, and how many points each polygon hands to the fog and the lights.
-// Run: node bench/visibility.mjs
+// Line of sight in Node: our cast beside the visibility-polygon library on three layouts (random
+// walls that cross, a sheet of rooms with doors, copies of the demonstration crypt) of 100, 300,
+// 2,000 and 5,000 walls. Cold is the polygon with its prepared geometry built first, as after a
+// change of walls; prepared is the polygon alone. Ours and the library's run alternately, viewer
+// by viewer, each after a full garbage collection so that neither pays for the other's garbage
+// (the library is timed on fewer viewers where it takes long). Then how far each polygon strays
+// from the brute-force truth, and whether ours has the plain cast's points exactly.
+// On scenes of a thousand walls and more, the library's cold polygons are timed in a pass of their
+// own after ours: the tens of megabytes each leaves behind slow every later run in the process
+// (ours fell from 1.2 to 12 ms on 5,000 random walls).
+// Run: node bench/visibility.mjs [--layout random|rooms|crypt] [--walls N]
+import { loadavg } from 'node:os';
+import { setFlagsFromString } from 'node:v8';
+import { runInNewContext } from 'node:vm';
+import { breakIntersections, compute } from 'visibility-polygon';
 import { importBundled } from './bundle.mjs';
+import { LAYOUTS, seeded } from './sightLayouts.mjs';
+import { angularError, corners, seenCorners } from './sightAgreement.mjs';
+import { sized } from './tiny.mjs';
 
-const { buildSegmentGrid, castPolygon } = await importBundled('web/vision/rayCast.ts');
+const { castPolygon } = await importBundled('web/vision/rayCast.ts');
+const { buildSegmentGrid } = await importBundled('web/vision/segmentGrid.ts');
 const { plainCastPolygon } = await importBundled('web/vision/plainRayCast.ts');
+const { CORNER_OFFSET } = await importBundled('web/vision/sightRules.ts');
 
-let seed = 12345;
-function rand() {
-  seed = (seed * 16807) % 2147483647;
-  return seed / 2147483647;
-}
+/** The value after `--name` on the command line. */
+const option = (name) => {
+  const at = process.argv.indexOf(`--${name}`);
+  return at < 0 ? undefined : process.argv[at + 1];
+};
+const SIZES = option('walls') ? [Number(option('walls'))] : sized([100, 300, 2000, 5000], [100]);
+const CHOSEN_LAYOUTS = Object.entries(LAYOUTS).filter(([name]) => !option('layout') || name === option('layout'));
+const VIEWERS = sized(200, 6);
+/** The library is timed on as many viewers as fit in this time a measure, 10 at least. */
+const LIBRARY_BUDGET_MS = 5000;
+const COLD_APART_FROM_WALLS = 1000;
+const AGREEMENT_VIEWERS = sized(3, 1);
+const WARM_RUNS = sized(20, 2);
+/**
+ * A run shorter than this is timed again at once: the collection before it emptied the caches,
+ * which would weigh on a run of a few tens of microseconds and not on one of seconds.
+ */
+const RETIME_BELOW_MS = 20;
 
-/** Rooms of a dungeon-like sheet: cell-aligned walls with some free-standing diagonal ones. */
-function scene(count) {
-  const cells = Math.ceil(Math.sqrt(count) * 2.5);
-  const size = cells * 64;
-  const segments = [];
-  while (segments.length < count) {
-    const c = Math.floor(rand() * cells) * 64;
-    const r = Math.floor(rand() * cells) * 64;
-    const len = (1 + Math.floor(rand() * 4)) * 64;
-    if (rand() < 0.8) segments.push(rand() < 0.5 ? [c, r, c + len, r] : [c, r, c, r + len]);
-    else {
-      const a = rand() * Math.PI * 2;
-      segments.push([c, r, c + Math.cos(a) * len, r + Math.sin(a) * len]);
-    }
-  }
-  const X = -256, Y = -256, W = size + 512, H = size + 512;
-  segments.push(
-    [X - 1, Y - 1, X + W + 1, Y - 1],
-    [X + W + 1, Y - 1, X + W + 1, Y + H + 1],
-    [X + W + 1, Y + H + 1, X - 1, Y + H + 1],
-    [X - 1, Y + H + 1, X - 1, Y - 1],
-  );
-  return { segments, size };
-}
-
-function stats(times) {
+function quantile(times, q) {
   const sorted = [...times].sort((a, b) => a - b);
-  const at = (q) => sorted[Math.min(sorted.length - 1, Math.floor(q * sorted.length))];
-  return `median ${at(0.5).toFixed(3)} ms, p95 ${at(0.95).toFixed(3)} ms, max ${sorted[sorted.length - 1].toFixed(3)} ms`;
+  return sorted[Math.min(sorted.length - 1, Math.floor(q * sorted.length))];
 }
 
-for (const walls of [300, 2000]) {
-  const { segments, size } = scene(walls);
-  const viewers = Array.from({ length: 200 }, () => [rand() * size, rand() * size]);
-  // Warm the JIT on another scene so the figures are those of a running page.
-  const warm = scene(walls);
-  for (let i = 0; i < 30; i++) castPolygon(buildSegmentGrid(warm.segments), rand() * warm.size, rand() * warm.size);
+const ms = (v) => (v < 10 ? v.toFixed(3) : v.toFixed(1));
+const spread = (times) => `p50 ${ms(quantile(times, 0.5))} p95 ${ms(quantile(times, 0.95))} ms`;
+const ratio = (theirs, ours) => `×${(quantile(theirs, 0.5) / quantile(ours, 0.5)).toFixed(1)}`;
 
-  const cold = [];
-  const castOnly = [];
-  const points = [];
-  for (const [x, y] of viewers) {
-    // Cold: the occluder grid is rebuilt too, as after a change of geometry.
-    const t0 = performance.now();
+setFlagsFromString('--expose-gc');
+const collectGarbage = runInNewContext('gc');
+
+function timed(into, run) {
+  collectGarbage();
+  let t0 = performance.now();
+  let result = run();
+  if (performance.now() - t0 < RETIME_BELOW_MS) {
+    t0 = performance.now();
+    result = run();
+  }
+  into.push(performance.now() - t0);
+  return result;
+}
+
+/** How many viewers the library is timed on, from the time one of its runs took. */
+function libraryViewers(run) {
+  const t0 = performance.now();
+  run();
+  return Math.max(Math.min(10, VIEWERS), Math.min(VIEWERS, Math.floor(LIBRARY_BUDGET_MS / (performance.now() - t0))));
+}
+
+const load = () => loadavg().map((v) => v.toFixed(2)).join(' ');
+console.log(`load average ${load()}`);
+const growth = {};
+for (const [name, layout] of CHOSEN_LAYOUTS) {
+  growth[name] = [];
+  for (const walls of SIZES) {
+    const rand = seeded(walls * 31 + name.length);
+    const { segments, viewer } = layout(walls, rand);
+    const theirs = segments.map(([x1, y1, x2, y2]) => [[x1, y1], [x2, y2]]);
+    const viewers = Array.from({ length: VIEWERS }, viewer);
+    // Warm the JIT on another scene of the layout, so the figures are those of a running page.
+    const warm = layout(walls, seeded(walls * 17 + 3));
+    const warmTheirs = warm.segments.map(([x1, y1, x2, y2]) => [[x1, y1], [x2, y2]]);
+    const warmBroken = breakIntersections(warmTheirs);
+    for (let i = 0; i < WARM_RUNS; i++) {
+      const [x, y] = warm.viewer();
+      castPolygon(buildSegmentGrid(warm.segments), x, y);
+      compute([x, y], warmBroken);
+    }
+    const libraryPrepared = libraryViewers(() => compute(warm.viewer(), warmBroken));
+    const coldApart = walls >= COLD_APART_FROM_WALLS;
+    const libraryColdRun = () => compute(warm.viewer(), breakIntersections(warmTheirs));
+    let libraryCold = coldApart ? 0 : libraryViewers(libraryColdRun);
+
     const grid = buildSegmentGrid(segments);
-    const t1 = performance.now();
-    points.push(castPolygon(grid, x, y).length);
-    const t2 = performance.now();
-    cold.push(t2 - t0);
-    castOnly.push(t2 - t1);
+    const broken = breakIntersections(theirs);
+    const times = { ours: [], library: [], oursPrepared: [], libraryPrepared: [] };
+    const points = { ours: [], library: [] };
+    viewers.forEach(([x, y], i) => {
+      const cold = [
+        () => timed(times.ours, () => castPolygon(buildSegmentGrid(segments), x, y)),
+        () => i < libraryCold && timed(times.library, () => compute([x, y], breakIntersections(theirs))),
+      ];
+      const prepared = [
+        () => points.ours.push(timed(times.oursPrepared, () => castPolygon(grid, x, y)).length),
+        () => i < libraryPrepared && points.library.push(timed(times.libraryPrepared, () => compute([x, y], broken)).length),
+      ];
+      const order = i % 2 ? [cold[1], cold[0], prepared[1], prepared[0]] : [...cold, ...prepared];
+      for (const run of order) run();
+    });
+    if (coldApart) {
+      libraryCold = libraryViewers(libraryColdRun);
+      for (const [x, y] of viewers.slice(0, libraryCold)) timed(times.library, () => compute([x, y], breakIntersections(theirs)));
+    }
+    growth[name].push([walls, quantile(times.ours, 0.5)]);
+
+    const sceneCorners = corners(segments);
+    const crossings = sceneCorners.length - segments.length * 2;
+    console.log(`${name}, ${walls} walls (+4 world edges), ${crossings} crossings, ${viewers.length} viewers:`);
+    console.log(`  cold      ours ${spread(times.ours)} · library ${spread(times.library)} (${libraryCold} viewers${coldApart ? ', after ours' : ''}) · ${ratio(times.library, times.ours)}`);
+    console.log(`  prepared  ours ${spread(times.oursPrepared)} · library ${spread(times.libraryPrepared)} (${libraryPrepared} viewers) · ${ratio(times.libraryPrepared, times.oursPrepared)}`);
+    console.log(`  points    ours median ${quantile(points.ours, 0.5)}, max ${quantile(points.ours, 1)} · library median ${quantile(points.library, 0.5)}`);
+
+    const agreement = { ours: { worst: 0, wrong: 0, tried: 0 }, library: { worst: 0, wrong: 0, tried: 0 } };
+    let plainSame = 0;
+    for (const [x, y] of viewers.slice(0, AGREEMENT_VIEWERS)) {
+      const polygon = castPolygon(grid, x, y);
+      const seen = seenCorners(segments, sceneCorners, x, y);
+      const found = {
+        ours: angularError(segments, seen, polygon.map(([, px, py]) => [px, py]), x, y, CORNER_OFFSET),
+        library: angularError(segments, seen, compute([x, y], broken), x, y, CORNER_OFFSET),
+      };
+      for (const key of ['ours', 'library']) {
+        agreement[key].worst = Math.max(agreement[key].worst, found[key].worst);
+        agreement[key].wrong += found[key].wrong;
+        agreement[key].tried += found[key].tried;
+      }
+      if (JSON.stringify(plainCastPolygon(segments, x, y)) === JSON.stringify(polygon)) plainSame++;
+    }
+    const told = ({ worst, wrong, tried }) => `max ${worst.toExponential(1)} rad (${wrong} of ${tried} directions off)`;
+    console.log(`  agreement ours ${told(agreement.ours)} · library ${told(agreement.library)} · plain cast's points ${plainSame} of ${AGREEMENT_VIEWERS}`);
   }
-  const crossings = buildSegmentGrid(segments).targets.length / 2 - segments.length * 2;
-  const plain = [];
-  for (const [x, y] of viewers.slice(0, walls > 1000 ? 3 : 10)) {
-    const t0 = performance.now();
-    plainCastPolygon(segments, x, y);
-    plain.push(performance.now() - t0);
-  }
-  const sortedPoints = [...points].sort((a, b) => a - b);
-  console.log(`${walls} walls (+4 world edges), ${crossings} crossings:`);
-  console.log(`  cold polygon with grid build: ${stats(cold)}`);
-  console.log(`  polygon on a built grid:      ${stats(castOnly)}`);
-  console.log(`  plain cast (reference):       ${stats(plain)}`);
-  console.log(`  points per polygon:           median ${sortedPoints[sortedPoints.length >> 1]}, max ${sortedPoints[sortedPoints.length - 1]}`);
 }
+for (const [name, figures] of Object.entries(growth)) {
+  if (figures.length < 2) continue;
+  const [[n0, t0], [n1, t1]] = [figures[0], figures[figures.length - 1]];
+  const nLogN = (n1 * Math.log(n1)) / (n0 * Math.log(n0));
+  console.log(`growth of the cold polygon's p50, ${name}, ${n0} → ${n1} walls: ×${(t1 / t0).toFixed(1)} (n log n: ×${nLogN.toFixed(1)})`);
+}
+console.log(`load average ${load()}`);

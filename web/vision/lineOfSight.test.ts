@@ -4,6 +4,7 @@ import { isDemoFloor, makeDemoDoors, makeDemoWalls } from '../maps/demoCrypt';
 import { buildDemoMap } from '../maps/demoTable';
 import type { MapTile } from '../model/maps';
 import { getOccluders, visibilityPolygon } from './lineOfSight';
+import { plainCastPolygon } from './plainRayCast';
 import { invalidateGeometry } from './signals';
 
 const tile = (over: Partial<MapTile>): MapTile => ({ id: 't', kind: 'img', name: 'M', x: 0, y: 0, w: 100, h: 100, scale: 1, ...over });
@@ -134,6 +135,19 @@ describe('visibilityPolygon', () => {
       const polygon = visibilityPolygon(x, y);
       expect(polygon.length).toBeGreaterThan(3);
       expect(polygon.filter(([, px, py]) => !onFloor(px, py))).toEqual([]);
+    });
+
+    it('its door, shut then open: the room beyond is hidden then seen, the plain cast’s polygon every time', () => {
+      const corridor: [number, number] = [8.5 * 64, 11.5 * 64];
+      const viewers: [number, number][] = [corridor, [160, 288], [672, 416], [14 * 64, 10 * 64]];
+      // The door stands at x = 576: shut, nothing east of it is seen from the corridor.
+      const seesBeyond = () => Math.max(...visibilityPolygon(...corridor).map(([, x]) => x)) > 700;
+      for (const open of [false, true]) {
+        state.doors![0].open = open;
+        invalidateGeometry();
+        for (const [x, y] of viewers) expect(visibilityPolygon(x, y), `from (${x}, ${y})`).toEqual(plainCastPolygon(getOccluders(), x, y));
+        expect(seesBeyond()).toBe(open);
+      }
     });
 
     it('a viewer on the west wall of the first room sees nothing, neither room nor rock', () => {

@@ -2,7 +2,8 @@
 // point and cached per geometry version and rounded position.
 import { state } from '../core/state';
 import { worldBounds } from '../common/mapGeometry';
-import { buildSegmentGrid, castPolygon, type PolygonPoint, type Segment, type SegmentGrid } from './rayCast';
+import { castPolygon, type PolygonPoint } from './rayCast';
+import { buildSegmentGrid, type Segment, type SegmentGrid } from './segmentGrid';
 import { visionSignals } from './signals';
 
 const VISIBILITY_CACHE_LIMIT = 400;

@@ -1,9 +1,10 @@
 // The plain line-of-sight cast, every ray against every segment and every pair of segments tested
 // for a crossing: the reference that the grid cast must match point for point, in the differential
 // test and the benchmark.
-import type { PolygonPoint, Segment } from './rayCast';
+import type { PolygonPoint } from './rayCast';
+import type { Segment } from './segmentGrid';
 import { outlinePoints } from './sightOutline';
-import { BLIND_SPOKES, CORNER_OFFSET, PARALLEL_EPSILON, crossingPoint, segmentSlack, viewerSpokes } from './sightRules';
+import { BLIND_SPOKES, CORNER_OFFSET, PARALLEL_EPSILON, clearReach, crossingPoint, segmentSlack, viewerSpokes } from './sightRules';
 
 export function plainCastPolygon(segments: readonly Segment[], x: number, y: number): PolygonPoint[] {
   const spokes = segments.reduce((sum, [x1, y1, x2, y2]) => sum + viewerSpokes(x1, y1, x2 - x1, y2 - y1, x2, y2, x, y), 0);
@@ -17,15 +18,7 @@ export function plainCastPolygon(segments: readonly Segment[], x: number, y: num
       if (point) targets.push(point);
     }
   });
-  const angles: number[] = [];
-  for (const [ex, ey] of targets) {
-    const theta = Math.atan2(ey - y, ex - x);
-    angles.push(theta - CORNER_OFFSET, theta, theta + CORNER_OFFSET);
-  }
-  const points: PolygonPoint[] = [];
-  for (const r of angles) {
-    const cos = Math.cos(r);
-    const sin = Math.sin(r);
+  const nearest = (cos: number, sin: number): number => {
     let best = Infinity;
     for (const [x1, y1, x2, y2] of segments) {
       const dx = x2 - x1;
@@ -39,9 +32,23 @@ export function plainCastPolygon(segments: readonly Segment[], x: number, y: num
       const slack = segmentSlack(dx, dy);
       if (t > 0 && u >= -slack && u <= 1 + slack && t < best) best = t;
     }
-    if (best < Infinity) points.push([r, x + cos * best, y + sin * best]);
+    return best;
+  };
+  const angles: number[] = [];
+  for (const [ex, ey] of targets) {
+    const dx = ex - x;
+    const dy = ey - y;
+    const reach = Math.sqrt(dx * dx + dy * dy);
+    if (reach > 0 && nearest(dx / reach, dy / reach) < clearReach(reach)) continue;
+    const theta = Math.atan2(dy, dx);
+    angles.push(theta - CORNER_OFFSET, theta, theta + CORNER_OFFSET);
   }
-  points.sort((a, b) => a[0] - b[0]);
+  const rays = [...new Set(angles)].sort((a, b) => a - b);
+  const points: PolygonPoint[] = [];
+  for (const r of rays) {
+    const best = nearest(Math.cos(r), Math.sin(r));
+    if (best < Infinity) points.push([r, x + Math.cos(r) * best, y + Math.sin(r) * best]);
+  }
   const column = (k: number) => Float64Array.from(points, (p) => p[k]);
   return outlinePoints(column(0), column(1), column(2), points.length);
 }

@@ -1,5 +1,6 @@
 import { describe, expect, it } from 'vitest';
-import { buildSegmentGrid, castPolygon, type PolygonPoint, type Segment } from './rayCast';
+import { castPolygon, type PolygonPoint } from './rayCast';
+import { buildSegmentGrid, type Segment } from './segmentGrid';
 import { plainCastPolygon } from './plainRayCast';
 import { CORNER_OFFSET } from './sightRules';
 
@@ -25,6 +26,13 @@ function worldEdges(X: number, Y: number, W: number, H: number): Segment[] {
   ];
 }
 
+const box = (x0: number, y0: number, x1: number, y1: number): Segment[] => [
+  [x0, y0, x1, y0],
+  [x1, y0, x1, y1],
+  [x1, y1, x0, y1],
+  [x0, y1, x0, y0],
+];
+
 type SceneKind = 'grid walls' | 'free walls' | 'mixed';
 
 function randomScene(rand: () => number, kind: SceneKind, count: number): Segment[] {
@@ -46,6 +54,34 @@ function randomScene(rand: () => number, kind: SceneKind, count: number): Segmen
     }
   }
   return [...segments, ...worldEdges(-128, -128, size + 256, size + 256)];
+}
+
+/**
+ * Rooms of 3 to 6 cells a side on the cell lines; every inner side has a doorway of one cell, a
+ * third of them shut by a door, and walls meet end to end or end on a wall's middle.
+ */
+function roomsScene(rand: () => number, rooms: number): { segments: Segment[]; size: number } {
+  const lines = () => {
+    const at = [0];
+    for (let k = 0; k < rooms; k++) at.push(at[k] + (3 + Math.floor(rand() * 4)) * 64);
+    return at;
+  };
+  const xs = lines();
+  const ys = lines();
+  const segments: Segment[] = [...box(0, 0, xs[rooms], ys[rooms])];
+  const side = (a: number, b: number, put: (a: number, b: number) => Segment) => {
+    const gap = a + (1 + Math.floor(rand() * ((b - a) / 64 - 2))) * 64;
+    segments.push(put(a, gap), put(gap + 64, b));
+    if (rand() < 1 / 3) segments.push(put(gap, gap + 64));
+  };
+  for (let j = 0; j < rooms; j++) {
+    for (let i = 0; i < rooms; i++) {
+      if (j > 0) side(xs[i], xs[i + 1], (a, b) => [a, ys[j], b, ys[j]]);
+      if (i > 0) side(ys[j], ys[j + 1], (a, b) => [xs[i], a, xs[i], b]);
+    }
+  }
+  const size = Math.max(xs[rooms], ys[rooms]);
+  return { segments: [...segments, ...worldEdges(-64, -64, size + 128, size + 128)], size };
 }
 
 describe('grid cast against the plain cast', () => {
@@ -70,6 +106,32 @@ describe('grid cast against the plain cast', () => {
     }
     // The plain cast is slow by design; a busy two-core machine needs more than the default 5 s.
   }, 60_000);
+
+  it('a sheet of rooms with doorways, some shut by a door: the same points in the same order', () => {
+    const rand = seeded(99);
+    for (let scene = 0; scene < 4; scene++) {
+      const { segments, size } = roomsScene(rand, 6);
+      const grid = buildSegmentGrid(segments);
+      for (let viewer = 0; viewer < 16; viewer++) {
+        const [x, y] = [rand() * size, rand() * size];
+        expect(castPolygon(grid, x, y), `from (${x}, ${y})`).toEqual(plainCastPolygon(segments, x, y));
+      }
+    }
+  }, 60_000);
+
+  it('a viewer shut in a room reads none of the crossings far from it; one in the open does', () => {
+    const rand = seeded(5);
+    const far: Segment[] = Array.from({ length: 40 }, () => {
+      const [x, y, a] = [1500 + rand() * 900, 1500 + rand() * 900, rand() * Math.PI];
+      return [x, y, x + Math.cos(a) * 300, y + Math.sin(a) * 300];
+    });
+    const segments = [...box(64, 64, 256, 256), ...far, ...worldEdges(0, 0, 2560, 2560)];
+    const grid = buildSegmentGrid(segments);
+    expect(castPolygon(grid, 160, 160)).toEqual(plainCastPolygon(segments, 160, 160));
+    expect(grid.crossingCount).toBe(0);
+    expect(castPolygon(grid, 1000, 1000)).toEqual(plainCastPolygon(segments, 1000, 1000));
+    expect(grid.crossingCount).toBeGreaterThan(0);
+  });
 
   it('handles zero-length walls, a lone point and an empty list', () => {
     const segments: Segment[] = [[100, 100, 100, 100], ...worldEdges(0, 0, 640, 640)];
@@ -121,16 +183,21 @@ function outlineDistance(polygon: readonly PolygonPoint[], x: number, y: number,
   return nearestWall(edges, x, y, a);
 }
 
-const box = (x0: number, y0: number, x1: number, y1: number): Segment[] => [
-  [x0, y0, x1, y0],
-  [x1, y0, x1, y1],
-  [x1, y1, x0, y1],
-  [x0, y1, x0, y0],
-];
+/** A square pillar of 100 px from (x, y). */
+const pillar = (x: number, y: number): Segment[] => box(x, y, x + 100, y + 100);
 
 describe('what a viewer sees', () => {
   const world = box(0, 0, 1000, 1000);
   const lone: Segment = [400, 200, 400, 800];
+  /** Short walls above and below the middle band, so that the grid has many small cells. */
+  const clutter: Segment[] = Array.from({ length: 48 }, (_, k): Segment => {
+    const x = 40 + (k % 12) * 80;
+    const y = k < 24 ? 30 + Math.floor(k / 12) * 40 : 870 + Math.floor((k - 24) / 12) * 40;
+    return [x, y, x + 20, y + 10];
+  });
+  /** From x = 50 to 950 between y = 480 and 520, its sides in pieces of 100 px. */
+  const corridor: Segment[] = [[50, 480, 50, 520], [950, 480, 950, 520]];
+  for (let x = 50; x < 950; x += 100) corridor.push([x, 480, x + 100, 480], [x, 520, x + 100, 520]);
 
   it.each<[string, Segment[], [number, number], [number, number][], [number, number][]]>([
     ['a wall seen from the left hides its right', [lone, ...world], [200, 500], [[300, 500], [450, 50]], [[600, 500], [401, 700]]],
@@ -138,6 +205,13 @@ describe('what a viewer sees', () => {
     ['the free end of a lone wall sees all round', [lone, ...world], [400, 200], [[200, 500], [600, 500], [400, 100]], []],
     ['walls crossing: the wedge below the crossing is seen', [[300, 300, 700, 500], [300, 500, 700, 300], ...world], [500, 900], [[500, 410], [350, 480], [650, 480]], [[500, 390], [500, 200]]],
     ['a V of two walls seen from inside its point', [[200, 200, 500, 700], [500, 700, 800, 200], ...world], [500, 400], [[500, 690], [300, 300]], [[500, 710], [500, 900]]],
+    ['walls in line seen edge-on, sharing an end, hide nothing', [[300, 500, 500, 500], [500, 500, 700, 500], ...world], [100, 500], [[600, 490], [600, 510], [900, 500]], []],
+    ['two walls sharing an end: the ray through the shared corner does not slip between them', [[400, 400, 600, 400], [400, 400, 400, 600], ...world], [300, 300], [[700, 300], [300, 700], [450, 390]], [[500, 500], [450, 600], [401, 401]]],
+    ['a ray grazing two corners in line with the viewer', [...pillar(300, 200), ...pillar(500, 400), ...world], [100, 100], [[790, 800], [700, 720]], [[450, 250], [700, 450], [800, 790]]],
+    ['three walls crossing at one point', [[300, 500, 700, 500], [500, 300, 500, 700], [300, 300, 700, 700], ...world], [450, 400], [[480, 350], [350, 320]], [[600, 400], [400, 450], [550, 600]]],
+    // Every ray but those down the corridor stops near, on a piece of its sides: what lies down it is read all the same.
+    ['a long corridor seen from its closed end', [...corridor, ...clutter, ...world], [80, 500], [[900, 500], [940, 490]], [[500, 300], [500, 700], [30, 500]]],
+    ['a far strip through a slit in a room', [[100, 100, 300, 100], [100, 300, 300, 300], [100, 100, 100, 300], [300, 100, 300, 195], [300, 205, 300, 300], ...clutter, ...world], [200, 200], [[950, 200], [600, 201]], [[900, 100], [900, 400], [50, 200]]],
   ])('%s', (_, segments, [x, y], seen, hidden) => {
     const polygon = sight(segments, x, y);
     for (const [px, py] of seen) expect(inside(polygon, px, py), `sees (${px}, ${py})`).toBe(true);

@@ -18,6 +18,20 @@ export const WALL_SLACK = 1e-6;
  * of a lone wall borders nothing and sees all round.
  */
 export const BLIND_SPOKES = 2;
+/**
+ * Rays are aimed only at the corners the viewer sees: the outline turns nowhere else, and a cast
+ * then reads only the corners near its viewer. A corner counts as seen when no wall stops the
+ * straight line to it short of this share of its distance (and the wall slack): the line to a
+ * corner stops on it, give or take rounding, and a corner that a wall hides by less would only
+ * add rays along that wall. The line is tested along the unit direction to the corner, which
+ * costs no trigonometry: most corners near a viewer are hidden.
+ */
+export const SEEN_SHARE = 1e-6;
+
+/** How far along the line to a corner at distance `reach` it must be clear for the corner to count as seen. */
+export function clearReach(reach: number): number {
+  return reach * (1 - SEEN_SHARE) - WALL_SLACK;
+}
 
 /** How far past its ends, as a share of its length, a segment still stops a ray. */
 export function segmentSlack(dx: number, dy: number): number {
