@@ -6,6 +6,7 @@ import { baseURL, newContext, waitForBoard } from './fixture';
 
 const BACKEND_CHUNK = /\/assets\/backend-client-[^/]*\.js$/;
 const SCREENS_CHUNK = /\/assets\/screens-[^/]*\.js$/;
+const PANELS_CHUNK = /\/assets\/panels-[^/]*\.js$/;
 const DOWN_TEXT = 'Le serveur de Mirecrest ne répond pas pour l’instant : connexion et campagnes indisponibles.';
 
 async function openRecording(path: string, refuseBackendChunk = false): Promise<{ page: Page; requested: string[]; errors: string[] }> {
@@ -38,16 +39,22 @@ describe('first load', () => {
     expect(errors).toEqual([]);
   });
 
-  it('of the local table leaves the screens outside it for later: the first click on the settings opens them', async () => {
+  it.each([
+    ['the settings', SCREENS_CHUNK, '#setBtn', '#gmSet', '#gsClose'],
+    ['the compendium', PANELS_CHUNK, '#side [data-tab="beasts"]', '#side #compList', null],
+    ['the help', PANELS_CHUNK, '#helpBtn', '#helpModal', '#helpClose'],
+  ])('of the local table leaves %s for later: the first click fetches its code and opens it', async (_name, chunk, button, shown, close) => {
     const { page, requested, errors } = await openRecording('/?local=1');
     await waitForBoard(page);
     await page.waitForLoadState('networkidle');
-    expect(requested.filter((path) => SCREENS_CHUNK.test(path))).toEqual([]);
-    await page.click('#setBtn');
-    await page.waitForSelector('#gmSet', { state: 'visible' });
-    expect(requested.filter((path) => SCREENS_CHUNK.test(path))).toHaveLength(1);
-    await page.click('#gsClose');
-    await page.waitForSelector('#gmSet', { state: 'hidden' });
+    expect(requested.filter((path) => chunk.test(path))).toEqual([]);
+    await page.click(button);
+    await page.waitForSelector(shown, { state: 'visible' });
+    expect(requested.filter((path) => chunk.test(path))).toHaveLength(1);
+    if (close) {
+      await page.click(close);
+      await page.waitForSelector(shown, { state: 'hidden' });
+    }
     expect(errors).toEqual([]);
   });
 
