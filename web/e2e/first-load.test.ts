@@ -41,7 +41,7 @@ describe('first load', () => {
 
   it.each([
     ['the settings', SCREENS_CHUNK, '#setBtn', '#gmSet', '#gsClose'],
-    ['the compendium', PANELS_CHUNK, '#side [data-tab="beasts"]', '#side #compList', null],
+    ['the compendium', PANELS_CHUNK, '#side [data-tab="beasts"]', '#side [data-comp]', null],
     ['the help', PANELS_CHUNK, '#helpBtn', '#helpModal', '#helpClose'],
   ])('of the local table leaves %s for later: the first click fetches its code and opens it', async (_name, chunk, button, shown, close) => {
     const { page, requested, errors } = await openRecording('/?local=1');
