@@ -5,6 +5,7 @@ import '../style/compendium.css';
 import { provideRoutine } from '../core/routines';
 import { forwardRoutines, lateModule } from '../core/late-modules';
 import { queryElement } from '../core/helpers';
+import { ui } from '../core/state';
 import { isFormField, isTyping } from '../core/typing';
 import { findFreeSpot } from './freeSpot';
 import type { PanelRoutineName } from './panels';
@@ -36,10 +37,16 @@ function onKey(event: KeyboardEvent): void {
   void loadPanels().then(({ toggleHelp }) => toggleHelp());
 }
 
-/** A tab chosen shows its bar at once, its content as soon as the panels are in. */
+/**
+ * A tab chosen shows its bar at once, its content as soon as the panels are in, unless another
+ * tab was chosen meanwhile.
+ */
 function showTab(render: 'renderCompendium' | 'renderJournal'): void {
+  const tab = ui.sideTab;
   renderTabStandIn();
-  void loadPanels().then(({ PANEL_ROUTINES }) => PANEL_ROUTINES[render]());
+  void loadPanels().then(({ PANEL_ROUTINES }) => {
+    if (ui.sideTab === tab) PANEL_ROUTINES[render]();
+  });
 }
 
 export function install(): void {

@@ -2,7 +2,7 @@
 // needs the backend, and on the local table only the font faces its text is drawn with.
 import type { Page } from 'playwright-core';
 import { describe, expect, it } from 'vitest';
-import { baseURL, newContext, waitForBoard } from './fixture';
+import { baseURL, newContext, nextFrames, waitForBoard } from './fixture';
 
 const BACKEND_CHUNK = /\/assets\/backend-client-[^/]*\.js$/;
 const SCREENS_CHUNK = /\/assets\/screens-[^/]*\.js$/;
@@ -56,6 +56,29 @@ describe('first load', () => {
       await page.waitForSelector(shown, { state: 'hidden' });
     }
     expect(errors).toEqual([]);
+  });
+
+  it('of the local table keeps the tab chosen while the compendium’s code is on its way', async () => {
+    const context = await newContext();
+    let release = () => {};
+    const held = new Promise<void>((done) => (release = done));
+    await context.route(PANELS_CHUNK, async (route) => {
+      await held;
+      await route.continue();
+    });
+    const page = await context.newPage();
+    await page.addInitScript(() => Object.assign(window, { __tbTest: {} }));
+    await page.goto(baseURL() + '/?local=1');
+    await waitForBoard(page);
+    await page.click('#side [data-tab="beasts"]');
+    await page.click('#side [data-tab="group"]');
+    release();
+    // The panels are in once the creatures can be listed.
+    const beasts = () => page.evaluate(() => (window as unknown as { __tbTest: { routines: { listBeasts(): unknown[] } } }).__tbTest.routines.listBeasts().length);
+    await expect.poll(beasts).toBeGreaterThan(0);
+    await nextFrames(page);
+    expect(await page.locator('#side [data-tab="group"]').getAttribute('aria-pressed')).toBe('true');
+    expect(await page.locator('#side [data-comp]').count()).toBe(0);
   });
 
   it('of the landing page fetches the backend client and reads the session with it', async () => {
