@@ -3,23 +3,33 @@
 // (the sum of the network events' encodedDataLength, headers included), each request, and the
 // time from navigation until the board has drawn.
 // Run after `npx vite build` (and the server's cmake build): node bench/first-load.mjs
+// [--runs N] repeats the cold load in fresh browser contexts and reports the median board time;
+// [--dist DIR] serves another build (an older one, to compare).
 import { spawn } from 'node:child_process';
 import { existsSync, mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
-import { join } from 'node:path';
+import { join, resolve } from 'node:path';
 import { chromium } from 'playwright-core';
 import { SERVER, startServer as startOurServer } from './ourServer.mjs';
 
 const CHROMIUM = process.env.CHROMIUM_PATH ?? '/usr/bin/chromium';
 const COLD_GOAL = 250 * 1024;
 const WARM_GOAL = 5 * 1024;
+const BOARD_GOAL_MS = 1000;
+
+const option = (name) => {
+  const at = process.argv.indexOf(name);
+  return at < 0 ? undefined : process.argv[at + 1];
+};
+const RUNS = Math.max(1, Number(option('--runs') ?? 1));
+const DIST = option('--dist');
 
 async function startServer(dataDir) {
   if (!existsSync(SERVER)) {
     await run('cmake', ['-S', '.', '-B', 'build', '-G', 'Ninja', '-DCMAKE_BUILD_TYPE=RelWithDebInfo']);
     await run('cmake', ['--build', 'build', '-j3', '--target', 'tessarine-server']);
   }
-  return startOurServer(dataDir);
+  return startOurServer(dataDir, [], DIST ? resolve(DIST) : undefined);
 }
 
 function run(command, args) {
@@ -59,9 +69,22 @@ async function measure(page, cdp, navigate) {
   return { boardMs, bytes: list.reduce((sum, r) => sum + r.bytes, 0), list };
 }
 
+/** What kind of resource a path is, by its extension. */
+function kindOf(path) {
+  const ext = path.split('?')[0].split('.').pop();
+  return { js: 'script', css: 'stylesheet', woff2: 'font', png: 'image', webp: 'image', svg: 'image', html: 'page' }[ext] ?? (path.endsWith('/') ? 'page' : 'other');
+}
+
 function print(label, result, goal) {
   const kb = (n) => (n / 1024).toFixed(1) + ' KB';
-  console.log(`${label}: ${result.bytes} bytes (${kb(result.bytes)}, goal ≤ ${kb(goal)}) in ${result.list.length} requests; board drawn after ${result.boardMs} ms`);
+  console.log(`${label}: ${result.bytes} bytes (${kb(result.bytes)}, goal ≤ ${kb(goal)}) in ${result.list.length} requests; board drawn after ${result.boardMs} ms (goal ≤ ${BOARD_GOAL_MS} ms)`);
+  const kinds = new Map();
+  for (const r of result.list) {
+    const kind = kindOf(new URL(r.url).pathname);
+    const sum = kinds.get(kind) ?? { bytes: 0, count: 0 };
+    kinds.set(kind, { bytes: sum.bytes + r.bytes, count: sum.count + 1 });
+  }
+  console.log('  ' + [...kinds].map(([kind, { bytes, count }]) => `${kind} ${kb(bytes)} (${count})`).join(', '));
   for (const r of result.list) {
     const path = new URL(r.url).pathname + new URL(r.url).search;
     console.log(`  ${String(r.status).padStart(3)} ${String(r.bytes).padStart(9)}  ${r.encoding.padEnd(3)} ${path}`);
@@ -71,17 +94,33 @@ function print(label, result, goal) {
 const dataDir = mkdtempSync(join(tmpdir(), 'tb-first-load-'));
 const server = await startServer(dataDir);
 const browser = await chromium.launch({ executablePath: CHROMIUM, args: ['--headless', '--no-sandbox', '--disable-gpu', '--disable-background-networking', '--disable-component-update', '--no-first-run'] });
-try {
+/** A page in a context of its own, so that its cache starts empty. */
+async function freshPage() {
   const context = await browser.newContext({ viewport: { width: 1440, height: 900 } });
   const page = await context.newPage();
   page.on('pageerror', (err) => console.error('[page error]', err.message));
   const cdp = await context.newCDPSession(page);
   await cdp.send('Network.enable');
   await cdp.send('Network.clearBrowserCache');
+  return { context, page, cdp };
+}
+
+try {
+  const { page, cdp } = await freshPage();
   const cold = await measure(page, cdp, () => page.goto(`${server.url}/?local=1`));
   const warm = await measure(page, cdp, () => page.reload());
   print('cold load', cold, COLD_GOAL);
   print('warm reload', warm, WARM_GOAL);
+  if (RUNS > 1) {
+    const times = [cold.boardMs];
+    for (let run = 1; run < RUNS; run++) {
+      const fresh = await freshPage();
+      times.push((await measure(fresh.page, fresh.cdp, () => fresh.page.goto(`${server.url}/?local=1`))).boardMs);
+      await fresh.context.close();
+    }
+    const sorted = [...times].sort((a, b) => a - b);
+    console.log(`board drawn, ${RUNS} cold loads: median ${sorted[Math.floor(RUNS / 2)]} ms (${times.join(', ')} ms), goal ≤ ${BOARD_GOAL_MS} ms`);
+  }
 } finally {
   await browser.close();
   server.child.kill('SIGTERM');

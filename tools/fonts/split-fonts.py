@@ -1,12 +1,15 @@
 #!/usr/bin/python3
-"""Splits the default theme's type faces into a core and the rest of their characters.
+"""Splits the default theme's type faces into what the local table's first screen writes, the
+rest of their core, and the rest of their characters.
 
-A first visit fetches only the core of each face its text uses: ASCII, the French letters and
-the punctuation the page writes. The rest of the same Latin set (other accented letters, signs)
-sits in a second file that a browser fetches the first time a text needs one of its characters.
-The face of large numbers and totals splits its core once more: the table first shows it only in
-figures ("24 / 24", the dice's faces), so its letters wait in a file of their own.
-Both files hold the glyphs, metrics, kerning and substitutions of the original, untouched.
+A first visit fetches only the first part of each face its text uses: the characters the first
+screen writes in it (measured on /?local=1 at 1440 × 900 and 1280 × 720, page text and board
+alike), widened to every lower-case letter, French ones included, where the face also sets
+words, so that a word in lower case stays in one file and keeps its kerning and ligatures. The
+rest of the core (ASCII, the French letters, the punctuation the page writes) sits in a second
+file, and the rest of the same Latin set (other accented letters, signs) in a third: a browser
+fetches each the first time a text needs one of its characters.
+Every file holds the glyphs, metrics, kerning and substitutions of the original, untouched.
 
 Run from the repository after `npm ci`: tools/fonts/split-fonts.py
 Needs python3-fonttools and python3-brotli; writes web/style/fonts/ and web/style/fonts-split.css,
@@ -22,16 +25,26 @@ SOURCE = 'node_modules/@fontsource'
 OUT_DIR = 'web/style/fonts'
 OUT_CSS = 'web/style/fonts-split.css'
 
-# (family, package, weight, letters apart): the faces of the default theme.
-FACES = [
-    ('IM Fell English SC', 'im-fell-english-sc', 400, False),
-    ('IM Fell English', 'im-fell-english', 400, True),
-    ('Alegreya Sans', 'alegreya-sans', 400, False),
-    ('Alegreya Sans', 'alegreya-sans', 500, False),
-    ('Alegreya Sans', 'alegreya-sans', 700, False),
-]
+FRENCH_LOWER = 'àâæçéèêëîïôœùûüÿ'
+FRENCH_LETTERS = FRENCH_LOWER + FRENCH_LOWER.upper()
+LOWER = 'abcdefghijklmnopqrstuvwxyz' + FRENCH_LOWER
+UPPER = 'ABCDEFGHIJKLMNOPQRSTUVWXYZ'
+# Figures come together: the chat's times and the dice change them from one visit to the next.
+DIGITS = '0123456789'
+ASCII = ''.join(map(chr, range(0x20, 0x7F)))
 
-FRENCH_LETTERS = 'àâæçéèêëîïôœùûüÿÀÂÆÇÉÈÊËÎÏÔŒÙÛÜŸ'
+# (family, package, weight, first part): the faces of the default theme. The titles show a few
+# capitals (the board's token initials among them); the face of numbers and totals shows only
+# figures and their signs ("24 / 24", the dice's faces); the text face all of ASCII and the
+# French letters (its labels in capitals included) with the usual French signs, its bold the
+# figures and a few capitals; the side column's buttons (500), hardly more than their words.
+FACES = [
+    ('IM Fell English SC', 'im-fell-english-sc', 400, LOWER + ' AGJMOPRS'),
+    ('IM Fell English', 'im-fell-english', 400, DIGITS + ' +-−–/%×:.,()?!='),
+    ('Alegreya Sans', 'alegreya-sans', 400, ASCII + FRENCH_LETTERS + '\u00a0«»·°×–—’…'),
+    ('Alegreya Sans', 'alegreya-sans', 500, LOWER + ' +D'),
+    ('Alegreya Sans', 'alegreya-sans', 700, LOWER + DIGITS + ' ACEFGJMOS'),
+]
 # Besides ASCII: no-break spaces, guillemets, the middle dot, degree, times and minus signs, the
 # euro, and the whole general punctuation block (curly quotes, dashes, ellipsis, thin spaces).
 CORE = (
@@ -40,7 +53,6 @@ CORE = (
     | {0xA0, 0xAB, 0xBB, 0xB7, 0xB0, 0xD7, 0x2212, 0x20AC}
     | set(range(0x2000, 0x2070))
 )
-LETTERS = set(range(0x41, 0x5B)) | set(range(0x61, 0x7B)) | {ord(c) for c in FRENCH_LETTERS}
 
 
 def subset_woff2(path, unicodes):
@@ -76,13 +88,12 @@ def unicode_range(codes):
 def main():
     os.makedirs(OUT_DIR, exist_ok=True)
     rules = ['/* Made by tools/fonts/split-fonts.py from the @fontsource packages: do not edit. */']
-    for family, package, weight, letters_apart in FACES:
+    for family, package, weight, first in FACES:
         path = f'{SOURCE}/{package}/files/{package}-latin-{weight}-normal.woff2'
         covered = set(TTFont(path).getBestCmap())
-        # The core keeps the face's own file name: it is the file a French page fetches.
-        parts = [('', covered & CORE), ('-rest', covered - CORE)]
-        if letters_apart:
-            parts = [('', covered & CORE - LETTERS), ('-letters', covered & CORE & LETTERS), ('-rest', covered - CORE)]
+        first_codes = covered & CORE & {ord(c) for c in first}
+        # The first part keeps the face's own file name: it is the file a first visit fetches.
+        parts = [('', first_codes), ('-more', covered & CORE - first_codes), ('-rest', covered - CORE)]
         for suffix, codes in parts:
             name = f'{package}-latin-{weight}-normal{suffix}.woff2'
             with open(f'{OUT_DIR}/{name}', 'wb') as f:

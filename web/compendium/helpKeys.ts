@@ -1,19 +1,10 @@
 // The help's key and clicks: "?" outside fields toggles it, Escape and the backdrop close it.
 import { queryElement } from '../core/helpers';
-import { isFormField, isTyping } from '../core/typing';
 import { closeHelp, isHelpOpen, openHelp } from './help';
 import { finishGuide, startGuide, stepGuide } from './guide';
 
-function onKey(event: KeyboardEvent): void {
-  if (event.key === 'Escape' && isHelpOpen()) {
-    closeHelp();
-    return;
-  }
-  // Any form field keeps the key, a check box too.
-  if (event.key !== '?' || isTyping() || isFormField()) return;
-  const app = queryElement('#app');
-  if (!app || app.hidden) return;
-  event.preventDefault();
+/** "?" at the table: opens the help, or closes it when open. */
+export function toggleHelp(): void {
   if (isHelpOpen()) closeHelp();
   else openHelp();
 }
@@ -31,8 +22,6 @@ function onModalClick(event: MouseEvent): void {
   if (target.closest('#gSkip')) finishGuide();
 }
 
-export function bindHelp(): void {
-  document.addEventListener('keydown', onKey);
+export function bindHelpModal(): void {
   queryElement('#helpModal')?.addEventListener('click', onModalClick);
-  queryElement('#helpBtn')?.addEventListener('click', openHelp);
 }

@@ -2,10 +2,11 @@
 // needs the backend, and on the local table only the font faces its text is drawn with.
 import type { Page } from 'playwright-core';
 import { describe, expect, it } from 'vitest';
-import { baseURL, newContext, waitForBoard } from './fixture';
+import { baseURL, newContext, nextFrames, waitForBoard } from './fixture';
 
 const BACKEND_CHUNK = /\/assets\/backend-client-[^/]*\.js$/;
 const SCREENS_CHUNK = /\/assets\/screens-[^/]*\.js$/;
+const PANELS_CHUNK = /\/assets\/panels-[^/]*\.js$/;
 const DOWN_TEXT = 'Le serveur de Mirecrest ne répond pas pour l’instant : connexion et campagnes indisponibles.';
 
 async function openRecording(path: string, refuseBackendChunk = false): Promise<{ page: Page; requested: string[]; errors: string[] }> {
@@ -38,17 +39,46 @@ describe('first load', () => {
     expect(errors).toEqual([]);
   });
 
-  it('of the local table leaves the screens outside it for later: the first click on the settings opens them', async () => {
+  it.each([
+    ['the settings', SCREENS_CHUNK, '#setBtn', '#gmSet', '#gsClose'],
+    ['the compendium', PANELS_CHUNK, '#side [data-tab="beasts"]', '#side [data-comp]', null],
+    ['the help', PANELS_CHUNK, '#helpBtn', '#helpModal', '#helpClose'],
+  ])('of the local table leaves %s for later: the first click fetches its code and opens it', async (_name, chunk, button, shown, close) => {
     const { page, requested, errors } = await openRecording('/?local=1');
     await waitForBoard(page);
     await page.waitForLoadState('networkidle');
-    expect(requested.filter((path) => SCREENS_CHUNK.test(path))).toEqual([]);
-    await page.click('#setBtn');
-    await page.waitForSelector('#gmSet', { state: 'visible' });
-    expect(requested.filter((path) => SCREENS_CHUNK.test(path))).toHaveLength(1);
-    await page.click('#gsClose');
-    await page.waitForSelector('#gmSet', { state: 'hidden' });
+    expect(requested.filter((path) => chunk.test(path))).toEqual([]);
+    await page.click(button);
+    await page.waitForSelector(shown, { state: 'visible' });
+    expect(requested.filter((path) => chunk.test(path))).toHaveLength(1);
+    if (close) {
+      await page.click(close);
+      await page.waitForSelector(shown, { state: 'hidden' });
+    }
     expect(errors).toEqual([]);
+  });
+
+  it('of the local table keeps the tab chosen while the compendium’s code is on its way', async () => {
+    const context = await newContext();
+    let release = () => {};
+    const held = new Promise<void>((done) => (release = done));
+    await context.route(PANELS_CHUNK, async (route) => {
+      await held;
+      await route.continue();
+    });
+    const page = await context.newPage();
+    await page.addInitScript(() => Object.assign(window, { __tbTest: {} }));
+    await page.goto(baseURL() + '/?local=1');
+    await waitForBoard(page);
+    await page.click('#side [data-tab="beasts"]');
+    await page.click('#side [data-tab="group"]');
+    release();
+    // The panels are in once the creatures can be listed.
+    const beasts = () => page.evaluate(() => (window as unknown as { __tbTest: { routines: { listBeasts(): unknown[] } } }).__tbTest.routines.listBeasts().length);
+    await expect.poll(beasts).toBeGreaterThan(0);
+    await nextFrames(page);
+    expect(await page.locator('#side [data-tab="group"]').getAttribute('aria-pressed')).toBe('true');
+    expect(await page.locator('#side [data-comp]').count()).toBe(0);
   });
 
   it('of the landing page fetches the backend client and reads the session with it', async () => {

@@ -8,6 +8,7 @@ import { reducedMotion } from '../core/state';
 import { inviteFromText, isPossibleInviteCode } from './invite-code';
 import { UNKNOWN_CODE_TEXT } from './joining';
 import { navigateQuery, setMsg, showScreen } from './page';
+import { renderChangeList } from '../compendium/changelog';
 import { burstVeil, requestVeilFrame, restartVeil, setVeilBase, veilState, veilTargetFor } from './veil';
 
 const SHOWN_BASE = 0.24;
@@ -163,4 +164,5 @@ export function bindLanding(): void {
   queryElement('#ld20')?.addEventListener('click', rollLandingD20);
   queryElement<HTMLFormElement>('#landJoinForm')?.addEventListener('submit', onLandingJoin);
   watchFeatureCards();
+  renderChangeList();
 }
