@@ -1,12 +1,10 @@
 // @vitest-environment node
 import { readFileSync } from 'node:fs';
 import { describe, expect, it } from 'vitest';
-import { alphaAt, readPng, type Png } from './png.mjs';
+import { alphaAt, readPng, type Png } from './png';
 
 const publicFile = (path: string) => readFileSync(new URL(`../../web/public/${path}`, import.meta.url));
 const png = (path: string) => readPng(publicFile(path));
-// The token frame's PNG is the source of the WebP the page fetches (make-all.sh checks they hold the same pixels).
-const framePng = () => readPng(readFileSync(new URL('./frame.png', import.meta.url)));
 
 /** Opacity along a circle of radius r around the picture's centre, one sample per degree. */
 function alphaOnCircle(image: Png, r: number, skip: (degrees: number) => boolean = () => false): number[] {
@@ -27,6 +25,7 @@ describe('pictures', () => {
     ['logo-128.png', 128, true],
     ['logo-192.png', 192, true],
     ['logo-512.png', 512, true],
+    ['cadres/base.png', 512, true],
     ['apple-touch-icon.png', 180, false],
   ])('%s is %i px square, with transparency: %s', (path, size, transparent) => {
     const image = png(path);
@@ -49,8 +48,7 @@ describe('pictures', () => {
   });
 
   it('the token frame is a ring from about 219 to 250 px with a clear centre and clear outside', () => {
-    const image = framePng();
-    expect([image.width, image.height]).toEqual([512, 512]);
+    const image = png('cadres/base.png');
     for (const r of [0, 50, 120, 180, 210]) expect(Math.max(...alphaOnCircle(image, r))).toBe(0);
     for (const r of [222, 234, 247]) expect(Math.min(...alphaOnCircle(image, r))).toBe(255);
     // beyond the ring only the pointed studs at the top, bottom, left and right reach out
@@ -58,15 +56,6 @@ describe('pictures', () => {
     expect(Math.max(...alphaOnCircle(image, 253, offStuds))).toBe(0);
     expect(Math.min(...alphaOnCircle(image, 252, (deg) => deg % 90 !== 0))).toBeGreaterThan(200);
     for (const [x, y] of [[0, 0], [511, 0], [0, 511], [511, 511]]) expect(alphaAt(image, x, y)).toBe(0);
-  });
-
-  it('the token frame goes out as a lossless 512 × 512 WebP picture with transparency', () => {
-    const bytes = publicFile('cadres/base.webp');
-    expect(bytes.toString('latin1', 0, 4) + bytes.toString('latin1', 8, 16)).toBe('RIFFWEBPVP8L');
-    // after the signature byte, 14-bit width and height less one, then the alpha bit
-    expect(bytes[20]).toBe(0x2f);
-    const bits = bytes.readUInt32LE(21);
-    expect([(bits & 0x3fff) + 1, ((bits >>> 14) & 0x3fff) + 1, (bits >>> 28) & 1]).toEqual([512, 512, 1]);
   });
 
   it('the landing backdrop is a 1920 × 1080 WebP picture', () => {

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Regenerates every sound and picture under web/public/ from the sources in this folder.
-# Needs node, sox, lame, rsvg-convert, zopflipng, cwebp and dwebp; a normal build uses the committed results.
+# Needs node, sox, lame, rsvg-convert, zopflipng and cwebp; a normal build uses the committed results.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 HERE=tools/assets
@@ -71,16 +71,12 @@ make_images() {
   done
   rsvg-convert -w "$TOUCH_ICON_SIZE" -h "$TOUCH_ICON_SIZE" "$WORK/touch-icon.svg" -o "$OUT/apple-touch-icon.png"
   cp "$WORK/favicon.svg" "$OUT/favicon.svg"
-  rsvg-convert "$WORK/frame.svg" -o "$HERE/frame.png"
+  rsvg-convert "$WORK/frame.svg" -o "$OUT/cadres/base.png"
   rsvg-convert "$WORK/castle.svg" -o "$WORK/castle.png"
   cwebp -quiet -q 90 -sharp_yuv -m 6 "$WORK/castle.png" -o "$OUT/fond-chateau.webp"
   # Same pixels in fewer bytes (a sixth less): the frame and the logo are part of every first visit.
   # Without its lossy options zopflipng keeps every sample, even the colour under a clear pixel.
-  for png in "$OUT"/*.png "$HERE/frame.png"; do zopflipng -y -m "$png" "$png" >/dev/null; done
-  # The frame goes out as a lossless WebP, a third lighter still; -exact keeps the colour under
-  # clear pixels too, so the check finds every sample of the PNG in it.
-  cwebp -quiet -lossless -exact -z 9 "$HERE/frame.png" -o "$OUT/cadres/base.webp"
-  node "$HERE/same-pixels.mjs" "$HERE/frame.png" "$OUT/cadres/base.webp"
+  for png in "$OUT"/*.png "$OUT"/cadres/*.png; do zopflipng -y -m "$png" "$png" >/dev/null; done
 }
 
 make_sounds

@@ -84,7 +84,7 @@ describe('bundled fonts', () => {
     const images: string[] = [];
     fresh.on('requestfinished', (request) => {
       if (request.url().endsWith('.woff2')) fetched.push(request.url().replace(/.*\/assets\//, '').replace(/-latin.*/, ''));
-      if (/\.(png|webp)$/.test(request.url())) images.push(new URL(request.url()).pathname);
+      if (request.url().endsWith('.png')) images.push(new URL(request.url()).pathname);
     });
     await fresh.goto(baseURL() + '/?local=1');
     await showTable(fresh);
@@ -92,7 +92,7 @@ describe('bundled fonts', () => {
     expect(fetched.sort()).toEqual(['alegreya-sans', 'alegreya-sans', 'alegreya-sans', 'im-fell-english', 'im-fell-english-sc']);
     // Nor the logos of the hidden boot and landing screens: at most the tab's icon, and the frame
     // the board's tokens wear by default.
-    expect(images.filter((path) => path !== '/logo-64.png' && path !== '/cadres/base.webp')).toEqual([]);
+    expect(images.filter((path) => path !== '/logo-64.png' && path !== '/cadres/base.png')).toEqual([]);
     expect(images.length).toBeLessThanOrEqual(2);
 
     fetched.length = 0;

@@ -17,7 +17,7 @@ import { readDataUrl } from '../core/files';
 export const DEFAULT_FRAME_REF = 'b:base';
 export const FRAME_SIZE_FACTOR = 1.25;
 export const BITMAP_FRAMES: Readonly<Record<string, { label: string; src: string; scale: number }>> = {
-  base: { label: 'Base', src: '/cadres/base.webp', scale: 0.92 },
+  base: { label: 'Base', src: '/cadres/base.png', scale: 0.92 },
 };
 const FRAME_K_MIN = 0.8;
 const FRAME_K_MAX = 1.7;

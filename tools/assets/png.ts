@@ -1,16 +1,24 @@
 import { inflateSync } from 'node:zlib';
 
+export interface Png {
+  width: number;
+  height: number;
+  /** 8-bit samples, `channels` per pixel, row after row. */
+  pixels: Uint8Array;
+  channels: number;
+}
+
 const SIGNATURE = '89504e470d0a1a0a';
-const CHANNELS = { 2: 3, 6: 4 }; // RGB, RGBA
+const CHANNELS: Record<number, number> = { 2: 3, 6: 4 }; // RGB, RGBA
 
 /** Reads the 8-bit, non-interlaced RGB or RGBA PNG files that rsvg-convert writes. */
-export function readPng(bytes) {
+export function readPng(bytes: Uint8Array): Png {
   const buf = Buffer.from(bytes.buffer, bytes.byteOffset, bytes.byteLength);
   if (buf.subarray(0, 8).toString('hex') !== SIGNATURE) throw new Error('not a PNG file');
   let width = 0;
   let height = 0;
   let channels = 0;
-  const data = [];
+  const data: Buffer[] = [];
   for (let pos = 8; pos < buf.length; ) {
     const length = buf.readUInt32BE(pos);
     const type = buf.toString('latin1', pos + 4, pos + 8);
@@ -27,7 +35,7 @@ export function readPng(bytes) {
   return { width, height, channels, pixels: unfilter(inflateSync(Buffer.concat(data)), width, height, channels) };
 }
 
-function unfilter(raw, width, height, bpp) {
+function unfilter(raw: Uint8Array, width: number, height: number, bpp: number): Uint8Array {
   const stride = width * bpp;
   const out = new Uint8Array(stride * height);
   for (let y = 0; y < height; y++) {
@@ -44,7 +52,7 @@ function unfilter(raw, width, height, bpp) {
   return out;
 }
 
-function predict(kind, a, b, c) {
+function predict(kind: number, a: number, b: number, c: number): number {
   switch (kind) {
     case 0: return 0;
     case 1: return a;
@@ -62,6 +70,6 @@ function predict(kind, a, b, c) {
 }
 
 /** Opacity (0–255) of the pixel at (x, y); 255 for a file without alpha. */
-export function alphaAt(png, x, y) {
+export function alphaAt(png: Png, x: number, y: number): number {
   return png.channels === 4 ? png.pixels[(y * png.width + x) * 4 + 3] : 255;
 }
