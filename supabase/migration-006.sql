@@ -14,7 +14,9 @@ language sql stable security definer set search_path = '' as $$
   where k is not null and k <> '' and c.watch_key = k
 $$;
 
-create or replace function public.spectate_messages(k text)
+-- Script 13 adds columns to this answer too: a second run puts the old one back until it runs again.
+drop function if exists public.spectate_messages(text);
+create function public.spectate_messages(k text)
 returns table (id bigint, data jsonb, created_at timestamptz)
 language sql stable security definer set search_path = '' as $$
   select m.id, m.data, m.created_at

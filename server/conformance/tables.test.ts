@@ -146,7 +146,10 @@ describe('procedures', () => {
     expect(rows).toEqual([{ id: t.campaign, name: 'Essai', state: { theme: 'nuit' }, gm: t.gm.id }]);
     const lines = (await t.anon.rpc('spectate_messages', { k: key })).data as Array<Record<string, unknown>>;
     expect(lines.length).toBeGreaterThan(0);
-    expect(lines.every((l) => !('author' in l) && (l.data as { text: string }).text !== 'psst')).toBe(true);
+    expect(lines.every((l) => (l.data as { text: string }).text !== 'psst')).toBe(true);
+    // The page shows a line as a character only when its author owns it: each line names him.
+    const gmLine = lines.find((l) => (l.data as { text: string }).text === 'gm');
+    expect(gmLine).toMatchObject({ author: t.gm.id, author_name: 'Maître' });
     expect(lines.map((l) => l.id)).toEqual([...lines.map((l) => l.id)].sort((a, b) => Number(b) - Number(a)));
   });
 });

@@ -124,6 +124,8 @@ select t.check('spectator lines newest first', 'postgres',
   $q$select 1 where (select array_agg(id) from spectate_messages('wk-4f1c9e'))
      = (select array_agg(id order by id desc) from (select id from messages where campaign = {camp} and to_users is null order by id desc limit 150) x)$q$, 'n=1');
 select t.check('spectator lines without a key', 'anon', $q$select * from spectate_messages('')$q$, 'n=0');
+select t.check('spectator lines name their author', 'anon',
+  $q$select 1 from spectate_messages('wk-4f1c9e') where author = {gm} and author_name = 'Gm'$q$, 'n=150');
 
 -- The gm clears the chat: every line he reads goes.
 select t.check('clears the campaign''s lines', 'gm', 'delete from messages where campaign = {camp}', 'n=161');

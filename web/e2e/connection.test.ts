@@ -103,16 +103,14 @@ describe('the connection on the real server', () => {
     await expect.poll(() => gmPage.locator('.gtab').textContent(), POLL).toContain('Ogre');
   }, PAGE_TEST_MS);
 
-  it('shows a player’s row naming the game master’s NPC under the player’s own name', async () => {
-    const forged = await brune.client.from('messages').insert({
-      campaign,
-      author: brune.id,
-      data: { type: 'msg', text: 'Agenouillez-vous', t: Date.now(), sp: { sid: 3, name: 'Roi Liche', color: '#222222' } },
-      to_users: null,
-    });
+  it.each([
+    ['the game master’s NPC', 'Agenouillez-vous', { sid: 3, name: 'Roi Liche', color: '#222222' }],
+    ['the game master himself', 'La séance est levée', null],
+  ])('shows a player’s row speaking as %s under the player’s own name, to every role', async (_case, text, sp) => {
+    const forged = await brune.client.from('messages').insert({ campaign, author: brune.id, data: { type: 'msg', text, t: Date.now(), sp }, to_users: null });
     expect(forged.error).toBeNull();
-    for (const page of [gmPage, aldricPage]) {
-      const card = page.locator('#feed article', { hasText: 'Agenouillez-vous' });
+    for (const page of [gmPage, aldricPage, watcherPage]) {
+      const card = page.locator('#feed article', { hasText: text });
       await expect.poll(() => card.locator('.nm').textContent(), POLL).toBe('Brune');
     }
   }, PAGE_TEST_MS);
@@ -143,6 +141,29 @@ describe('the connection on the real server', () => {
     expect(await feedText(aldricPage)).toContain('Tenez bon');
     await expect.poll(() => aldricPage.locator('#whoOn .pchip.gm.on').count(), POLL).toBe(1);
     for (const page of pages) await expect.poll(() => linkText(page), POLL).toBe('Connecté');
+  }, RESTART_TEST_MS);
+
+  it('keeps a chat line written offline when its page is closed, and sends it once from the next page', async () => {
+    const copies = (page: Page, text: string) => page.locator('#feed article', { hasText: text }).count();
+    await expect.poll(() => linkText(aldricPage), POLL).toBe('Connecté');
+    await server.down();
+    await expect.poll(() => linkText(aldricPage), POLL).toMatch(LINK_DOWN);
+    await aldricPage.locator('#chatInput').fill('Gardez la porte');
+    await aldricPage.locator('#chatInput').press('Enter');
+    await expect.poll(() => aldricPage.locator('#feed [data-queued]').textContent(), POLL).toContain('Gardez la porte');
+    const context = aldricPage.context();
+    await aldricPage.close();
+    await server.up();
+
+    aldricPage = await openTablePage(context, `${server.url}/?c=${campaign}`);
+    await expect.poll(() => feedText(gmPage), POLL).toContain('Gardez la porte');
+    await expect.poll(() => aldricPage.locator('#feed [data-queued]').count(), POLL).toBe(0);
+    expect(await aldricPage.evaluate(() => Object.keys(localStorage).filter((key) => key.startsWith('tb-chat-queue-')))).toEqual([]);
+    // A line sent after it reaches the game master after it: by then a second copy would be there too.
+    await aldricPage.locator('#chatInput').fill('Et la fenêtre');
+    await aldricPage.locator('#chatInput').press('Enter');
+    await expect.poll(() => feedText(gmPage), POLL).toContain('Et la fenêtre');
+    for (const page of [gmPage, aldricPage]) expect(await copies(page, 'Gardez la porte')).toBe(1);
   }, RESTART_TEST_MS);
 
   it('takes a removed player to his campaigns and tells him why', async () => {

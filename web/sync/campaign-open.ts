@@ -9,6 +9,7 @@ import { isRecord } from '../model/repair';
 import type { CampaignRow, RulesSystem } from '../model/campaign';
 import { chat } from '../dice/feedState';
 import { backendClient } from './backend';
+import { restoreChatQueue } from './chatQueue';
 import { unacknowledgedCopy } from './localCopy';
 import { serializeTable } from './save-entry';
 import { holdsTable, loadTableState, resetToEmptyBoard } from './table-load';
@@ -116,6 +117,7 @@ export async function openCampaign(campaignId: string): Promise<void> {
   // Neither waits for the other.
   const [, messages] = await Promise.all([routines.loadMembers(), routines.loadRecentMessages()]);
   chat.splice(0, chat.length, ...messages);
+  restoreChatQueue();
   showTableProgress('drawing');
   routines.enterTable();
   routines.joinCampaignChannel();

@@ -7,17 +7,23 @@ import { declareAllFallbacks } from '../fallbacks';
 import type { ChatMessage } from '../model/chat';
 
 /** What the fake server answers each insert, in turn; then every insert is stored. */
-const server = vi.hoisted(() => ({ answers: [] as { error: string | null; unreachable: boolean }[], stored: [] as string[] }));
+const server = vi.hoisted(() => ({
+  answers: [] as { error: string | null; unreachable: boolean }[],
+  stored: [] as string[],
+  caughtUp: [] as ChatMessage[],
+}));
 
-vi.mock('./chatRows', () => ({
+vi.mock('./chatRows', async (importOriginal) => ({
+  ...(await importOriginal<typeof import('./chatRows')>()),
   insertMessageRow: async (message: ChatMessage) => {
     const answer = server.answers.shift() ?? { error: null, unreachable: false };
     if (!answer.error) server.stored.push(String(message.text));
     return answer;
   },
-  catchUpMessages: async () => undefined,
+  // The rows written while the link was down, as the catch-up brings them into the feed.
+  catchUpMessages: async () => void chat.push(...server.caughtUp.splice(0)),
 }));
-import { flushChatQueue, installChatQueue, sendChatRow } from './chatQueue';
+import { flushChatQueue, installChatQueue, restoreChatQueue, sendChatRow } from './chatQueue';
 import { linkJoined, linkLost } from './link';
 
 const UNREACHABLE = { error: 'TypeError: Failed to fetch', unreachable: true };
@@ -37,6 +43,9 @@ beforeEach(async () => {
   chat.length = 0;
   server.answers = [];
   server.stored = [];
+  server.caughtUp = [];
+  session.currentCampaign = null;
+  localStorage.clear();
   // Whatever an earlier case left waiting goes first.
   linkJoined();
   await flushChatQueue();
@@ -85,5 +94,86 @@ describe('lines kept while the server was away', () => {
     expect(server.stored).toEqual([]);
     await flushChatQueue();
     expect(server.stored).toEqual(['un', 'deux']);
+  });
+});
+
+describe('lines kept across a reload', () => {
+  const KEY = 'tb-chat-queue-c1:u-me';
+  const at = (text: string, t: number): ChatMessage => ({ type: 'msg', text, t });
+  const kept = () => (JSON.parse(localStorage.getItem(KEY) ?? '[]') as ChatMessage[]).map((entry) => entry.text);
+  /** A new page of the same user: the recent rows in the chat, then what the browser kept. */
+  const reload = (rows: ChatMessage[] = []) => {
+    chat.splice(0, chat.length, ...rows);
+    restoreChatQueue();
+    renderFeed();
+  };
+
+  beforeEach(() => {
+    session.currentCampaign = { id: 'c1', name: 'La Crypte', gm: 'u-gm' };
+  });
+
+  it('are shown waiting after the reload and sent once the link is up, then no longer kept', async () => {
+    linkLost();
+    await sendChatRow(at('un', 101));
+    await sendChatRow(at('deux', 102));
+    expect(kept()).toEqual(['un', 'deux']);
+    reload();
+    expect(shown()).toEqual(['un (en attente)', 'deux (en attente)']);
+    linkJoined();
+    await flushChatQueue();
+    expect(server.stored).toEqual(['un', 'deux']);
+    expect(kept()).toEqual([]);
+    expect(localStorage.getItem(KEY)).toBeNull();
+  });
+
+  it.each([
+    ['the server stored before the reload', () => reload([{ ...at('un', 101), _id: 7, _a: 'u-me' }]), ['deux']],
+    ['another tab of the same user sent meanwhile', () => {
+      reload();
+      localStorage.setItem(KEY, JSON.stringify([at('deux', 102)]));
+    }, ['deux']],
+    ['the server stored though its answer was lost', async () => {
+      server.answers = [UNREACHABLE];
+      linkJoined();
+      await flushChatQueue();
+      server.caughtUp = [{ ...at('un', 101), _id: 7, _a: 'u-me' }];
+      linkLost();
+    }, ['deux']],
+  ])('are not sent again when %s', async (_case, meanwhile, sent) => {
+    linkLost();
+    await sendChatRow(at('un', 101));
+    await sendChatRow(at('deux', 102));
+    await meanwhile();
+    linkJoined();
+    await vi.waitFor(() => expect(server.stored).toEqual(sent));
+    await flushChatQueue();
+    expect(server.stored).toEqual(sent);
+    expect(shown().filter((text) => text.includes('en attente'))).toEqual([]);
+    expect(kept()).toEqual([]);
+  });
+
+  it('of another campaign or user are not this page’s', async () => {
+    linkLost();
+    await sendChatRow(at('un', 101));
+    session.currentCampaign = { id: 'c2', name: 'Autre', gm: 'u-gm' };
+    reload();
+    expect(shown()).toEqual([]);
+    session.currentCampaign = { id: 'c1', name: 'La Crypte', gm: 'u-gm' };
+    session.currentUser = { id: 'u-other', email: '', name: 'Autre' };
+    reload();
+    expect(shown()).toEqual([]);
+  });
+
+  it.each([
+    ['no JSON', '{'],
+    ['no list', '{"type":"msg"}'],
+    ['entries that are no lines', JSON.stringify([42, null, { type: 'msg', text: 'sans heure' }, { type: 'script', t: 3 }, { type: 'msg', text: 'ok', t: 5 }])],
+  ])('are read back checked when the browser holds %s', (_case, stored) => {
+    const warn = vi.spyOn(console, 'warn').mockImplementation(() => undefined);
+    localStorage.setItem(KEY, stored);
+    linkLost();
+    reload();
+    expect(shown()).toEqual(stored.includes('"ok"') ? ['ok (en attente)'] : []);
+    warn.mockRestore();
   });
 });

@@ -85,6 +85,17 @@ describe('a chat row', () => {
       const line = messageOfRow(row(7, { type: 'msg', text: 'Silence !', t: 7, ...(sp !== undefined ? { sp } : {}) }, author));
       expect(line?.sp ?? undefined).toEqual(shown);
     });
+
+    // A spectator has no members list: the watch procedure names each line's author.
+    it.each([
+      ['the name the procedure gives', 'Brune', 'Brune'],
+      ['no name', null, 'Joueur'],
+      ['a name that is no text', 12, 'Joueur'],
+    ])('on a spectator’s page, shows a line naming a character not its author’s under %s', (_case, authorName, shown) => {
+      NET.members = [];
+      const forged = { ...row(7, { type: 'msg', text: 'Agenouillez-vous', t: 7, sp: { sid: 9, name: 'Roi Liche', color: '#000000' } }, 'u-brune'), author_name: authorName };
+      expect(messageOfRow(forged)?.sp).toEqual({ sid: null, name: shown, color: '#6a9be0' });
+    });
   });
 
   it('of a kind this build does not know is dropped with a warning, not drawn as a roll', () => {

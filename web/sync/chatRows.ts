@@ -25,6 +25,15 @@ export interface MessageRow {
   author?: unknown;
   data?: unknown;
   created_at?: unknown;
+  /** The author's profile name, which the spectator's procedure gives: a spectator has no members list. */
+  author_name?: unknown;
+}
+
+/** The name a line shows under when it may not speak as the character it names. */
+function authorName(row: MessageRow, author: string): string {
+  const member = NET.members.find((m) => m.user_id === author)?.name;
+  if (member) return member;
+  return typeof row.author_name === 'string' && row.author_name ? row.author_name : DEFAULT_MEMBER_NAME;
 }
 
 /** The character a line speaks as, when its author owns or co-owns it. */
@@ -53,8 +62,7 @@ export function messageOfRow(row: MessageRow): ChatMessage | null {
     const character = gm && row.author !== gm ? ownCharacter(line.sp, row.author) : undefined;
     if (character && line.sp) line.sp.name = character.name;
     else if (gm && row.author !== gm) {
-      const name = NET.members.find((m) => m.user_id === row.author)?.name ?? DEFAULT_MEMBER_NAME;
-      line.sp = { sid: null, name, color: DEFAULT_SPEAKER_COLOR };
+      line.sp = { sid: null, name: authorName(row, row.author), color: DEFAULT_SPEAKER_COLOR };
     }
   }
   return line;
@@ -85,14 +93,17 @@ export interface InsertResult {
   unreachable: boolean;
 }
 
+/** The line as its row holds it: what the page notes on it for itself stays out. */
+export function postedLine(message: ChatMessage): ChatMessage {
+  const { _id: _row, _a: _author, _q: _waiting, ...data } = message;
+  return data;
+}
+
 export async function insertMessageRow(message: ChatMessage): Promise<InsertResult> {
   const campaignId = session.currentCampaign?.id;
   const author = session.currentUser?.id;
   if (!backendClient || !campaignId || !author) return { error: NO_ANSWER_TEXT, unreachable: false };
-  const data: ChatMessage = { ...message };
-  delete data._id;
-  delete data._a;
-  delete data._q;
+  const data = postedLine(message);
   const to = Array.isArray(message.to) && message.to.length ? message.to : null;
   const { error, status } = await backendClient.from('messages').insert({ campaign: campaignId, author, data, to_users: to });
   // The client answers status 0 when the request never got an answer (no network, server down).

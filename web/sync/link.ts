@@ -12,6 +12,7 @@ const TICK_MS = 1000;
 
 const link: LinkState = { phase: 'connecting', lostAt: null, retryAt: null, browserOffline: false, queued: 0 };
 const backListeners: (() => void)[] = [];
+const joinListeners: ((afterLoss: boolean) => void)[] = [];
 const lostListeners: (() => void)[] = [];
 let ticker: ReturnType<typeof setInterval> | null = null;
 let backTimer: ReturnType<typeof setTimeout> | null = null;
@@ -47,6 +48,11 @@ export function linkUp(): boolean {
 /** Called each time the link comes back after a loss. */
 export function onLinkBack(listener: () => void): void {
   backListeners.push(listener);
+}
+
+/** Called each time the channel is joined, the first time included. */
+export function onLinkJoined(listener: (afterLoss: boolean) => void): void {
+  joinListeners.push(listener);
 }
 
 /** Called each time the link is lost. */
@@ -90,6 +96,7 @@ export function linkJoined(): void {
   link.retryAt = null;
   link.phase = wasLost ? 'back' : 'up';
   renderLink();
+  for (const listener of joinListeners) listener(wasLost);
   if (!wasLost) return;
   backTimer = setTimeout(() => {
     backTimer = null;

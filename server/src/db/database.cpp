@@ -134,6 +134,18 @@ Database::ReadScope Database::read_scope() {
   return ReadScope(*this, reader);
 }
 
+std::unique_ptr<Database::ReadScope> Database::read_scope_if_free() {
+  if (reading_db) throw std::logic_error("read scopes do not nest");
+  sqlite3* reader = nullptr;
+  {
+    std::lock_guard guard(readers_lock_);
+    if (free_readers_.empty()) return nullptr;
+    reader = free_readers_.back();
+    free_readers_.pop_back();
+  }
+  return std::unique_ptr<ReadScope>(new ReadScope(*this, reader));
+}
+
 Database::ReadScope::ReadScope(Database& db, sqlite3* reader) : db_(db), reader_(reader) {
   reading_db = &db_;
   reading_connection = reader_;

@@ -73,6 +73,8 @@ class Database {
   };
   // Waits for a free reader. Scopes do not nest.
   ReadScope read_scope();
+  // A reader free now, or null (and null without readers): for a thread that must not wait, an io thread.
+  std::unique_ptr<ReadScope> read_scope_if_free();
 
   std::unique_ptr<Statement> prepare(std::string_view sql);
   void exec(const std::string& sql);

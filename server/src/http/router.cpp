@@ -125,7 +125,17 @@ Response Router::read_later(Request& request) {
   return r;
 }
 
+std::optional<Response> Router::read_now(const Request& request) {
+  auto reading = db_.read_scope_if_free();
+  if (!reading) return std::nullopt;
+  return shaped(request.method, request.path, [&] { return route(request); });
+}
+
 Response Router::handle(Request& request) {
+  // A member's event reads two short rows and the other players wait for it: it runs on the socket's own
+  // thread when a reader is free, without waking a pool thread before anyone gets it.
+  if (request.method == "POST" && request.path == EVENT_PROCEDURE_PATH)
+    if (auto answer = read_now(request)) return std::move(*answer);
   Response r = is_read(request) ? read_later(request)
                                  : shaped(request.method, request.path, [&] { return route(request); });
   if (r.deferred) {

@@ -23,7 +23,8 @@ class Router {
       : settings_(settings), db_(db), accounts_(accounts), auth_(auth), rest_(rest), procedures_(procedures),
         bucket_(bucket), hub_(hub), static_files_(static_files) {}
 
-  // A read answers later, on the read pool, and takes the request's body with it.
+  // A read answers later, on the read pool, and takes the request's body with it; a member's event is
+  // answered at once when a reader is free.
   Response handle(Request& request);
   // The largest body accepted for a path (uploads may be bigger than table writes, files take none).
   int64_t body_limit(const std::string& path) const;
@@ -46,6 +47,8 @@ class Router {
   bool is_read(const Request& head) const;
   // Runs the request later on the read pool, on one of the database's readers, in one snapshot.
   Response read_later(Request& request);
+  // Runs the read at once on a reader free now, in one snapshot; nothing when none is.
+  std::optional<Response> read_now(const Request& request);
   void check_apikey(const Request& request) const;
   Response route(const Request& request);
   // Runs `answer`, renders its errors in the client's shape for the path's API and adds the CORS headers.

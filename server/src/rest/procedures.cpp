@@ -89,11 +89,14 @@ std::string Procedures::spectate(const std::string& key) {
   return st->step() ? "[" + st->text(0) + "]" : "[]";
 }
 
+// Each line names its author and his profile name: the spectator's page shows a line as a character
+// only when its author owns it (or is the game master), else under that name.
 std::string Procedures::spectate_messages(const std::string& key) {
   if (key.empty()) return "[]";
   auto st = db_.prepare(
-      "SELECT json_object('id', m.id, 'data', json(m.data), 'created_at', m.created_at) FROM messages m "
-      "JOIN campaigns c ON c.id = m.campaign WHERE c.watch_key = :k AND m.to_users IS NULL "
+      "SELECT json_object('id', m.id, 'data', json(m.data), 'created_at', m.created_at, 'author', m.author, "
+      "'author_name', p.name) FROM messages m JOIN campaigns c ON c.id = m.campaign "
+      "LEFT JOIN profiles p ON p.id = m.author WHERE c.watch_key = :k AND m.to_users IS NULL "
       "ORDER BY m.id DESC LIMIT " + std::to_string(SPECTATOR_MESSAGE_LIMIT));
   st->bind(":k", key);
   std::string out = "[";
