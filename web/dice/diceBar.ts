@@ -1,6 +1,7 @@
 // Handlers of the dice bar (tray, advantage, formula popup) and of the chat composer.
 import { queryElement } from '../core/helpers';
 import { routines } from '../core/routines';
+import { showToast } from '../core/toast';
 import { isTyping } from '../core/typing';
 import { renderAdvantageButtons, toggleAdvantage } from './advantage';
 import { sendChatInput } from './composer';
@@ -25,6 +26,7 @@ export function setFormulaPopup(open: boolean): void {
 function rollFormulaField(): void {
   const formula = queryElement<HTMLInputElement>('#formula')?.value.trim();
   if (formula) rollAndPost(formula, {});
+  else showToast('Écris une formule, par exemple 2d6+3');
 }
 
 export function bindDiceBar(): void {
