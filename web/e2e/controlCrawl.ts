@@ -224,7 +224,8 @@ class Outside {
     });
     page.on('filechooser', () => void this.files++);
     page.on('framenavigated', (frame) => void (frame === page.mainFrame() && this.navigations++));
-    page.on('dialog', (dialog) => void dialog.dismiss().catch(() => {}));
+    // Leaving is what a restore wants; any other question of the browser's own is answered no.
+    page.on('dialog', (dialog) => void (dialog.type() === 'beforeunload' ? dialog.accept() : dialog.dismiss()).catch(() => {}));
     context.on('page', (other) => {
       if (other === page) return;
       this.popups++;
