@@ -37,7 +37,7 @@ export interface CrawlReport {
   silent: string[];
   /** Toasts that claimed a change while nothing else changed: "key → text". */
   falseClaims: string[];
-  /** Controls seen but never clicked: covered each time their turn came. */
+  /** Controls seen but never clicked: covered at their turn, or not shown again by the way that showed them. */
   unreachable: string[];
   /** How many times the table had to be put back. */
   restores: number;

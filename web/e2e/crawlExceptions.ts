@@ -42,9 +42,9 @@ const excused = (key: string) => EXPECTED_SILENT.some((e) => e.control.test(key)
 export function judge(role: string, report: CrawlReport, seconds: number): void {
   const hit = report.silent.filter(excused);
   console.log(
-    `[crawl] ${role}: ${report.clicks.length} controls clicked in ${seconds.toFixed(0)} s, ${report.restores} restores, ${report.unreachable.length} always covered, exceptions hit: ${hit.length ? hit.join(' | ') : 'none'}`,
+    `[crawl] ${role}: ${report.clicks.length} controls clicked in ${seconds.toFixed(0)} s, ${report.restores} restores, ${report.unreachable.length} seen but never reached again, exceptions hit: ${hit.length ? hit.join(' | ') : 'none'}`,
   );
-  if (process.env.CRAWL_DEBUG && report.unreachable.length) console.log(`[crawl] ${role} always covered: ${report.unreachable.join(' | ')}`);
+  if (process.env.CRAWL_DEBUG && report.unreachable.length) console.log(`[crawl] ${role} never reached again: ${report.unreachable.join(' | ')}`);
   expect.soft(report.silent.filter((key) => !excused(key)), `${role}: controls that did nothing`).toEqual([]);
   expect.soft(report.falseClaims, `${role}: toasts claiming a change that did not happen`).toEqual([]);
 }
