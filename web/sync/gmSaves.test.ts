@@ -65,12 +65,14 @@ async function liveTable(tokens: Record<string, unknown>[]) {
   const { changeTable, onTableChange } = await import('../core/table-changes');
   const { normalizeTable } = await import('../model/normalize');
   const { keepChangeRecord } = await import('./publicationStream');
-  const { serializeTable } = await import('./save-entry');
+  const { doSave } = await import('./save-entry');
   const { provideRoutine } = await import('../core/routines');
   replaceTable(writableTable, normalizeTable(JSON.parse(table({ walls: [], round: 0 }, tokens))));
   onTableChange(keepChangeRecord);
-  provideRoutine('doSave', () => saves.persistOnline(serializeTable()));
-  return { table: writableTable, changeTable, save: () => saves.persistOnline(serializeTable()) };
+  provideRoutine('publishChanges', saves.publishChanges);
+  provideRoutine('persistOnline', saves.persistOnline);
+  provideRoutine('doSave', doSave);
+  return { table: writableTable, changeTable, save: doSave };
 }
 
 const projectionOf = (message: { payload: Record<string, unknown> }) => JSON.parse(message.payload.s as string) as Record<string, unknown>;

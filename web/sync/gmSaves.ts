@@ -78,23 +78,38 @@ function retryLater(): void {
   retryWait = Math.min(retryWait * 2, SAVE_RETRY_MOST_MS);
 }
 
+/** Publishes at once, or at the end of the publication delay when the previous one is that recent. */
+function schedulePublication(): void {
+  if (publishTimer !== null) return;
+  const wait = lastPublish + PUBLISH_DELAY_MS - Date.now();
+  if (wait <= 0) {
+    publishState();
+    return;
+  }
+  publishTimer = setTimeout(() => {
+    publishTimer = null;
+    publishState();
+  }, wait);
+}
+
+/**
+ * At a save of the game master, before his table is written out (which on a large table takes
+ * far longer than a delta): what players see of the change goes to them.
+ */
+export function publishChanges(): void {
+  if (session.role !== 'gm' || !pendingState) return;
+  noteSavedChanges();
+  if (!needsWholePublication()) schedulePublication();
+}
+
 export function persistOnline(serialized: string): void {
   if (session.role !== 'gm') return;
   pendingState = serialized;
   setSyncStatus('wait');
   const campaignId = session.currentCampaign?.id;
   if (campaignId) storeLocalCopy(campaignId, serialized);
-  noteSavedChanges();
-  if (publishTimer === null) {
-    const wait = lastPublish + PUBLISH_DELAY_MS - Date.now();
-    if (wait <= 0) publishState();
-    else {
-      publishTimer = setTimeout(() => {
-        publishTimer = null;
-        publishState();
-      }, wait);
-    }
-  }
+  // The first publication, and the first of another scene, are made of the table's text.
+  if (needsWholePublication()) schedulePublication();
   cancelSaveTimer();
   saveTimer = setTimeout(() => void saveCampaignState(), SAVE_DELAY_MS);
 }
@@ -132,7 +147,7 @@ export function publishState(whole = false): void {
   if (session.role !== 'gm' || !pendingState) return;
   lastPublish = Date.now();
   const starting = needsWholePublication();
-  // Only a whole publication reads the whole saved table; a delta reads the live one, which the save was just made of.
+  // Only a whole publication reads the whole saved table; a delta reads the live one, which is being saved.
   const table = starting || whole ? (JSON.parse(pendingState) as Raw) : (state as unknown as Raw);
   const away = awayPlayers(table);
   const a = [...away.keys()];
@@ -148,7 +163,7 @@ export function publishState(whole = false): void {
     if (delta) routines.broadcast('delta', { s: delta.text, ...delta.label, away: a, taken });
     else if (answers !== lastTaken) routines.broadcast('delta', { ...currentLabel(), away: a, taken });
     // A player back from another scene holds none of this one.
-    if (whole || awayChanged) sendWhole(publicState(whole ? table : (JSON.parse(pendingState) as Raw)), currentLabel(), a, taken);
+    if (whole || awayChanged) sendWhole(publicState(table), currentLabel(), a, taken);
   }
   lastTaken = answers;
   const byScene = new Map<string, string[]>();

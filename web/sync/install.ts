@@ -12,7 +12,7 @@ import { renderBackups } from './backupsPanel';
 import { loadLocalVersionKeys } from './versionStore';
 import { autoVersion, isAssetKeyHeld, takeVersionBaseline, VERSION_EVERY_MS } from './versions';
 import { doSave } from './save-entry';
-import { pendingProjectionJson, persistOnline, publishState, saveCampaignState, setPendingState, setSyncStatus } from './gmSaves';
+import { pendingProjectionJson, persistOnline, publishChanges, publishState, saveCampaignState, setPendingState, setSyncStatus } from './gmSaves';
 import { applyOwnPlayerTokenRows, persistOnline as persistPlayerOnline } from './playerWrites';
 import { takeOwnSnapshot } from './ownEdits';
 import { applyPlayerTokenRows } from './playerRows';
@@ -40,6 +40,7 @@ export function install(): void {
     persistOnline(serialized);
     persistPlayerOnline(serialized);
   });
+  provideRoutine('publishChanges', publishChanges);
   provideRoutine('setPendingState', setPendingState);
   provideRoutine('publishState', publishState);
   provideRoutine('saveCampaignState', saveCampaignState);

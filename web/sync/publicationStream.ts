@@ -24,10 +24,14 @@ export function keepChangeRecord(record: ChangeRecord): void {
   if (current) unsaved.push(record);
 }
 
-/** At a save of the game master: the changes since the previous one, read on the table just saved. */
+/**
+ * At a save of the game master: the changes since the previous one, read on the table just saved.
+ * A save no change announced (a table written by hand from the console or a test) may have
+ * changed anything.
+ */
 export function noteSavedChanges(): void {
-  if (!current || !unsaved.length) return;
-  const change = mergedRecords(unsaved);
+  if (!current) return;
+  const change = unsaved.length ? mergedRecords(unsaved) : { whole: true };
   const remote = unsaved.filter((record) => record.origin === 'remote');
   unsaved = [];
   const projection = publicState(state as unknown as Raw);

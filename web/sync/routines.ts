@@ -46,6 +46,8 @@ export interface SyncRoutines {
   // The live play's part of an online table, called by the save entry and the campaign opening.
   /** The role's online path for a table just serialized: the game master's publication and saves, a player's writes. */
   persistOnline(serialized: string): void;
+  /** At a save of the game master, before his table is written out: the change goes to the players. */
+  publishChanges(): void;
   /** The game master's table waiting to be published and saved. */
   setPendingState(serialized: string): void;
   /** Sends the game master's pending table to the players now. */
@@ -124,6 +126,7 @@ export const SYNC_FALLBACKS: SyncRoutines = {
   showBackups: NOOP,
   openCampaign: NOOP,
   persistOnline: NOOP,
+  publishChanges: NOOP,
   setPendingState: NOOP,
   publishState: NOOP,
   saveCampaignState: async () => undefined,
