@@ -59,7 +59,8 @@ async function pageAs(browser, user, address) {
   const wire = { bytes: 0 };
   page.on('websocket', (socket) => socket.on('framereceived', (frame) => {
     const text = String(frame.payload);
-    if (/"event":"(state|delta|refetch)"/.test(text)) wire.bytes += Buffer.byteLength(frame.payload);
+    // A broadcast frame holds the channel's name, then the event's, then its sender and payload.
+    if (/camp:[0-9a-f-]{36}(state|delta|refetch)\{/.test(text)) wire.bytes += Buffer.byteLength(frame.payload);
   }));
   page.on('response', async (response) => {
     if (!response.url().includes('/rest/v1/campaigns') || response.request().method() !== 'GET') return;

@@ -17,7 +17,7 @@ interface Seam {
   routines: Record<string, (...args: unknown[]) => unknown>;
 }
 
-type Window = { __tbTest: Seam; TB: { move(id: number, x: number, y: number): void }; dropNextDelta?: boolean };
+type Window = { __tbTest: Seam; TB: { move(id: number, x: number, y: number): void }; dropNextDelta?: boolean; wholeTaken: number };
 
 const ORC = 1;
 const SPY = 2;
@@ -35,6 +35,8 @@ const received: { event: string; text: string }[] = [];
 const tokenIds = (page: Page) => page.evaluate(() => (window as unknown as Window).__tbTest.state.tokens.map((t) => t.id));
 const xOf = (page: Page, id: number) => page.evaluate((id) => (window as unknown as Window).__tbTest.state.tokens.find((t) => t.id === id)?.x, id);
 const eventsSince = (from: number) => received.slice(from).map((message) => message.event);
+/** How many whole tables the player's page has taken since it was ready. */
+const wholeTaken = () => playerPage.evaluate(() => (window as unknown as Window).wholeTaken);
 
 /** The game master changes a token through his page's one write path. */
 async function onGmToken(id: number, change: 'hide' | 'show' | number): Promise<void> {
@@ -70,13 +72,24 @@ describe('the game master’s publications on the real server', () => {
       page.on('websocket', (socket) =>
         socket.on('framereceived', (frame) => {
           const text = String(frame.payload);
-          const event = /"event":"(state|delta|refetch)"/.exec(text)?.[1];
+          // A broadcast frame holds the channel's name, then the event's, then its sender and payload.
+          const event = /camp:[0-9a-f-]{36}(state|delta|refetch)\{/.exec(text)?.[1];
           if (event) received.push({ event, text });
         }),
       ),
     );
     playerPage = await openTablePage(context, address);
-    await expect.poll(() => tokenIds(playerPage), { timeout: 10_000 }).toEqual([ORC, SPY, WOLF]);
+    await playerPage.waitForFunction((n) => (window as unknown as Window).__tbTest.state.tokens.length === n, 3, { timeout: 10_000 });
+    await playerPage.evaluate(() => {
+      const page = window as unknown as Window;
+      const { routines } = page.__tbTest;
+      const apply = routines.applyRemoteState;
+      page.wholeTaken = 0;
+      routines.applyRemoteState = (...args: unknown[]) => {
+        page.wholeTaken++;
+        return apply(...args);
+      };
+    });
   });
 
   afterAll(async () => {
@@ -92,9 +105,13 @@ describe('the game master’s publications on the real server', () => {
     await onGmToken(SPY, 'show');
     // Back in its place in the drawing order.
     await expect.poll(() => tokenIds(playerPage), { timeout: 10_000 }).toEqual([ORC, SPY, WOLF]);
-    expect(eventsSince(from)).toEqual(['delta', 'delta', 'delta']);
-    const hiding = received[from + 1].text;
-    expect(hiding).toContain('"rm":[2]');
+    // A whole table sent for a newcomer meanwhile is skipped: the player holds it already.
+    expect(eventsSince(from).filter((event) => event !== 'state')).toEqual(['delta', 'delta', 'delta']);
+    expect(await wholeTaken()).toBe(0);
+    const hiding = received.slice(from).filter((message) => message.event === 'delta')[1].text;
+    // The payload follows the sender's stamp.
+    const payload = JSON.parse(hiding.slice(hiding.indexOf('}{') + 1)) as { s: string };
+    expect(JSON.parse(payload.s)).toMatchObject({ rm: [SPY] });
     expect(hiding).not.toContain('Espion');
   });
 
@@ -118,6 +135,7 @@ describe('the game master’s publications on the real server', () => {
     await onGmToken(ORC, 4);
     await expect.poll(() => xOf(playerPage, WOLF), { timeout: 10_000 }).toBe(12);
     await expect.poll(() => xOf(playerPage, ORC), { timeout: 10_000 }).toBe(4);
-    expect(eventsSince(from)).toEqual(['delta', 'delta', 'state']);
+    expect(eventsSince(from).filter((event) => event === 'delta')).toEqual(['delta', 'delta']);
+    expect(await wholeTaken()).toBe(1);
   });
 });
