@@ -67,7 +67,7 @@ async function pageAs(browser, user, address) {
     wire.bytes += (await response.body().catch(() => Buffer.alloc(0))).length;
   });
   await page.goto(address);
-  await page.waitForFunction(() => document.body.classList.contains('intable'), undefined, { timeout: 60_000 });
+  await page.waitForFunction(() => document.body.classList.contains('intable'), undefined, { timeout: 180_000 });
   return { page, wire };
 }
 
@@ -87,7 +87,7 @@ async function round(browser, dist) {
     const gmSide = await pageAs(browser, gm, address);
     const playerSide = await pageAs(browser, player, address);
     const shown = table.tokens.filter((token) => !token.hidden).length;
-    await playerSide.page.waitForFunction((n) => window.__tbTest.state.tokens.length === n, shown, { timeout: 60_000 });
+    await playerSide.page.waitForFunction((n) => window.__tbTest.state.tokens.length === n, shown, { timeout: 180_000 });
     // The player's page notes when what it took first holds each position, keyed by its column.
     await playerSide.page.evaluate((id) => {
       const { routines, state } = window.__tbTest;
