@@ -125,6 +125,18 @@ describe('a change of the game master', () => {
     expect(sent.map((message) => message.event)).toEqual(['state']);
   });
 
+  it('written by hand and saved without a change record may have changed anything, even after an unsaved change', async () => {
+    const live = await liveTable([{ id: 1, name: 'Orc' }]);
+    live.save();
+    await vi.advanceTimersByTimeAsync(1_000);
+    live.changeTable({ tokens: [1] }, (t) => void (t.tokens[0]!.x = 2), { origin: 'remote' });
+    await vi.advanceTimersByTimeAsync(0);
+    live.table.walls = [{ id: 'w1', x1: 0, y1: 0, x2: 1, y2: 1 }];
+    live.save();
+    expect(sent.map((message) => message.event)).toEqual(['state', 'delta']);
+    expect(projectionOf(sent[1]).k).toEqual({ walls: [{ id: 'w1', x1: 0, y1: 0, x2: 1, y2: 1 }] });
+  });
+
   it('on a table too large for the channel reaches players without the database once they hold it', async () => {
     const name = 'x'.repeat(saves.STATE_BROADCAST_LIMIT);
     const live = await liveTable([{ id: 1, name }, { id: 2, name: 'Orc' }]);

@@ -18,10 +18,16 @@ let published: ProjectionTexts | null = null;
 let current: ProjectionTexts | null = null;
 let touched = emptyTouched();
 let unsaved: ChangeRecord[] = [];
+/** Whether a change was announced in this turn: a save through the write path follows its change at once. */
+let announced = false;
 
 /** Every change of the table, until the next save notes what it did to the projection. */
 export function keepChangeRecord(record: ChangeRecord): void {
-  if (current) unsaved.push(record);
+  if (!current) return;
+  unsaved.push(record);
+  if (announced) return;
+  announced = true;
+  queueMicrotask(() => (announced = false));
 }
 
 /**
@@ -31,7 +37,7 @@ export function keepChangeRecord(record: ChangeRecord): void {
  */
 export function noteSavedChanges(): void {
   if (!current) return;
-  const change = unsaved.length ? mergedRecords(unsaved) : { whole: true };
+  const change = announced ? mergedRecords(unsaved) : { whole: true };
   const remote = unsaved.filter((record) => record.origin === 'remote');
   unsaved = [];
   const projection = publicState(state as unknown as Raw);
