@@ -152,7 +152,8 @@ TEST_F(HubTest, DeliversBroadcastsByEventAndSenderNeverEchoingThem) {
       {"state", &player, 0, 0, 0},  // the game master's alone: dropped from a player
       // The page's client library binds events ignoring case: so does the filter.
       {"STATE", &player, 0, 0, 0},  {"stateFOR", &player, 0, 0, 0}, {"ChatClear", &player, 0, 0, 0},
-      {"state", &gm, 0, 1, 1},     {"members", &gm, 0, 1, 0}, {"ping", &spectator, 0, 0, 0},  // spectators send nothing
+      {"delta", &player, 0, 0, 0},  {"Delta", &player, 0, 0, 0},
+      {"state", &gm, 0, 1, 1},      {"delta", &gm, 0, 1, 1},     {"members", &gm, 0, 1, 0}, {"ping", &spectator, 0, 0, 0},  // spectators send nothing
   };
   for (const auto& c : cases) {
     size_t before[] = {gm.link->broadcasts_of(c.event), player.link->broadcasts_of(c.event),

@@ -40,7 +40,7 @@ select t.check('a campaign that does not exist', 'player', t.send(quote_literal(
 
 -- Refused: forged names, payloads that are no object, and sizes.
 select t.check('the game master''s ' || name, 'player', t.send('{camp}', name, '{"s": "{}"}'), 'err:22023')
-from unnest(array['state', 'stateFor', 'refetch', 'members', 'cam', 'chatclear']) name;
+from unnest(array['state', 'stateFor', 'delta', 'refetch', 'members', 'cam', 'chatclear']) name;
 select t.check('the forged name ' || quote_literal(name), who, t.send('{camp}', name, '{}'), 'err:22023')
 from unnest(array['STATE', 'Mv', 'mv ', '', 'roll', 'phx_join', 'presence']) name, unnest(array['player', 'gm']) who;
 select t.check('no event name', 'player', 'select public.send_campaign_event({camp}, null, ''{}'')', 'err:22023');

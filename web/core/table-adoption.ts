@@ -18,6 +18,11 @@ export function adoptTable(table: TableState, incoming: unknown): void {
   if (table.system) table.system = routines.cleanRulesSystem(table.system);
   if (table.systemCustom) table.systemCustom = routines.cleanRulesSystem(table.systemCustom);
   for (const token of [...table.tokens, ...(table.roster ?? [])]) routines.normalizeSheet(token);
+  forgetGoneSelection();
+}
+
+/** A selection, or an open sheet, whose token is gone is cleared. */
+export function forgetGoneSelection(): void {
   if (ui.selectedTokenId !== null && !tokenById(ui.selectedTokenId)) ui.selectedTokenId = null;
   if (ui.sheetTokenId !== null && !tokenById(ui.sheetTokenId)) ui.sheetTokenId = null;
 }

@@ -90,7 +90,8 @@ export function savingReceivedChange(): boolean {
   return savingReceived;
 }
 
-function merged(records: readonly ChangeRecord[]): ChangeRecord {
+/** One record for several: every part any of them touched, local when any of them is. */
+export function mergedRecords(records: readonly ChangeRecord[]): ChangeRecord {
   if (records.length === 1) return records[0]!;
   const out: Record<string, unknown> = { origin: records.some((r) => r.origin === 'local') ? 'local' : 'remote' };
   const ids = new Set<number>();
@@ -139,7 +140,7 @@ export function changeTable(change: TableChange, mutate?: (table: TableState) =>
   pending.push({ ...change, origin });
   saves.push((options.save ?? asked === 'local') ? origin : null);
   if (depth > 0) return;
-  const record = merged(pending);
+  const record = mergedRecords(pending);
   const origins = saves;
   pending = [];
   saves = [];

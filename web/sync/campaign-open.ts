@@ -13,6 +13,7 @@ import { restoreChatQueue } from './chatQueue';
 import { unacknowledgedCopy } from './localCopy';
 import { serializeTable } from './save-entry';
 import { holdsTable, loadTableState, resetToEmptyBoard } from './table-load';
+import { rememberPublication } from './remoteState';
 import { showTableProgress } from '../core/table-progress';
 
 export const UNKNOWN_CAMPAIGN_TEXT = 'Cette campagne est introuvable, ou tu n’en fais pas partie.';
@@ -108,8 +109,9 @@ export async function openCampaign(campaignId: string): Promise<void> {
     resetToEmptyBoard();
     if (setup) applySetup(setup);
   }
-  loadTableState(stored);
+  const label = loadTableState(stored);
   if (!gm) {
+    rememberPublication(label);
     routines.followPartyScene();
     await routines.applyOwnPlayerTokenRows();
   }

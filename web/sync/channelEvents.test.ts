@@ -18,7 +18,7 @@ const called = (name: string) => calls.filter((call) => call.name === name);
 const HANDLERS: RoutineName[] = [
   'applyRemoteState', 'refetchPublicState', 'loadMembers', 'mergeMine', 'applyMove', 'applyDoorRequest',
   'followGmCamera', 'stowForPlayer', 'placeForPlayer', 'setInitiative', 'receiveVfx', 'receiveVfxAdd',
-  'receiveVfxDel', 'receivePing', 'refreshJournal', 'renderFeed',
+  'receiveVfxDel', 'receivePing', 'refreshJournal', 'renderFeed', 'applyStateDelta', 'broadcast',
 ];
 
 function as(role: Role, id: string): void {
@@ -42,6 +42,7 @@ describe('who may send what', () => {
     state: () => ({ s: '{"tokens":[]}', away: [] }),
     stateFor: () => ({ s: '{"tokens":[]}', u: [OWNER] }),
     refetch: () => ({ away: [] }),
+    delta: () => ({ s: '{"sc":"sc1"}', e: 'p1', n: 2, away: [] }),
     members: () => ({}),
     cam: () => ({ x: 1, y: 2, s: 1, show: true }),
     chatclear: () => ({}),
@@ -58,7 +59,7 @@ describe('who may send what', () => {
     mvNpc: () => ({ id: 8, x: 3, y: 4 }),
   };
   const handlerOf: Record<string, string> = {
-    state: 'applyRemoteState', stateFor: 'applyRemoteState', refetch: 'refetchPublicState', members: 'loadMembers',
+    state: 'applyRemoteState', stateFor: 'applyRemoteState', refetch: 'refetchPublicState', delta: 'applyStateDelta', members: 'loadMembers',
     cam: 'followGmCamera', chatclear: 'renderFeed', door: 'applyDoorRequest', vfx: 'receiveVfx',
     journal: 'refreshJournal', mine: 'mergeMine', stow: 'stowForPlayer', place: 'placeForPlayer', init: 'setInitiative',
     vfxadd: 'receiveVfxAdd', vfxdel: 'receiveVfxDel', mvOwn: 'applyMove', mvNpc: 'applyMove',
@@ -68,6 +69,7 @@ describe('who may send what', () => {
     ['state', 'player', OWNER, [true, false, false, false, false]],
     ['stateFor', 'player', OWNER, [true, false, false, false, false]],
     ['refetch', 'player', OWNER, [true, false, false, false, false]],
+    ['delta', 'player', OWNER, [true, false, false, false, false]],
     ['members', 'player', OWNER, [true, false, false, false, false]],
     ['cam', 'player', OWNER, [true, false, false, false, false]],
     ['chatclear', 'player', OWNER, [true, false, false, false, false]],
@@ -117,9 +119,41 @@ describe('what a received event does', () => {
     as('player', OWNER);
     receiveEvent('state', { s: '{"round":1}', away: [OWNER] }, GM);
     receiveEvent('refetch', { away: [OWNER] }, GM);
+    receiveEvent('delta', { s: '{"sc":"sc1"}', e: 'p1', n: 2, away: [OWNER] }, GM);
     receiveEvent('stateFor', { s: '{"round":2}', u: [CO] }, GM);
     receiveEvent('stateFor', { s: '{"round":3}', u: [OWNER] }, GM);
-    expect(calls).toEqual([{ name: 'applyRemoteState', args: [{ round: 3 }] }]);
+    expect(calls).toEqual([{ name: 'applyRemoteState', args: [{ round: 3 }, null] }]);
+  });
+
+  it.each([
+    ['a whole table of a publication it holds', 'state', { s: '{"round":1}', e: 'p1', n: 4 }, []],
+    ['a stored table of a publication it holds', 'refetch', { e: 'p1', n: 4 }, []],
+    ['a whole table of a later publication', 'state', { s: '{"round":1}', e: 'p1', n: 5 }, [['applyRemoteState', { round: 1 }, { e: 'p1', n: 5 }]]],
+    ['a stored table of another stream', 'refetch', { e: 'p2', n: 1 }, [['refetchPublicState', { e: 'p2', n: 1 }]]],
+    ['a whole table without a number', 'state', { s: '{"round":1}' }, [['applyRemoteState', { round: 1 }, null]]],
+  ])('a player holding publication 4 and given %s takes only what it lacks', (_case, event, payload, expected) => {
+    as('player', OWNER);
+    provideRoutine('holdsPublication', (label) => !!label && label.e === 'p1' && label.n <= 4);
+    receiveEvent(event, { ...payload, away: [] }, GM);
+    expect(calls.map((call) => [call.name, ...call.args])).toEqual(expected);
+  });
+
+  it('a delta a player could not lay exactly asks the game master for the whole table, once per wait', async () => {
+    vi.useFakeTimers();
+    as('player', OWNER);
+    provideRoutine('applyStateDelta', (label) => (label.n === 3 ? 'applied' : 'gap'));
+    const hellos = () => called('broadcast').filter((call) => call.args[0] === 'hello').length;
+    const { WHOLE_TABLE_WAIT_MS } = await import('./channelEvents');
+    vi.advanceTimersByTime(WHOLE_TABLE_WAIT_MS);
+    receiveEvent('delta', { s: '{}', e: 'p1', n: 3, away: [] }, GM);
+    expect(hellos()).toBe(0);
+    receiveEvent('delta', { s: '{}', e: 'p1', n: 5, away: [] }, GM);
+    receiveEvent('delta', { s: '{}', e: 'p1', n: 6, away: [] }, GM);
+    expect(hellos()).toBe(1);
+    vi.advanceTimersByTime(WHOLE_TABLE_WAIT_MS);
+    receiveEvent('delta', { s: '{}', e: 'p1', n: 7, away: [] }, GM);
+    expect(hellos()).toBe(2);
+    vi.useRealTimers();
   });
 
   it.each([

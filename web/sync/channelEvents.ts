@@ -9,6 +9,7 @@ import { chat } from '../dice/feedState';
 import { removeChatEntry } from '../dice/chatFeed';
 import { republishState } from './gmSaves';
 import { takeAnswer } from './playerWrites';
+import { labelOf, type PublicationLabel } from './publicationLabel';
 
 /** Who acts on an event: the game master, the players, or everyone. */
 type Audience = 'gm' | 'player' | 'all';
@@ -49,7 +50,7 @@ function finiteNumber(value: unknown): number | null {
 }
 
 /** A published table: a text that does not parse to an object is logged and dropped. */
-function applyStateText(s: unknown): void {
+function applyStateText(s: unknown, label: PublicationLabel | null): void {
   if (typeof s !== 'string') return;
   let table: unknown;
   try {
@@ -58,7 +59,27 @@ function applyStateText(s: unknown): void {
     console.warn('état reçu illisible', error);
     return;
   }
-  if (table && typeof table === 'object' && !Array.isArray(table)) routines.applyRemoteState(table);
+  if (table && typeof table === 'object' && !Array.isArray(table)) routines.applyRemoteState(table, label);
+}
+
+/** A page that missed a publication asks for the whole table; once per wait, as the answer may take a while. */
+export const WHOLE_TABLE_WAIT_MS = 1_000;
+let askedWhole = -Infinity;
+
+function askWholeTable(): void {
+  if (Date.now() - askedWhole < WHOLE_TABLE_WAIT_MS) return;
+  askedWhole = Date.now();
+  routines.broadcast('hello', {});
+}
+
+/** A delta of the game master's projection; a player who could not lay it exactly asks for the whole table. */
+function takeDelta(payload: Record<string, unknown>): void {
+  const label = labelOf(payload);
+  if (label && typeof payload.s === 'string' && routines.applyStateDelta(label, payload.s) === 'gap') askWholeTable();
+}
+
+function isAway(payload: Record<string, unknown>): boolean {
+  return userList(payload.away).includes(myId() ?? '');
 }
 
 function mayMoveToken(sender: string, payload: Record<string, unknown>): boolean {
@@ -89,9 +110,20 @@ export const CHANNEL_EVENTS: Record<string, EventRule> = {
     to: 'player',
     from: FROM_GM,
     handle: (payload) => {
-      if (userList(payload.away).includes(myId() ?? '')) return;
+      if (isAway(payload)) return;
       takeAnswer(payload.taken);
-      applyStateText(payload.s);
+      // Sent whole for a newcomer: a page that holds this publication already has it all.
+      const label = labelOf(payload);
+      if (!routines.holdsPublication(label)) applyStateText(payload.s, label);
+    },
+  },
+  delta: {
+    to: 'player',
+    from: FROM_GM,
+    handle: (payload) => {
+      if (isAway(payload)) return;
+      takeAnswer(payload.taken);
+      takeDelta(payload);
     },
   },
   stateFor: {
@@ -100,16 +132,17 @@ export const CHANNEL_EVENTS: Record<string, EventRule> = {
     handle: (payload) => {
       if (!userList(payload.u).includes(myId() ?? '')) return;
       takeAnswer(payload.taken);
-      applyStateText(payload.s);
+      applyStateText(payload.s, null);
     },
   },
   refetch: {
     to: 'player',
     from: FROM_GM,
     handle: (payload) => {
-      if (userList(payload.away).includes(myId() ?? '')) return;
+      if (isAway(payload)) return;
       takeAnswer(payload.taken);
-      void routines.refetchPublicState();
+      const label = labelOf(payload);
+      if (!routines.holdsPublication(label)) void routines.refetchPublicState(label);
     },
   },
   hello: { to: 'gm', from: FROM_ANYONE, handle: () => republishState() },

@@ -59,24 +59,48 @@ afterEach(() => {
   vi.useRealTimers();
 });
 
+/** The live table of the game master's page, changed through the one write path and saved as the page saves it. */
+async function liveTable(tokens: Record<string, unknown>[]) {
+  const { writableTable, replaceTable } = await import('../core/state');
+  const { changeTable, onTableChange } = await import('../core/table-changes');
+  const { normalizeTable } = await import('../model/normalize');
+  const { keepChangeRecord } = await import('./publicationStream');
+  const { doSave } = await import('./save-entry');
+  const { provideRoutine } = await import('../core/routines');
+  replaceTable(writableTable, normalizeTable(JSON.parse(table({ walls: [], round: 0 }, tokens))));
+  onTableChange(keepChangeRecord);
+  provideRoutine('publishChanges', saves.publishChanges);
+  provideRoutine('persistOnline', saves.persistOnline);
+  provideRoutine('doSave', doSave);
+  return { table: writableTable, changeTable, save: doSave };
+}
+
+const projectionOf = (message: { payload: Record<string, unknown> }) => JSON.parse(message.payload.s as string) as Record<string, unknown>;
+
 describe('a change of the game master', () => {
-  it('publishes once 180 ms after the first of three, and saves 5 s after the last', async () => {
-    saves.persistOnline(table({ round: 1 }));
+  it('is published at once, then the last of a burst 180 ms after the previous publication, and saved 5 s after the last', async () => {
+    const live = await liveTable([{ id: 1, name: 'Orc', x: 0, y: 0 }]);
+    live.changeTable({ order: true }, (t) => void (t.round = 1));
+    expect(sent.map((message) => [message.event, message.payload.n])).toEqual([['state', 1]]);
+    expect(projectionOf(sent[0]).round).toBe(1);
     await vi.advanceTimersByTimeAsync(50);
-    saves.persistOnline(table({ round: 2 }));
+    live.changeTable({ order: true }, (t) => void (t.round = 2));
     await vi.advanceTimersByTimeAsync(50);
-    saves.persistOnline(table({ round: 3 }, [{ id: 1, name: 'Orc' }]));
+    live.changeTable({ order: true, tokens: [1] }, (t) => {
+      t.round = 3;
+      t.tokens[0]!.x = 4;
+    });
     expect(statusLine().textContent).toBe('Enregistrement…');
     expect(statusLine().className).toBe('sync wait');
-    expect(localStorage.getItem('tb-camp-c1')).toBe(table({ round: 3 }, [{ id: 1, name: 'Orc' }]));
+    expect(JSON.parse(localStorage.getItem('tb-camp-c1')!)).toMatchObject({ round: 3 });
 
     await vi.advanceTimersByTimeAsync(79);
-    expect(sent).toEqual([]);
-    await vi.advanceTimersByTimeAsync(1);
     expect(sent).toHaveLength(1);
-    expect(sent[0].event).toBe('state');
-    expect(JSON.parse(sent[0].payload.s as string).tokens).toEqual([{ id: 1, name: 'Orc', sheet: { cls: '', level: 1, race: '', ac: undefined } }]);
-    expect(sent[0].payload.away).toEqual([]);
+    await vi.advanceTimersByTimeAsync(1);
+    expect(sent.map((message) => [message.event, message.payload.n])).toEqual([['state', 1], ['delta', 2]]);
+    expect(sent[1].payload.e).toBe(sent[0].payload.e);
+    expect(projectionOf(sent[1])).toEqual({ sc: 's1', t: [expect.objectContaining({ id: 1, x: 4 })], k: { round: 3 } });
+    expect(sent[1].payload.away).toEqual([]);
 
     // Now 180 ms after the first change, 80 ms after the third.
     await vi.advanceTimersByTimeAsync(5_000 - 80 - 1);
@@ -86,10 +110,47 @@ describe('a change of the game master', () => {
     const secret = backend.writes.find((write) => write.table === 'campaign_secrets')!.row;
     expect(secret).toMatchObject({ campaign: 'c1', state: { round: 3 } });
     expect(secret.updated_at).toBe(backend.writes.find((write) => write.table === 'campaigns')!.row.updated_at);
+    // The stored projection says which publication it holds, for a page that reads it.
+    expect(backend.writes.find((write) => write.table === 'campaigns')!.row.state).toMatchObject({ round: 3, publication: { e: sent[0].payload.e, n: 2 } });
     expect(statusLine().textContent).toBe('Partie enregistrée');
     expect(statusLine().className).toBe('sync ok');
   });
 
+  it('that players cannot see publishes nothing', async () => {
+    const live = await liveTable([{ id: 1, name: 'Orc' }, { id: 2, name: 'Espion', hidden: true }]);
+    live.changeTable({ tokens: [1] }, (t) => void (t.tokens[0]!.x = 1));
+    await vi.advanceTimersByTimeAsync(1_000);
+    live.changeTable({ tokens: [2] }, (t) => void (t.tokens[1]!.x = 1));
+    await vi.advanceTimersByTimeAsync(1_000);
+    expect(sent.map((message) => message.event)).toEqual(['state']);
+  });
+
+  it('written by hand and saved without a change record may have changed anything, even after an unsaved change', async () => {
+    const live = await liveTable([{ id: 1, name: 'Orc' }]);
+    live.save();
+    await vi.advanceTimersByTimeAsync(1_000);
+    live.changeTable({ tokens: [1] }, (t) => void (t.tokens[0]!.x = 2), { origin: 'remote' });
+    await vi.advanceTimersByTimeAsync(0);
+    live.table.walls = [{ id: 'w1', x1: 0, y1: 0, x2: 1, y2: 1 }];
+    live.save();
+    expect(sent.map((message) => message.event)).toEqual(['state', 'delta']);
+    expect(projectionOf(sent[1]).k).toEqual({ walls: [{ id: 'w1', x1: 0, y1: 0, x2: 1, y2: 1 }] });
+  });
+
+  it('on a table too large for the channel reaches players without the database once they hold it', async () => {
+    const name = 'x'.repeat(saves.STATE_BROADCAST_LIMIT);
+    const live = await liveTable([{ id: 1, name }, { id: 2, name: 'Orc' }]);
+    live.save();
+    await vi.advanceTimersByTimeAsync(0);
+    expect(sent.map((message) => message.event)).toEqual(['refetch']);
+    expect(backend.writes.length).toBe(2);
+    backend.writes.length = 0;
+    await vi.advanceTimersByTimeAsync(1_000);
+    live.changeTable({ tokens: [2] }, (t) => void (t.tokens[1]!.x = 3));
+    expect(sent.map((message) => message.event)).toEqual(['refetch', 'delta']);
+    expect((sent[1].payload.s as string).length).toBeLessThan(200);
+    expect(backend.writes).toEqual([]);
+  });
   it('of a player neither publishes nor saves', async () => {
     const { session } = await import('../core/session');
     session.role = 'player';
@@ -253,6 +314,18 @@ describe('a republication without a change', () => {
     expect(JSON.parse(sent[1].payload.s as string).round).toBe(5);
     await vi.advanceTimersByTimeAsync(1_000);
     expect(sent).toHaveLength(2);
+  });
+
+  it('sends the changes not published yet, then the whole table under the same number', async () => {
+    const live = await liveTable([{ id: 1, name: 'Orc' }]);
+    live.save();
+    await vi.advanceTimersByTimeAsync(1_000);
+    live.changeTable({ tokens: [1] }, (t) => void (t.tokens[0]!.x = 7));
+    await vi.advanceTimersByTimeAsync(100);
+    live.changeTable({ tokens: [1] }, (t) => void (t.tokens[0]!.x = 8));
+    saves.republishState();
+    expect(sent.map((message) => [message.event, message.payload.n])).toEqual([['state', 1], ['delta', 2], ['delta', 3], ['state', 3]]);
+    expect((projectionOf(sent[3]).tokens as { x: number }[])[0].x).toBe(8);
   });
 });
 

@@ -1,20 +1,24 @@
-// The game master's online table: its projection published to the players soon after a change,
-// with how far each player's edits are in it, and the table written to the backend a few seconds
-// after the last one. A failed write is tried again, later and later, until the backend takes it;
-// only its answer makes the page say the table is saved.
+// The game master's online table: what changed of its projection published to the players at
+// once (then at most once per publication delay), with how far each player's edits are in it, and
+// the table written to the backend a few seconds after the last change. A failed write is tried
+// again, later and later, until the backend takes it; only its answer makes the page say the
+// table is saved.
 import { routines } from '../core/routines';
 import { NET, session, type SyncStatus } from '../core/session';
+import { state } from '../core/state';
 import type { Raw } from '../model/repair';
 import { backendClient } from './backend';
 import { errorMessage } from './errors';
 import { markCopyAcknowledged, storeLocalCopy } from './localCopy';
 import { takenEdits } from './merge';
-import { publicState, pubJ } from './projection';
+import { publicState, pubJ, type PublicState } from './projection';
+import { LABEL_KEY, type PublicationLabel } from './publicationLabel';
+import { currentLabel, needsWholePublication, nextDelta, noteSavedChanges, startFrom } from './publicationStream';
 import { serializeTable } from './save-entry';
 
 export const PUBLISH_DELAY_MS = 180;
 export const SAVE_DELAY_MS = 5_000;
-/** Beyond this, a projection goes through the database instead of the channel. */
+/** Beyond this, a whole projection goes through the database instead of the channel. */
 export const STATE_BROADCAST_LIMIT = 220_000;
 /** A failed save is tried again after this, then twice as late each time, up to the most. */
 export const SAVE_RETRY_FIRST_MS = 1_000;
@@ -34,6 +38,10 @@ let pendingState = '';
 let lastSavedSecret = '';
 let lastSavedPublic = '';
 let publishTimer: ReturnType<typeof setTimeout> | null = null;
+let lastPublish = -Infinity;
+/** The players alone in another scene at the last publication, and the answers it carried. */
+let lastAway = '';
+let lastTaken = '';
 let saveTimer: ReturnType<typeof setTimeout> | null = null;
 /** The save being written: another one waits for it, so an older table never lands last. */
 let saving: Promise<void> | null = null;
@@ -70,18 +78,38 @@ function retryLater(): void {
   retryWait = Math.min(retryWait * 2, SAVE_RETRY_MOST_MS);
 }
 
+/** Publishes at once, or at the end of the publication delay when the previous one is that recent. */
+function schedulePublication(): void {
+  if (publishTimer !== null) return;
+  const wait = lastPublish + PUBLISH_DELAY_MS - Date.now();
+  if (wait <= 0) {
+    publishState();
+    return;
+  }
+  publishTimer = setTimeout(() => {
+    publishTimer = null;
+    publishState();
+  }, wait);
+}
+
+/**
+ * At a save of the game master, before his table is written out (which on a large table takes
+ * far longer than a delta): what players see of the change goes to them.
+ */
+export function publishChanges(): void {
+  if (session.role !== 'gm' || !pendingState) return;
+  noteSavedChanges();
+  if (!needsWholePublication()) schedulePublication();
+}
+
 export function persistOnline(serialized: string): void {
   if (session.role !== 'gm') return;
   pendingState = serialized;
   setSyncStatus('wait');
   const campaignId = session.currentCampaign?.id;
   if (campaignId) storeLocalCopy(campaignId, serialized);
-  if (publishTimer === null) {
-    publishTimer = setTimeout(() => {
-      publishTimer = null;
-      publishState();
-    }, PUBLISH_DELAY_MS);
-  }
+  // The first publication, and the first of another scene, are made of the table's text.
+  if (needsWholePublication()) schedulePublication();
   cancelSaveTimer();
   saveTimer = setTimeout(() => void saveCampaignState(), SAVE_DELAY_MS);
 }
@@ -100,18 +128,44 @@ export function awayPlayers(table: Raw): Map<string, string> {
   return away;
 }
 
-export function publishState(): void {
+/** A whole projection for the players in the party's scene: on the channel, or through the database when too large. */
+function sendWhole(projection: PublicState, label: PublicationLabel, away: string[], taken: Record<string, number>): void {
+  const s = JSON.stringify(projection);
+  if (s.length > STATE_BROADCAST_LIMIT) {
+    void saveCampaignState().finally(() => routines.broadcast('refetch', { ...label, away, taken }));
+  } else {
+    routines.broadcast('state', { s, ...label, away, taken });
+  }
+}
+
+/**
+ * Publishes the pending table: the changes since the previous publication, or the whole
+ * projection when players hold none of this scene yet. `whole` also sends the whole projection
+ * after the changes, for a player who just arrived: those who hold the last publication skip it.
+ */
+export function publishState(whole = false): void {
   if (session.role !== 'gm' || !pendingState) return;
-  const table = JSON.parse(pendingState) as Raw;
+  lastPublish = Date.now();
+  const starting = needsWholePublication();
+  // Only a whole publication reads the whole saved table; a delta reads the live one, which is being saved.
+  const table = starting || whole ? (JSON.parse(pendingState) as Raw) : (state as unknown as Raw);
   const away = awayPlayers(table);
   const a = [...away.keys()];
-  const s = JSON.stringify(publicState(table));
   const taken = takenEdits();
-  if (s.length > STATE_BROADCAST_LIMIT) {
-    void saveCampaignState().finally(() => routines.broadcast('refetch', { away: a, taken }));
+  const awayChanged = a.join() !== lastAway;
+  const answers = JSON.stringify(taken);
+  lastAway = a.join();
+  if (starting) {
+    const projection = publicState(table);
+    sendWhole(projection, startFrom(projection), a, taken);
   } else {
-    routines.broadcast('state', { s, away: a, taken });
+    const delta = nextDelta();
+    if (delta) routines.broadcast('delta', { s: delta.text, ...delta.label, away: a, taken });
+    else if (answers !== lastTaken) routines.broadcast('delta', { ...currentLabel(), away: a, taken });
+    // A player back from another scene holds none of this one.
+    if (whole || awayChanged) sendWhole(publicState(table), currentLabel(), a, taken);
   }
+  lastTaken = answers;
   const byScene = new Map<string, string[]>();
   for (const [userId, sceneId] of away) byScene.set(sceneId, [...(byScene.get(sceneId) ?? []), userId]);
   for (const [sceneId, u] of byScene) {
@@ -125,7 +179,7 @@ let lastRepublish = -Infinity;
 function republishNow(): void {
   lastRepublish = Date.now();
   pendingState = serializeTable();
-  publishState();
+  publishState(true);
 }
 
 /**
@@ -160,7 +214,8 @@ async function writeChanges(): Promise<void> {
   const client = backendClient;
   if (!campaignId || !client) return;
   const full = pendingState;
-  const pub = pubJ(full);
+  // It says which publication it holds at least: a page that read it takes the deltas after that one.
+  const pub = JSON.stringify({ ...publicState(JSON.parse(full) as Raw), [LABEL_KEY]: currentLabel() });
   if (full === lastSavedSecret && pub === lastSavedPublic) {
     acknowledged(campaignId, full);
     return;

@@ -12,13 +12,14 @@ import { renderBackups } from './backupsPanel';
 import { loadLocalVersionKeys } from './versionStore';
 import { autoVersion, isAssetKeyHeld, takeVersionBaseline, VERSION_EVERY_MS } from './versions';
 import { doSave } from './save-entry';
-import { pendingProjectionJson, persistOnline, publishState, saveCampaignState, setPendingState, setSyncStatus } from './gmSaves';
+import { pendingProjectionJson, persistOnline, publishChanges, publishState, saveCampaignState, setPendingState, setSyncStatus } from './gmSaves';
 import { applyOwnPlayerTokenRows, persistOnline as persistPlayerOnline } from './playerWrites';
 import { takeOwnSnapshot } from './ownEdits';
 import { applyPlayerTokenRows } from './playerRows';
 import { mergeMine } from './merge';
 import { applyDoorRequest, applyMove, broadcastDoor, broadcastMove } from './moves';
-import { applyRemoteState, followPartyScene, refetchPublicState } from './remoteState';
+import { applyRemoteState, applyStateDelta, followPartyScene, holdsPublication, refetchPublicState } from './remoteState';
+import { keepChangeRecord } from './publicationStream';
 import { findTokenAnywhere } from './tokenLists';
 import { installOnlineImageStore, publicAssetUrl, publishImage } from './assetStore';
 import { broadcast, joinCampaignChannel } from './channel';
@@ -39,6 +40,7 @@ export function install(): void {
     persistOnline(serialized);
     persistPlayerOnline(serialized);
   });
+  provideRoutine('publishChanges', publishChanges);
   provideRoutine('setPendingState', setPendingState);
   provideRoutine('publishState', publishState);
   provideRoutine('saveCampaignState', saveCampaignState);
@@ -52,6 +54,8 @@ export function install(): void {
   provideRoutine('applyPlayerTokenRows', applyPlayerTokenRows);
   provideRoutine('applyOwnPlayerTokenRows', applyOwnPlayerTokenRows);
   provideRoutine('applyRemoteState', applyRemoteState);
+  provideRoutine('applyStateDelta', applyStateDelta);
+  provideRoutine('holdsPublication', holdsPublication);
   provideRoutine('refetchPublicState', refetchPublicState);
   provideRoutine('followPartyScene', followPartyScene);
   provideRoutine('findTokenAnywhere', findTokenAnywhere);
@@ -76,6 +80,7 @@ export function install(): void {
   // What a peer changed on a player's tokens is no edit of his: his next ones are told from it.
   onTableChange((change) => {
     if (change.origin === 'remote' && session.role === 'player') takeOwnSnapshot();
+    if (session.role === 'gm') keepChangeRecord(change);
   });
   installOnlineImageStore();
   installChatQueue();

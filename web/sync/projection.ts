@@ -1,5 +1,6 @@
 // What players and spectators receive of the game master's table: one scene, without anything
-// the game master keeps to himself. Pure: made from a parsed save, never from the live table.
+// the game master keeps to himself. Pure: made from a parsed save, or from the live table by a
+// caller that keeps only text of it (owned tokens and lists are the input's own objects).
 import { SCENE_KEYS } from '../model/scene';
 import type { Raw } from '../model/repair';
 

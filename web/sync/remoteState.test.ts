@@ -24,7 +24,7 @@ import { initialTableState, replaceTable, writableTable as state } from '../core
 import { onTableChange, type ChangeRecord } from '../core/table-changes';
 import type { Token } from '../model/token';
 import { acknowledgeOwnEdits, takeOwnSnapshot } from './ownEdits';
-import { applyRemoteState, followPartyScene, refetchPublicState } from './remoteState';
+import { applyRemoteState, applyStateDelta, followPartyScene, holdsPublication, refetchPublicState } from './remoteState';
 
 const PLAYER = 'u-p';
 
@@ -129,6 +129,60 @@ describe('applyRemoteState', () => {
     ui.selectedTokenId = 2;
     applyRemoteState(received([token(1, { owner: PLAYER })]));
     expect(ui.selectedTokenId).toBeNull();
+  });
+});
+
+describe('applyStateDelta', () => {
+  const label = (n: number, e = 'p1') => ({ e, n });
+  const delta = (fields: Record<string, unknown>) => JSON.stringify({ sc: 's1', ...fields });
+  beforeEach(() => {
+    applyRemoteState(received([token(1, { owner: PLAYER, hp: 10 }), token(2)]), label(3));
+    takeOwnSnapshot();
+    changes = [];
+  });
+
+  it.each([
+    ['the next publication', label(4), 'applied', 3, true],
+    ['a publication it holds', label(3), 'held', 0, true],
+    ['a later one, after a missed one', label(6), 'gap', 3, false],
+    ['one of another stream', label(1, 'p2'), 'gap', 3, false],
+  ] as const)('lays %s over the table, and says whether it holds the publication exactly', (_case, given, outcome, x, exact) => {
+    expect(applyStateDelta(given, delta({ t: [token(2, { x: 3 })] }))).toBe(outcome);
+    expect(state.tokens[1].x).toBe(x);
+    expect(holdsPublication(given)).toBe(exact);
+  });
+
+  it('never lays a delta over another scene’s table, and an unreadable one only says a publication was missed', () => {
+    expect(applyStateDelta(label(4), JSON.stringify({ sc: 's2', rm: [2] }))).toBe('gap');
+    expect(applyStateDelta(label(5), '{oops')).toBe('gap');
+    expect(state.tokens.map((t) => t.id)).toEqual([1, 2]);
+    expect(changes).toEqual([]);
+  });
+
+  it('reaches the views as one record naming what changed, and keeps the player’s own edit and drag', () => {
+    state.tokens[0].hp = 4;
+    const dragged = state.tokens[1];
+    dragged.x = 7;
+    board.dragState = { kind: 'tok', token: dragged, ox: 0, oy: 0, sx: 0, sy: 0, group: [] };
+    applyStateDelta(label(4), delta({ t: [token(1, { owner: PLAYER, hp: 10, max: 12 }), token(2, { x: 2, hp: 6 })], k: { round: 2 } }));
+    expect(state.tokens[0]).toMatchObject({ hp: 4, max: 12 });
+    expect(state.tokens[1]).toMatchObject({ x: 7, hp: 6 });
+    expect(board.dragState).toMatchObject({ token: state.tokens[1] });
+    expect(state.round).toBe(2);
+    expect(changes).toEqual([{ tokens: [1, 2], order: true, origin: 'remote' }]);
+  });
+
+  it('drops the selection of a token it removes', async () => {
+    const { ui } = await import('../core/state');
+    ui.selectedTokenId = 2;
+    applyStateDelta(label(4), delta({ rm: [2] }));
+    expect([state.tokens.map((t) => t.id), ui.selectedTokenId]).toEqual([[1], null]);
+  });
+
+  it('is skipped once a whole table of a later publication came, and a stored table says its own publication', () => {
+    applyRemoteState({ ...received([token(1)]), publication: label(9) }, label(5));
+    expect([holdsPublication(label(9)), holdsPublication(label(10))]).toEqual([true, false]);
+    expect(state).not.toHaveProperty('publication');
   });
 });
 

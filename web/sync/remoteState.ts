@@ -7,7 +7,7 @@ import { board } from '../board/boardState';
 import { routines } from '../core/routines';
 import { NET, session } from '../core/session';
 import { state, type TableState } from '../core/state';
-import { adoptTable } from '../core/table-adoption';
+import { adoptTable, forgetGoneSelection } from '../core/table-adoption';
 import { changeTable, SCENE_SWITCH } from '../core/table-changes';
 import { applyTheme } from '../core/theme';
 import { isRecord } from '../model/repair';
@@ -15,8 +15,23 @@ import { SCENE_KEYS } from '../model/scene';
 import { backendClient } from './backend';
 import { layOwnEdits, noteOwnEdits } from './ownEdits';
 import { broadcastMine } from './playerWrites';
+import { covers, follows, withoutLabel, type DeltaOutcome, type PublicationLabel } from './publicationLabel';
+import { applyDelta, changeOfDelta, readDelta } from './stateDelta';
 
 type Fields = Record<string, unknown>;
+
+/** The publication this page's table is exactly; null when it does not know. */
+let held: PublicationLabel | null = null;
+
+/** The table loaded at the opening is publication `label` at least (a stored one says so). */
+export function rememberPublication(label: PublicationLabel | null): void {
+  held = label;
+}
+
+/** Whether this page already holds all of publication `label`: a whole copy of it would change nothing. */
+export function holdsPublication(label: PublicationLabel | null): boolean {
+  return !!label && covers(held, label);
+}
 
 /** The displayed scene becomes the party's (or the one the player was sent to alone). */
 function showPartyScene(table: TableState): void {
@@ -60,9 +75,14 @@ function showSceneChange(): void {
   if (entry) routines.playSceneTransition(entry);
 }
 
-/** The game master's table replaces the player's; every view follows from the one received record. */
-export function applyRemoteState(incoming: unknown): void {
-  if (session.role !== 'player' || !isRecord(incoming) || !Array.isArray(incoming.tokens)) return;
+/**
+ * The game master's table replaces the player's; every view follows from the one received record.
+ * `label` says which publication it is, when known; a stored table says it itself.
+ */
+export function applyRemoteState(received: unknown, label: PublicationLabel | null = null): void {
+  if (session.role !== 'player' || !isRecord(received) || !Array.isArray(received.tokens)) return;
+  const { table: incoming, label: stored } = withoutLabel(received);
+  held = stored ?? label;
   // An edit not saved yet (a gesture under way) is told from the table it was made on.
   if (noteOwnEdits()) broadcastMine();
   changeTable(
@@ -84,12 +104,39 @@ export function applyRemoteState(incoming: unknown): void {
   routines.applyExplorationReset();
 }
 
-/** A table too large for the channel waits on the campaign row. */
-export async function refetchPublicState(): Promise<void> {
+/**
+ * A delta of the game master's projection, through the one write path. Laid over a table that
+ * missed a publication (or whose publication is unknown) it still brings what it carries, but
+ * the caller must then get a whole table; it is never laid over another scene's table.
+ */
+export function applyStateDelta(label: PublicationLabel, text: unknown): DeltaOutcome {
+  if (session.role !== 'player' || covers(held, label)) return 'held';
+  const delta = readDelta(text);
+  const exact = follows(held, label);
+  held = exact ? label : null;
+  if (!delta || delta.sc !== state.scene) return 'gap';
+  if (noteOwnEdits()) broadcastMine();
+  changeTable(
+    changeOfDelta(delta, state.tokens),
+    (table) => {
+      applyDelta(table, delta, (token) => routines.normalizeSheet(token));
+      if (table.system && Object.hasOwn(delta.k, 'system')) table.system = routines.cleanRulesSystem(table.system);
+      layOwnEdits(table);
+      keepDrag(table);
+      forgetGoneSelection();
+    },
+    { origin: 'remote' },
+  );
+  if (Object.hasOwn(delta.k, 'theme')) applyTheme(state.theme);
+  return exact ? 'applied' : 'gap';
+}
+
+/** A table too large for the channel waits on the campaign row; it holds publication `label` at least. */
+export async function refetchPublicState(label: PublicationLabel | null = null): Promise<void> {
   const campaign = session.currentCampaign?.id;
   if (!backendClient || !campaign) return;
   const { data, error } = await backendClient.from('campaigns').select('state').eq('id', campaign).maybeSingle();
   if (error) console.error(error);
   const stored = (data as { state?: unknown } | null)?.state;
-  if (stored) routines.applyRemoteState(stored);
+  if (stored) routines.applyRemoteState(stored, label);
 }

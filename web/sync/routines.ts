@@ -7,6 +7,7 @@ import type { SyncStatus } from '../core/session';
 import { deny, NOOP } from '../core/routines';
 import { tokenById, type ReadonlyToken } from '../core/helpers';
 import type { DeepReadonly } from '../model/readonly';
+import type { DeltaOutcome, PublicationLabel } from './publicationLabel';
 
 const NO_SERVER_TEXT = 'pas de connexion au serveur';
 
@@ -15,8 +16,12 @@ export interface SyncRoutines {
   startLocalMode(): void | Promise<void>;
   startSpectator(watchKey: string): void | Promise<void>;
   loadProfile(user: { id: string; email?: string }): Promise<void>;
-  /** A received table, not yet repaired: anything may be missing or of the wrong kind. */
-  applyRemoteState(incoming: unknown): void;
+  /** A received table, not yet repaired: anything may be missing or of the wrong kind. `label`: the publication it is, when known. */
+  applyRemoteState(incoming: unknown, label?: PublicationLabel | null): void;
+  /** "delta": what changed of the game master's projection, numbered `label`. */
+  applyStateDelta(label: PublicationLabel, text: unknown): DeltaOutcome;
+  /** Whether this page's table already holds all of publication `label`. */
+  holdsPublication(label: PublicationLabel | null): boolean;
   /** Whether this participant may move the token (a permission: denied until provided). */
   canControl(token: ReadonlyToken): boolean;
   broadcast(event: string, payload: unknown): void;
@@ -41,6 +46,8 @@ export interface SyncRoutines {
   // The live play's part of an online table, called by the save entry and the campaign opening.
   /** The role's online path for a table just serialized: the game master's publication and saves, a player's writes. */
   persistOnline(serialized: string): void;
+  /** At a save of the game master, before his table is written out: the change goes to the players. */
+  publishChanges(): void;
   /** The game master's table waiting to be published and saved. */
   setPendingState(serialized: string): void;
   /** Sends the game master's pending table to the players now. */
@@ -71,8 +78,8 @@ export interface SyncRoutines {
   applyDoorRequest(payload: unknown): void;
   /** "mine": a player's own tokens, merged by the game master; `userId` is the checked sender. */
   mergeMine(userId: string, tokens: unknown): void;
-  /** "refetch": a player re-reads the published table, too large for the channel. */
-  refetchPublicState(): void | Promise<void>;
+  /** "refetch": a player re-reads the published table, too large for the channel; it holds publication `label` at least. */
+  refetchPublicState(label?: PublicationLabel | null): void | Promise<void>;
   /** A token by id on the table, in the reserve or in another scene. */
   findTokenAnywhere(id: unknown): ReadonlyToken | undefined;
   /**
@@ -105,6 +112,8 @@ export const SYNC_FALLBACKS: SyncRoutines = {
   startSpectator: NOOP,
   loadProfile: async () => undefined,
   applyRemoteState: NOOP,
+  applyStateDelta: () => 'held',
+  holdsPublication: () => false,
   canControl: deny,
   broadcast: NOOP,
   broadcastMove: NOOP,
@@ -117,6 +126,7 @@ export const SYNC_FALLBACKS: SyncRoutines = {
   showBackups: NOOP,
   openCampaign: NOOP,
   persistOnline: NOOP,
+  publishChanges: NOOP,
   setPendingState: NOOP,
   publishState: NOOP,
   saveCampaignState: async () => undefined,

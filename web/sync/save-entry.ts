@@ -48,6 +48,7 @@ export function storeLocalState(text: string): void {
 
 export function doSave(): void {
   if (session.spectator) return;
+  routines.publishChanges();
   const text = serializeTable();
   if (session.role !== 'player') routines.recordUndoStep(text);
   if (session.role !== 'local') {

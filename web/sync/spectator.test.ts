@@ -30,7 +30,7 @@ vi.mock('./backend', () => ({
   },
 }));
 
-const { INVALID_LINK_TEXT, LINK_ENDED_TEXT, startSpectator } = await import('./spectator');
+const { INVALID_LINK_TEXT, LINK_ENDED_TEXT, SPECTATOR_REREAD_MS, startSpectator } = await import('./spectator');
 
 const calls: { name: string; args: unknown[] }[] = [];
 
@@ -55,13 +55,13 @@ describe('a spectator link', () => {
     expect(session.spectator).toBe(false);
   });
 
-  it('opens the campaign read-only, listening to the eight events only', async () => {
+  it('opens the campaign read-only, listening to the nine events only', async () => {
     fake.row = { id: 'c1', name: 'La Crypte', state: { tokens: [] } };
     await startSpectator('k1');
     expect([session.role, session.spectator, NET.on, document.title]).toEqual(['player', true, true, 'La Crypte · Mirecrest (spectateur)']);
     expect(document.body.className).toBe('role-player role-spectator intable');
     expect(fake.config).toEqual({ broadcast: { self: false, watch_key: 'k1' } });
-    expect(Object.keys(fake.handlers).sort()).toEqual(['cam', 'chatclear', 'chatdel', 'mv', 'ping', 'refetch', 'state', 'vfx']);
+    expect(Object.keys(fake.handlers).sort()).toEqual(['cam', 'chatclear', 'chatdel', 'delta', 'mv', 'ping', 'refetch', 'state', 'vfx']);
   });
 
   it('recognises the game master’s moves once the server has relayed one of his own events', async () => {
@@ -93,6 +93,28 @@ describe('a spectator link', () => {
     await happen();
     await vi.waitFor(() => expect(document.getElementById('spectbar')?.textContent).toContain(LINK_ENDED_TEXT));
     expect(calls.filter((call) => call.name === 'applyRemoteState')).toEqual([]);
+  });
+
+  it('reads the stored table again after a missed publication, at most so often, and takes it once it holds that one', async () => {
+    vi.useFakeTimers({ toFake: ['Date'] });
+    fake.row = { id: 'c1', name: 'La Crypte', state: { tokens: [] }, gm: 'u-gm' };
+    await startSpectator('k1');
+    provideRoutine('applyStateDelta', () => 'gap');
+    const stored = (round: number, n: number) => (fake.row = { id: 'c1', name: 'La Crypte', gm: 'u-gm', state: { tokens: [], round, publication: { e: 'p1', n } } });
+    const delta = async (n: number) => {
+      fake.handlers.delta({ event: 'delta', payload: { s: '{}', e: 'p1', n, away: [] }, meta: { sender: 'u-gm' } });
+      await new Promise((done) => setTimeout(done, 0));
+    };
+    const taken = () => calls.filter((call) => call.name === 'applyRemoteState').map((call) => (call.args[0] as { round: number }).round);
+    stored(1, 4);
+    await delta(5);
+    stored(2, 6);
+    await delta(6);
+    expect(taken()).toEqual([]);
+    vi.setSystemTime(Date.now() + SPECTATOR_REREAD_MS);
+    await delta(6);
+    expect(taken()).toEqual([2]);
+    vi.useRealTimers();
   });
 
   it('says nothing while the key still opens the campaign', async () => {

@@ -16,6 +16,8 @@ import { messageOfRow, type MessageRow } from './chatRows';
 import { followChannelStatus, onLinkBack, renderLink } from './link';
 import { type BroadcastMessage, withoutStamp } from './memberEvents';
 import { holdsTable, loadTableState } from './table-load';
+import { covers, labelOf, withoutLabel, type PublicationLabel } from './publicationLabel';
+import { rememberPublication } from './remoteState';
 
 export const INVALID_LINK_TEXT = 'Ce lien spectateur n’est plus valide. Demande un nouveau lien au maître du jeu.';
 export const LINK_ENDED_TEXT =
@@ -23,9 +25,16 @@ export const LINK_ENDED_TEXT =
 const SPECTATOR_ID = 'spectateur';
 const CHAT_POLL_MS = 6_000;
 /** What reaches a spectator; "refetch" is answered by the spectator's own procedure. */
-const SPECTATOR_EVENTS = ['state', 'refetch', 'mv', 'cam', 'vfx', 'ping', 'chatclear', 'chatdel'] as const;
+const SPECTATOR_EVENTS = ['state', 'delta', 'refetch', 'mv', 'cam', 'vfx', 'ping', 'chatclear', 'chatdel'] as const;
+/**
+ * A spectator who missed a publication cannot ask the game master: he reads the stored table
+ * again, at most this often, until it holds what he missed (the game master stores it a few
+ * seconds after his last change).
+ */
+export const SPECTATOR_REREAD_MS = 3_000;
 
 let watchKey: string | null = null;
+let lastReread = -Infinity;
 let chatPoll: ReturnType<typeof setInterval> | undefined;
 
 interface WatchedCampaign {
@@ -80,14 +89,25 @@ export async function loadSpectatorMessages(): Promise<ChatMessage[]> {
     .filter((line): line is ChatMessage => line !== null);
 }
 
-async function refetchWatchedState(): Promise<void> {
+/** The stored table, taken when it holds publication `needed` at least (any when none is needed). */
+async function refetchWatchedState(needed: PublicationLabel | null = null): Promise<void> {
   const watched = watchKey ? await readWatchedCampaign(watchKey) : null;
   if (watched === 'gone') linkEnded();
-  else if (watched && holdsTable(watched.state)) routines.applyRemoteState(watched.state);
+  else if (watched && holdsTable(watched.state) && (!needed || covers(withoutLabel(watched.state).label, needed))) {
+    routines.applyRemoteState(watched.state);
+  }
+}
+
+/** A delta laid over a table that may miss earlier ones: the stored table, once it holds this one. */
+function takeWatchedDelta(payload: Record<string, unknown>): void {
+  const label = labelOf(payload);
+  if (!label || routines.applyStateDelta(label, payload.s) !== 'gap' || Date.now() - lastReread < SPECTATOR_REREAD_MS) return;
+  lastReread = Date.now();
+  void refetchWatchedState(label);
 }
 
 /** Events the server relays only from the campaign's game master. */
-const GM_ONLY_EVENTS = new Set(['state', 'refetch', 'cam', 'chatclear']);
+const GM_ONLY_EVENTS = new Set(['state', 'delta', 'refetch', 'cam', 'chatclear']);
 
 function receiveAsSpectator(message: BroadcastMessage): void {
   const campaign = session.currentCampaign;
@@ -98,7 +118,9 @@ function receiveAsSpectator(message: BroadcastMessage): void {
   }
   const payload = acceptedPayload(message.event, withoutStamp(message.payload), message.meta?.sender);
   if (!payload) return;
-  if (message.event === 'refetch') void refetchWatchedState();
+  if (message.event === 'refetch') {
+    if (!routines.holdsPublication(labelOf(payload))) void refetchWatchedState();
+  } else if (message.event === 'delta') takeWatchedDelta(payload);
   else CHANNEL_EVENTS[message.event].handle(payload, message.meta?.sender as string);
 }
 
@@ -144,7 +166,7 @@ export async function startSpectator(key: string): Promise<void> {
   const title = document.getElementById('campTitle');
   if (title) title.textContent = watched.name;
 
-  loadTableState(holdsTable(watched.state) && Array.isArray(watched.state.tokens) ? watched.state : null);
+  rememberPublication(loadTableState(holdsTable(watched.state) && Array.isArray(watched.state.tokens) ? watched.state : null));
   routines.followPartyScene();
   NET.lastScene = state.scene ?? null;
   chat.splice(0, chat.length, ...(await loadSpectatorMessages()));

@@ -10,6 +10,7 @@ import type { MapTile } from '../model/maps';
 import { makeId } from '../common/assetKeys';
 import { imageStore } from '../maps/imageStore';
 import { mapImageCache } from '../maps/mapImages';
+import { withoutLabel, type PublicationLabel } from './publicationLabel';
 
 export const LEGACY_MAP_NAME = 'Carte importée';
 const IMAGE_DATA_URL = /^data:image\/[a-z0-9.+-]+[;,]/i;
@@ -42,10 +43,11 @@ export function holdsTable(stored: unknown): stored is Record<string, unknown> {
 
 /**
  * Merges a stored table (one with a tokens list; anything else counts as none) over the open one
- * and repairs it through the one repair every entry uses.
+ * and repairs it through the one repair every entry uses. Answers which publication of the game
+ * master a stored projection says it holds.
  */
-export function loadTableState(stored: unknown, options: { legacyMap?: string | null } = {}): void {
-  const usable = holdsTable(stored) ? stored : null;
+export function loadTableState(stored: unknown, options: { legacyMap?: string | null } = {}): PublicationLabel | null {
+  const { table: usable, label } = holdsTable(stored) ? withoutLabel(stored) : { table: null, label: null };
   const legacyMap = typeof options.legacyMap === 'string' && options.legacyMap ? options.legacyMap : null;
   const withLegacyMap = !!legacyMap && !Array.isArray(usable?.maps);
   // Nothing to save: the table is as stored.
@@ -62,6 +64,7 @@ export function loadTableState(stored: unknown, options: { legacyMap?: string | 
   );
   routines.showStoredView(state.scenes?.find((scene) => scene.id === state.scene)?.view);
   if (withLegacyMap) importLegacyMap(legacyMap, legacyScale(usable));
+  return label;
 }
 
 /** The board of a campaign that has no saved table yet: one empty scene; the campaign's options stay. */

@@ -9,9 +9,9 @@ namespace tb {
 
 namespace {
 // In lower case: looked up by the lowered name.
-const std::set<std::string, std::less<>> GM_ONLY = {"state", "statefor", "refetch", "members", "cam", "chatclear"};
-const std::set<std::string, std::less<>> SPECTATOR_EVENTS = {"state", "refetch", "cam",  "chatclear",
-                                                             "vfx",   "ping",    "mv",   "chatdel"};
+const std::set<std::string, std::less<>> GM_ONLY = {"state", "statefor", "delta", "refetch", "members", "cam", "chatclear"};
+const std::set<std::string, std::less<>> SPECTATOR_EVENTS = {"state", "delta", "refetch", "cam",    "chatclear",
+                                                             "vfx",   "ping",  "mv",      "chatdel"};
 const std::set<std::string, std::less<>> MEMBER_EVENTS = {"hello", "mine",    "mv",     "door",   "stow",
                                                           "place", "init",    "chatdel", "vfx",   "vfxadd",
                                                           "vfxdel", "ping",   "journal"};
