@@ -4,7 +4,7 @@
 import { mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
-import type { BrowserContext, Page } from 'playwright-core';
+import type { BrowserContext, BrowserContextOptions, Page } from 'playwright-core';
 import { newUser, type User } from '../../server/conformance/clients';
 import { freePort, startServer, stopServer } from '../../server/conformance/server-process';
 import { newContext, waitForBoard } from './fixture';
@@ -17,7 +17,7 @@ export interface RealServer {
   /** A campaign of this game master, as the lobby's creation makes it. */
   newCampaign(gm: User, name?: string): Promise<string>;
   /** A browser context whose pages of this server open signed in as the user. */
-  contextAs(user: User): Promise<BrowserContext>;
+  contextAs(user: User, options?: BrowserContextOptions): Promise<BrowserContext>;
   /** Stops the server process, keeping its port and data for `up`. */
   down(): Promise<void>;
   /** Starts the server again on the same port and data. */
@@ -30,8 +30,8 @@ function sessionKey(user: User): string {
   return (user.client.auth as unknown as { storageKey: string }).storageKey;
 }
 
-async function signedInContext(user: User): Promise<BrowserContext> {
-  const context = await newContext();
+async function signedInContext(user: User, options: BrowserContextOptions = {}): Promise<BrowserContext> {
+  const context = await newContext(options);
   await context.addInitScript(
     ([key, session]) => {
       if (!localStorage.getItem(key)) localStorage.setItem(key, session);

@@ -1,0 +1,254 @@
+// Nothing covered, nothing out of reach, at the window sizes people have: for the game master of a
+// local table, and for a game master and his player on our server, every control the page shows is
+// hit-tested as the table opens and in each state that adds something over the board.
+import { mkdirSync, writeFileSync } from 'node:fs';
+import type { Page } from 'playwright-core';
+import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+import type { User } from '../../server/conformance/clients';
+import { baseURL, newContext } from './fixture';
+import { openTablePage, startRealServer, type RealServer } from './real-server';
+import { probeControls, waitForStillLayout, type AllowedCover } from './layoutProbe';
+
+const SIZES: [number, number][] = [
+  [1000, 660], [1280, 720], [1280, 800], [1366, 768], [1440, 900], [1920, 1080], [2560, 1440], [390, 844], [768, 1024],
+];
+const OUTPUT = 'test-results/layout';
+const CHARACTER = 11;
+const COMBATANTS = 12;
+const CHAT_LINES = 150;
+
+type Role = 'local' | 'gm' | 'player';
+
+interface SeamToken { id: number; name: string; layer?: string; hp: number }
+interface Seam {
+  state: { tokens: SeamToken[]; order: { id: number; v: number | null }[]; turn: number; round: number; nextId: number };
+  routines: { doSave(): void; openSheet(id: number): void; showSystemLine(html: string): void; renderCombatBar(): void };
+}
+type SeamWindow = { __tbTest: Seam };
+
+interface LayoutState {
+  name: string;
+  roles: Role[];
+  /** Only where the page shows this control (a role's page may lack it). */
+  opener?: string;
+  enter(page: Page, role: Role): Promise<unknown>;
+  leave?(page: Page): Promise<unknown>;
+  /** Controls that must show without any scrolling. */
+  mustShow?: string[];
+  /** What the state opens over other controls on purpose. */
+  allowed?: AllowedCover[];
+}
+
+/** The dice bar's pop-ups open over the sheet window, where the user reads what he rolls. */
+const POPUPS_OVER_SHEET: AllowedCover[] = [{ layer: '.pop, #poolBox', over: '#sheetWin' }];
+
+const GM: Role[] = ['local', 'gm'];
+/** The states walked on the online game master's page: the others look as on the local table. */
+const ONLINE_GM_STATES = ['as it opens', 'scenes panel', 'settings dialog', 'full chat', 'combat of 12', 'preparation bar'];
+const ALL: Role[] = ['local', 'gm', 'player'];
+
+/** Clicks in the page's script: a control covered by a fault still opens its state, and the probe names the fault. */
+const press = (page: Page, selector: string) => page.$eval(selector, (el) => (el as HTMLElement).click());
+
+const clickTo = (button: string, shown: string) => async (page: Page) => {
+  await press(page, button);
+  await page.waitForSelector(`${shown}:not([hidden])`);
+};
+
+const panel = (name: string, button: string, id: string, close: string): LayoutState => ({
+  name,
+  roles: ALL,
+  opener: button,
+  enter: clickTo(button, id),
+  leave: (page) => press(page, close),
+});
+
+/** A combat of twelve, its order rolled, the turn far down the order. */
+async function startBigCombat(page: Page): Promise<void> {
+  await page.evaluate((wanted) => {
+    const s = (window as unknown as SeamWindow).__tbTest;
+    const fighters = s.state.tokens.filter((t) => (t.layer ?? 'tok') === 'tok' && t.hp > 0);
+    for (let k = fighters.length; k < wanted; k++) {
+      const id = s.state.nextId++;
+      s.state.tokens.push({ id, name: `Gobelin des cavernes ${k + 1}`, color: '#5a7a2a', x: 2 + (k % 6), y: 6 + Math.floor(k / 6), size: 1, hp: 7, max: 7, init: 1, vision: 0, hidden: false } as unknown as SeamToken);
+    }
+    s.routines.doSave();
+  }, COMBATANTS);
+  await press(page, '#modeCombat');
+  await page.waitForSelector('#combat:not([hidden])');
+  await page.evaluate(() => {
+    const s = (window as unknown as SeamWindow).__tbTest;
+    s.state.order.forEach((entry, k) => (entry.v = 30 - k));
+    s.state.turn = 7;
+    s.state.round = 2;
+    s.routines.doSave();
+    s.routines.renderCombatBar();
+  });
+}
+
+const STATES: LayoutState[] = [
+  { name: 'as it opens', roles: ALL, enter: async () => {} },
+  panel('fog panel', '#fogBtn', '#fogPanel', '#fogClose'),
+  panel('camera panel', '#camBtn', '#camPanel', '#camClose'),
+  panel('scenes panel', '#scenesBtn', '#scenesPanel', '#scenesClose'),
+  panel('ambience panel', '#soundBtn', '#ambPanel', '#ambClose'),
+  panel('visual effects panel', '#vfxBtn', '#vfxPanel', '#vfxClose'),
+  panel('settings dialog', '#setBtn', '#gmSet', '#gsClose'),
+  {
+    name: 'sheet window',
+    roles: ALL,
+    enter: async (page, role) => {
+      await page.evaluate((id) => (window as unknown as SeamWindow).__tbTest.routines.openSheet(id), role === 'local' ? 1 : CHARACTER);
+      await page.waitForSelector('#sheetWin:not([hidden]) #sheetBody .sright');
+    },
+  },
+  {
+    name: 'dice pool and formula pop-up over the sheet',
+    roles: ALL,
+    enter: async (page) => {
+      await press(page, '#diceBtns .die[data-d="6"]');
+      await press(page, '#diceBtns .die[data-d="20"]');
+      await clickTo('#formulaBtn', '#formPop')(page);
+    },
+    allowed: POPUPS_OVER_SHEET,
+    leave: async (page) => {
+      await page.press('#formula', 'Escape');
+      await press(page, '#poolX');
+    },
+  },
+  {
+    name: 'group roll pop-up over the sheet',
+    roles: GM,
+    enter: clickTo('#groupBtn', '#groupPop'),
+    allowed: POPUPS_OVER_SHEET,
+    leave: (page) => press(page, '#groupBtn'),
+  },
+  {
+    name: 'shortcut pop-up over the sheet',
+    roles: ALL,
+    opener: '#macroAdd',
+    enter: clickTo('#macroAdd', '#macroPop'),
+    allowed: POPUPS_OVER_SHEET,
+    leave: async (page) => {
+      await press(page, '#mCancel');
+      await press(page, '#swClose');
+    },
+  },
+  {
+    name: 'full chat',
+    roles: ALL,
+    enter: (page) =>
+      page.evaluate((lines) => {
+        const s = (window as unknown as SeamWindow).__tbTest;
+        for (let k = 0; k < lines; k++) s.routines.showSystemLine(`Ligne ${k + 1} : ${'le vent souffle dans la crypte, '.repeat(1 + (k % 4))}`);
+      }, CHAT_LINES),
+  },
+  {
+    name: 'combat of 12',
+    roles: ALL,
+    enter: async (page, role) => {
+      if (role === 'player') return page.waitForFunction((n) => document.querySelectorAll('#initList .ord').length >= n, COMBATANTS);
+      return startBigCombat(page);
+    },
+    mustShow: ['#initList .ord.cur'],
+  },
+  { name: 'map editor', roles: GM, enter: clickTo('#editBtn', '#mapEditor'), leave: (page) => press(page, '#editDone') },
+  {
+    name: 'preparation bar',
+    roles: GM,
+    enter: async (page) => {
+      await clickTo('#scenesBtn', '#scenesPanel')(page);
+      await press(page, '#newScene');
+      await press(page, '#scenesClose');
+      await page.waitForSelector('#prepBar:not([hidden])');
+    },
+  },
+  { name: 'map editor while preparing', roles: GM, enter: clickTo('#editBtn', '#mapEditor') },
+];
+
+/** Per size, role and state, how many controls were tested. */
+const counts: Record<string, number> = {};
+
+/** Walks the states on one page of one role; returns the faults, each named with size, role and state. */
+async function walkStates(page: Page, role: Role, size: string, states: LayoutState[]): Promise<string[]> {
+  const faults: string[] = [];
+  for (const state of states) {
+    if (!state.roles.includes(role)) continue;
+    if (state.opener && !(await page.locator(state.opener).isVisible())) continue;
+    await state.enter(page, role);
+    await waitForStillLayout(page);
+    // The online game master's page looks as the local one: one picture of each is enough.
+    if (role !== 'gm') await page.screenshot({ path: `${OUTPUT}/${size}-${role}-${state.name.replace(/\W+/g, '-')}.png` });
+    const result = await probeControls(page, state.mustShow, state.allowed);
+    const key = `${size} ${role} · ${state.name}`;
+    counts[key] = result.count;
+    faults.push(...result.faults.map((f) => `${key}: ${f}`));
+    await state.leave?.(page);
+  }
+  return faults;
+}
+
+describe('every control within reach at every window size', () => {
+  let server: RealServer;
+
+  beforeAll(async () => {
+    mkdirSync(OUTPUT, { recursive: true });
+    server = await startRealServer();
+  });
+
+  afterAll(async () => {
+    await server?.stop();
+  });
+
+  async function onlinePages(viewport: { width: number; height: number }): Promise<{ gm: Page; player: Page }> {
+    const [gm, player]: User[] = await Promise.all([server.newUser('Maud'), server.newUser('Sélène')]);
+    const campaign = await server.newCampaign(gm, 'La Crypte');
+    const { data } = await gm.client.from('campaigns').select('invite').eq('id', campaign).single();
+    await player.client.rpc('join_campaign', { code: (data as { invite: string }).invite });
+    const [gmContext, playerContext] = await Promise.all([server.contextAs(gm, { viewport }), server.contextAs(player, { viewport })]);
+    const gmPage = await openTablePage(gmContext, `${server.url}/?c=${campaign}`);
+    await gmPage.emulateMedia({ reducedMotion: 'reduce' });
+    await gmPage.locator('#syncState', { hasText: 'Partie enregistrée' }).waitFor();
+    // The player's character, on the board, so that he has a sheet and a place in the combat.
+    await gmPage.evaluate(
+      ([owner, id]) => {
+        const s = (window as unknown as SeamWindow).__tbTest;
+        const sheet = { kind: 'dnd', stats: { str: 10, dex: 14, con: 12, int: 10, wis: 12, cha: 10 } };
+        s.state.tokens.push({ id, name: 'Sélène', owner, pj: true, color: '#2f5aa8', x: 1, y: 1, size: 1, hp: 9, max: 9, init: 2, vision: 6, sheet } as unknown as SeamToken);
+        s.routines.doSave();
+      },
+      [player.id, CHARACTER] as const,
+    );
+    const playerPage = await openTablePage(playerContext, `${server.url}/?c=${campaign}`);
+    await playerPage.emulateMedia({ reducedMotion: 'reduce' });
+    return { gm: gmPage, player: playerPage };
+  }
+
+  async function localPage(viewport: { width: number; height: number }): Promise<Page> {
+    const context = await newContext({ viewport });
+    const page = await openTablePage(context, `${baseURL()}/?local=1`);
+    await page.emulateMedia({ reducedMotion: 'reduce' });
+    return page;
+  }
+
+  it.each(SIZES)('at %i×%i', async (width, height) => {
+    const size = `${width}x${height}`;
+    const viewport = { width, height };
+    const [local, online] = await Promise.all([localPage(viewport), onlinePages(viewport)]);
+    const combat = STATES.findIndex((s) => s.name === 'combat of 12');
+    const faults = await Promise.all([
+      walkStates(local, 'local', size, STATES),
+      (async () => {
+        // The player first sees the table as it opens, then what the game master's combat brings him.
+        const first = await walkStates(online.player, 'player', size, STATES.slice(0, 1));
+        // Online, the game master's page differs from the local one by its online controls only.
+        const gm = await walkStates(online.gm, 'gm', size, STATES.filter((s) => ONLINE_GM_STATES.includes(s.name)));
+        const player = await walkStates(online.player, 'player', size, [STATES[combat], ...STATES.slice(1, combat)]);
+        return [...first, ...gm, ...player];
+      })(),
+    ]);
+    await Promise.all([local, online.gm, online.player].map((page) => page.context().close()));
+    writeFileSync(`${OUTPUT}/counts.json`, JSON.stringify(counts, null, 1));
+    expect(faults.flat()).toEqual([]);
+  }, 300_000);
+});
