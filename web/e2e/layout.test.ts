@@ -1,6 +1,8 @@
 // Nothing covered, nothing out of reach, at the window sizes people have: for the game master of a
 // local table, and for a game master and his player on our server, every control the page shows is
-// hit-tested as the table opens and in each state that adds something over the board.
+// hit-tested as the table opens and in each state that adds something over the board. Each page
+// opens once; a state is entered once and the window then takes every size in turn, as a user
+// resizing his window would.
 import { mkdirSync, writeFileSync } from 'node:fs';
 import type { Page } from 'playwright-core';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
@@ -43,8 +45,6 @@ interface LayoutState {
 const POPUPS_OVER_SHEET: AllowedCover[] = [{ layer: '.pop, #poolBox', over: '#sheetWin' }];
 
 const GM: Role[] = ['local', 'gm'];
-/** The states walked on the online game master's page: the others look as on the local table. */
-const ONLINE_GM_STATES = ['as it opens', 'scenes panel', 'settings dialog', 'full chat', 'combat of 12', 'preparation bar'];
 const ALL: Role[] = ['local', 'gm', 'player'];
 
 /** Clicks in the page's script: a control covered by a fault still opens its state, and the probe names the fault. */
@@ -86,8 +86,19 @@ async function startBigCombat(page: Page): Promise<void> {
   });
 }
 
-const STATES: LayoutState[] = [
-  { name: 'as it opens', roles: ALL, enter: async () => {} },
+const AS_IT_OPENS: LayoutState = { name: 'as it opens', roles: ALL, enter: async () => {} };
+
+const COMBAT: LayoutState = {
+  name: 'combat of 12',
+  roles: ALL,
+  enter: async (page, role) => {
+    if (role === 'player') return page.waitForFunction((n) => document.querySelectorAll('#initList .ord').length >= n, COMBATANTS);
+    return startBigCombat(page);
+  },
+  mustShow: ['#initList .ord.cur'],
+};
+
+const PANELS_AND_WINDOWS: LayoutState[] = [
   panel('fog panel', '#fogBtn', '#fogPanel', '#fogClose'),
   panel('camera panel', '#camBtn', '#camPanel', '#camClose'),
   panel('scenes panel', '#scenesBtn', '#scenesPanel', '#scenesClose'),
@@ -143,15 +154,9 @@ const STATES: LayoutState[] = [
         for (let k = 0; k < lines; k++) s.routines.showSystemLine(`Ligne ${k + 1} : ${'le vent souffle dans la crypte, '.repeat(1 + (k % 4))}`);
       }, CHAT_LINES),
   },
-  {
-    name: 'combat of 12',
-    roles: ALL,
-    enter: async (page, role) => {
-      if (role === 'player') return page.waitForFunction((n) => document.querySelectorAll('#initList .ord').length >= n, COMBATANTS);
-      return startBigCombat(page);
-    },
-    mustShow: ['#initList .ord.cur'],
-  },
+];
+
+const EDITOR_AND_PREPARATION: LayoutState[] = [
   { name: 'map editor', roles: GM, enter: clickTo('#editBtn', '#mapEditor'), leave: (page) => press(page, '#editDone') },
   {
     name: 'preparation bar',
@@ -166,23 +171,45 @@ const STATES: LayoutState[] = [
   { name: 'map editor while preparing', roles: GM, enter: clickTo('#editBtn', '#mapEditor') },
 ];
 
-/** Per size, role and state, how many controls were tested. */
-const counts: Record<string, number> = {};
+/**
+ * The states each page walks, in order; a state without `leave` stays on for the next ones. The
+ * local game master sees the panels on a quiet table, the player over a combat (which only the game
+ * master's page can start); the online game master's page differs from the local one by its online
+ * controls, so it walks the states that show them.
+ */
+const WALKS: Record<Role, LayoutState[]> = {
+  local: [AS_IT_OPENS, ...PANELS_AND_WINDOWS, COMBAT, ...EDITOR_AND_PREPARATION],
+  gm: [AS_IT_OPENS, PANELS_AND_WINDOWS[2], PANELS_AND_WINDOWS[5], COMBAT, PANELS_AND_WINDOWS.at(-1)!, EDITOR_AND_PREPARATION[1]],
+  player: [AS_IT_OPENS, COMBAT, ...PANELS_AND_WINDOWS],
+};
 
-/** Walks the states on one page of one role; returns the faults, each named with size, role and state. */
-async function walkStates(page: Page, role: Role, size: string, states: LayoutState[]): Promise<string[]> {
+/** Per size, then role and state, how many controls were tested. */
+const counts: Record<string, Record<string, number>> = {};
+
+const sizeName = ([width, height]: [number, number]) => `${width}x${height}`;
+
+/** One state on one page at every size: the faults, each named with its size, role and state. */
+async function walkSizes(page: Page, role: Role, state: LayoutState): Promise<string[]> {
   const faults: string[] = [];
-  for (const state of states) {
-    if (!state.roles.includes(role)) continue;
-    if (state.opener && !(await page.locator(state.opener).isVisible())) continue;
-    await state.enter(page, role);
+  for (const size of SIZES) {
+    const name = sizeName(size);
+    await page.setViewportSize({ width: size[0], height: size[1] });
     await waitForStillLayout(page);
     // The online game master's page looks as the local one: one picture of each is enough.
-    if (role !== 'gm') await page.screenshot({ path: `${OUTPUT}/${size}-${role}-${state.name.replace(/\W+/g, '-')}.png` });
+    if (role !== 'gm') await page.screenshot({ path: `${OUTPUT}/${name}-${role}-${state.name.replace(/\W+/g, '-')}.png` });
     const result = await probeControls(page, state.mustShow, state.allowed);
-    const key = `${size} ${role} · ${state.name}`;
-    counts[key] = result.count;
-    faults.push(...result.faults.map((f) => `${key}: ${f}`));
+    (counts[name] ??= {})[`${role} · ${state.name}`] = result.count;
+    faults.push(...result.faults.map((f) => `${name} ${role} · ${state.name}: ${f}`));
+  }
+  return faults;
+}
+
+async function walk(page: Page, role: Role, states: LayoutState[]): Promise<string[]> {
+  const faults: string[] = [];
+  for (const state of states) {
+    if (state.opener && !(await page.locator(state.opener).isVisible())) continue;
+    await state.enter(page, role);
+    faults.push(...(await walkSizes(page, role, state)));
     await state.leave?.(page);
   }
   return faults;
@@ -190,6 +217,7 @@ async function walkStates(page: Page, role: Role, size: string, states: LayoutSt
 
 describe('every control within reach at every window size', () => {
   let server: RealServer;
+  const first = { width: SIZES[0][0], height: SIZES[0][1] };
 
   beforeAll(async () => {
     mkdirSync(OUTPUT, { recursive: true });
@@ -197,15 +225,16 @@ describe('every control within reach at every window size', () => {
   });
 
   afterAll(async () => {
+    writeFileSync(`${OUTPUT}/counts.json`, JSON.stringify(counts, null, 1));
     await server?.stop();
   });
 
-  async function onlinePages(viewport: { width: number; height: number }): Promise<{ gm: Page; player: Page }> {
+  async function onlinePages(): Promise<{ gm: Page; player: Page }> {
     const [gm, player]: User[] = await Promise.all([server.newUser('Maud'), server.newUser('Sélène')]);
     const campaign = await server.newCampaign(gm, 'La Crypte');
     const { data } = await gm.client.from('campaigns').select('invite').eq('id', campaign).single();
     await player.client.rpc('join_campaign', { code: (data as { invite: string }).invite });
-    const [gmContext, playerContext] = await Promise.all([server.contextAs(gm, { viewport }), server.contextAs(player, { viewport })]);
+    const [gmContext, playerContext] = await Promise.all([server.contextAs(gm, { viewport: first }), server.contextAs(player, { viewport: first })]);
     const gmPage = await openTablePage(gmContext, `${server.url}/?c=${campaign}`);
     await gmPage.emulateMedia({ reducedMotion: 'reduce' });
     await gmPage.locator('#syncState', { hasText: 'Partie enregistrée' }).waitFor();
@@ -224,31 +253,26 @@ describe('every control within reach at every window size', () => {
     return { gm: gmPage, player: playerPage };
   }
 
-  async function localPage(viewport: { width: number; height: number }): Promise<Page> {
-    const context = await newContext({ viewport });
+  async function localPage(): Promise<Page> {
+    const context = await newContext({ viewport: first });
     const page = await openTablePage(context, `${baseURL()}/?local=1`);
     await page.emulateMedia({ reducedMotion: 'reduce' });
     return page;
   }
 
-  it.each(SIZES)('at %i×%i', async (width, height) => {
-    const size = `${width}x${height}`;
-    const viewport = { width, height };
-    const [local, online] = await Promise.all([localPage(viewport), onlinePages(viewport)]);
-    const combat = STATES.findIndex((s) => s.name === 'combat of 12');
+  it(`for the local game master, and online for the game master and his player, at ${SIZES.map(sizeName).join(', ')}`, async () => {
+    const [local, online] = await Promise.all([localPage(), onlinePages()]);
     const faults = await Promise.all([
-      walkStates(local, 'local', size, STATES),
+      walk(local, 'local', WALKS.local),
       (async () => {
-        // The player first sees the table as it opens, then what the game master's combat brings him.
-        const first = await walkStates(online.player, 'player', size, STATES.slice(0, 1));
-        // Online, the game master's page differs from the local one by its online controls only.
-        const gm = await walkStates(online.gm, 'gm', size, STATES.filter((s) => ONLINE_GM_STATES.includes(s.name)));
-        const player = await walkStates(online.player, 'player', size, [STATES[combat], ...STATES.slice(1, combat)]);
-        return [...first, ...gm, ...player];
+        // The player sees the table as it opens, then the game master's states, then his own over the combat they start.
+        const before = await walk(online.player, 'player', WALKS.player.slice(0, 1));
+        const gm = await walk(online.gm, 'gm', WALKS.gm);
+        const player = await walk(online.player, 'player', WALKS.player.slice(1));
+        return [...before, ...gm, ...player];
       })(),
     ]);
     await Promise.all([local, online.gm, online.player].map((page) => page.context().close()));
-    writeFileSync(`${OUTPUT}/counts.json`, JSON.stringify(counts, null, 1));
     expect(faults.flat()).toEqual([]);
-  }, 300_000);
+  }, 600_000);
 });

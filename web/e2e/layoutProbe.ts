@@ -79,9 +79,12 @@ function probe([selector, mustShow, allowed]: [string, string[], AllowedCover[]]
     return null;
   };
   const userScrolls = (style: CSSStyleDeclaration, axis: 'X' | 'Y') => /auto|scroll/.test(axis === 'X' ? style.overflowX : style.overflowY);
+  // Where the boxes scrolled by the probe stood: the page is left as the user had it.
+  const scrolled = new Map<HTMLElement, [number, number]>();
   // What the user could do to see it: scroll the boxes he can scroll, then the page.
   const bringIntoView = (el: HTMLElement): void => {
     for (let box = el.parentElement; box && box !== document.body; box = box.parentElement) {
+      if (!scrolled.has(box)) scrolled.set(box, [box.scrollLeft, box.scrollTop]);
       const style = getComputedStyle(box);
       const own = box.getBoundingClientRect();
       const rect = el.getBoundingClientRect();
@@ -114,6 +117,7 @@ function probe([selector, mustShow, allowed]: [string, string[], AllowedCover[]]
     const problem = fault(el);
     if (problem) faults.push(problem);
   }
+  for (const [box, [left, top]] of scrolled) box.scrollTo(left, top);
   scrollTo(0, 0);
   return { count: controls.length, faults };
 }

@@ -259,7 +259,7 @@ describe('map import', () => {
     });
   }
 
-  it('frames and selects the first map of an empty board and opens the editor; a second map keeps the view', async () => {
+  it('frames and selects the first map of an empty board and opens the editor; a second map lands beside it and both are framed', async () => {
     await openTable({ maps: [], walls: [], doors: [], sources: [], tokens: [] });
     const entry = await page.evaluate(() => ({ ...(window as unknown as { __tbTest: Seam }).__tbTest.ui.view }));
     const first = await importMap('salle_du-trone.png', await png(640, 384), 1);
@@ -275,8 +275,16 @@ describe('map import', () => {
     expect(first.view.s).not.toBeCloseTo(entry.s, 3);
 
     const second = await importMap('cave.png', await png(200, 200), 2);
-    expect(second.selectedMapId).toBe(second.maps[1].id);
-    expect(second.view).toEqual(first.view);
+    const [, added] = second.maps;
+    expect(second.selectedMapId).toBe(added.id);
+    // Beside the first map, level with its top: it covers none of it.
+    expect(added.x).toBeGreaterThanOrEqual(map.x + map.w);
+    expect(added.y).toBe(map.y);
+    const both = { x: map.x, y: map.y, w: added.x + added.w - map.x, h: Math.max(map.h, added.h) };
+    const reframed = fitViewTransform(box, both, { l: box.l, r: box.r })!;
+    expect(second.view.s).toBeCloseTo(reframed.s, 6);
+    expect(second.view.x).toBeCloseTo(reframed.x, 6);
+    expect(second.view.y).toBeCloseTo(reframed.y, 6);
   });
 });
 
