@@ -115,22 +115,20 @@ const FRAME_GAP = 8;
 /**
  * The part of the board that nothing covers, as insets from its left and right edges: the columns'
  * insets widened to the tool bars that stand over the board beside them (in the narrow layout the
- * tool bars stand outside the board). What "Recentrer" frames the maps in.
+ * tool bars stand outside the board). What "Recentrer" frames the maps in. Read from where the
+ * stylesheet places the bars, not from where they are drawn: a bar still sliding after a column
+ * folded, or as the page opens, already counts where it comes to rest.
  */
 export function getFreeInsets(): { l: number; r: number } {
   const insets = getPanelInsets();
-  const board = queryElement('#cv')?.getBoundingClientRect();
-  if (!board || window.matchMedia?.(NARROW_LAYOUT_QUERY).matches) return insets;
-  const bar = (id: string) => {
-    const box = queryElement(id)?.getBoundingClientRect();
-    return box && box.width > 0 ? box : null;
+  const app = appElement();
+  if (!app || window.matchMedia?.(NARROW_LAYOUT_QUERY).matches) return insets;
+  const offset = parseFloat(getComputedStyle(app).getPropertyValue('--bar-off')) || 0;
+  const beside = (inset: number, id: string) => {
+    const width = queryElement(id)?.offsetWidth ?? 0;
+    return width > 0 ? inset + offset + width + FRAME_GAP : inset;
   };
-  const left = bar('#ptools');
-  const right = bar('#rtools');
-  return {
-    l: left ? Math.max(insets.l, left.right - board.left + FRAME_GAP) : insets.l,
-    r: right ? Math.max(insets.r, board.right - right.left + FRAME_GAP) : insets.r,
-  };
+  return { l: beside(insets.l, '#ptools'), r: beside(insets.r, '#rtools') };
 }
 
 export function saveFoldState(): void {

@@ -1,8 +1,7 @@
 // Nothing covered, nothing out of reach, at the window sizes people have: for the game master of a
 // local table, and for a game master and his player on our server, every control the page shows is
 // hit-tested as the table opens and in each state that adds something over the board. Each page
-// opens once; a state is entered once and the window then takes every size in turn, as a user
-// resizing his window would.
+// opens once and takes every size in turn, as a user resizing his window would.
 import { mkdirSync, writeFileSync } from 'node:fs';
 import type { Page } from 'playwright-core';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
@@ -39,6 +38,19 @@ interface LayoutState {
   mustShow?: string[];
   /** What the state opens over other controls on purpose. */
   allowed?: AllowedCover[];
+  /** Its picture is kept at each size, for a person to look at. */
+  pictured?: boolean;
+}
+
+/**
+ * States that share what they stand on. A phase's set-up runs once and stays for the phases after
+ * it; at each size its states are walked in order, a state without `leave` staying on for the next
+ * ones until `reset`.
+ */
+interface Phase {
+  setUp?(page: Page, role: Role): Promise<unknown>;
+  states: LayoutState[];
+  reset?(page: Page): Promise<unknown>;
 }
 
 /** The dice bar's pop-ups open over the sheet window, where the user reads what he rolls. */
@@ -86,25 +98,26 @@ async function startBigCombat(page: Page): Promise<void> {
   });
 }
 
-const AS_IT_OPENS: LayoutState = { name: 'as it opens', roles: ALL, enter: async () => {} };
+const AS_IT_OPENS: LayoutState = { name: 'as it opens', roles: ALL, enter: async () => {}, pictured: true };
 
-const COMBAT: LayoutState = {
-  name: 'combat of 12',
-  roles: ALL,
-  enter: async (page, role) => {
-    if (role === 'player') return page.waitForFunction((n) => document.querySelectorAll('#initList .ord').length >= n, COMBATANTS);
-    return startBigCombat(page);
-  },
-  mustShow: ['#initList .ord.cur'],
-};
+const COMBAT: LayoutState = { name: 'combat of 12', roles: ALL, enter: async () => {}, mustShow: ['#initList .ord.cur'], pictured: true };
 
-const PANELS_AND_WINDOWS: LayoutState[] = [
+// Pictured at each size with the combat that follows it.
+const FULL_CHAT: LayoutState = { name: 'full chat', roles: ALL, enter: async () => {} };
+
+const MAP_EDITOR: LayoutState = { name: 'map editor', roles: GM, enter: clickTo('#editBtn', '#mapEditor'), leave: (page) => press(page, '#editDone') };
+
+const PANELS: LayoutState[] = [
   panel('fog panel', '#fogBtn', '#fogPanel', '#fogClose'),
   panel('camera panel', '#camBtn', '#camPanel', '#camClose'),
   panel('scenes panel', '#scenesBtn', '#scenesPanel', '#scenesClose'),
   panel('ambience panel', '#soundBtn', '#ambPanel', '#ambClose'),
   panel('visual effects panel', '#vfxBtn', '#vfxPanel', '#vfxClose'),
   panel('settings dialog', '#setBtn', '#gmSet', '#gsClose'),
+];
+
+/** The sheet window, then the dice bar's pop-ups over it; the phase closes the sheet at each size. */
+const SHEET_AND_POPUPS: LayoutState[] = [
   {
     name: 'sheet window',
     roles: ALL,
@@ -122,6 +135,7 @@ const PANELS_AND_WINDOWS: LayoutState[] = [
       await clickTo('#formulaBtn', '#formPop')(page);
     },
     allowed: POPUPS_OVER_SHEET,
+    pictured: true,
     leave: async (page) => {
       await page.press('#formula', 'Escape');
       await press(page, '#poolX');
@@ -140,47 +154,34 @@ const PANELS_AND_WINDOWS: LayoutState[] = [
     opener: '#macroAdd',
     enter: clickTo('#macroAdd', '#macroPop'),
     allowed: POPUPS_OVER_SHEET,
-    leave: async (page) => {
-      await press(page, '#mCancel');
-      await press(page, '#swClose');
-    },
-  },
-  {
-    name: 'full chat',
-    roles: ALL,
-    enter: (page) =>
-      page.evaluate((lines) => {
-        const s = (window as unknown as SeamWindow).__tbTest;
-        for (let k = 0; k < lines; k++) s.routines.showSystemLine(`Ligne ${k + 1} : ${'le vent souffle dans la crypte, '.repeat(1 + (k % 4))}`);
-      }, CHAT_LINES),
+    leave: (page) => press(page, '#mCancel'),
   },
 ];
 
-const EDITOR_AND_PREPARATION: LayoutState[] = [
-  { name: 'map editor', roles: GM, enter: clickTo('#editBtn', '#mapEditor'), leave: (page) => press(page, '#editDone') },
-  {
-    name: 'preparation bar',
-    roles: GM,
-    enter: async (page) => {
-      await clickTo('#scenesBtn', '#scenesPanel')(page);
-      await press(page, '#newScene');
-      await press(page, '#scenesClose');
-      await page.waitForSelector('#prepBar:not([hidden])');
-    },
-  },
-  { name: 'map editor while preparing', roles: GM, enter: clickTo('#editBtn', '#mapEditor') },
-];
+const closeSheet = (page: Page) => press(page, '#swClose');
 
-/**
- * The states each page walks, in order; a state without `leave` stays on for the next ones. The
- * local game master sees the panels on a quiet table, the player over a combat (which only the game
- * master's page can start); the online game master's page differs from the local one by its online
- * controls, so it walks the states that show them.
- */
-const WALKS: Record<Role, LayoutState[]> = {
-  local: [AS_IT_OPENS, ...PANELS_AND_WINDOWS, COMBAT, ...EDITOR_AND_PREPARATION],
-  gm: [AS_IT_OPENS, PANELS_AND_WINDOWS[2], PANELS_AND_WINDOWS[5], COMBAT, PANELS_AND_WINDOWS.at(-1)!, EDITOR_AND_PREPARATION[1]],
-  player: [AS_IT_OPENS, COMBAT, ...PANELS_AND_WINDOWS],
+/** A scene being prepared while the party stays in the first one. */
+async function prepareScene(page: Page): Promise<void> {
+  await clickTo('#scenesBtn', '#scenesPanel')(page);
+  await press(page, '#newScene');
+  await press(page, '#scenesClose');
+  await page.waitForSelector('#prepBar:not([hidden])');
+}
+
+const fillChat = (page: Page) =>
+  page.evaluate((lines) => {
+    const s = (window as unknown as SeamWindow).__tbTest;
+    for (let k = 0; k < lines; k++) s.routines.showSystemLine(`Ligne ${k + 1} : ${'le vent souffle dans la crypte, '.repeat(1 + (k % 4))}`);
+  }, CHAT_LINES);
+
+const QUIET: Phase = { states: [AS_IT_OPENS, ...PANELS, ...SHEET_AND_POPUPS], reset: closeSheet };
+const CHAT: Phase = { setUp: fillChat, states: [FULL_CHAT] };
+const PREPARING: Phase = {
+  setUp: prepareScene,
+  states: [
+    { name: 'preparation bar', roles: GM, enter: async () => {} },
+    { ...MAP_EDITOR, name: 'map editor while preparing', pictured: true },
+  ],
 };
 
 /** Per size, then role and state, how many controls were tested. */
@@ -188,29 +189,36 @@ const counts: Record<string, Record<string, number>> = {};
 
 const sizeName = ([width, height]: [number, number]) => `${width}x${height}`;
 
-/** One state on one page at every size: the faults, each named with its size, role and state. */
-async function walkSizes(page: Page, role: Role, state: LayoutState): Promise<string[]> {
+/**
+ * Walks the phases on one page: each phase is set up once, then the window takes every size and
+ * the phase's states are entered, probed and left at each. Returns the faults, each named with its
+ * size, role and state.
+ */
+async function walk(page: Page, role: Role, phases: Phase[]): Promise<string[]> {
   const faults: string[] = [];
-  for (const size of SIZES) {
-    const name = sizeName(size);
-    await page.setViewportSize({ width: size[0], height: size[1] });
-    await waitForStillLayout(page);
-    // The online game master's page looks as the local one: one picture of each is enough.
-    if (role !== 'gm') await page.screenshot({ path: `${OUTPUT}/${name}-${role}-${state.name.replace(/\W+/g, '-')}.png` });
-    const result = await probeControls(page, state.mustShow, state.allowed);
-    (counts[name] ??= {})[`${role} · ${state.name}`] = result.count;
-    faults.push(...result.faults.map((f) => `${name} ${role} · ${state.name}: ${f}`));
-  }
-  return faults;
-}
-
-async function walk(page: Page, role: Role, states: LayoutState[]): Promise<string[]> {
-  const faults: string[] = [];
-  for (const state of states) {
-    if (state.opener && !(await page.locator(state.opener).isVisible())) continue;
-    await state.enter(page, role);
-    faults.push(...(await walkSizes(page, role, state)));
-    await state.leave?.(page);
+  for (const phase of phases) {
+    await phase.setUp?.(page, role);
+    const states: LayoutState[] = [];
+    for (const state of phase.states) {
+      if (state.roles.includes(role) && (!state.opener || (await page.locator(state.opener).isVisible()))) states.push(state);
+    }
+    for (const size of SIZES) {
+      const name = sizeName(size);
+      await page.setViewportSize({ width: size[0], height: size[1] });
+      for (const state of states) {
+        await state.enter(page, role);
+        // The online game master's page looks as the local one: the local pictures show it.
+        if (state.pictured && role !== 'gm') {
+          await waitForStillLayout(page);
+          await page.screenshot({ path: `${OUTPUT}/${name}-${role}-${state.name.replace(/\W+/g, '-')}.jpeg`, type: 'jpeg', quality: 80 });
+        }
+        const result = await probeControls(page, state.mustShow, state.allowed);
+        (counts[name] ??= {})[`${role} · ${state.name}`] = result.count;
+        faults.push(...result.faults.map((f) => `${name} ${role} · ${state.name}: ${f}`));
+        await state.leave?.(page);
+      }
+      await phase.reset?.(page);
+    }
   }
   return faults;
 }
@@ -262,17 +270,26 @@ describe('every control within reach at every window size', () => {
 
   it(`for the local game master, and online for the game master and his player, at ${SIZES.map(sizeName).join(', ')}`, async () => {
     const [local, online] = await Promise.all([localPage(), onlinePages()]);
+    const { gm, player } = online;
     const faults = await Promise.all([
-      walk(local, 'local', WALKS.local),
+      walk(local, 'local', [QUIET, CHAT, { setUp: startBigCombat, states: [COMBAT, MAP_EDITOR] }, PREPARING]),
       (async () => {
-        // The player sees the table as it opens, then the game master's states, then his own over the combat they start.
-        const before = await walk(online.player, 'player', WALKS.player.slice(0, 1));
-        const gm = await walk(online.gm, 'gm', WALKS.gm);
-        const player = await walk(online.player, 'player', WALKS.player.slice(1));
-        return [...before, ...gm, ...player];
+        // The player sees the table as it opens while the game master walks his quiet table; then
+        // each walks his states over the combat the game master starts, which reaches the player.
+        const before = await Promise.all([
+          walk(player, 'player', [{ states: [AS_IT_OPENS] }]),
+          walk(gm, 'gm', [{ states: [AS_IT_OPENS, PANELS[2], PANELS[5]] }, CHAT]),
+        ]);
+        await startBigCombat(gm);
+        const fighting = (page: Page) => page.waitForFunction((n) => document.querySelectorAll('#initList .ord').length >= n, COMBATANTS);
+        const after = await Promise.all([
+          walk(player, 'player', [{ setUp: fighting, states: [COMBAT, ...PANELS, ...SHEET_AND_POPUPS], reset: closeSheet }, CHAT]),
+          walk(gm, 'gm', [{ states: [COMBAT] }, PREPARING]),
+        ]);
+        return [...before, ...after].flat();
       })(),
     ]);
-    await Promise.all([local, online.gm, online.player].map((page) => page.context().close()));
+    await Promise.all([local, gm, player].map((page) => page.context().close()));
     expect(faults.flat()).toEqual([]);
-  }, 600_000);
+}, 600_000);
 });
