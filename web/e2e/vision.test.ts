@@ -262,13 +262,15 @@ describe('map import', () => {
   it('frames and selects the first map of an empty board and opens the editor; a second map lands beside it and both are framed', async () => {
     await openTable({ maps: [], walls: [], doors: [], sources: [], tokens: [] });
     const entry = await page.evaluate(() => ({ ...(window as unknown as { __tbTest: Seam }).__tbTest.ui.view }));
+    // The free board as the table opened: the map editor, once open, hides the left tool bar.
+    const opened = await boardBox(page);
     const first = await importMap('salle_du-trone.png', await png(640, 384), 1);
     const [map] = first.maps;
     expect(first.selectedMapId).toBe(map.id);
     expect(first.editMode).toBe(true);
     const box = await boardBox(page);
     const framed = fitViewTransform(box, { x: map.x, y: map.y, w: map.w, h: map.h }, { l: box.l, r: box.r })!;
-    expect(fitViewTransform(box, DEFAULT_FRAME, { l: box.l, r: box.r })).toEqual(entry);
+    expect(fitViewTransform(opened, DEFAULT_FRAME, { l: opened.l, r: opened.r })).toEqual(entry);
     expect(first.view.s).toBeCloseTo(framed.s, 6);
     expect(first.view.x).toBeCloseTo(framed.x, 6);
     expect(first.view.y).toBeCloseTo(framed.y, 6);
