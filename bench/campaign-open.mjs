@@ -3,7 +3,9 @@
 // the click until the new campaign's board has drawn is taken, RUNS times (goal ≤ 2 s). Prints
 // each time, the median, and the load average before and after, since a loaded machine counts.
 // Run after `npx vite build` and the server's build: node bench/campaign-open.mjs [--dist DIR]
-// (another build of the front end, e.g. an earlier version's, to compare).
+// [--trace] (another build of the front end, e.g. an earlier version's, to compare; --trace prints
+// the first run's timeline: each request and channel message from the click on, to see what waits
+// on what).
 import { mkdtempSync, rmSync } from 'node:fs';
 import { cpus, loadavg, tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
@@ -11,14 +13,48 @@ import { createClient } from '@supabase/supabase-js';
 import { chromium } from 'playwright-core';
 import WebSocket from 'ws';
 import { startServer } from './ourServer.mjs';
+import { sized } from './tiny.mjs';
 
 const CHROMIUM = process.env.CHROMIUM_PATH ?? '/usr/bin/chromium';
 const PUBLISHABLE_KEY = 'sb_publishable_tessarine_local';
-const RUNS = 5;
+const RUNS = sized(5, 1);
 const GOAL_MS = 2000;
 
 const distArg = process.argv.indexOf('--dist');
 const DIST = resolve(distArg > 0 ? process.argv[distArg + 1] : 'dist');
+const TRACE = process.argv.includes('--trace');
+
+/** Records the page's requests and channel messages, each as milliseconds since `zero()`. */
+function watchTimeline(page, zero) {
+  const lines = [];
+  const at = () => Date.now() - zero();
+  const name = (url) => {
+    const { pathname, search } = new URL(url);
+    return pathname + (pathname.startsWith('/rest/') ? search.slice(0, 60) : '');
+  };
+  const started = new Map();
+  page.on('request', (request) => started.set(request, at()));
+  page.on('requestfinished', (request) => {
+    lines.push([started.get(request), `${at()}`.padStart(5), `${request.method()} ${name(request.url())}`]);
+  });
+  page.on('framenavigated', (frame) => {
+    if (frame === page.mainFrame()) lines.push([at(), '', `page ${name(frame.url())}`]);
+  });
+  page.on('websocket', (socket) => {
+    lines.push([at(), '', 'channel opens']);
+    socket.on('framesent', ({ payload }) => lines.push([at(), '', `channel → ${String(payload).slice(0, 70)}`]));
+    socket.on('framereceived', ({ payload }) => lines.push([at(), '', `channel ← ${String(payload).slice(0, 70)}`]));
+  });
+  return lines;
+}
+
+function printTimeline(lines, drawnAt) {
+  console.log(`timeline of run 1 (ms from the click: start, end, what):`);
+  for (const [start, end, what] of [...lines].sort((a, b) => a[0] - b[0])) {
+    if (start >= 0 && start <= drawnAt) console.log(`  ${String(start).padStart(5)} ${end.padStart(5)}  ${what}`);
+  }
+  console.log(`  ${String(drawnAt).padStart(5)}        table drawn`);
+}
 
 /** A new game master, signed in through the client library, and where the page keeps his session. */
 async function newGameMaster(url) {
@@ -42,6 +78,8 @@ async function openOnce(browser, url, gm, n) {
   }, [gm.key, gm.session]);
   const page = await context.newPage();
   page.on('pageerror', (err) => console.error('[page error]', err.message));
+  let start = Infinity;
+  const timeline = TRACE && n === 1 ? watchTimeline(page, () => start) : null;
   await page.goto(`${url}/#nouvelle`);
   await page.waitForSelector('#newCamp');
   await page.fill('#newCamp', `Banc ${n}`);
@@ -49,7 +87,7 @@ async function openOnce(browser, url, gm, n) {
   await page.click('#wNext');
   await page.click('#wNext');
   await page.waitForSelector('#createCamp:not([hidden])');
-  const start = Date.now();
+  start = Date.now();
   await page.click('#createCamp');
   await page.waitForURL(/\?c=/, { timeout: 60_000 });
   await page.waitForFunction(() => {
@@ -58,6 +96,7 @@ async function openOnce(browser, url, gm, n) {
   }, undefined, { polling: 'raf', timeout: 60_000 });
   await page.evaluate(() => new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done))));
   const ms = Date.now() - start;
+  if (timeline) printTimeline(timeline, ms);
   await context.close();
   return ms;
 }

@@ -6,11 +6,7 @@
 // folder, it also saves what the window showed at each step and every half second, as PNG.
 #include <filesystem>
 #include <X11/Xlib.h>
-#include <X11/Xutil.h>
-#include <arpa/inet.h>
-#include <netinet/in.h>
 #include <signal.h>
-#include <sys/socket.h>
 #include <stdlib.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -18,16 +14,18 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <functional>
 #include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include <zlib.h>
+#include "support/silent_listener.h"
+#include "support/window_shot.h"
 
 namespace {
+
+using tessarine::silentListener;
+using tessarine::WindowShot;
 
 using Clock = std::chrono::steady_clock;
 constexpr unsigned long WINDOW_BACKGROUND = 0x07060c;
@@ -57,80 +55,11 @@ std::optional<Window> findTitledWindow(Display* display, Window window, const ch
   return found;
 }
 
-// What the window shows on screen; nothing while it is not viewable.
-struct Screenshot {
-  XImage* image = nullptr;
-  Screenshot(Display* display, Window window) {
-    XWindowAttributes attributes;
-    if (XGetWindowAttributes(display, window, &attributes) && attributes.map_state == IsViewable) {
-      image = XGetImage(display, window, 0, 0, attributes.width, attributes.height, AllPlanes, ZPixmap);
-    }
-  }
-  ~Screenshot() {
-    if (image) XDestroyImage(image);
-  }
-  Screenshot(const Screenshot&) = delete;
-  Screenshot& operator=(const Screenshot&) = delete;
-
-  // Whether some pixel (of every other row and column) matches.
-  bool any(const std::function<bool(unsigned long)>& match) const {
-    if (!image) return false;
-    for (int y = 0; y < image->height; y += 2) {
-      for (int x = 0; x < image->width; x += 2) {
-        if (match(XGetPixel(image, x, y) & 0xffffff)) return true;
-      }
-    }
-    return false;
-  }
-
-  void savePng(const std::filesystem::path& path) const {
-    if (!image) return;
-    std::string raw;
-    for (int y = 0; y < image->height; ++y) {
-      raw += '\0';  // no filter
-      for (int x = 0; x < image->width; ++x) {
-        unsigned long p = XGetPixel(image, x, y);
-        raw += {char(p >> 16), char(p >> 8), char(p)};
-      }
-    }
-    uLongf packedSize = compressBound(uLong(raw.size()));
-    std::string packed(packedSize, '\0');
-    compress2(reinterpret_cast<Bytef*>(packed.data()), &packedSize, reinterpret_cast<const Bytef*>(raw.data()),
-              uLong(raw.size()), 1);
-    packed.resize(packedSize);
-    auto be32 = [](std::uint32_t v) { return std::string{char(v >> 24), char(v >> 16), char(v >> 8), char(v)}; };
-    auto chunk = [&](const char* type, const std::string& data) {
-      std::string typed = type + data;
-      auto crc = crc32(0, reinterpret_cast<const Bytef*>(typed.data()), uInt(typed.size()));
-      return be32(std::uint32_t(data.size())) + typed + be32(std::uint32_t(crc));
-    };
-    std::string header = be32(std::uint32_t(image->width)) + be32(std::uint32_t(image->height)) +
-                         std::string("\x08\x02\0\0\0", 5);  // 8-bit RGB
-    std::ofstream(path, std::ios::binary) << "\x89PNG\r\n\x1a\n" << chunk("IHDR", header) << chunk("IDAT", packed)
-                                          << chunk("IEND", "");
-  }
-};
-
 bool near(unsigned long pixel, unsigned long target, int tolerance) {
   for (int shift : {0, 8, 16}) {
     if (std::abs(int((pixel >> shift) & 0xff) - int((target >> shift) & 0xff)) > tolerance) return false;
   }
   return true;
-}
-
-// A listener that accepts connections and never answers: the network of a machine whose
-// connections hang, the case where the page's probe of the live site waits longest.
-int silentListener() {
-  int listener = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t length = sizeof address;
-  if (listener < 0 || bind(listener, reinterpret_cast<sockaddr*>(&address), length) != 0 ||
-      listen(listener, 64) != 0 || getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
-    return -1;
-  }
-  return ntohs(address.sin_port);
 }
 
 long long msSince(Clock::time_point start) {
@@ -178,7 +107,7 @@ int main(int argc, char** argv) {
   }
 
   auto alive = [&] { return waitpid(child, nullptr, WNOHANG) == 0; };
-  auto save = [&](const Screenshot& shot, const std::string& name) {
+  auto save = [&](const WindowShot& shot, const std::string& name) {
     if (shotsFolder) shot.savePng(std::filesystem::path(shotsFolder) / (name + ".png"));
   };
   std::optional<Window> window;
@@ -191,7 +120,7 @@ int main(int argc, char** argv) {
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
       continue;
     }
-    Screenshot shot(display, *window);
+    WindowShot shot(display, *window);
     if (shot.any([](unsigned long p) { return p == WINDOW_BACKGROUND; })) {
       backgroundAt = msSince(started);
       save(shot, "background");
@@ -205,7 +134,7 @@ int main(int argc, char** argv) {
   auto nextShot = started + SHOT_INTERVAL;
   long long contentAt = -1, bootAt = -1;
   while (bootAt < 0 && Clock::now() < bootDeadline) {
-    Screenshot shot(display, *window);
+    WindowShot shot(display, *window);
     if (contentAt < 0 && shot.any([](unsigned long p) { return p != WINDOW_BACKGROUND && p != 0; })) {
       contentAt = msSince(started);
     }
@@ -228,7 +157,7 @@ int main(int argc, char** argv) {
   std::printf("boot screen shown in its own colours after %lld ms\n", bootAt);
   // The window draws the boot screen until its page has loaded; the page's own must keep the colours.
   std::this_thread::sleep_until(started + HANDOVER_CHECK);
-  Screenshot later(display, *window);
+  WindowShot later(display, *window);
   save(later, "after-handover");
   if (!later.any([](unsigned long p) { return near(p, BOOT_CENTRE, BOOT_TOLERANCE); })) {
     return fail(child, "the page's boot screen does not keep its own colours");

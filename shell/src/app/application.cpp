@@ -17,8 +17,13 @@
 namespace tessarine {
 namespace {
 
-// How long the window's boot screen stays over the loaded page, for its first frame to be painted.
-constexpr guint SPLASH_HANDOVER_MS = 120;
+// The window's boot screen stays until the page has painted a frame with its faces and pictures
+// in: dropped sooner, the window showed plain background or the name in another face for a
+// moment. The limit is for a page that never answers.
+constexpr guint SPLASH_LIMIT_MS = 4000;
+// The page's frame is painted in its own process: the window draws this many frames more, so
+// that it is on screen before the boot screen goes.
+constexpr int SPLASH_FRAMES_AFTER_PAINT = 2;
 
 class GtkApplication final : public Application {
  public:
@@ -181,25 +186,60 @@ class GtkApplication final : public Application {
     return FALSE;
   }
 
-  // The page has loaded and shows its own boot screen (or its table): the window's drawing of
-  // it goes, a moment later so that the page's first frame is already painted beneath.
-  void dropSplash() {
-    if (!splash_ || splashDropScheduled_) return;
-    splashDropScheduled_ = true;
-    g_timeout_add(SPLASH_HANDOVER_MS, [](gpointer app) -> gboolean {
+  // The page has loaded and shows its own boot screen (or its table): the window's drawing of it
+  // goes once the page has painted it, or at the limit.
+  void awaitPagePaint() {
+    if (!splash_) return;
+    if (!splashLimit_) {
+      splashLimit_ = g_timeout_add(SPLASH_LIMIT_MS, [](gpointer app) -> gboolean {
+        auto* self = static_cast<GtkApplication*>(app);
+        self->splashLimit_ = 0;
+        self->dropSplash();
+        return G_SOURCE_REMOVE;
+      }, this);
+    }
+    const std::string world(BRIDGE_WORLD);
+    const std::string script(pagePaintedScript());
+    // A page that moves on before answering fails the call: its successor's load asks again.
+    webkit_web_view_call_async_javascript_function(
+        view_, script.c_str(), -1, nullptr, world.c_str(), nullptr, nullptr,
+        [](GObject* view, GAsyncResult* result, gpointer app) {
+          JSCValue* value = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(view), result, nullptr);
+          if (!value) return;
+          g_object_unref(value);
+          static_cast<GtkApplication*>(app)->dropSplashAfterFrames();
+        },
+        this);
+  }
+
+  void dropSplashAfterFrames() {
+    if (!splash_ || framesBeforeDrop_ > 0) return;
+    framesBeforeDrop_ = SPLASH_FRAMES_AFTER_PAINT;
+    gtk_widget_add_tick_callback(GTK_WIDGET(window_), [](GtkWidget*, GdkFrameClock*, gpointer app) -> gboolean {
       auto* self = static_cast<GtkApplication*>(app);
-      gtk_widget_destroy(self->splash_);
-      self->splash_ = nullptr;
+      if (--self->framesBeforeDrop_ > 0) return G_SOURCE_CONTINUE;
+      self->dropSplash();
       return G_SOURCE_REMOVE;
-    }, this);
+    }, this, nullptr);
+  }
+
+  void dropSplash() {
+    if (!splash_) return;
+    if (splashLimit_) g_source_remove(splashLimit_);
+    splashLimit_ = 0;
+    gtk_widget_destroy(splash_);
+    splash_ = nullptr;
   }
 
   static void onLoadChanged(WebKitWebView*, WebKitLoadEvent event, gpointer self) {
-    if (event == WEBKIT_LOAD_FINISHED) static_cast<GtkApplication*>(self)->dropSplash();
+    if (event == WEBKIT_LOAD_FINISHED) static_cast<GtkApplication*>(self)->awaitPagePaint();
   }
 
-  static gboolean onLoadFailed(WebKitWebView*, WebKitLoadEvent, gchar*, GError*, gpointer self) {
-    static_cast<GtkApplication*>(self)->dropSplash();
+  // A load cut short by the page's own move elsewhere is no failure: the next page takes over.
+  static gboolean onLoadFailed(WebKitWebView*, WebKitLoadEvent, gchar*, GError* error, gpointer self) {
+    if (!g_error_matches(error, WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_CANCELLED)) {
+      static_cast<GtkApplication*>(self)->dropSplash();
+    }
     return FALSE;
   }
 
@@ -226,7 +266,8 @@ class GtkApplication final : public Application {
   GtkWindow* window_ = nullptr;
   GtkOverlay* overlay_ = nullptr;
   GtkWidget* splash_ = nullptr;
-  bool splashDropScheduled_ = false;
+  guint splashLimit_ = 0;
+  int framesBeforeDrop_ = 0;
   WebKitWebView* view_ = nullptr;
   WebKitWebContext* webContext_ = nullptr;
   std::unique_ptr<GtkShellWindow> shellWindow_;

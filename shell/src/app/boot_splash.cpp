@@ -5,8 +5,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <string>
 
+#include "app/embedded_face.h"
 #include "assets/embedded_files.h"
 
 namespace tessarine {
@@ -22,10 +24,15 @@ constexpr double GLOW_REACH = 18;
 constexpr double GLOW_ALPHA = 0.35;
 constexpr const char* LOGO_PATH = "/logo-192.png";
 constexpr const char* NAME_TEXT = "Mirecrest";
+// The page asks for Cinzel at 600 and gets its bold face, the nearest heavier one it bundles.
+constexpr const char* NAME_FACE = "/assets/cinzel-latin-700-normal-";
+constexpr double NAME_SIZE = 28;
+constexpr double NAME_LETTER_SPACING = 0.06 * NAME_SIZE;
+// Without the bundled face (a build without it), the same fallbacks as the page's rule.
 constexpr const char* NAME_FONT = "Cinzel, Georgia, serif Semi-Bold 28px";
-constexpr double NAME_LETTER_SPACING = 0.06 * 28;
 constexpr const char* STATUS_TEXT = "Ouverture du grimoire…";
 constexpr const char* STATUS_FONT = "system-ui, sans-serif 15px";
+constexpr double STATUS_LINE_HEIGHT = 1.45 * 15;
 
 struct Rgb {
   double r, g, b;
@@ -35,6 +42,16 @@ constexpr Rgb GRADIENT_OUTER{0x07 / 255.0, 0x06 / 255.0, 0x0c / 255.0};
 constexpr Rgb NAME_COLOUR{0xf3 / 255.0, 0xdc / 255.0, 0x9c / 255.0};
 constexpr Rgb STATUS_COLOUR{0xa6 / 255.0, 0x9e / 255.0, 0x93 / 255.0};
 constexpr Rgb GLOW_COLOUR{196 / 255.0, 48 / 255.0, 40 / 255.0};
+
+// What the screen draws besides its gradient, loaded once with the widget.
+struct SplashArt {
+  GdkPixbuf* logo = nullptr;
+  std::unique_ptr<EmbeddedFace> nameFace;
+
+  ~SplashArt() {
+    if (logo) g_object_unref(logo);
+  }
+};
 
 GdkPixbuf* loadLogo() {
   auto bytes = readEmbeddedFile(LOGO_PATH);
@@ -80,38 +97,52 @@ void paintGradient(cairo_t* cr, int width, int height) {
   cairo_pattern_destroy(gradient);
 }
 
-gboolean drawSplash(GtkWidget* widget, cairo_t* cr, gpointer logo) {
+void paintLogo(cairo_t* cr, GdkPixbuf* logo, double cx, double top) {
+  double cy = top + LOGO_SIZE / 2.0, r = LOGO_SIZE / 2.0;
+  cairo_pattern_t* glow = cairo_pattern_create_radial(cx, cy, r - GLOW_REACH / 2, cx, cy, r + GLOW_REACH);
+  cairo_pattern_add_color_stop_rgba(glow, 0, GLOW_COLOUR.r, GLOW_COLOUR.g, GLOW_COLOUR.b, GLOW_ALPHA);
+  cairo_pattern_add_color_stop_rgba(glow, 1, GLOW_COLOUR.r, GLOW_COLOUR.g, GLOW_COLOUR.b, 0);
+  cairo_set_source(cr, glow);
+  cairo_arc(cr, cx, cy, r + GLOW_REACH, 0, 2 * G_PI);
+  cairo_fill(cr);
+  cairo_pattern_destroy(glow);
+  gdk_cairo_set_source_pixbuf(cr, logo, std::round(cx - LOGO_SIZE / 2.0), std::round(top));
+  cairo_paint(cr);
+}
+
+gboolean drawSplash(GtkWidget* widget, cairo_t* cr, gpointer data) {
+  const auto* art = static_cast<const SplashArt*>(data);
   int width = gtk_widget_get_allocated_width(widget), height = gtk_widget_get_allocated_height(widget);
   paintGradient(cr, width, height);
 
-  PangoLayout* name = textLayout(cr, NAME_TEXT, NAME_FONT, NAME_LETTER_SPACING);
+  PangoLayout* fallbackName = art->nameFace ? nullptr : textLayout(cr, NAME_TEXT, NAME_FONT, NAME_LETTER_SPACING);
   PangoLayout* status = textLayout(cr, STATUS_TEXT, STATUS_FONT, 0);
-  int nameWidth, nameHeight, statusWidth, statusHeight;
-  pango_layout_get_pixel_size(name, &nameWidth, &nameHeight);
+  TextBox name{};
+  if (art->nameFace) {
+    name = art->nameFace->measure(NAME_TEXT, NAME_SIZE, NAME_LETTER_SPACING);
+  } else {
+    int nameWidth, nameHeight;
+    pango_layout_get_pixel_size(fallbackName, &nameWidth, &nameHeight);
+    name = {double(nameWidth), double(nameHeight), 0};
+  }
+  int statusWidth, statusHeight;
   pango_layout_get_pixel_size(status, &statusWidth, &statusHeight);
   // The page centres its column of three rows, gaps included.
-  double y = (height - (LOGO_SIZE + ROW_GAP + nameHeight + ROW_GAP + statusHeight)) / 2.0;
-  if (logo) {
-    double cx = width / 2.0, cy = y + LOGO_SIZE / 2.0, r = LOGO_SIZE / 2.0;
-    cairo_pattern_t* glow = cairo_pattern_create_radial(cx, cy, r - GLOW_REACH / 2, cx, cy, r + GLOW_REACH);
-    cairo_pattern_add_color_stop_rgba(glow, 0, GLOW_COLOUR.r, GLOW_COLOUR.g, GLOW_COLOUR.b, GLOW_ALPHA);
-    cairo_pattern_add_color_stop_rgba(glow, 1, GLOW_COLOUR.r, GLOW_COLOUR.g, GLOW_COLOUR.b, 0);
-    cairo_set_source(cr, glow);
-    cairo_arc(cr, cx, cy, r + GLOW_REACH, 0, 2 * G_PI);
-    cairo_fill(cr);
-    cairo_pattern_destroy(glow);
-    gdk_cairo_set_source_pixbuf(cr, static_cast<GdkPixbuf*>(logo), std::round((width - LOGO_SIZE) / 2.0), std::round(y));
-    cairo_paint(cr);
-  }
+  double y = (height - (LOGO_SIZE + ROW_GAP + name.height + ROW_GAP + STATUS_LINE_HEIGHT)) / 2.0;
+  if (art->logo) paintLogo(cr, art->logo, width / 2.0, y);
   y += LOGO_SIZE + ROW_GAP;
   cairo_set_source_rgb(cr, NAME_COLOUR.r, NAME_COLOUR.g, NAME_COLOUR.b);
-  cairo_move_to(cr, std::round((width - nameWidth) / 2.0), std::round(y));
-  pango_cairo_show_layout(cr, name);
-  y += nameHeight + ROW_GAP;
+  if (art->nameFace) {
+    art->nameFace->draw(cr, NAME_TEXT, NAME_SIZE, NAME_LETTER_SPACING, (width - name.width) / 2.0, y);
+  } else {
+    cairo_move_to(cr, std::round((width - name.width) / 2.0), std::round(y));
+    pango_cairo_show_layout(cr, fallbackName);
+    g_object_unref(fallbackName);
+  }
+  y += name.height + ROW_GAP + (STATUS_LINE_HEIGHT - statusHeight) / 2.0;
   cairo_set_source_rgb(cr, STATUS_COLOUR.r, STATUS_COLOUR.g, STATUS_COLOUR.b);
-  cairo_move_to(cr, std::round((width - statusWidth) / 2.0), std::round(y));
+  cairo_move_to(cr, std::floor((width - statusWidth) / 2.0), std::floor(y));
   pango_cairo_show_layout(cr, status);
-  g_object_unref(name);
   g_object_unref(status);
   // Other handlers of the first frame still run: the window waits for it to build the web view.
   return FALSE;
@@ -121,9 +152,9 @@ gboolean drawSplash(GtkWidget* widget, cairo_t* cr, gpointer logo) {
 
 GtkWidget* makeBootSplash() {
   GtkWidget* area = gtk_drawing_area_new();
-  GdkPixbuf* logo = loadLogo();
-  g_signal_connect_data(area, "draw", G_CALLBACK(drawSplash), logo,
-                        [](gpointer data, GClosure*) { if (data) g_object_unref(data); }, GConnectFlags(0));
+  auto* art = new SplashArt{loadLogo(), EmbeddedFace::load(NAME_FACE)};
+  g_signal_connect_data(area, "draw", G_CALLBACK(drawSplash), art,
+                        [](gpointer data, GClosure*) { delete static_cast<SplashArt*>(data); }, GConnectFlags(0));
   return area;
 }
 

@@ -53,4 +53,22 @@ std::string bridgeWorldScript(std::string_view bridgeKey) {
 )JS";
 }
 
+std::string_view pagePaintedScript() {
+  // Layout first: it is what asks for the faces the shown text uses, so that the font set's
+  // readiness covers them. A picture not yet asked for (a lazy one) answers on its own load.
+  return R"JS(
+  void document.body?.offsetHeight;
+  await document.fonts.ready;
+  const shown = [...document.images].filter((image) => image.getClientRects().length > 0);
+  await Promise.all(shown.map(async (image) => {
+    if (!image.complete) {
+      await new Promise((done) => ['load', 'error'].forEach((name) => image.addEventListener(name, done, { once: true })));
+    }
+    await image.decode().catch(() => undefined);
+  }));
+  await new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done)));
+  return true;
+)JS";
+}
+
 }  // namespace tessarine

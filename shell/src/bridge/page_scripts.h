@@ -12,4 +12,8 @@ inline constexpr std::string_view BRIDGE_HANDLER = "tessarine";
 std::string pageWorldScript();
 std::string bridgeWorldScript(std::string_view bridgeKey);
 
+// The body of an async function, run in the isolated world once the page has loaded: it answers
+// once what the page shows has its faces and pictures in and a frame of it is painted.
+std::string_view pagePaintedScript();
+
 }  // namespace tessarine
