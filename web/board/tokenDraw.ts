@@ -182,8 +182,18 @@ function paintShadow(ctx: CanvasRenderingContext2D, cx: number, cy: number, r: n
   clearShadow(ctx);
 }
 
-/** The disc, its frame and its hit-point ring: what stays the same while the token does. */
-function drawBody(ctx: CanvasRenderingContext2D, token: ReadonlyToken, cx: number, cy: number, r: number, now: number): void {
+/** What a token's disc shows (its face, frame and hit-point ring), named for its sprite. */
+interface BodyLook {
+  key: string;
+  portrait: HTMLImageElement | null;
+  frame: { ref: string; reach: number } | null;
+  ring: boolean;
+  down: boolean;
+  /** World pixels from the centre. */
+  reach: number;
+}
+
+function bodyLook(token: ReadonlyToken, r: number): BodyLook {
   const down = isDown(token);
   const frame = layerOf(token) !== 'decor' ? routines.tokenFrameExtent(token, r) : null;
   const ring = ringShown();
@@ -200,11 +210,37 @@ function drawBody(ctx: CanvasRenderingContext2D, token: ReadonlyToken, cx: numbe
     frame ? `${frame.ref}|${frame.reach}` : '',
     ring ? `${token.hp}/${token.max}` : '',
   ].join('|');
-  const reach = Math.max(r + 4, frame?.reach ?? 0);
-  drawSprite(ctx, bodies.get(token.id, now), key, portrait, cx, cy, reach, 0, (target) => {
-    drawFace(target, token, cx, cy, r, down);
-    if (frame) routines.drawTokenFrame(target, token, cx, cy, r);
-    if (ring) drawRing(target, token, cx, cy, r);
+  return { key, portrait, frame, ring, down, reach: Math.max(r + 4, frame?.reach ?? 0) };
+}
+
+function paintBody(ctx: CanvasRenderingContext2D, token: ReadonlyToken, cx: number, cy: number, r: number, look: BodyLook): void {
+  drawFace(ctx, token, cx, cy, r, look.down);
+  if (look.frame) routines.drawTokenFrame(ctx, token, cx, cy, r);
+  if (look.ring) drawRing(ctx, token, cx, cy, r);
+}
+
+/** The disc, its frame and its hit-point ring: what stays the same while the token does. */
+function drawBody(ctx: CanvasRenderingContext2D, token: ReadonlyToken, cx: number, cy: number, r: number, now: number): void {
+  const look = bodyLook(token, r);
+  drawSprite(ctx, bodies.get(token.id, now), look.key, look.portrait, cx, cy, look.reach, 0, (target) => paintBody(target, token, cx, cy, r, look));
+}
+
+/**
+ * Shadow, disc and badges in one bitmap, for a token drawn opaque with nothing that moves under,
+ * on or over its disc: a crowded board copied three bitmaps a token, each from a canvas of its
+ * own, and each copy from another canvas costs more than the pixels it lays.
+ */
+const wholes = new SpriteStore<number>();
+
+function drawWhole(ctx: CanvasRenderingContext2D, token: ReadonlyToken, cx: number, cy: number, r: number, now: number): void {
+  const body = bodyLook(token, r);
+  const badges = routines.conditionBadgesExtent(token, r);
+  const k = Math.abs(ctx.getTransform().a);
+  const reach = Math.max(r + SHADOW_SPREAD_PX / k, body.reach, badges?.reach ?? 0);
+  drawSprite(ctx, wholes.get(token.id, now), `${body.key}#${badges?.key ?? ''}`, body.portrait, cx, cy, reach, 0, (target) => {
+    paintShadow(target, cx, cy, r);
+    paintBody(target, token, cx, cy, r, body);
+    if (badges) routines.drawConditionBadges(target, token, cx, cy, r);
   });
 }
 
@@ -213,23 +249,31 @@ export function drawToken(ctx: CanvasRenderingContext2D, token: ReadonlyToken, t
   const { cx, cy, r } = tokenGeometry(token);
   const layer = layerOf(token);
   const now = performance.now();
+  const opacity = drawOpacity(token, board.activeLayer);
+  const active = token.id === activeCombatantId();
+  const selected = isSelected(token);
   ctx.save();
-  ctx.globalAlpha = drawOpacity(token, board.activeLayer);
+  ctx.globalAlpha = opacity;
   routines.drawTokenEffectsUnder(ctx, token, cx, cy, r, time);
-  drawSprite(ctx, shadows.get(r, now), '', null, cx, cy, r, SHADOW_SPREAD_PX, (target) => paintShadow(target, cx, cy, r));
-  if (token.id === activeCombatantId()) drawTurnGlow(ctx, cx, cy, r, time);
-  if (isSelected(token)) {
-    ctx.fillStyle = '#f0d38a';
-    if (!reducedMotion) requestAmbientFrame();
-    setShadow(ctx, 'rgba(255,215,120,.9)', reducedMotion ? 18 : 18 + 6 * Math.sin(time * 0.004), 0);
-    ctx.beginPath();
-    ctx.arc(cx, cy, r + 2, 0, Math.PI * 2);
-    ctx.fill();
-    clearShadow(ctx);
+  // Drawn whole, the parts of a token seen through one another would show as one faded picture.
+  if (opacity === 1 && !active && !selected && !token.dead && !routines.wearsTokenEffects(token)) {
+    drawWhole(ctx, token, cx, cy, r, now);
+  } else {
+    drawSprite(ctx, shadows.get(r, now), '', null, cx, cy, r, SHADOW_SPREAD_PX, (target) => paintShadow(target, cx, cy, r));
+    if (active) drawTurnGlow(ctx, cx, cy, r, time);
+    if (selected) {
+      ctx.fillStyle = '#f0d38a';
+      if (!reducedMotion) requestAmbientFrame();
+      setShadow(ctx, 'rgba(255,215,120,.9)', reducedMotion ? 18 : 18 + 6 * Math.sin(time * 0.004), 0);
+      ctx.beginPath();
+      ctx.arc(cx, cy, r + 2, 0, Math.PI * 2);
+      ctx.fill();
+      clearShadow(ctx);
+    }
+    drawBody(ctx, token, cx, cy, r, now);
+    routines.drawTokenEffectsOver(ctx, token, cx, cy, r, time);
+    routines.drawConditionBadges(ctx, token, cx, cy, r);
   }
-  drawBody(ctx, token, cx, cy, r, now);
-  routines.drawTokenEffectsOver(ctx, token, cx, cy, r, time);
-  routines.drawConditionBadges(ctx, token, cx, cy, r);
   ctx.restore();
   if (layer !== 'decor') board.pendingLabels.push({ token, cx, cy, r, down: isDown(token), layer });
 }

@@ -35,12 +35,18 @@ export function badgeLayout(count: number, cx: number, cy: number, r: number): {
 /** Badges kept as a bitmap per token: a dozen paths each cost a crowded board more than a frame. */
 const badgeSprites = new SpriteStore<number>();
 
-export function drawConditionBadges(ctx: CanvasRenderingContext2D, token: ReadonlyToken, cx: number, cy: number, r: number): void {
+export function conditionBadgesExtent(token: ReadonlyToken, r: number): { key: string; reach: number } | null {
   const conds = tokenConditions(token);
-  if (!conds.length) return;
-  const key = `${r}|${conds.map((c) => c.key).join(',')}`;
-  const reach = r + 2 + Math.max(MIN_BADGE_RADIUS, 0.3 * r) + 4;
-  drawSprite(ctx, badgeSprites.get(token.id, performance.now()), key, null, cx, cy, reach, 0, (target) => paintBadges(target, conds, cx, cy, r));
+  if (!conds.length) return null;
+  return { key: `${r}|${conds.map((c) => c.key).join(',')}`, reach: r + 2 + Math.max(MIN_BADGE_RADIUS, 0.3 * r) + 4 };
+}
+
+export function drawConditionBadges(ctx: CanvasRenderingContext2D, token: ReadonlyToken, cx: number, cy: number, r: number): void {
+  const extent = conditionBadgesExtent(token, r);
+  if (!extent) return;
+  drawSprite(ctx, badgeSprites.get(token.id, performance.now()), extent.key, null, cx, cy, extent.reach, 0, (target) =>
+    paintBadges(target, tokenConditions(token), cx, cy, r),
+  );
 }
 
 function paintBadges(ctx: CanvasRenderingContext2D, conds: ReturnType<typeof tokenConditions>, cx: number, cy: number, r: number): void {

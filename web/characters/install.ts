@@ -17,7 +17,7 @@ import { renderQuickView, scheduleQuickViewRefresh, showQuickView } from './quic
 import { rollFromSheet } from './sheetRolls';
 import { useAbility } from './abilities';
 import { tickConditions } from './conditions';
-import { drawConditionBadges } from './conditionBadges';
+import { conditionBadgesExtent, drawConditionBadges } from './conditionBadges';
 import { bindSheetHandlers } from './sheetClick';
 import { sideTabsHtml } from './sideTabs';
 import { followTableChange } from './sideRefresh';
@@ -47,6 +47,7 @@ export function install(): void {
   provideRoutine('useAbility', useAbility);
   provideRoutine('tickConditions', tickConditions);
   provideRoutine('drawConditionBadges', drawConditionBadges);
+  provideRoutine('conditionBadgesExtent', conditionBadgesExtent);
   bindSheetWindow();
   bindSheetHandlers();
   onTableChange(followTableChange);

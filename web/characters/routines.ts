@@ -23,6 +23,8 @@ export interface CharactersRoutines {
   /** Makes the token a player character (pj) or a non-player one. */
   setPlayerCharacter(token: ReadonlyToken | undefined, pj: boolean): void;
   drawConditionBadges(ctx: CanvasRenderingContext2D, token: ReadonlyToken, cx: number, cy: number, r: number): void;
+  /** The badges the token shows, by name, and how far they reach from its centre; null while it shows none. */
+  conditionBadgesExtent(token: ReadonlyToken, r: number): { key: string; reach: number } | null;
 
   /** The sheet window and its dock, shown or hidden for the open token. */
   renderSheetWindow(): void;
@@ -60,6 +62,7 @@ export const CHARACTERS_FALLBACKS: CharactersRoutines = {
   useAbility: NOOP,
   setPlayerCharacter: NOOP,
   drawConditionBadges: NOOP,
+  conditionBadgesExtent: () => null,
   renderSheetWindow: NOOP,
   renderQuickView: renderTabStandIn,
   rollFromSheet: NOOP,

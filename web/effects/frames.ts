@@ -72,8 +72,23 @@ export function frameSide(token: ReadonlyToken, R: number): number {
   return R * 2 * FRAME_SIZE_FACTOR * frameScale(resolveFrameRef(token)) * frameFactor(token);
 }
 
+/** Each reference's image: the board asks for every token's frame at every frame, and checking an address parses it. */
+const imagesByRef = new Map<FrameRef, HTMLImageElement>();
+/** A table can name any number of imported frames; the lookup starts again beyond this. */
+const MAX_REFS_KEPT = 500;
+
 /** The loaded image of a frame, or null until it has loaded (and for ever when it cannot). */
 export function frameImage(ref: FrameRef): HTMLImageElement | null {
+  const image = imagesByRef.get(ref) ?? frameImageOf(ref);
+  if (!image) return null;
+  if (!imagesByRef.has(ref)) {
+    if (imagesByRef.size >= MAX_REFS_KEPT) imagesByRef.clear();
+    imagesByRef.set(ref, image);
+  }
+  return image.complete && image.naturalWidth > 0 ? image : null;
+}
+
+function frameImageOf(ref: FrameRef): HTMLImageElement | null {
   const url = safeImageUrl(frameImageUrl(ref));
   if (!url) return null;
   let image = frameImageCache.get(url);
@@ -83,7 +98,7 @@ export function frameImage(ref: FrameRef): HTMLImageElement | null {
     image.src = url;
     frameImageCache.set(url, image);
   }
-  return image.complete && image.naturalWidth > 0 ? image : null;
+  return image;
 }
 
 export function tokenFrameExtent(token: ReadonlyToken, R: number): { ref: string; reach: number } | null {

@@ -6,6 +6,7 @@ import { getSheetToken, queryElement } from '../core/helpers';
 import { registerToolHandler, TOOL_HANDLER_ORDER } from '../board/toolDispatch';
 import { setDead, stampGmTouch, toggleTokenEffect, tokenEffectChipsHtml, tokenEffectsHtml, handleTokenEffectInput } from './tokenEffects';
 import { drawTokenEffectsOver, drawTokenEffectsUnder } from './tokenEffectDraw';
+import { wornEffects } from './tokenParticles';
 import { drawableArea, drawVfx, engine, playVfx } from './engine';
 import { validateEffectArea, vfxHitTest } from './effectGeometry';
 import { drawAimPreview, receiveVfx, receiveVfxAdd, receiveVfxDel, vfxToolHandler } from './vfxTool';
@@ -34,6 +35,7 @@ export function install(): void {
   provideRoutine('stampGmTouch', stampGmTouch);
   provideRoutine('drawTokenEffectsUnder', drawTokenEffectsUnder);
   provideRoutine('drawTokenEffectsOver', drawTokenEffectsOver);
+  provideRoutine('wearsTokenEffects', (token) => wornEffects(token).length > 0);
   provideRoutine('tokenEffectsHtml', tokenEffectsHtml);
   provideRoutine('handleEffectControl', (event) => handleTokenEffectInput(event, getSheetToken()) || handleFrameInput(event, getSheetToken()));
   provideRoutine('drawTokenFrame', drawTokenFrame);

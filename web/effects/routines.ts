@@ -10,6 +10,8 @@ export interface EffectsRoutines {
   drawTokenEffectsUnder(ctx: CanvasRenderingContext2D, token: ReadonlyToken, cx: number, cy: number, r: number, time: number): void;
   /** Veils, rings, particles in front and the dead mark over the disc. */
   drawTokenEffectsOver(ctx: CanvasRenderingContext2D, token: ReadonlyToken, cx: number, cy: number, r: number, time: number): void;
+  /** Whether the token wears effects, which change at every frame; without, only the dead mark lies over its disc. */
+  wearsTokenEffects(token: ReadonlyToken): boolean;
   drawTokenFrame(ctx: CanvasRenderingContext2D, token: ReadonlyToken, cx: number, cy: number, r: number): void;
   /** The frame the token shows, by its picture, and how far it reaches from the centre; null while none shows. */
   tokenFrameExtent(token: ReadonlyToken, r: number): { ref: string; reach: number } | null;
@@ -44,6 +46,7 @@ export const EFFECTS_FALLBACKS: EffectsRoutines = {
   drawVfx: NOOP,
   drawTokenEffectsUnder: NOOP,
   drawTokenEffectsOver: NOOP,
+  wearsTokenEffects: () => false,
   drawTokenFrame: NOOP,
   tokenFrameExtent: () => null,
   toggleTokenEffect: NOOP,

@@ -144,48 +144,92 @@ export const paintBlessing: TokenPainter = (ctx, m, _token, cx, cy, R, t) => {
   ctx.globalCompositeOperation = 'source-over';
 };
 
-/** A frosted veil over the disc with a glint passing, and frost crystals on its rim. */
-export const paintFrost: TokenPainter = (ctx, _m, _token, cx, cy, R, t) => {
-  ctx.save();
-  ctx.beginPath();
-  ctx.arc(cx, cy, R, 0, TAU);
-  ctx.clip();
-  const veil = ctx.createRadialGradient(cx, cy, 0.35 * R, cx, cy, R);
+/** The frosted veil over the disc of radius R about (x, y). */
+function fillFrostVeil(c: CanvasRenderingContext2D, x: number, y: number, R: number): void {
+  c.save();
+  c.beginPath();
+  c.arc(x, y, R, 0, TAU);
+  c.clip();
+  const veil = c.createRadialGradient(x, y, 0.35 * R, x, y, R);
   veil.addColorStop(0, 'rgba(200,235,255,.05)');
   veil.addColorStop(1, 'rgba(200,240,255,.55)');
-  ctx.fillStyle = veil;
-  ctx.fillRect(cx - R, cy - R, 2 * R, 2 * R);
-  const s = ((t % 4200) / 4200) * 3 - 1;
-  const clamp = (v: number) => Math.max(0, Math.min(1, v));
-  const glint = ctx.createLinearGradient(cx - R, cy - R, cx + R, cy + R);
-  glint.addColorStop(clamp(s - 0.15), 'rgba(255,255,255,0)');
-  glint.addColorStop(clamp(s), 'rgba(255,255,255,.35)');
-  glint.addColorStop(clamp(s + 0.15), 'rgba(255,255,255,0)');
-  ctx.fillStyle = glint;
-  ctx.fillRect(cx - R, cy - R, 2 * R, 2 * R);
-  ctx.restore();
-  ctx.strokeStyle = 'rgba(225,245,255,.75)';
-  ctx.lineWidth = 1.4;
-  ctx.lineCap = 'round';
-  ctx.beginPath();
+  c.fillStyle = veil;
+  c.fillRect(x - R, y - R, 2 * R, 2 * R);
+  c.restore();
+}
+
+/** The frost crystals on the rim of the disc of radius R about (x, y). */
+function strokeFrostCrystals(c: CanvasRenderingContext2D, x: number, y: number, R: number): void {
+  c.strokeStyle = 'rgba(225,245,255,.75)';
+  c.lineWidth = 1.4;
+  c.lineCap = 'round';
+  c.beginPath();
   for (let j = 0; j < 9; j++) {
     const a = (j / 9) * TAU + 0.4;
-    const fx = cx + Math.cos(a) * 0.97 * R;
-    const fy = cy + Math.sin(a) * 0.97 * R;
+    const fx = x + Math.cos(a) * 0.97 * R;
+    const fy = y + Math.sin(a) * 0.97 * R;
     const m = R * (0.1 + 0.05 * ((7 * j) % 3));
     for (let b = 0; b < 3; b++) {
       const d = (b * Math.PI) / 3;
       const ux = Math.cos(d);
       const uy = Math.sin(d);
-      ctx.moveTo(fx - ux * m, fy - uy * m);
-      ctx.lineTo(fx + ux * m, fy + uy * m);
+      c.moveTo(fx - ux * m, fy - uy * m);
+      c.lineTo(fx + ux * m, fy + uy * m);
       for (const side of [1, -1]) {
-        ctx.moveTo(fx + ux * 0.55 * m, fy + uy * 0.55 * m);
-        ctx.lineTo(fx + ux * 0.8 * m - uy * side * 0.22 * m, fy + uy * 0.8 * m + ux * side * 0.22 * m);
+        c.moveTo(fx + ux * 0.55 * m, fy + uy * 0.55 * m);
+        c.lineTo(fx + ux * 0.8 * m - uy * side * 0.22 * m, fy + uy * 0.8 * m + ux * side * 0.22 * m);
       }
     }
   }
-  ctx.stroke();
+  c.stroke();
+}
+
+/** The band of light crossing the disc at s (from −1 to 2 over a pass); it lies on the disc for s within ±0.15 of [0, 1]. */
+function fillFrostGlint(c: CanvasRenderingContext2D, x: number, y: number, R: number, s: number): void {
+  c.save();
+  c.beginPath();
+  c.arc(x, y, R, 0, TAU);
+  c.clip();
+  const clamp = (v: number) => Math.max(0, Math.min(1, v));
+  const glint = c.createLinearGradient(x - R, y - R, x + R, y + R);
+  glint.addColorStop(clamp(s - 0.15), 'rgba(255,255,255,0)');
+  glint.addColorStop(clamp(s), 'rgba(255,255,255,.35)');
+  glint.addColorStop(clamp(s + 0.15), 'rgba(255,255,255,0)');
+  c.fillStyle = glint;
+  c.fillRect(x - R, y - R, 2 * R, 2 * R);
+  c.restore();
+}
+
+/** Crystals reach this far beyond the disc's radius, their round caps included, in R and px. */
+const FROST_REACH = 1.15;
+const FROST_REACH_PX = 2;
+/** Frost wider than this on screen is drawn each frame rather than kept. */
+const MAX_SIZED_FROST_PX = 1024;
+
+/**
+ * A frosted veil over the disc with a glint passing, and frost crystals on its rim. The veil and
+ * the crystals stay the same: they are copied from sprites of their device size where the
+ * transform allows, and the glint, clear while it is off the disc, is filled only while on it.
+ */
+export const paintFrost: TokenPainter = (ctx, mt, _token, cx, cy, R, t) => {
+  const s = ((t % 4200) / 4200) * 3 - 1;
+  const glinting = s > -0.15 && s < 1.15;
+  const k = mt.a;
+  const D = Math.ceil(2 * (FROST_REACH * R + FROST_REACH_PX) * k);
+  if (!isPlainScale(mt) || D > MAX_SIZED_FROST_PX) {
+    fillFrostVeil(ctx, cx, cy, R);
+    if (glinting) fillFrostGlint(ctx, cx, cy, R, s);
+    strokeFrostCrystals(ctx, cx, cy, R);
+    return;
+  }
+  const sprite = (part: string, paint: typeof fillFrostVeil) =>
+    sizedSprite(`frost|${part}|${R}|${k}`, D, D, (c) => {
+      c.setTransform(k, 0, 0, k, D / 2, D / 2);
+      paint(c, 0, 0, R);
+    });
+  copyCentred(ctx, mt, sprite('veil', fillFrostVeil), cx, cy);
+  if (glinting) fillFrostGlint(ctx, cx, cy, R, s);
+  copyCentred(ctx, mt, sprite('crystals', strokeFrostCrystals), cx, cy);
 };
 
 /** The shield's veil of radius B = R + 7 around (x, y), under the opacity o. */
