@@ -51,11 +51,8 @@ function showUnknownCampaign(): void {
  * A table this browser kept and the backend never acknowledged wins over both, unless the
  * campaign was saved since: `unsaved` then says it still has to be written.
  */
-async function readGameMasterState(
-  campaignId: string,
-  secretRow: PromiseLike<{ data: unknown; error: unknown }>,
-): Promise<{ table: Record<string, unknown> | null; unsaved: boolean }> {
-  const { data, error } = await secretRow;
+async function readGameMasterState(campaignId: string): Promise<{ table: Record<string, unknown> | null; unsaved: boolean }> {
+  const { data, error } = await backendClient!.from('campaign_secrets').select('state,updated_at').eq('campaign', campaignId).maybeSingle();
   if (error) {
     console.error(error);
     return { table: null, unsaved: false };
@@ -84,12 +81,6 @@ function applySetup(setup: CampaignSetup): void {
 export async function openCampaign(campaignId: string): Promise<void> {
   const client = backendClient;
   const user = session.currentUser;
-  // The game master's copy is asked alongside the row, not after it: a player's answer is empty
-  // and goes unread.
-  // A query goes out only when awaited: resolving it now sends it.
-  const secretRow = client
-    ? Promise.resolve(client.from('campaign_secrets').select('state,updated_at').eq('campaign', campaignId).maybeSingle())
-    : null;
   const { data, error } = client
     ? await client.from('campaigns').select('id,name,gm,invite,state').eq('id', campaignId).maybeSingle()
     : { data: null, error: null };
@@ -110,7 +101,7 @@ export async function openCampaign(campaignId: string): Promise<void> {
   if (title) title.textContent = row.name;
 
   let stored: Record<string, unknown> | null = holdsTable(row.state) ? row.state : null;
-  const secret = gm && secretRow ? await readGameMasterState(row.id, secretRow) : { table: null, unsaved: false };
+  const secret = gm ? await readGameMasterState(row.id) : { table: null, unsaved: false };
   stored = secret.table ?? stored;
   if (!gm) ui.playerView = true;
   const setup = setupOf(row);
