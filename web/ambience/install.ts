@@ -10,7 +10,6 @@ import { reducedMotion, state } from '../core/state';
 import { onTableChange } from '../core/table-changes';
 import { testSeam } from '../core/test-seam';
 import { getCanvasRect } from '../board/canvas';
-import { getPanelInsets } from '../core/layout';
 import { followAmbienceChange, hideAmbience, onAmbienceClick, onAmbienceInput, renderAmbience, toggleAmbience } from './panel';
 import { importLibrarySound, importTrack } from './soundFiles';
 import { applySceneSound, playSfx, soundEngine } from './soundEngine';
@@ -25,7 +24,7 @@ function drawSceneWeather(ctx: CanvasRenderingContext2D, now: number): void {
     shownScene = state.scene;
     resetWeather();
   }
-  drawWeather(ctx, state.weather, now, getCanvasRect(), !reducedMotion, getPanelInsets());
+  drawWeather(ctx, state.weather, now, getCanvasRect(), !reducedMotion);
   // Falling rain, snow and embers move on every frame; still weather needs none.
   if (!reducedMotion && state.weather?.type && state.weather.type !== 'none') requestBoardFrame();
 }
