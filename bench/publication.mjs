@@ -112,13 +112,11 @@ async function round(browser, dist) {
       const before = playerSide.wire.bytes;
       const sent = await gmSide.page.evaluate(([id, x]) => {
         const at = performance.timeOrigin + performance.now();
-        // An earlier build's console has no move: the table written by hand, then saved.
-        if (window.TB.move) window.TB.move(id, x, 5);
-        else {
-          const { state, routines } = window.__tbTest;
-          state.tokens.find((t) => t.id === id).x = x;
-          routines.doSave();
-        }
+        // The table written by hand, then saved: the page compares its whole projection, which a
+        // drag's own change record would spare it, so this is the slow side of a move.
+        const { state, routines } = window.__tbTest;
+        state.tokens.find((t) => t.id === id).x = x;
+        routines.doSave();
         return at;
       }, [MOVED, x]);
       const arrived = await playerSide.page

@@ -6,8 +6,8 @@ import { declareAllFallbacks } from '../fallbacks';
 import { makeDebugObject } from './debugObject';
 
 describe('the debug object', () => {
-  it('has its 32 keys', () => {
-    expect(Object.keys(makeDebugObject())).toHaveLength(32);
+  it('has its 31 keys', () => {
+    expect(Object.keys(makeDebugObject())).toHaveLength(31);
   });
 
   it('gives the screen position of a token centre', () => {

@@ -50,15 +50,6 @@ export function makeDebugObject(): Record<string, unknown> {
     dirty: () => fogDirty(),
     // A console or a test wrote the table by hand: every view follows, and the table is saved.
     doSave: () => changeTable({ whole: true }),
-    // A board token put down elsewhere, saved and published as a drop is.
-    move(id: number, x: number, y: number) {
-      const token = boardToken(id);
-      if (!token) return;
-      changeTable({ tokens: [token.id], fog: !!(token.vision || token.pj) }, (table) => {
-        const moved = table.tokens.find((t) => t.id === token.id);
-        if (moved) Object.assign(moved, { x: Number(x), y: Number(y) });
-      });
-    },
     bench(routine: () => unknown, count = DEFAULT_BENCH_RUNS): number {
       const start = performance.now();
       for (let i = 0; i < count; i += 1) routine();

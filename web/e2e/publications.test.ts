@@ -17,7 +17,7 @@ interface Seam {
   routines: Record<string, (...args: unknown[]) => unknown>;
 }
 
-type Window = { __tbTest: Seam; TB: { move(id: number, x: number, y: number): void }; dropNextDelta?: boolean; wholeTaken: number };
+type Window = { __tbTest: Seam; dropNextDelta?: boolean; wholeTaken: number };
 
 const ORC = 1;
 const SPY = 2;
@@ -43,8 +43,9 @@ async function onGmToken(id: number, change: 'hide' | 'show' | number): Promise<
   await gmPage.evaluate(
     ([id, change]) => {
       const page = window as unknown as Window;
-      if (typeof change === 'number') return page.TB.move(id, change, 2);
-      page.__tbTest.state.tokens.find((t) => t.id === id)!.hidden = change === 'hide';
+      const token = page.__tbTest.state.tokens.find((t) => t.id === id)!;
+      if (typeof change === 'number') token.x = change;
+      else token.hidden = change === 'hide';
       page.__tbTest.routines.doSave();
     },
     [id, change] as const,
