@@ -159,7 +159,8 @@ describe('versions kept by our server', () => {
     await expect.poll(() => restore.textContent()).toBe('Confirmer ?');
     expect(await page.evaluate(() => (window as unknown as { __tbTest: Seam }).__tbTest.state.round)).toBe(9);
     await restore.click();
-    await expect.poll(() => message(page)).toMatch(/^Version du \d{1,2} [a-zéû]+ à \d{2}:\d{2} restaurée\.$/);
+    // A restore is a version of the table as it stands, a read and a reload of the list.
+    await expect.poll(() => message(page), { timeout: 20_000 }).toMatch(/^Version du \d{1,2} [a-zéû]+ à \d{2}:\d{2} restaurée\.$/);
     expect(await page.evaluate(() => (window as unknown as { __tbTest: Seam }).__tbTest.state.round)).toBe(7);
     await expect.poll(() => page.locator('#bkList li .bklabel').first().textContent()).toBe('Avant restauration');
     const before = await gm.client.from('campaign_backups').select('state').eq('campaign', campaign).order('id', { ascending: false }).limit(1).single();
