@@ -10,28 +10,15 @@
 import { mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
-import { createClient } from '@supabase/supabase-js';
 import { chromium } from 'playwright-core';
-import WebSocket from 'ws';
 import { sized } from './tiny.mjs';
-import { startServer as startOurServer } from './ourServer.mjs';
+import { newUser, startServer as startOurServer } from './ourServer.mjs';
 
 const MOVES = sized(200, 3);
 const MOVE_EVERY_MS = 60;
 
 async function startServer(folder) {
   return startOurServer(join(folder, 'data'));
-}
-
-async function newUser(url, name) {
-  const client = createClient(url, 'sb_publishable_tessarine_local', {
-    auth: { persistSession: false, autoRefreshToken: false },
-    realtime: { transport: WebSocket },
-  });
-  const email = `bench-${Date.now()}-${Math.random().toString(36).slice(2)}@example.test`;
-  const { data, error } = await client.auth.signUp({ email, password: 'secret12', options: { data: { name } } });
-  if (error || !data.session) throw new Error(`sign-up failed: ${error?.message}`);
-  return { client, id: data.user.id, session: data.session };
 }
 
 async function pageAs(browser, user, address) {

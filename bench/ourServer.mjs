@@ -2,8 +2,11 @@
 import { spawn } from 'node:child_process';
 import { createServer } from 'node:net';
 import { resolve } from 'node:path';
+import { createClient } from '@supabase/supabase-js';
+import WebSocket from 'ws';
 
 export const SERVER = 'build/server/tessarine-server';
+const PUBLISHABLE_KEY = 'sb_publishable_tessarine_local';
 
 function freePort() {
   return new Promise((done, fail) => {
@@ -31,4 +34,16 @@ export async function startServer(dataDir, extraArgs = [], dist = resolve('dist'
   });
   child.stdout.resume();
   return { child, url: `http://127.0.0.1:${port}` };
+}
+
+/** A new account signed up on the server at `url`, with its client, id and session. */
+export async function newUser(url, name) {
+  const client = createClient(url, PUBLISHABLE_KEY, {
+    auth: { persistSession: false, autoRefreshToken: false },
+    realtime: { transport: WebSocket },
+  });
+  const email = `bench-${Date.now()}-${Math.random().toString(36).slice(2)}@example.test`;
+  const { data, error } = await client.auth.signUp({ email, password: 'secret12', options: { data: { name } } });
+  if (error || !data.session) throw new Error(`sign-up failed: ${error?.message}`);
+  return { client, id: data.user.id, session: data.session };
 }

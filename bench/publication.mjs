@@ -11,11 +11,9 @@
 import { mkdtempSync, rmSync } from 'node:fs';
 import { loadavg, tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
-import { createClient } from '@supabase/supabase-js';
 import { chromium } from 'playwright-core';
-import WebSocket from 'ws';
 import { largeCampaign } from './large-table.mjs';
-import { startServer } from './ourServer.mjs';
+import { newUser, startServer } from './ourServer.mjs';
 import { sized } from './tiny.mjs';
 
 const TOKENS = sized(1000, 20);
@@ -27,24 +25,12 @@ const MOVE_EVERY_MS = 400;
 const GOAL_MS = 30;
 /** The token moved: the second one, on the board for everyone and owned by nobody. */
 const MOVED = 2;
-const PUBLISHABLE_KEY = 'sb_publishable_tessarine_local';
 
 const beforeArg = process.argv.indexOf('--before');
 const BUILDS = [
   ...(beforeArg > 0 ? [['before', resolve(process.argv[beforeArg + 1])]] : []),
   ['after', resolve('dist')],
 ];
-
-async function newUser(url, name) {
-  const client = createClient(url, PUBLISHABLE_KEY, {
-    auth: { persistSession: false, autoRefreshToken: false },
-    realtime: { transport: WebSocket },
-  });
-  const email = `bench-${Date.now()}-${Math.random().toString(36).slice(2)}@example.test`;
-  const { data, error } = await client.auth.signUp({ email, password: 'secret12', options: { data: { name } } });
-  if (error || !data.session) throw new Error(`sign-up failed: ${error?.message}`);
-  return { client, id: data.user.id, session: data.session };
-}
 
 /** A signed-in table page; `wire` collects the bytes of what reaches it from the game master. */
 async function pageAs(browser, user, address) {
