@@ -1,8 +1,11 @@
 // From the game master's move to a player's table holding it, on a large campaign (1,000 tokens
 // and 5,000 walls on one scene): our server on loopback, the built front end, the game master and
-// a player in two Chromium contexts. Each move goes through the game master's page as a drop does
-// (its one write path, its save and its publication) and is timed until the player's page has
-// taken what the game master published (a whole table, one read from the database, or a delta).
+// a player in two Chromium contexts. Each move is written into the game master's table by hand and
+// saved through the save entry: no change record says what changed, so the page compares its
+// whole projection (a drop's record would spare it that), and none of his views run. It is timed
+// from the write until the player's page has taken what the game master published (a whole
+// table, one read from the database, or a delta) and its views have followed; the board's frame
+// that shows it comes after, at the next animation frame, and is not counted.
 // Also prints the bytes that reached the player for each move (channel frames and database
 // reads), and the load average, since a loaded machine counts.
 // Run after `npx vite build` and the server's build: node bench/publication.mjs [--before DIR]

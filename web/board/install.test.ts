@@ -67,6 +67,15 @@ describe('the tool bar follows the table', () => {
     changeTable(parts, (table) => Object.assign(table, { grid: false, lights: true, fog: true }));
     expect([pressed('gridBtn'), pressed('lightBtn'), pressed('fogBtn')]).toEqual(['false', 'true', 'true']);
   });
+
+  it('shows the fog switched by a received change, and is left alone by what a moved token sees', () => {
+    changeTable({ fog: true }, (table) => void (table.fog = false), { origin: 'remote' });
+    changeTable({ fog: true }, (table) => void (table.fog = true), { origin: 'remote' });
+    expect(pressed('fogBtn')).toBe('true');
+    document.getElementById('fogBtn')!.removeAttribute('aria-pressed');
+    changeTable({ tokens: [1], fog: true }, (table) => void (table.tokens[0].x = 4), { origin: 'remote' });
+    expect(pressed('fogBtn')).toBeNull();
+  });
 });
 
 describe('the camera lock follows the table', () => {

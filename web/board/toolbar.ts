@@ -47,12 +47,21 @@ function press(selector: string, on: boolean): void {
   queryElement(selector)?.setAttribute('aria-pressed', String(on));
 }
 
-/** Whether a change touches what the bars show (grid, lights, fog, ink) or the map panel they show with. */
+/** The fog switch as the bars last showed it: of what tokens see, only the switch shows there. */
+let shownFog: boolean | null = null;
+
+/**
+ * Whether a change touches what the bars show (grid, lights, fog switch, ink) or the map panel
+ * they show with. Every move of a seeing token changes the fog, and on a player's page holding a
+ * large table the bars took longer to draw again than the move itself.
+ */
 export function toolbarShows(change: TableChange): boolean {
-  return !!(change.whole || change.settings || change.lights || change.fog || change.scene || change.maps);
+  if (change.whole || change.settings || change.lights || change.scene || change.maps) return true;
+  return !!change.fog && !!state.fog !== shownFog;
 }
 
 export function renderToolbar(): void {
+  shownFog = !!state.fog;
   routines.renderMapPanel();
   press('#gridBtn', !!state.grid);
   press('#lightBtn', !!state.lights);

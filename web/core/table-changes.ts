@@ -145,6 +145,9 @@ export function changeTable(change: TableChange, mutate?: (table: TableState) =>
   pending = [];
   saves = [];
   requestBoardFrame();
+  // What others see of a change to be saved leaves before this page's own views follow it: on a
+  // large table they take far longer than the publication.
+  if (origins.some((origin) => origin !== null)) routines.publishChanges(record);
   for (const listener of listeners) listener(record);
   save(origins);
 }

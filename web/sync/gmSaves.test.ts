@@ -116,6 +116,31 @@ describe('a change of the game master', () => {
     expect(statusLine().className).toBe('sync ok');
   });
 
+  it('leaves before the game master’s own views follow it, once, with the unsaved gestures before it and a view’s own change after it', async () => {
+    const live = await liveTable([{ id: 1, name: 'Orc', x: 0, y: 0 }]);
+    live.changeTable({ order: true }, (t) => void (t.round = 1));
+    await vi.advanceTimersByTimeAsync(1_000);
+    const { onTableChange } = await import('../core/table-changes');
+    const heard: string[][] = [];
+    onTableChange((change) => {
+      heard.push(sent.map((message) => message.event));
+      // A view that answers a move with a change of its own, saved in turn.
+      if (change.tokens !== undefined && live.table.tokens[0]!.x === 3 && live.table.round === 1) live.changeTable({ order: true }, (t) => void (t.round = 2));
+    });
+    live.changeTable({ tokens: [1] }, (t) => void (t.tokens[0]!.y = 2), { save: false });
+    live.changeTable({ tokens: [1] }, (t) => void (t.tokens[0]!.x = 3));
+    expect(heard.slice(1)).toEqual([['state', 'delta'], ['state', 'delta']]);
+    expect(projectionOf(sent[1])).toEqual({ sc: 's1', t: [expect.objectContaining({ id: 1, x: 3, y: 2 })] });
+    await vi.advanceTimersByTimeAsync(1_000);
+    expect(sent.map((message) => message.event)).toEqual(['state', 'delta', 'delta']);
+    expect(projectionOf(sent[2]).k).toEqual({ round: 2 });
+    // Every save that followed a change published ahead is spent: one written by hand still publishes.
+    await vi.advanceTimersByTimeAsync(0);
+    live.table.walls = [{ id: 'w1', x1: 0, y1: 0, x2: 1, y2: 1 }];
+    live.save();
+    expect(sent.map((message) => message.event)).toEqual(['state', 'delta', 'delta', 'delta']);
+  });
+
   it('that players cannot see publishes nothing', async () => {
     const live = await liveTable([{ id: 1, name: 'Orc' }, { id: 2, name: 'Espion', hidden: true }]);
     live.changeTable({ tokens: [1] }, (t) => void (t.tokens[0]!.x = 1));

@@ -6,6 +6,7 @@
 import { routines } from '../core/routines';
 import { NET, session, type SyncStatus } from '../core/session';
 import { state } from '../core/state';
+import type { ChangeRecord } from '../core/table-changes';
 import type { Raw } from '../model/repair';
 import { backendClient } from './backend';
 import { errorMessage } from './errors';
@@ -92,13 +93,23 @@ function schedulePublication(): void {
   }, wait);
 }
 
+/** Changes published before the views followed them, whose own save has not come yet. */
+let publishedAhead = 0;
+
 /**
- * At a save of the game master, before his table is written out (which on a large table takes
- * far longer than a delta): what players see of the change goes to them.
+ * What players see of the game master's changes goes to them: `record`, a change of the write
+ * path about to be saved, before his own views follow it (sight and lists over a large table
+ * take far longer than a delta); without one, at a save, before his table is written out. The
+ * save that follows a change published ahead has nothing left to publish.
  */
-export function publishChanges(): void {
+export function publishChanges(record?: ChangeRecord): void {
   if (session.role !== 'gm' || !pendingState) return;
-  noteSavedChanges();
+  if (record) publishedAhead++;
+  else if (publishedAhead > 0) {
+    publishedAhead--;
+    return;
+  }
+  noteSavedChanges(record);
   if (!needsWholePublication()) schedulePublication();
 }
 

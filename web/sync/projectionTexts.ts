@@ -5,6 +5,7 @@ import type { TableChange } from '../core/table-changes';
 import type { Raw } from '../model/repair';
 import type { PublicState } from './projection';
 import { mayHaveChanged } from './projectionParts';
+import { sameAsJson } from './sameAsJson';
 
 const TOKENS_KEY = 'tokens';
 
@@ -16,6 +17,12 @@ export interface ProjectionTexts {
   /** Token ids in drawing order. */
   order: number[];
   keys: Map<string, string>;
+  /**
+   * Each text read back once it was written: a later save compares the live values with these
+   * instead of writing every text again (a save nobody described reads them all). Absent: not read yet.
+   */
+  tokenCopies: Map<number, unknown>;
+  keyCopies: Map<string, unknown>;
 }
 
 /** What changes noted since the last publication may have touched. */
@@ -39,7 +46,7 @@ function tokensOf(projection: PublicState): Raw[] {
 }
 
 export function projectionTexts(projection: PublicState): ProjectionTexts {
-  const texts: ProjectionTexts = { scene: projection.scene, tokens: new Map(), order: [], keys: new Map() };
+  const texts: ProjectionTexts = { scene: projection.scene, tokens: new Map(), order: [], keys: new Map(), tokenCopies: new Map(), keyCopies: new Map() };
   for (const token of tokensOf(projection)) {
     texts.tokens.set(token.id as number, textOf(token));
     texts.order.push(token.id as number);
@@ -49,7 +56,27 @@ export function projectionTexts(projection: PublicState): ProjectionTexts {
 }
 
 export function copyTexts(texts: ProjectionTexts): ProjectionTexts {
-  return { scene: texts.scene, tokens: new Map(texts.tokens), order: [...texts.order], keys: new Map(texts.keys) };
+  return {
+    scene: texts.scene,
+    tokens: new Map(texts.tokens),
+    order: [...texts.order],
+    keys: new Map(texts.keys),
+    tokenCopies: new Map(texts.tokenCopies),
+    keyCopies: new Map(texts.keyCopies),
+  };
+}
+
+/**
+ * Keeps `value` as the text of `id`; true when that text changed. The value is first compared with
+ * what its text reads back as, and only a different one is written out (and read back for the next time).
+ */
+function noteValue<K>(texts: Map<K, string>, copies: Map<K, unknown>, id: K, value: unknown): boolean {
+  if (copies.has(id) && sameAsJson(value, copies.get(id))) return false;
+  const text = textOf(value);
+  copies.set(id, JSON.parse(text));
+  if (text === (texts.get(id) ?? 'null')) return false;
+  texts.set(id, text);
+  return true;
 }
 
 /**
@@ -68,8 +95,11 @@ export function noteChange(current: ProjectionTexts, projection: PublicState, ch
     const byId = new Map(tokens.map((token) => [token.id as number, token]));
     for (const id of ids) {
       const token = byId.get(id);
-      if (token) current.tokens.set(id, textOf(token));
-      else current.tokens.delete(id);
+      if (token) noteValue(current.tokens, current.tokenCopies, id, token);
+      else {
+        current.tokens.delete(id);
+        current.tokenCopies.delete(id);
+      }
       touched.tokens.add(id);
     }
   }
@@ -79,10 +109,7 @@ export function noteChange(current: ProjectionTexts, projection: PublicState, ch
   keys.delete(TOKENS_KEY);
   for (const key of keys) {
     if (!mayHaveChanged(key, change)) continue;
-    const text = textOf(projection[key]);
-    if (text === (current.keys.get(key) ?? 'null')) continue;
-    current.keys.set(key, text);
-    touched.keys.add(key);
+    if (noteValue(current.keys, current.keyCopies, key, projection[key])) touched.keys.add(key);
   }
 }
 

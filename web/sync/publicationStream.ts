@@ -20,10 +20,12 @@ let touched = emptyTouched();
 let unsaved: ChangeRecord[] = [];
 /** Whether a change was announced in this turn: a save through the write path follows its change at once. */
 let announced = false;
+/** Records already noted, published before the views heard them. */
+const notedAhead = new WeakSet<ChangeRecord>();
 
 /** Every change of the table, until the next save notes what it did to the projection. */
 export function keepChangeRecord(record: ChangeRecord): void {
-  if (!current) return;
+  if (!current || notedAhead.has(record)) return;
   unsaved.push(record);
   if (announced) return;
   announced = true;
@@ -31,12 +33,16 @@ export function keepChangeRecord(record: ChangeRecord): void {
 }
 
 /**
- * At a save of the game master: the changes since the previous one, read on the table just saved.
- * A save no change announced (a table written by hand from the console or a test) may have
- * changed anything.
+ * At a save of the game master: the changes since the previous one, read on the live table. A
+ * change about to be saved comes as `record`, before the views hear it. A save no change
+ * announced (a table written by hand from the console or a test) may have changed anything.
  */
-export function noteSavedChanges(): void {
+export function noteSavedChanges(record?: ChangeRecord): void {
   if (!current) return;
+  if (record) {
+    keepChangeRecord(record);
+    notedAhead.add(record);
+  }
   const change = announced ? mergedRecords(unsaved) : { whole: true };
   const remote = unsaved.filter((record) => record.origin === 'remote');
   unsaved = [];

@@ -4,6 +4,7 @@ import type { ChatMessage } from '../model/chat';
 import type { Door } from '../model/vision';
 import type { RulesSystem } from '../model/campaign';
 import type { SyncStatus } from '../core/session';
+import type { ChangeRecord } from '../core/table-changes';
 import { deny, NOOP } from '../core/routines';
 import { tokenById, type ReadonlyToken } from '../core/helpers';
 import type { DeepReadonly } from '../model/readonly';
@@ -46,8 +47,11 @@ export interface SyncRoutines {
   // The live play's part of an online table, called by the save entry and the campaign opening.
   /** The role's online path for a table just serialized: the game master's publication and saves, a player's writes. */
   persistOnline(serialized: string): void;
-  /** At a save of the game master, before his table is written out: the change goes to the players. */
-  publishChanges(): void;
+  /**
+   * What players see of the game master's changes goes to them: `record`, a change about to be
+   * saved, before his own views follow it; without one, at a save, before his table is written out.
+   */
+  publishChanges(record?: ChangeRecord): void;
   /** The game master's table waiting to be published and saved. */
   setPendingState(serialized: string): void;
   /** Sends the game master's pending table to the players now. */

@@ -102,6 +102,28 @@ describe('a publication’s delta laid over the previous publication', () => {
     expect(deltaText(published, current, touched)).toBeNull();
   });
 
+  it('follows a table changed in place through saves nobody described, however deep the change', () => {
+    const live = gmTable();
+    let published = projectionTexts(publicState(live));
+    const player = playerCopy(live);
+    const edits: ((table: Raw) => void)[] = [
+      (t) => void ((find(t, 1).sheet as Raw).notes = 'blessée'),
+      (t) => void ((t.walls as Raw[])[0].x2 = 8),
+      () => undefined,
+      (t) => void ((find(t, 1).sheet as Raw).notes = 'soignée'),
+    ];
+    for (const edit of edits) {
+      const current = copyTexts(published);
+      const touched = emptyTouched();
+      edit(live);
+      noteChange(current, publicState(live), { whole: true }, touched);
+      const text = deltaText(published, current, touched);
+      if (text !== null) applyDelta(player, readDelta(text)!, () => undefined);
+      expect(player).toEqual(playerCopy(live));
+      published = current;
+    }
+  });
+
   it('resends a token a peer changed even when the projection already held it', () => {
     const table = gmTable();
     const published = projectionTexts(publicState(table));
