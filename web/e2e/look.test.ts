@@ -282,8 +282,8 @@ describe('stacking and the toast', () => {
   it.each([
     ['#scenesPanel', '3'], ['#prepBar', '4'], ['#vfxPanel', '4'], ['.panel.chat', '5'], ['.panel.side', '5'],
     ['#noteEdit', '5'], ['#targetChip', '5'], ['#toast', '6'], ['#chatFold', '6'], ['#sideSize', '6'],
-    ['#groupPop', '6'], ['#turnNote', '6'], ['#poolBox', '6'], ['#macroPop', '7'], ['#sheetWin', '7'],
-    ['#sheetDock', '7'], ['#tokMenu', '8'], ['#helpModal', '40'], ['#cropWrap', '40'], ['#lobbyScreen', '50'],
+    ['#groupPop', '8'], ['#turnNote', '6'], ['#poolBox', '8'], ['#macroPop', '8'], ['#sheetWin', '7'],
+    ['#sheetDock', '7'], ['#tokMenu', '9'], ['#helpModal', '40'], ['#cropWrap', '40'], ['#lobbyScreen', '50'],
     ['#authScreen', '50'], ['#gmSet', '70'], ['#handout', '80'], ['#confirmBox', '90'], ['#sceneTrans', '90'],
     ['#screenExit', '90'], ['#appBoot', '2147483647'],
   ])('%s stands at level %s', async (selector, level) => {
