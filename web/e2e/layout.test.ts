@@ -252,6 +252,8 @@ describe('every control within reach at every window size', () => {
         const s = (window as unknown as SeamWindow).__tbTest;
         const sheet = { kind: 'dnd', stats: { str: 10, dex: 14, con: 12, int: 10, wis: 12, cha: 10 } };
         s.state.tokens.push({ id, name: 'Sélène', owner, pj: true, color: '#2f5aa8', x: 1, y: 1, size: 1, hp: 9, max: 9, init: 2, vision: 6, sheet } as unknown as SeamToken);
+        // The combatants added later take the next ids: none may take hers.
+        s.state.nextId = Math.max(s.state.nextId, id + 1);
         s.routines.doSave();
       },
       [player.id, CHARACTER] as const,

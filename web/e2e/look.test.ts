@@ -238,11 +238,17 @@ describe('columns', () => {
   });
 
   it('keeps the tool bars, the dice bar and the columns apart', async () => {
-    await page.evaluate(() => {
-      (document.getElementById('diceBtns') as HTMLElement).innerHTML = '<button>d20</button>'.repeat(7);
+    // Seven wide dice make the bar wrap; the real dice are put back for the tests that follow,
+    // which place things against the bar as the page opens.
+    const dice = await page.evaluate(() => {
+      const buttons = document.getElementById('diceBtns') as HTMLElement;
+      const real = buttons.innerHTML;
+      buttons.innerHTML = '<button>d20</button>'.repeat(7);
+      return real;
     });
     const regions = ['.panel.chat', '.panel.side', '#ptools', '#rtools', '#diceBar', '.seg', '#chatFold', '#sideFold'];
     const boxes = await Promise.all(regions.map(box));
+    await page.evaluate((real) => ((document.getElementById('diceBtns') as HTMLElement).innerHTML = real), dice);
     for (let i = 0; i < boxes.length; i++) {
       for (let j = i + 1; j < boxes.length; j++) {
         const [a, b] = [boxes[i], boxes[j]];
