@@ -10,6 +10,7 @@ import { reducedMotion, state } from '../core/state';
 import { onTableChange } from '../core/table-changes';
 import { testSeam } from '../core/test-seam';
 import { getCanvasRect } from '../board/canvas';
+import { getPanelInsets } from '../core/layout';
 import { followAmbienceChange, hideAmbience, onAmbienceClick, onAmbienceInput, renderAmbience, toggleAmbience } from './panel';
 import { importLibrarySound, importTrack } from './soundFiles';
 import { applySceneSound, playSfx, soundEngine } from './soundEngine';
@@ -24,7 +25,7 @@ function drawSceneWeather(ctx: CanvasRenderingContext2D, now: number): void {
     shownScene = state.scene;
     resetWeather();
   }
-  drawWeather(ctx, state.weather, now, getCanvasRect(), !reducedMotion);
+  drawWeather(ctx, state.weather, now, getCanvasRect(), !reducedMotion, getPanelInsets());
   // Falling rain, snow and embers move on every frame; still weather needs none.
   if (!reducedMotion && state.weather?.type && state.weather.type !== 'none') requestBoardFrame();
 }

@@ -136,7 +136,13 @@ function veil(ctx: CanvasRenderingContext2D, color: string, W: number, H: number
   ctx.fillRect(0, 0, W, H);
 }
 
-function drawRain(ctx: CanvasRenderingContext2D, k: number, storm: boolean, W: number, H: number, now: number, animate: boolean): void {
+/** The part of the canvas the columns leave uncovered: what a lightning lights, not the columns over it. */
+export interface BoardSpan {
+  l: number;
+  r: number;
+}
+
+function drawRain(ctx: CanvasRenderingContext2D, k: number, storm: boolean, W: number, H: number, now: number, animate: boolean, span: BoardSpan): void {
   veil(ctx, `rgba(18,26,40,${0.14 * k + (storm ? 0.1 : 0)})`, W, H);
   ctx.beginPath();
   for (const p of weatherOverlay.parts) {
@@ -156,7 +162,10 @@ function drawRain(ctx: CanvasRenderingContext2D, k: number, storm: boolean, W: n
   ctx.stroke();
   if (storm && animate) {
     const alpha = stepLightning(now);
-    if (alpha > 0) veil(ctx, `rgba(225,232,255,${alpha})`, W, H);
+    if (alpha > 0) {
+      ctx.fillStyle = `rgba(225,232,255,${alpha})`;
+      ctx.fillRect(span.l, 0, Math.max(0, W - span.l - span.r), H);
+    }
   }
 }
 
@@ -254,7 +263,7 @@ function drawEmbers(ctx: CanvasRenderingContext2D, k: number, W: number, H: numb
  * Draws one frame of the weather over the whole canvas, in its CSS pixels; `animate` is false
  * when the user prefers reduced motion, which keeps the particles still and the sky unlit.
  */
-export function drawWeather(ctx: CanvasRenderingContext2D, weather: unknown, now: number, rect: CanvasSize, animate: boolean): void {
+export function drawWeather(ctx: CanvasRenderingContext2D, weather: unknown, now: number, rect: CanvasSize, animate: boolean, span: BoardSpan = { l: 0, r: 0 }): void {
   const { type, k } = readWeather(weather);
   if (type === 'none') return;
   if (weatherOverlay.key !== weatherKey(type, k, rect)) buildWeatherParticles(rect, weather);
@@ -262,7 +271,7 @@ export function drawWeather(ctx: CanvasRenderingContext2D, weather: unknown, now
   const H = rect.height;
   ctx.save();
   try {
-    if (type === 'rain' || type === 'storm') drawRain(ctx, k, type === 'storm', W, H, now, animate);
+    if (type === 'rain' || type === 'storm') drawRain(ctx, k, type === 'storm', W, H, now, animate, span);
     else if (type === 'snow') drawSnow(ctx, W, H, now, animate);
     else if (type === 'fog') drawFog(ctx, k, W, H, animate);
     else drawEmbers(ctx, k, W, H, now, animate);

@@ -6,7 +6,7 @@ import { reducedMotion, state, ui } from '../core/state';
 import { session } from '../core/session';
 import { routines } from '../core/routines';
 import { queryElement } from '../core/helpers';
-import { getPanelInsets } from '../core/layout';
+import { getFreeInsets } from '../core/layout';
 import { changeTable } from '../core/table-changes';
 import { showToast } from '../core/toast';
 import { onEscape } from '../core/escape-key';
@@ -27,10 +27,10 @@ let cameraPickMode = false;
 /** The lock the view and bars were last brought in line with, as JSON. */
 let followedLock = JSON.stringify(null);
 
-/** The centre of the board between the side columns, in canvas pixels. */
+/** The centre of the part of the board the columns and tool bars leave free, in canvas pixels. */
 function freeAreaCentre(): { cx: number; cy: number } {
   const { width, height } = getCanvasRect();
-  const { l, r } = getPanelInsets();
+  const { l, r } = getFreeInsets();
   return { cx: l + (width - l - r) / 2, cy: height / 2 };
 }
 

@@ -4,7 +4,7 @@ import { state, ui } from '../core/state';
 import { routines } from '../core/routines';
 import { DEFAULT_FRAME, fitViewTransform, zoomedView } from '../common/boardGeometry';
 import { MAX_PIXEL_RATIO, countFrame, newFrameTiming } from './resolution';
-import { getPanelInsets } from '../core/layout';
+import { getFreeInsets } from '../core/layout';
 import { allMapsBounds } from '../common/mapGeometry';
 import { cancelCameraMove } from './camera';
 
@@ -63,11 +63,11 @@ export function adaptResolution(time: number): void {
   }
 }
 
-/** Frames the maps in the free band; a canvas or map of no size keeps the current view. */
+/** Frames the maps in the part of the board nothing covers; a canvas or map of no size keeps the current view. */
 export function fitView(): void {
   if (!boardCanvas) return;
   const rect = readRect();
-  const next = fitViewTransform(rect, allMapsBounds(state) ?? DEFAULT_FRAME, getPanelInsets());
+  const next = fitViewTransform(rect, allMapsBounds(state) ?? DEFAULT_FRAME, getFreeInsets());
   if (next) Object.assign(ui.view, next);
 }
 

@@ -2,7 +2,7 @@
 import { state } from '../core/state';
 import { queryElement } from '../core/helpers';
 import { changeTable } from '../core/table-changes';
-import { getPanelInsets } from '../core/layout';
+import { getFreeInsets } from '../core/layout';
 import type { ReadonlyMark } from './markGeometry';
 
 export const NOTE_MAX_LENGTH = 80;
@@ -24,8 +24,8 @@ export function openNoteEditor(note: ReadonlyMark, event: { clientX: number; cli
   const { box, input } = parts;
   box.hidden = false;
   const area = (box.offsetParent ?? document.body).getBoundingClientRect();
-  // The side columns stand over the board: the editor keeps to the part of it left uncovered.
-  const insets = getPanelInsets();
+  // The side columns and tool bars stand over the board: the editor keeps to the part of it left uncovered.
+  const insets = getFreeInsets();
   const left = Math.min(area.width - insets.r - box.offsetWidth - EDGE_GAP, Math.max(insets.l + EDGE_GAP, event.clientX - area.left + 14));
   box.style.left = `${left}px`;
   box.style.top = `${Math.max(EDGE_GAP, event.clientY - area.top - 20)}px`;

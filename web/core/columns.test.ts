@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { COLUMN_DEFAULTS, clampColumnWidth, isNarrowMap, readColumnWidths } from './columns';
+import { COLUMN_DEFAULTS, clampColumnWidth, fittedColumnWidths, isNarrowMap, readColumnWidths } from './columns';
 
 describe('readColumnWidths', () => {
   it.each([
@@ -38,5 +38,18 @@ describe('isNarrowMap', () => {
   it('is cleared exactly at 760 px of free board', () => {
     expect(isNarrowMap(760 + 352 + 372, 352, 372)).toBe(false);
     expect(isNarrowMap(759 + 352 + 372, 352, 372)).toBe(true);
+  });
+});
+
+describe('fittedColumnWidths', () => {
+  const open = { c: false, s: false };
+  it.each([
+    ['a wide window keeps the stored widths', COLUMN_DEFAULTS, 1440, open, COLUMN_DEFAULTS],
+    ['the smallest desktop window narrows both until the board has its minimum', COLUMN_DEFAULTS, 1000, open, { c: 276, s: 304 }],
+    ['a window just short of room takes in proportion to what each can give', { c: 440, s: 360 }, 1200, open, { c: 426, s: 354 }],
+    ['a folded chat gives nothing and leaves room enough', COLUMN_DEFAULTS, 1000, { c: true, s: false }, COLUMN_DEFAULTS],
+    ['columns at their minimums stay there', { c: 260, s: 290 }, 961, open, { c: 260, s: 290 }],
+  ] as const)('%s', (_case, widths, windowWidth, folded, expected) => {
+    expect(fittedColumnWidths(widths, windowWidth, folded)).toEqual(expected);
   });
 });

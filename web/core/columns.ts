@@ -51,6 +51,23 @@ export function clampColumnWidth(column: Column, proposed: number, windowWidth: 
   return Math.round(Math.max(COLUMN_MIN[column], Math.min(upper, proposed)));
 }
 
+/**
+ * The widths the columns are shown at in a window of this width: the stored ones, narrowed towards
+ * their minimums, in proportion to what each can give, where they would leave the board less than
+ * its minimum width. The stored widths stay for a wider window.
+ */
+export function fittedColumnWidths(widths: ColumnWidths, windowWidth: number, folded: { c: boolean; s: boolean }): ColumnWidths {
+  // Measured as a drag measures it (clampColumnWidth): between the columns, gaps not counted.
+  const shown = (column: Column) => (folded[column] ? FOLDED_INSET : widths[column]);
+  const free = windowWidth - shown('c') - shown('s');
+  const slack = (column: Column) => (folded[column] ? 0 : Math.max(0, widths[column] - COLUMN_MIN[column]));
+  const total = slack('c') + slack('s');
+  const short = BOARD_MIN_WIDTH - free;
+  if (short <= 0 || total === 0) return { ...widths };
+  const give = (column: Column) => Math.round((slack(column) / total) * Math.min(short, total));
+  return { c: widths.c - give('c'), s: widths.s - give('s') };
+}
+
 export function columnInset(width: number, folded: boolean): number {
   return folded ? FOLDED_INSET : width + COLUMN_GAP;
 }

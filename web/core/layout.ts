@@ -4,12 +4,14 @@ import {
   COLUMN_DEFAULTS,
   clampColumnWidth,
   columnInset,
+  fittedColumnWidths,
   isNarrowMap,
   readColumnWidths,
   type Column,
   type ColumnWidths,
 } from './columns';
 import { pageQuery } from './address';
+import { publishBoardRoom, watchBoardRoom } from './boardRoom';
 import { queryElement } from './helpers';
 import { provideRoutine, routines } from './routines';
 import { session } from './session';
@@ -80,13 +82,15 @@ function appElement(): HTMLElement | null {
 export function applyColumnWidths(): void {
   const app = appElement();
   if (!app) return;
-  const left = columnInset(columnWidths.c, !!foldState.chat);
-  const right = columnInset(columnWidths.s, !!foldState.side);
-  app.style.setProperty('--cw', `${columnWidths.c}px`);
-  app.style.setProperty('--sw', `${columnWidths.s}px`);
+  const shown = fittedColumnWidths(columnWidths, window.innerWidth, { c: !!foldState.chat, s: !!foldState.side });
+  const left = columnInset(shown.c, !!foldState.chat);
+  const right = columnInset(shown.s, !!foldState.side);
+  app.style.setProperty('--cw', `${shown.c}px`);
+  app.style.setProperty('--sw', `${shown.s}px`);
   app.style.setProperty('--lw', `${left}px`);
   app.style.setProperty('--rw', `${right}px`);
   app.classList.toggle('narrowmap', isNarrowMap(window.innerWidth, left, right));
+  publishBoardRoom();
 }
 
 /**
@@ -103,6 +107,28 @@ export function getPanelInsets(): { l: number; r: number } {
     return Number.isFinite(value) ? value : 0;
   };
   return { l: read('--lw'), r: read('--rw') };
+}
+
+/** Gap kept between a tool bar and the maps framed beside it. */
+const FRAME_GAP = 8;
+
+/**
+ * The part of the board that nothing covers, as insets from its left and right edges: the columns'
+ * insets widened to the tool bars that stand over the board beside them (in the narrow layout the
+ * tool bars stand outside the board). What "Recentrer" frames the maps in. Read from where the
+ * stylesheet places the bars, not from where they are drawn: a bar still sliding after a column
+ * folded, or as the page opens, already counts where it comes to rest.
+ */
+export function getFreeInsets(): { l: number; r: number } {
+  const insets = getPanelInsets();
+  const app = appElement();
+  if (!app || window.matchMedia?.(NARROW_LAYOUT_QUERY).matches) return insets;
+  const offset = parseFloat(getComputedStyle(app).getPropertyValue('--bar-off')) || 0;
+  const beside = (inset: number, id: string) => {
+    const width = queryElement(id)?.offsetWidth ?? 0;
+    return width > 0 ? inset + offset + width + FRAME_GAP : inset;
+  };
+  return { l: beside(insets.l, '#ptools'), r: beside(insets.r, '#rtools') };
 }
 
 export function saveFoldState(): void {
@@ -340,4 +366,5 @@ export function setupLayout(): void {
   });
   document.addEventListener('mousemove', showScreenPointer);
   window.addEventListener('resize', applyColumnWidths);
+  watchBoardRoom();
 }

@@ -20,6 +20,7 @@ import { renderDiceTray } from './tray';
 import { bindGroupRoll } from './groupRollPop';
 import { bindHandouts, loadHandoutThumbs, showHandout } from './handouts';
 import { bindShortcuts, renderShortcutBar } from './shortcutBar';
+import { bindOrderScroll, showOrderStart } from './orderScroll';
 
 export function install(): void {
   provideRoutine('renderFeed', renderFeed);
@@ -45,6 +46,7 @@ export function install(): void {
   bindComposer();
   bindCombatBar();
   queryElement('#clearChat')?.addEventListener('click', () => void clearChat());
+  bindOrderScroll();
   const feed = queryElement('#feed');
   if (feed) bindChatMenu(feed);
   bindDiceSound();
@@ -60,6 +62,9 @@ export function install(): void {
     if (change.whole || touchesTokens(change)) renderSpeakers();
     else if (change.settings) renderShortcutBar();
     if (change.whole || change.settings) refreshCritRows();
-    if (combatBarShows(change)) routines.renderCombatBar();
+    if (combatBarShows(change)) {
+      routines.renderCombatBar();
+      if (change.order) showOrderStart();
+    }
   });
 }

@@ -89,13 +89,29 @@ export async function reloadWithTable(page: Page, table: Record<string, unknown>
   await waitForBoard(page);
 }
 
-/** The board canvas on the page and the widths the side columns take over it. */
+/**
+ * The board canvas on the page and the widths taken over its sides, the ones its maps are framed
+ * beside: the columns', widened to the tool bars over the board in the wide layout.
+ */
 export function boardBox(page: Page): Promise<{ left: number; top: number; width: number; height: number; l: number; r: number }> {
   return page.evaluate(() => {
     const rect = document.querySelector('#cv')!.getBoundingClientRect();
     const style = getComputedStyle(document.querySelector('#app')!);
     const inset = (name: string) => parseFloat(style.getPropertyValue(name)) || 0;
-    return { left: rect.left, top: rect.top, width: rect.width, height: rect.height, l: inset('--lw'), r: inset('--rw') };
+    const narrow = matchMedia('(max-width: 960px)').matches;
+    const bar = (id: string) => {
+      const box = document.querySelector(id)?.getBoundingClientRect();
+      return !narrow && box && box.width > 0 ? box : null;
+    };
+    const left = bar('#ptools');
+    const right = bar('#rtools');
+    const l = narrow ? 0 : inset('--lw');
+    const r = narrow ? 0 : inset('--rw');
+    return {
+      left: rect.left, top: rect.top, width: rect.width, height: rect.height,
+      l: left ? Math.max(l, left.right - rect.left + 8) : l,
+      r: right ? Math.max(r, rect.right - right.left + 8) : r,
+    };
   });
 }
 

@@ -238,11 +238,17 @@ describe('columns', () => {
   });
 
   it('keeps the tool bars, the dice bar and the columns apart', async () => {
-    await page.evaluate(() => {
-      (document.getElementById('diceBtns') as HTMLElement).innerHTML = '<button>d20</button>'.repeat(7);
+    // Seven wide dice make the bar wrap; the real dice are put back for the tests that follow,
+    // which place things against the bar as the page opens.
+    const dice = await page.evaluate(() => {
+      const buttons = document.getElementById('diceBtns') as HTMLElement;
+      const real = buttons.innerHTML;
+      buttons.innerHTML = '<button>d20</button>'.repeat(7);
+      return real;
     });
     const regions = ['.panel.chat', '.panel.side', '#ptools', '#rtools', '#diceBar', '.seg', '#chatFold', '#sideFold'];
     const boxes = await Promise.all(regions.map(box));
+    await page.evaluate((real) => ((document.getElementById('diceBtns') as HTMLElement).innerHTML = real), dice);
     for (let i = 0; i < boxes.length; i++) {
       for (let j = i + 1; j < boxes.length; j++) {
         const [a, b] = [boxes[i], boxes[j]];
@@ -282,8 +288,8 @@ describe('stacking and the toast', () => {
   it.each([
     ['#scenesPanel', '3'], ['#prepBar', '4'], ['#vfxPanel', '4'], ['.panel.chat', '5'], ['.panel.side', '5'],
     ['#noteEdit', '5'], ['#targetChip', '5'], ['#toast', '6'], ['#chatFold', '6'], ['#sideSize', '6'],
-    ['#groupPop', '6'], ['#turnNote', '6'], ['#poolBox', '6'], ['#macroPop', '7'], ['#sheetWin', '7'],
-    ['#sheetDock', '7'], ['#tokMenu', '8'], ['#helpModal', '40'], ['#cropWrap', '40'], ['#lobbyScreen', '50'],
+    ['#groupPop', '8'], ['#turnNote', '6'], ['#poolBox', '8'], ['#macroPop', '8'], ['#sheetWin', '7'],
+    ['#sheetDock', '7'], ['#tokMenu', '9'], ['#helpModal', '40'], ['#cropWrap', '40'], ['#lobbyScreen', '50'],
     ['#authScreen', '50'], ['#gmSet', '70'], ['#handout', '80'], ['#confirmBox', '90'], ['#sceneTrans', '90'],
     ['#screenExit', '90'], ['#appBoot', '2147483647'],
   ])('%s stands at level %s', async (selector, level) => {

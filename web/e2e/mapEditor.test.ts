@@ -172,6 +172,50 @@ describe('map editor', () => {
     expect(await page.textContent('#angV')).toBe('90°');
   });
 
+  it('moves its panel by the head, keeps it clear of the columns, and opens it there again after a reload', async () => {
+    await openTable({});
+    await page.click('#editBtn');
+    const panel = page.locator('#mapEditor');
+    const grab = async () => {
+      const head = (await page.locator('#mapEditor h2').boundingBox())!;
+      return { x: head.x + 20, y: head.y + head.height / 2 };
+    };
+    const drag = async (dx: number, dy: number) => {
+      const grip = await grab();
+      await page.mouse.move(grip.x, grip.y);
+      await page.mouse.down();
+      await page.mouse.move(grip.x + dx, grip.y + dy, { steps: 6 });
+      await page.mouse.up();
+    };
+    try {
+      const start = (await panel.boundingBox())!;
+      await drag(-200, 60);
+      const moved = (await panel.boundingBox())!;
+      expect([Math.round(moved.x - start.x), Math.round(moved.y - start.y)]).toEqual([-200, 60]);
+      // Dragged far past the bottom right corner, it stops whole, beside the side column and above the dice.
+      await drag(1400, 900);
+      const kept = (await panel.boundingBox())!;
+      const side = (await page.locator('.panel.side').boundingBox())!;
+      const dice = (await page.locator('#diceBar').boundingBox())!;
+      expect(kept.x + kept.width).toBeLessThanOrEqual(side.x);
+      expect(kept.y + kept.height).toBeLessThanOrEqual(dice.y);
+      // And past the left edge, beside the chat column.
+      await drag(-1400, 0);
+      const left = (await panel.boundingBox())!;
+      const chat = (await page.locator('.panel.chat').boundingBox())!;
+      expect(left.x).toBeGreaterThanOrEqual(chat.x + chat.width);
+      await page.click('#editDone');
+      await page.reload();
+      await waitForBoard(page);
+      await page.click('#editBtn');
+      const reopened = (await panel.boundingBox())!;
+      expect([Math.round(reopened.x), Math.round(reopened.y)]).toEqual([Math.round(left.x), Math.round(left.y)]);
+      await page.click('#editDone');
+    } finally {
+      await page.evaluate(() => localStorage.removeItem('tb-mapedit-pos'));
+    }
+  });
+
   it('empties the board only on a second click within 3 s', async () => {
     await openTable({ walls: [{ id: 'w1', x1: 0, y1: 0, x2: 64, y2: 0 }] });
     await page.click('#editBtn');

@@ -311,10 +311,12 @@ describe('camera and pings', () => {
 
   it('a double click on empty ground pings there for 2.6 s', async () => {
     const spot = await screenOf(3.5, 12.5);
+    // The pointer lands on whole pixels: within two of them, at the board's scale.
+    const near = 2 / (await view()).s;
     const dotsAtSpot = async () => {
       await page.evaluate(() => ((window as unknown as Recorded).__arcs = []));
       await nextFrames(page);
-      return page.evaluate(() => (window as unknown as Recorded).__arcs.filter(([x, y]) => Math.hypot(x - 3.5 * 64, y - 12.5 * 64) < 2).length);
+      return page.evaluate((r) => (window as unknown as Recorded).__arcs.filter(([x, y]) => Math.hypot(x - 3.5 * 64, y - 12.5 * 64) < r).length, near);
     };
     expect(await dotsAtSpot()).toBe(0);
     await page.mouse.dblclick(spot.x, spot.y);

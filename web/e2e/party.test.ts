@@ -229,6 +229,33 @@ describe('the initiative tracker', () => {
     expect(await feedText()).toContain('Fin du combat.');
   });
 
+  it('twelve combatants: the current one shows first, the order scrolls by the wheel and by a drag that selects nobody', async () => {
+    const tokens = Array.from({ length: 12 }, (_, k) => tok({ id: k + 1, name: `Gobelin des cavernes ${k + 1}`, x: 1 + (k % 6), y: 1 + Math.floor(k / 6) }));
+    await openTable({ tokens, roster: [], nextId: 13, order: tokens.map((t, k) => ({ id: t.id, v: 30 - k })), turn: 7, round: 2 });
+    const strip = page.locator('#initList');
+    const scrolled = () => strip.evaluate((el) => el.scrollLeft);
+    expect(await page.locator('#initList .ord').first().getAttribute('data-id')).toBe('8');
+    expect(await strip.evaluate((el) => el.scrollWidth > el.clientWidth)).toBe(true);
+    const box = (await strip.boundingBox())!;
+    const y = box.y + box.height / 2;
+    await page.mouse.move(box.x + box.width / 2, y);
+    await page.mouse.wheel(0, 120);
+    await expect.poll(scrolled).toBeGreaterThan(0);
+    const selected = await seam((s) => s.ui.selectedTokenId);
+    await page.mouse.down();
+    await page.mouse.move(box.x + box.width / 2 + 300, y, { steps: 6 });
+    await page.mouse.up();
+    await expect.poll(scrolled).toBe(0);
+    expect(await seam((s) => s.ui.selectedTokenId)).toBe(selected);
+    // A new turn brings the current combatant back to the start of the strip.
+    await page.mouse.move(box.x + box.width / 2, y);
+    await page.mouse.wheel(0, 200);
+    await expect.poll(scrolled).toBeGreaterThan(0);
+    await page.click('#nextTurn');
+    await expect.poll(scrolled).toBe(0);
+    expect(await page.locator('#initList .ord.cur').first().getAttribute('data-id')).toBe('9');
+  });
+
   it('a long name in the turn line leaves the order beside it in view', async () => {
     const name = 'Bartholomew-Maximilien de la Tour Sombre';
     await openTable({

@@ -145,6 +145,10 @@ describe('scenes', () => {
     await page.fill('#sceneList [data-tset="sub"]', 'Chapitre II');
     await page.selectOption('#sceneList [data-tset="fx"]', 'parchemin');
     await page.click('#prepGo');
+    // The bar stands among the preparation tools: the party leaves only once the game master confirms.
+    expect(await page.textContent('#cTitle')).toBe('Emmener le groupe dans « Nouvelle scène 2 » ?');
+    expect(await seam((s) => s.state.partyScene)).not.toBe(await seam((s) => s.state.scene));
+    await page.click('#cYes');
     expect(await page.isVisible('#sceneTrans')).toBe(true);
     expect(await page.getAttribute('#sceneTrans', 'class')).toBe('strans fx-parchemin');
     expect(await page.textContent('#stTitle')).toBe('Le <b>pont</b>');

@@ -112,9 +112,17 @@ describe('sheet window', () => {
     await page.press('#sheetBody [data-cdur="poisoned"]', 'Tab');
     expect(await seam((s) => [s.state.tokens[0].conds, s.state.tokens[0].condT])).toEqual([['poisoned'], { poisoned: 99 }]);
     expect(await page.inputValue('#sheetBody [data-cdur="poisoned"]')).toBe('150');
-    await page.$eval('#sheetBody .sright', (el) => (el.scrollTop = 300));
-    await page.click('#sheetBody #condAdd');
-    expect(await page.$eval('#sheetBody .sright', (el) => el.scrollTop)).toBe(300);
+    // In a window as narrow as the band between the tool bars the sheet is one column that scrolls
+    // as a whole; wider, its right column scrolls alone. The area that scrolls the conditions is kept.
+    const area = await page.$eval('#sheetBody #condAdd', (add) => {
+      const column = add.closest<HTMLElement>('.sleft, .sright');
+      return column && column.scrollHeight > column.clientHeight ? `#sheetBody .${column.className.split(' ')[0]}` : '#sheetBody';
+    });
+    await page.$eval(area, (el) => (el.scrollTop = 300));
+    expect(await page.$eval(area, (el) => el.scrollTop)).toBe(300);
+    // Pressed in place: a pointer click would first scroll the button into view.
+    await page.$eval('#sheetBody #condAdd', (add) => (add as HTMLElement).click());
+    expect(await page.$eval(area, (el) => el.scrollTop)).toBe(300);
     await page.click('#swMin');
     expect(await page.isHidden('#sheetWin')).toBe(true);
     expect(await page.textContent('#sdName')).toBe('Brune');

@@ -259,24 +259,34 @@ describe('map import', () => {
     });
   }
 
-  it('frames and selects the first map of an empty board and opens the editor; a second map keeps the view', async () => {
+  it('frames and selects the first map of an empty board and opens the editor; a second map lands beside it and both are framed', async () => {
     await openTable({ maps: [], walls: [], doors: [], sources: [], tokens: [] });
     const entry = await page.evaluate(() => ({ ...(window as unknown as { __tbTest: Seam }).__tbTest.ui.view }));
+    // The free board as the table opened: the map editor, once open, hides the left tool bar.
+    const opened = await boardBox(page);
     const first = await importMap('salle_du-trone.png', await png(640, 384), 1);
     const [map] = first.maps;
     expect(first.selectedMapId).toBe(map.id);
     expect(first.editMode).toBe(true);
     const box = await boardBox(page);
     const framed = fitViewTransform(box, { x: map.x, y: map.y, w: map.w, h: map.h }, { l: box.l, r: box.r })!;
-    expect(fitViewTransform(box, DEFAULT_FRAME, { l: box.l, r: box.r })).toEqual(entry);
+    expect(fitViewTransform(opened, DEFAULT_FRAME, { l: opened.l, r: opened.r })).toEqual(entry);
     expect(first.view.s).toBeCloseTo(framed.s, 6);
     expect(first.view.x).toBeCloseTo(framed.x, 6);
     expect(first.view.y).toBeCloseTo(framed.y, 6);
     expect(first.view.s).not.toBeCloseTo(entry.s, 3);
 
     const second = await importMap('cave.png', await png(200, 200), 2);
-    expect(second.selectedMapId).toBe(second.maps[1].id);
-    expect(second.view).toEqual(first.view);
+    const [, added] = second.maps;
+    expect(second.selectedMapId).toBe(added.id);
+    // Beside the first map, level with its top: it covers none of it.
+    expect(added.x).toBeGreaterThanOrEqual(map.x + map.w);
+    expect(added.y).toBe(map.y);
+    const both = { x: map.x, y: map.y, w: added.x + added.w - map.x, h: Math.max(map.h, added.h) };
+    const reframed = fitViewTransform(box, both, { l: box.l, r: box.r })!;
+    expect(second.view.s).toBeCloseTo(reframed.s, 6);
+    expect(second.view.x).toBeCloseTo(reframed.x, 6);
+    expect(second.view.y).toBeCloseTo(reframed.y, 6);
   });
 });
 

@@ -15,6 +15,7 @@ import { playSceneTransition } from './sceneTransition';
 import { registerToolHandler, TOOL_HANDLER_ORDER } from '../board/toolDispatch';
 import { drawMapToolOverlay, mapToolHandler, pointerKeys } from './mapTool';
 import { bindMapPanel, renderMapPanel } from './mapPanel';
+import { bindEditorPlacement } from './editorPlacement';
 
 function followTableChange(change: ChangeRecord): void {
   const shown = change.whole || change.scene;
@@ -48,6 +49,7 @@ export function install(): void {
   registerBoardLayer(BOARD_LAYER_ORDER.editorOverlays + 1, drawMapToolOverlay);
   provideRoutine('renderMapPanel', renderMapPanel);
   bindMapPanel();
+  bindEditorPlacement();
   onTableChange(followTableChange);
   window.addEventListener('pointermove', (e) => (pointerKeys.shiftHeld = e.shiftKey), true);
 }

@@ -38,6 +38,14 @@ describe('import sizes and names', () => {
     expect(newMapPosition(1000, 800, 300, 200)).toEqual({ x: 650, y: 600 });
     state.grid = true;
   });
+
+  it('lands a new map a cell to the right of the maps already placed, level with their top', () => {
+    state.maps = [
+      { id: 't1', key: 'a', kind: 'img', name: 'A', x: 0, y: 128, w: 640, h: 320, scale: 1 },
+      { id: 't2', key: 'b', kind: 'img', name: 'B', x: -256, y: 64, w: 320, h: 320, scale: 1 },
+    ];
+    expect(newMapPosition(1000, 800, 300, 200)).toEqual({ x: 704, y: 64 });
+  });
 });
 
 describe('releaseStoredFile', () => {

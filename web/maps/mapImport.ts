@@ -6,6 +6,7 @@ import { session } from '../core/session';
 import { CELL_SIZE, state, ui } from '../core/state';
 import { fitView } from '../board/canvas';
 import { makeId } from '../common/assetKeys';
+import { allMapsBounds } from '../common/mapGeometry';
 import { imageStore } from './imageStore';
 import { backdropKey, LEGACY_BACKDROP_KEY, loadBackdrop, loadMapImage, mapImageCache, showBackdropElement } from './mapImages';
 import { animatedKind, importAnimatedMap, oversizeText } from './animatedImport';
@@ -86,11 +87,16 @@ export function mapNameFromFile(fileName: string, fallback = 'Carte'): string {
   return name || fallback;
 }
 
-/** Where a new map of w × h lands: centred under the canvas's centre, on a grid corner when the grid is on. */
+/**
+ * Where a new map of w × h lands: one cell to the right of the maps already placed, level with their
+ * top, so that it covers none of them; on an empty board, centred under the canvas's centre. On a
+ * grid corner when the grid is on.
+ */
 export function newMapPosition(canvasWidth: number, canvasHeight: number, w: number, h: number): { x: number; y: number } {
   const { view } = ui;
-  let x = (canvasWidth / 2 - view.x) / view.s - w / 2;
-  let y = (canvasHeight / 2 - view.y) / view.s - h / 2;
+  const placed = allMapsBounds(state);
+  let x = placed ? placed.x + placed.w + CELL_SIZE : (canvasWidth / 2 - view.x) / view.s - w / 2;
+  let y = placed ? placed.y : (canvasHeight / 2 - view.y) / view.s - h / 2;
   if (state.grid) {
     x = Math.round(x / CELL_SIZE) * CELL_SIZE;
     y = Math.round(y / CELL_SIZE) * CELL_SIZE;
@@ -143,8 +149,8 @@ export function placeNewMap(map: MapTile, line: string): void {
   ui.editorTool = 'map';
   ui.wallStart = null;
   changeTable({ maps: true, geometry: true }, (table) => void (table.maps ??= []).push(map));
-  // The first map of an empty board is framed; later ones land where the view already is.
-  if (state.maps?.length === 1) fitView();
+  // The board is framed again with the new map, which lands beside the others.
+  fitView();
   routines.showSystemLine(line);
 }
 

@@ -6,11 +6,11 @@ import { state } from '../core/state';
 import type { DeepReadonly } from '../model/readonly';
 import type { Scene } from '../model/scene';
 import {
-  SCENE_DELETE_ARM_MS, SCENE_NAME_MAX, deleteScene, duplicateScene, findScene, isSceneDeletable, moveParty,
-  movePlayer, newScene, openScene, renameScene, sceneIdOfUser, scenePanel,
+  SCENE_DELETE_ARM_MS, SCENE_NAME_MAX, deleteScene, duplicateScene, findScene, isSceneDeletable, movePlayer, newScene, openScene, renameScene, sceneIdOfUser, scenePanel,
 } from './scenes';
 import { bindSceneTransition, playSceneTransition, setTransitionField, transitionFormHtml } from './sceneTransition';
 import { onEscape } from '../core/escape-key';
+import { sendParty } from './partyTravel';
 
 const SOLO_LEGEND =
   'Envoie un joueur seul dans une autre scène, avec ses jetons : il ne voit plus que celle-là, les autres restent avec le groupe. Remets « Avec le groupe » pour le ramener.';
@@ -115,7 +115,7 @@ function onListClick(event: Event): void {
   if (!button) return;
   const data = button.dataset;
   if (data.sopen) openScene(data.sopen);
-  else if (data.sgo) moveParty(data.sgo);
+  else if (data.sgo) void sendParty(data.sgo, 'list');
   else if (data.sdel) deleteScene(data.sdel);
   else if (data.strans) {
     scenePanel.openTransitionScene = scenePanel.openTransitionScene === data.strans ? null : data.strans;
@@ -168,7 +168,7 @@ export function bindSceneList(): void {
   document.getElementById('newScene')?.addEventListener('click', newScene);
   document.getElementById('dupScene')?.addEventListener('click', duplicateScene);
   document.getElementById('prepGo')?.addEventListener('click', () => {
-    if (state.scene) moveParty(state.scene);
+    if (state.scene) void sendParty(state.scene, 'bar');
   });
   bindSceneTransition();
 }

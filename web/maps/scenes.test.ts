@@ -10,6 +10,8 @@ import { install as installSync } from '../sync/install';
 import { STATE_KEY } from '../sync/save-entry';
 import { loadTableState } from '../sync/table-load';
 import { leaveOrder } from './travel';
+import { sendParty, travelQuestion } from './partyTravel';
+import { closeConfirm } from '../core/confirm';
 import {
   SCENE_DELETE_ARM_MS, deleteScene, duplicateScene, findScene, makeScene, moveParty, movePlayer, newScene, openScene, renameScene,
 } from './scenes';
@@ -94,6 +96,29 @@ describe('party travel', () => {
     movePlayer('u2');
     expect(state.solo).toEqual({});
     expect(state.tokens.map((t) => [t.id, t.x, t.y])).toEqual([[1, 2, 3], [3, 4, 3], [2, 3, 3], [4, 1, 1]]);
+  });
+});
+
+describe('asking before the party travels', () => {
+  it.each([
+    ['a scene with a map, from the list: at once', 'b', 'list', null],
+    ['a scene with a map, from the preparation bar', 'b', 'bar', 'Les personnages quittent « Crypte » et tes joueurs voient cette scène tout de suite.'],
+    ['a scene without a map, from the list', 'new', 'list', 'Cette scène n’a encore aucune carte : tes joueurs quitteront « Crypte » pour une table vide.'],
+    ['an unknown scene: nothing to ask', 'z', 'bar', null],
+  ] as const)('%s', (_case, id, from, text) => {
+    newScene();
+    expect(travelQuestion(id === 'new' ? state.scenes!.at(-1)!.id : id, from)?.text ?? null).toBe(text);
+  });
+
+  it('the party stays where it is until the game master confirms', async () => {
+    const cancelled = sendParty('b', 'bar');
+    closeConfirm(false);
+    await cancelled;
+    expect(state.partyScene).toBe('a');
+    const confirmed = sendParty('b', 'bar');
+    closeConfirm(true);
+    await confirmed;
+    expect(state.partyScene).toBe('b');
   });
 });
 
