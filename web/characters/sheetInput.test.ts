@@ -1,4 +1,4 @@
-import { beforeEach, describe, expect, it } from 'vitest';
+import { beforeEach, describe, expect, it, vi } from 'vitest';
 import type { CharacterSheet, Token } from './types';
 import { provideRoutine } from '../core/routines';
 import { onTableChange } from '../core/table-changes';
@@ -38,7 +38,7 @@ function members(list: { id: string; name: string; role: string }[]): void {
   provideRoutine('chatMembers', () => list);
 }
 
-beforeEach(() => {
+beforeEach(async () => {
   declareAllFallbacks();
   document.body.innerHTML = PAGE;
   saves = 0;
@@ -53,6 +53,8 @@ beforeEach(() => {
   ui.sheetTokenId = token.id;
   ui.playerView = false;
   renderSheetWindow();
+  // The body's markup is a module fetched when a sheet first opens.
+  await vi.waitFor(() => expect(document.querySelector('#sheetBody')?.childElementCount).toBeGreaterThan(0));
 });
 
 bindOnce();

@@ -22,6 +22,8 @@ export interface SheetRoutines {
   /** The custom rules' sheet markup in its columns' parts, and its computed values filled in place. */
   renderCustomSheet(token: ReadonlyToken): SheetParts;
   refreshCustomSheetValues(token: ReadonlyToken): void;
+  /** Fetches the code of the custom sheet; the sheet window waits for it before it shows a sheet. */
+  loadCustomSheet(): Promise<void>;
   /** The frame picker and the token effects of the tracking section. */
   framePickerHtml(token: ReadonlyToken): string;
   tokenEffectsHtml(token: ReadonlyToken): string;
@@ -46,6 +48,7 @@ export const SHEET_FALLBACKS: SheetRoutines = {
   saveCharacterToLibrary: NOOP,
   renderCustomSheet: () => ({ left: '<p class="hint">Fiche personnalisée indisponible.</p>', sections: [] }),
   refreshCustomSheetValues: NOOP,
+  loadCustomSheet: () => Promise.resolve(),
   framePickerHtml: EMPTY,
   tokenEffectsHtml: EMPTY,
   actionEffectFieldsHtml: EMPTY,

@@ -1,5 +1,7 @@
 // The floating sheet window and its dock: which token is open, minimised or closed, and the
-// rebuild of its body that keeps the scroll positions of the same token.
+// rebuild of its body that keeps the scroll positions of the same token. The body's markup (the
+// D&D sheet, its blocks, the custom sheet) comes as files of their own, fetched when a sheet first
+// opens: the window shows once they are in.
 import { avatarStyle, getSheetToken, ownsToken, queryElement, tokenById, type ReadonlyToken } from '../core/helpers';
 import { routines } from '../core/routines';
 import { session } from '../core/session';
@@ -7,10 +9,25 @@ import { state, ui } from '../core/state';
 import { chooseSpeakerToken } from '../dice/speakers';
 import { activeCustomSystem } from '../common/customRules';
 import { shownSheetToken } from './sheets';
-import { dndSheetParts, joinSheetParts, reducedSheetHtml, refreshDndValues, seesReducedSheet, splitSheetColumns, type SheetParts } from './dndSheet';
+import type { SheetParts } from './dndSheet';
 import { resetSheetEditors, sheetUi } from './sheetState';
-import { tokenInitial } from './sheetBlocks';
 import { onEscape } from '../core/escape-key';
+import { lateModule } from '../core/late-modules';
+
+type SheetMarkup = typeof import('./dndSheet') & Pick<typeof import('./sheetBlocks'), 'tokenInitial'>;
+
+/** The body's markup once fetched; until then no sheet shows, so there is nothing to refresh. */
+let markup: SheetMarkup | null = null;
+
+const loadMarkup = lateModule(
+  async (): Promise<SheetMarkup> => {
+    const [dnd, blocks] = await Promise.all([import('./dndSheet'), import('./sheetBlocks'), routines.loadCustomSheet()]);
+    return { ...dnd, tokenInitial: blocks.tokenInitial };
+  },
+  (fetched) => {
+    markup = fetched;
+  },
+);
 
 export function openSheet(tokenId: number): void {
   const token = tokenById(tokenId);
@@ -50,6 +67,10 @@ export function renderSheetWindow(): void {
     dock.hidden = true;
     return;
   }
+  if (!markup) {
+    void loadMarkup().then(renderSheetWindow);
+    return;
+  }
   win.hidden = sheetUi.sheetMinimized;
   dock.hidden = !sheetUi.sheetMinimized;
   fillAvatar('#swAv', token);
@@ -85,7 +106,8 @@ function scrollAreas(body: HTMLElement): HTMLElement[] {
 
 export function renderSheet(sheetToken: ReadonlyToken | undefined = getSheetToken()): void {
   const body = queryElement('#sheetBody');
-  if (!body || !sheetToken) return;
+  if (!body || !sheetToken || !markup) return;
+  const { dndSheetParts, joinSheetParts, reducedSheetHtml, seesReducedSheet, splitSheetColumns } = markup;
   const token = shownSheetToken(sheetToken);
   const same = sheetUi.lastRenderedId === token.id;
   const parts = seesReducedSheet(token) ? null : activeCustomSystem(state) ? routines.renderCustomSheet(token) : dndSheetParts(token);
@@ -114,9 +136,9 @@ export function renderSheet(sheetToken: ReadonlyToken | undefined = getSheetToke
 
 export function refreshSheetValues(token: ReadonlyToken | undefined = getSheetToken()): void {
   const body = queryElement('#sheetBody');
-  if (!token || !body || token.id !== ui.sheetTokenId) return;
+  if (!token || !body || !markup || token.id !== ui.sheetTokenId) return;
   if (activeCustomSystem(state)) routines.refreshCustomSheetValues(token);
-  else refreshDndValues(token, body);
+  else markup.refreshDndValues(token, body);
 }
 
 export function refreshSheetNames(token: ReadonlyToken): void {
@@ -128,7 +150,7 @@ export function refreshSheetNames(token: ReadonlyToken): void {
   fillAvatar('#swAv', token);
   fillAvatar('#sdAv', token);
   const initial = queryElement('#sheetBody .heroi');
-  if (initial) initial.innerHTML = tokenInitial(token);
+  if (initial && markup) initial.innerHTML = markup.tokenInitial(token);
 }
 
 export function bindSheetWindow(): void {

@@ -7,6 +7,8 @@ import { baseURL, newContext, nextFrames, waitForBoard } from './fixture';
 const BACKEND_CHUNK = /\/assets\/backend-client-[^/]*\.js$/;
 const SCREENS_CHUNK = /\/assets\/screens-[^/]*\.js$/;
 const PANELS_CHUNK = /\/assets\/panels-[^/]*\.js$/;
+const SHEET_CHUNK = /\/assets\/dndSheet-[^/]*\.js$/;
+const AMBIENCE_CHUNK = /\/assets\/panelView-[^/]*\.js$/;
 const DOWN_TEXT = 'Le serveur de Mirecrest ne répond pas pour l’instant : connexion et campagnes indisponibles.';
 
 async function openRecording(path: string, refuseBackendChunk = false): Promise<{ page: Page; requested: string[]; errors: string[] }> {
@@ -40,15 +42,17 @@ describe('first load', () => {
   });
 
   it.each([
-    ['the settings', SCREENS_CHUNK, '#setBtn', '#gmSet', '#gsClose'],
-    ['the compendium', PANELS_CHUNK, '#side [data-tab="beasts"]', '#side [data-comp]', null],
-    ['the help', PANELS_CHUNK, '#helpBtn', '#helpModal', '#helpClose'],
-  ])('of the local table leaves %s for later: the first click fetches its code and opens it', async (_name, chunk, button, shown, close) => {
+    ['the settings', SCREENS_CHUNK, 'click', '#setBtn', '#gmSet', '#gsClose'],
+    ['the compendium', PANELS_CHUNK, 'click', '#side [data-tab="beasts"]', '#side [data-comp]', null],
+    ['the help', PANELS_CHUNK, 'click', '#helpBtn', '#helpModal', '#helpClose'],
+    ['the sheet', SHEET_CHUNK, 'dblclick', '#side .tcard[data-pick]', '#sheetWin', '#swClose'],
+    ['the ambience panel', AMBIENCE_CHUNK, 'click', '#soundBtn', '#ambPanel', '#ambClose'],
+  ] as const)('of the local table leaves %s for later: the first click fetches its code and opens it', async (_name, chunk, gesture, button, shown, close) => {
     const { page, requested, errors } = await openRecording('/?local=1');
     await waitForBoard(page);
     await page.waitForLoadState('networkidle');
     expect(requested.filter((path) => chunk.test(path))).toEqual([]);
-    await page.click(button);
+    await page[gesture](button);
     await page.waitForSelector(shown, { state: 'visible' });
     expect(requested.filter((path) => chunk.test(path))).toHaveLength(1);
     if (close) {

@@ -189,6 +189,8 @@ describe('who sees what', () => {
       document.body.classList.add('role-player');
       s.routines.openSheet(2);
     });
+    // The sheet's body comes as a file of its own: the window shows once it is in.
+    await page.waitForSelector('#sheetWin:not([hidden])');
     const reduced = await page.evaluate(() => ({
       text: document.querySelector('#sheetBody')!.textContent,
       fields: document.querySelectorAll('#sheetBody input, #sheetBody select, #sheetBody textarea, #sheetBody [data-roll]').length,

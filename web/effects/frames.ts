@@ -95,10 +95,17 @@ function frameImageOf(ref: FrameRef): HTMLImageElement | null {
   if (!image) {
     image = new Image();
     image.onload = () => requestBoardFrame();
+    // The board draws without waiting for it: a token drawn before its frame is in shows bare.
+    image.fetchPriority = 'high';
     image.src = url;
     frameImageCache.set(url, image);
   }
   return image;
+}
+
+/** Starts fetching the frames the table's tokens wear as the table comes in, before the board first draws them. */
+export function fetchWornFrames(): void {
+  for (const token of state.tokens) frameImage(resolveFrameRef(token));
 }
 
 export function tokenFrameExtent(token: ReadonlyToken, R: number): { ref: string; reach: number } | null {

@@ -12,7 +12,7 @@ import { validateEffectArea, vfxHitTest } from './effectGeometry';
 import { drawAimPreview, receiveVfx, receiveVfxAdd, receiveVfxDel, vfxToolHandler } from './vfxTool';
 import { bindVfxPanel, dismissEffectTool, refreshVfxList } from './vfxPanel';
 import { actionVfxFieldsHtml, aim, aimActionVfx, wrapActionRoutines, type EffectAction } from './aim';
-import { defaultFramePickerHtml, drawTokenFrame, frameScale, framePickerHtml, handleFrameInput, importFrame, svgFrameUrl, tokenFrameExtent } from './frames';
+import { defaultFramePickerHtml, drawTokenFrame, fetchWornFrames, frameScale, framePickerHtml, handleFrameInput, importFrame, svgFrameUrl, tokenFrameExtent } from './frames';
 import { SVG_FRAMES } from './frameArt';
 import { VFX } from './catalogue';
 import { changeTable, onTableChange } from '../core/table-changes';
@@ -60,6 +60,7 @@ export function install(): void {
   bindVfxPanel();
   onTableChange((change) => {
     if (change.marks || change.scene || change.whole) refreshVfxList();
+    if (change.whole || change.scene) fetchWornFrames();
   });
   queryElement('#frameFile')?.addEventListener('change', (event) => void importFrame(event));
   document.addEventListener('click', chooseDefaultFrame);

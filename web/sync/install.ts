@@ -1,9 +1,10 @@
 // Start-up of the saving and the online play: the routines the router, the board and the
-// writers call through the registry.
+// writers call through the registry. Opening a campaign and watching one through a spectator link
+// come as files of their own, fetched when the router first asks for them.
 import { provideRoutine } from '../core/routines';
+import { forwardRoutines } from '../core/late-modules';
 import { session } from '../core/session';
 import { onTableChange } from '../core/table-changes';
-import { openCampaign } from './campaign-open';
 import { canControl } from './control';
 import { startLocalMode } from './local-mode';
 import { loadProfile } from './profile';
@@ -27,13 +28,12 @@ import { clearOnlineChat, deleteChatRow, loadRecentMessages } from './chatRows';
 import { installChatQueue, sendChatRow } from './chatQueue';
 import { watchBrowserNetwork } from './link';
 import { chatMembers, isMemberPresent, loadMembers } from './members';
-import { startSpectator } from './spectator';
 import { bindSpectatorLink, renderSpectatorLink } from './spectatorLink';
 
 export function install(): void {
   provideRoutine('loadProfile', loadProfile);
   provideRoutine('startLocalMode', startLocalMode);
-  provideRoutine('openCampaign', openCampaign);
+  forwardRoutines(['openCampaign'], () => import('./campaign-open'));
   provideRoutine('doSave', doSave);
   // Each side returns at once for the other role.
   provideRoutine('persistOnline', (serialized) => {
@@ -72,7 +72,7 @@ export function install(): void {
   provideRoutine('sendChatRow', sendChatRow);
   provideRoutine('deleteChatRow', deleteChatRow);
   provideRoutine('clearOnlineChat', clearOnlineChat);
-  provideRoutine('startSpectator', startSpectator);
+  forwardRoutines(['startSpectator'], () => import('./spectator'));
   provideRoutine('renderSpectatorLink', renderSpectatorLink);
   provideRoutine('publicAssetUrl', publicAssetUrl);
   provideRoutine('publishImage', publishImage);
