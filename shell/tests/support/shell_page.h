@@ -21,7 +21,8 @@ namespace tessarine {
 
 class ShellPageTest : public testing::Test {
  protected:
-  static constexpr auto WAIT_LIMIT = std::chrono::seconds(30);
+  // A bound for a page that never answers: a first launch on a machine at a load of 60 took over 30 s.
+  static constexpr auto WAIT_LIMIT = std::chrono::seconds(60);
 
   static void SetUpTestSuite() {
     ASSERT_TRUE(mkdtemp(home));
