@@ -6,8 +6,9 @@
 // (logo, name, opening line). Prints the blank frames, the frames without the logo, the frames
 // whose name or opening line differ from the window's drawing, when the page loaded, when it first
 // painted (its own first-contentful-paint) and when the window's drawing went, all from the start
-// of the process. With TESSARINE_HANDOVER_SHOTS naming a folder, every frame that differs from the
-// one before is saved there as PNG.
+// of the process, and when the page's navigation started, which splits the first paint into the
+// window's and web view's start-up and the page's own work. With TESSARINE_HANDOVER_SHOTS naming
+// a folder, every frame that differs from the one before is saved there as PNG.
 #include <gdk/gdkx.h>
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
@@ -21,6 +22,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <variant>
 #include <string>
 #include <thread>
@@ -240,9 +242,12 @@ int main() {
     if (handoverAt >= 0 && msSince(start) > handoverAt + std::chrono::milliseconds(AFTER_HANDOVER).count()) break;
   }
   std::vector<Frame> frames = watcher.stop();
-  std::string paint = view ? runInPage(view, R"JS(
+  // The page's milestones as times since the epoch: its navigation start, first paint and load.
+  std::string milestones = view ? runInPage(view, R"JS(
     const paint = performance.getEntriesByName('first-contentful-paint')[0];
-    return paint ? performance.timeOrigin + paint.startTime : null;
+    const navigation = performance.getEntriesByType('navigation')[0];
+    const at = (ms) => (ms > 0 ? performance.timeOrigin + ms : null);
+    return [performance.timeOrigin, at(paint?.startTime), at(navigation?.loadEventEnd)];
   )JS") : "null";
   std::filesystem::remove_all(home);
 
@@ -271,11 +276,20 @@ int main() {
     lineChanged += line > CHANGED_BLOCKS;
   }
   std::sort(gaps.begin(), gaps.end());
-  long long firstPaint = paint == "null" ? -1 : std::llround(std::stod(paint) - startEpochMs);
+  // From the start of the process; -1 for a milestone the page never reached.
+  nlohmann::json times = nlohmann::json::parse(milestones, nullptr, false);
+  auto pageAt = [&](size_t i) {
+    return times.is_array() && i < times.size() && times[i].is_number() ? std::llround(times[i].get<double>() - startEpochMs)
+                                                                         : -1LL;
+  };
+  long long navigationAt = pageAt(0), firstPaint = pageAt(1), pageLoadAt = pageAt(2);
   std::printf("frames: %zu from the window's first drawing at %lld ms to %lld ms, median gap %lld ms\n",
               size_t(frames.end() - drawn), drawn->ms, frames.back().ms, gaps.empty() ? 0 : gaps[gaps.size() / 2]);
   std::printf("page loaded at %lld ms, first paint of the page at %lld ms, window's drawing gone at %lld ms\n",
               loaded.at, firstPaint, handoverAt);
+  // What the window and the web view take to start the page, and what the page takes to paint.
+  std::printf("page's navigation started at %lld ms; its first paint %lld ms after that, its load event %lld ms after\n",
+              navigationAt, firstPaint < 0 ? -1 : firstPaint - navigationAt, pageLoadAt < 0 ? -1 : pageLoadAt - navigationAt);
   std::printf("blank frames: %d, frames without the logo: %d\n", blank, noLogo);
   std::printf("frames whose name differs from the window's drawing: %d (at most %d blocks)\n", nameChanged, mostName);
   std::printf("frames whose opening line differs from the window's drawing: %d (at most %d blocks)\n", lineChanged, mostLine);

@@ -75,10 +75,11 @@ class GtkApplication final : public Application {
     g_signal_connect(view_, "decide-policy", G_CALLBACK(decidePolicy), nullptr);
     g_signal_connect(view_, "load-changed", G_CALLBACK(onLoadChanged), this);
     g_signal_connect(view_, "load-failed", G_CALLBACK(onLoadFailed), this);
+    // The load starts the web view's processes: asked before the view is placed in the window,
+    // they start while the window realises it.
+    webkit_web_view_load_uri(view_, (std::string(SHELL_ORIGIN) + "/" + config.url).c_str());
     gtk_container_add(GTK_CONTAINER(overlay_), GTK_WIDGET(view_));
     shellWindow_ = std::make_unique<GtkShellWindow>(window_, view_);
-
-    webkit_web_view_load_uri(view_, (std::string(SHELL_ORIGIN) + "/" + config.url).c_str());
     gtk_widget_show(GTK_WIDGET(view_));
     gtk_widget_grab_focus(GTK_WIDGET(view_));
   }
