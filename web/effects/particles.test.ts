@@ -1,5 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import { drawParticle, newParticle, type Particle } from './particles';
+import { ParticlePen } from './particlePen';
 
 /** Records the points a figure visits, drawing nothing. */
 function pathContext(): { ctx: CanvasRenderingContext2D; points: number[][] } {
@@ -23,7 +24,7 @@ describe('particle figures', () => {
   it('a star has its points alternately at r and 0.18 r, every eighth of a turn from its angle', () => {
     const { ctx, points } = pathContext();
     const star: Particle = { ...newParticle(0, 0), k: 'star', sz: 10, rot: 0, age: 50, life: 100 };
-    drawParticle(ctx, star, 1);
+    drawParticle(new ParticlePen(ctx, new DOMMatrix()), star, 1);
     const k = 1.8 / Math.SQRT2;
     expect(round(points)).toEqual(round([[10, 0], [k, k], [0, 10], [-k, k], [-10, 0], [-k, -k], [0, -10], [k, -k]]));
   });

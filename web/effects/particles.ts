@@ -1,7 +1,8 @@
 // The particle record shared by area effects and token effects, its drawer and the glow sprites.
 import { CELL_SIZE as C } from '../core/state';
 import { parseColor } from '../core/color';
-import { copyCentred, isPlainScale, sizedSprite } from './sizedSprites';
+import { ParticlePen } from './particlePen';
+import { copyCentred, isPlainScale, sizedSprite, spriteGeneration } from './sizedSprites';
 
 export type ParticleKind =
   | 'glow' | 'puff' | 'shard' | 'bubble' | 'ring' | 'glyph' | 'shaft' | 'star' | 'leaf' | 'drop' | 'splat' | 'slash'
@@ -86,6 +87,32 @@ function sizedDiameter(d: number): number {
   return Math.round(EXACT_GLOW_PX * Math.exp(Math.round(Math.log(d / EXACT_GLOW_PX) / GLOW_STEP) * GLOW_STEP));
 }
 
+/** Sized glows by colour, then softness, then device diameter: a particle's lookup builds no text. */
+const sizedGlows = new Map<string, [HTMLCanvasElement[], HTMLCanvasElement[]]>();
+let sizedGlowsGeneration = -1;
+
+function sizedGlow(color: string, soft: boolean, D: number): HTMLCanvasElement {
+  if (sizedGlowsGeneration !== spriteGeneration()) {
+    sizedGlows.clear();
+    sizedGlowsGeneration = spriteGeneration();
+  }
+  let bySoftness = sizedGlows.get(color);
+  if (!bySoftness) sizedGlows.set(color, (bySoftness = [[], []]));
+  const byDiameter = bySoftness[soft ? 1 : 0];
+  return (byDiameter[D] ??= sizedSprite(`glow|${color}|${soft ? 1 : 0}|${D}`, D, D, (c) => c.drawImage(glowSprite(color, soft), 0, 0, D, D)));
+}
+
+/** Draws the glow of radius r centred on (x, y), from a sprite of its device size where the pen's transform allows. */
+function penGlow(pen: ParticlePen, color: string, soft: boolean, x: number, y: number, r: number): void {
+  const d = 2 * r * pen.m.a;
+  if (!pen.plain || d > MAX_SIZED_GLOW_PX) {
+    pen.world();
+    pen.ctx.drawImage(glowSprite(color, soft), x - r, y - r, 2 * r, 2 * r);
+    return;
+  }
+  pen.copyCentred(sizedGlow(color, soft, sizedDiameter(d)), x, y);
+}
+
 /** Draws the glow of radius r centred on (x, y) under the transform m, from a sprite of its device size where m allows. */
 export function drawGlow(ctx: CanvasRenderingContext2D, m: DOMMatrix, color: string, soft: boolean, x: number, y: number, r: number): void {
   const d = 2 * r * m.a;
@@ -93,9 +120,7 @@ export function drawGlow(ctx: CanvasRenderingContext2D, m: DOMMatrix, color: str
     ctx.drawImage(glowSprite(color, soft), x - r, y - r, 2 * r, 2 * r);
     return;
   }
-  const D = sizedDiameter(d);
-  const sprite = sizedSprite(`glow|${color}|${soft ? 1 : 0}|${D}`, D, D, (c) => c.drawImage(glowSprite(color, soft), 0, 0, D, D));
-  copyCentred(ctx, m, sprite, x, y);
+  copyCentred(ctx, m, sizedGlow(color, soft, sizedDiameter(d)), x, y);
 }
 
 /** Fills a shaft of light of width w rising 1.8 cells above y, at full opacity. */
@@ -113,10 +138,12 @@ function fillShaft(c: CanvasRenderingContext2D, color: string, x: number, y: num
  * `alpha`: every stop of the shaft scales alike with it, so both are copied from sprites of
  * their device size where the transform m allows.
  */
-function drawShaft(ctx: CanvasRenderingContext2D, m: DOMMatrix, color: string, x: number, y: number, r: number, alpha: number): void {
+function drawShaft(pen: ParticlePen, color: string, x: number, y: number, r: number, alpha: number): void {
+  const { ctx, m } = pen;
   const h = 1.8 * C;
   ctx.globalAlpha = alpha;
-  if (!isPlainScale(m)) {
+  if (!pen.plain) {
+    pen.world();
     fillShaft(ctx, color, x, y, r, h);
     ctx.globalAlpha = alpha * 0.8;
     ctx.drawImage(glowSprite(color, false), x - 1.4 * r, y - 0.7 * r, 2.8 * r, 1.4 * r);
@@ -124,11 +151,11 @@ function drawShaft(ctx: CanvasRenderingContext2D, m: DOMMatrix, color: string, x
   }
   const W = Math.max(1, Math.round(r * m.a));
   const H = Math.round(h * m.a);
-  copyCentred(ctx, m, sizedSprite(`shaft|${color}|${W}|${H}`, W, H, (c) => fillShaft(c, color, W / 2, H, W, H)), x, y - h / 2);
+  pen.copyCentred(sizedSprite(`shaft|${color}|${W}|${H}`, W, H, (c) => fillShaft(c, color, W / 2, H, W, H)), x, y - h / 2);
   ctx.globalAlpha = alpha * 0.8;
   const gw = Math.max(1, Math.round(2.8 * r * m.a));
   const gh = Math.max(1, Math.round(1.4 * r * m.a));
-  copyCentred(ctx, m, sizedSprite(`foot|${color}|${gw}|${gh}`, gw, gh, (c) => c.drawImage(glowSprite(color, false), 0, 0, gw, gh)), x, y);
+  pen.copyCentred(sizedSprite(`foot|${color}|${gw}|${gh}`, gw, gh, (c) => c.drawImage(glowSprite(color, false), 0, 0, gw, gh)), x, y);
 }
 
 /** Rise over the first 15 % of the life, then a linear fade. */
@@ -151,23 +178,32 @@ function fillStar(ctx: CanvasRenderingContext2D, x: number, y: number, r: number
 
 /**
  * Draws one particle at exactly its own opacity on top of whatever group opacity the caller set
- * (the token's, or a hidden layer's 60 %), and leaves that group opacity as it found it.
+ * (the token's, or a hidden layer's 60 %), and leaves that group opacity as it found it. The
+ * pen's transform and blending are left as the particle needed them: `pen.end()` closes the run.
  */
-export function drawParticle(ctx: CanvasRenderingContext2D, p: Particle, base: number, m = ctx.getTransform()): void {
+export function drawParticle(pen: ParticlePen, p: Particle, base: number): void {
   const s = p.age / p.life;
   const twinkle = p.tw ? 0.55 + 0.45 * Math.sin(p.age / 70 + p.rot * 9) : 1;
   const alpha = Math.max(0, particleEnvelope(p) * p.a * base * twinkle);
   if (alpha <= 0.01) return;
   const r = Math.max(0.5, p.sz * (1 + p.grow * s));
+  const { ctx } = pen;
   const group = ctx.globalAlpha;
-  ctx.globalCompositeOperation = p.add ? 'lighter' : 'source-over';
+  pen.blend(p.add);
   ctx.globalAlpha = group * alpha;
   const { x, y } = p;
+  if (p.k === 'glow' || p.k === 'puff') {
+    penGlow(pen, p.col, p.k === 'puff', x, y, r);
+    ctx.globalAlpha = group;
+    return;
+  }
+  if (p.k === 'shaft') {
+    drawShaft(pen, p.col, x, y, r, group * alpha);
+    ctx.globalAlpha = group;
+    return;
+  }
+  pen.world();
   switch (p.k) {
-    case 'glow':
-    case 'puff':
-      drawGlow(ctx, m, p.col, p.k === 'puff', x, y, r);
-      break;
     case 'shard': {
       const c = Math.cos(p.rot);
       const n = Math.sin(p.rot);
@@ -208,9 +244,6 @@ export function drawParticle(ctx: CanvasRenderingContext2D, p: Particle, base: n
       ctx.textBaseline = 'middle';
       ctx.fillText(p.ch ?? '', x, y);
       break;
-    case 'shaft':
-      drawShaft(ctx, m, p.col, x, y, r, group * alpha);
-      break;
     case 'star':
       ctx.fillStyle = p.col;
       fillStar(ctx, x, y, r, p.rot);
@@ -243,7 +276,7 @@ export function drawParticle(ctx: CanvasRenderingContext2D, p: Particle, base: n
       break;
     }
     case 'arrowfall': {
-      ctx.globalCompositeOperation = 'source-over';
+      pen.blend(0);
       const q = Math.min(1, 4 * s);
       const L = 1.6 * r;
       const dx = Math.cos(p.rot);
@@ -281,7 +314,7 @@ export function drawParticle(ctx: CanvasRenderingContext2D, p: Particle, base: n
 /** Steps and draws an area's particles, newest first; beyond 700 the oldest go. */
 export function stepEffectParticles(ctx: CanvasRenderingContext2D, ps: Particle[], base: number, dt: number): void {
   const k = dt / 1000;
-  const m = ctx.getTransform();
+  const pen = new ParticlePen(ctx, ctx.getTransform());
   for (let i = ps.length - 1; i >= 0; i--) {
     const p = ps[i];
     p.age += dt;
@@ -297,10 +330,10 @@ export function stepEffectParticles(ctx: CanvasRenderingContext2D, ps: Particle[
     p.x += p.vx * k;
     p.y += p.vy * k;
     p.rot += p.vr * k;
-    drawParticle(ctx, p, base, m);
+    drawParticle(pen, p, base);
   }
   if (ps.length > MAX_INSTANCE_PARTICLES) ps.splice(0, ps.length - MAX_INSTANCE_PARTICLES);
-  ctx.globalCompositeOperation = 'source-over';
+  pen.end();
 }
 
 export const MAX_INSTANCE_PARTICLES = 700;

@@ -8,6 +8,12 @@ const MAX_SPRITE_PIXELS = 8_000_000;
 
 const sprites = new Map<string, HTMLCanvasElement>();
 let heldPixels = 0;
+let generation = 0;
+
+/** Counts the times the cache started again: an index of its sprites kept elsewhere is stale when it changes. */
+export function spriteGeneration(): number {
+  return generation;
+}
 
 /** The sprite named by `key`, `paint` drawing it once on a blank w × h canvas. */
 export function sizedSprite(key: string, w: number, h: number, paint: (c: CanvasRenderingContext2D) => void): HTMLCanvasElement {
@@ -16,6 +22,7 @@ export function sizedSprite(key: string, w: number, h: number, paint: (c: Canvas
   if (heldPixels + w * h > MAX_SPRITE_PIXELS) {
     sprites.clear();
     heldPixels = 0;
+    generation++;
   }
   sprite = document.createElement('canvas');
   sprite.width = w;

@@ -5,6 +5,7 @@ import { reducedMotion } from '../core/state';
 import type { ReadonlyToken } from '../core/helpers';
 import { requestBoardFrame } from '../core/board-frames';
 import { drawParticle, rgba, type Particle } from './particles';
+import { ParticlePen } from './particlePen';
 import { sizedSprite } from './sizedSprites';
 import type { TokenPainter } from './tokenEffectArt';
 import { TOKEN_EFFECT_LIST, type TokenEffectKey } from './tokenEffectKinds';
@@ -66,15 +67,17 @@ function turnedTongue(color: string, inner: string, additive: boolean, step: num
   });
 }
 
-function drawTongue(ctx: CanvasRenderingContext2D, p: Particle): void {
+function drawTongue(pen: ParticlePen, p: Particle): void {
   const s = p.age / p.life;
   const env = s < 0.12 ? s / 0.12 : 1 - (s - 0.12) / 0.88;
   const alpha = Math.max(0, env * p.a);
   if (alpha < 0.01) return;
   const q = Math.max(0.5, p.sz * (1 + p.grow * s));
+  const { ctx } = pen;
   const group = ctx.globalAlpha;
   ctx.globalAlpha = group * alpha;
-  ctx.globalCompositeOperation = p.add ? 'lighter' : 'source-over';
+  pen.blend(p.add);
+  pen.world();
   const sprite = turnedTongue(p.col, p.c2 ?? p.col, !!p.add, Math.round((0.6 * Math.atan2(p.vx, -p.vy)) / TONGUE_TURN_STEP));
   const half = (TONGUE_BOX / 2) * (q / TONGUE_SPRITE_Q);
   ctx.drawImage(sprite, p.x - half, p.y - half, 2 * half, 2 * half);
@@ -84,14 +87,14 @@ function drawTongue(ctx: CanvasRenderingContext2D, p: Particle): void {
 function drawTokenParticles(ctx: CanvasRenderingContext2D, st: TokenParticleState, over: 0 | 1, cx: number, cy: number): void {
   ctx.save();
   ctx.translate(cx, cy);
-  const m = ctx.getTransform();
+  const pen = new ParticlePen(ctx, ctx.getTransform());
   for (const p of st.ps) {
     if ((p.over ?? 0) !== over) continue;
-    if (p.k === 'tongue') drawTongue(ctx, p);
-    else drawParticle(ctx, p, 1, m);
+    if (p.k === 'tongue') drawTongue(pen, p);
+    else drawParticle(pen, p, 1);
   }
+  pen.end();
   ctx.restore();
-  ctx.globalCompositeOperation = 'source-over';
 }
 
 export function drawTokenEffectsUnder(ctx: CanvasRenderingContext2D, token: ReadonlyToken, cx: number, cy: number, R: number, now: number): void {

@@ -55,6 +55,19 @@ describe('ground of a settled zone', () => {
     expect(copies[2]).not.toBe(copies[0]);
   });
 
+  it('paints the lines into the bitmap of a glow that paints over, and copies that one alone', () => {
+    const { ctx, copies } = fakeContext(1600, 900);
+    const glow = vi.fn();
+    const lines = vi.fn();
+    const inst = newEffectInstance(zone(2 * C), 0, true);
+    drawSettledGround(ctx, inst, 'source-over', glow, lines);
+    drawSettledGround(ctx, inst, 'source-over', glow, lines);
+    expect(copies).toHaveLength(2);
+    expect(copies[1]).toBe(copies[0]);
+    expect(lines.mock.calls[0][0]).toBe(glow.mock.calls[0][0]);
+    expect(glow.mock.invocationCallOrder[0]).toBeLessThan(lines.mock.invocationCallOrder[0]);
+  });
+
   it('cuts a huge zone to the canvas', () => {
     const { ctx, copies } = fakeContext(1600, 900);
     drawSettledGround(ctx, newEffectInstance(zone(200 * C), 0, true), 'source-over', () => undefined, () => undefined);

@@ -12,7 +12,8 @@ interface Ground {
   x0: number;
   y0: number;
   glow: HTMLCanvasElement;
-  lines: HTMLCanvasElement;
+  /** None where the glow paints over: the lines then lie in the glow's own bitmap. */
+  lines: HTMLCanvasElement | null;
 }
 
 /** A ground over more device pixels than this is drawn at every frame: a bitmap so large costs more than it saves. */
@@ -20,19 +21,25 @@ const MAX_GROUND_PIXELS = 4_000_000;
 
 const grounds = new WeakMap<EffectInstance, Ground>();
 
-function paintInto(canvas: HTMLCanvasElement, w: number, h: number, m: DOMMatrix, x0: number, y0: number, paint: (c: CanvasRenderingContext2D) => void): void {
+function paintInto(canvas: HTMLCanvasElement, w: number, h: number, m: DOMMatrix, x0: number, y0: number, paints: readonly ((c: CanvasRenderingContext2D) => void)[]): void {
   canvas.width = w;
   canvas.height = h;
   const c = canvas.getContext('2d')!;
-  // Whole-pixel offset: the bitmap holds exactly the pixels the board would have drawn.
-  c.setTransform(m.a, 0, 0, m.d, m.e - x0, m.f - y0);
-  paint(c);
+  for (const paint of paints) {
+    c.save();
+    // Whole-pixel offset: the bitmap holds exactly the pixels the board would have drawn.
+    c.setTransform(m.a, 0, 0, m.d, m.e - x0, m.f - y0);
+    paint(c);
+    c.restore();
+  }
 }
 
 /**
  * Draws the zone's ground from its bitmaps, painting them first when the view changed: `glow`
- * copied under `glowComposite`, then `lines` painted over. Answers false, having drawn nothing,
- * where a bitmap cannot stand for the drawing (a turned view, a ground too large).
+ * copied under `glowComposite`, then `lines` painted over. A glow that paints over takes the
+ * lines into its own bitmap: painting over is associative, and software drawing pays for every
+ * pixel of a copy, even a blank one. Answers false, having drawn nothing, where a bitmap cannot
+ * stand for the drawing (a turned view, a ground too large).
  */
 export function drawSettledGround(
   ctx: CanvasRenderingContext2D,
@@ -55,18 +62,21 @@ export function drawSettledGround(
   const h = y1 - y0;
   if (w * h > MAX_GROUND_PIXELS) return false;
   const key = `${m.a}|${m.e}|${m.f}|${x0}|${y0}|${w}|${h}`;
+  const merged = glowComposite === 'source-over';
   let ground = grounds.get(inst);
   if (!ground || ground.key !== key) {
-    ground = { key, x0, y0, glow: ground?.glow ?? document.createElement('canvas'), lines: ground?.lines ?? document.createElement('canvas') };
-    paintInto(ground.glow, w, h, m, x0, y0, paintGlow);
-    paintInto(ground.lines, w, h, m, x0, y0, paintLines);
+    const glow = ground?.glow ?? document.createElement('canvas');
+    const lines = merged ? null : (ground?.lines ?? document.createElement('canvas'));
+    ground = { key, x0, y0, glow, lines };
+    paintInto(glow, w, h, m, x0, y0, lines ? [paintGlow] : [paintGlow, paintLines]);
+    if (lines) paintInto(lines, w, h, m, x0, y0, [paintLines]);
     grounds.set(inst, ground);
   }
   ctx.setTransform(1, 0, 0, 1, 0, 0);
   ctx.globalCompositeOperation = glowComposite;
   ctx.drawImage(ground.glow, x0, y0);
   ctx.globalCompositeOperation = 'source-over';
-  ctx.drawImage(ground.lines, x0, y0);
+  if (ground.lines) ctx.drawImage(ground.lines, x0, y0);
   ctx.setTransform(m.a, m.b, m.c, m.d, m.e, m.f);
   return true;
 }

@@ -1,0 +1,50 @@
+// The context's state over a run of particles. Software drawing pays for every change of
+// transform and blending as much as for a small copy, so sprites are copied in device pixels,
+// shapes are drawn in the world, and the context changes only between two particles that differ.
+import { isPlainScale } from './sizedSprites';
+
+export class ParticlePen {
+  /** Whether a device-sized sprite stands for the drawing under the world transform. */
+  readonly plain: boolean;
+  private inDevice = false;
+  private additive: 0 | 1 | -1 = -1;
+
+  constructor(
+    readonly ctx: CanvasRenderingContext2D,
+    /** The world transform the run starts with, and ends with. */
+    readonly m: DOMMatrix,
+  ) {
+    this.plain = isPlainScale(m);
+  }
+
+  blend(add: 0 | 1): void {
+    if (add === this.additive) return;
+    this.ctx.globalCompositeOperation = add ? 'lighter' : 'source-over';
+    this.additive = add;
+  }
+
+  /** Back to world coordinates, for a shape. */
+  world(): void {
+    if (!this.inDevice) return;
+    const { m } = this;
+    this.ctx.setTransform(m.a, m.b, m.c, m.d, m.e, m.f);
+    this.inDevice = false;
+  }
+
+  /** Copies the sprite with its centre on the world point (x, y), on whole device pixels; only where `plain`. */
+  copyCentred(sprite: HTMLCanvasElement, x: number, y: number): void {
+    const { ctx, m } = this;
+    if (!this.inDevice) {
+      ctx.setTransform(1, 0, 0, 1, 0, 0);
+      this.inDevice = true;
+    }
+    ctx.drawImage(sprite, Math.round(m.a * x + m.e - sprite.width / 2), Math.round(m.d * y + m.f - sprite.height / 2));
+  }
+
+  /** Leaves the context in the world transform, painting over. */
+  end(): void {
+    this.world();
+    this.ctx.globalCompositeOperation = 'source-over';
+    this.additive = 0;
+  }
+}
