@@ -267,13 +267,17 @@ export function tokenMoves(token: ReadonlyToken): boolean {
 /**
  * What a token that does not move looks like, named for a bitmap of many tokens (its place, opacity,
  * disc, frame, ring, badges and death mark), and how far it reaches from its centre in world
- * pixels at board scale `k`.
+ * pixels at board scale `k`. Its bitmaps count as shown at `now`: kept in the layer's bitmap, the
+ * token is not drawn at every frame, and they must outlive a pause so that a pan or a change of
+ * another token makes the layer's bitmap again without painting every token anew.
  */
-export function stillTokenLook(token: ReadonlyToken, k: number): { key: string; cx: number; cy: number; reach: number } {
+export function stillTokenLook(token: ReadonlyToken, k: number, now: number): { key: string; cx: number; cy: number; reach: number } {
   const { cx, cy, r } = tokenGeometry(token);
   const body = bodyLook(token, r);
   const badges = routines.conditionBadgesExtent(token, r);
-  const key = `${token.id}@${cx},${cy}|${drawOpacity(token, board.activeLayer)}|${token.dead ? 1 : 0}|${body.key}#${badges?.key ?? ''}|${portraitNumber(body.portrait)}`;
+  const opacity = drawOpacity(token, board.activeLayer);
+  (opacity === 1 && !token.dead ? wholes : bodies).get(token.id, now);
+  const key = `${token.id}@${cx},${cy}|${opacity}|${token.dead ? 1 : 0}|${body.key}#${badges?.key ?? ''}|${portraitNumber(body.portrait)}`;
   return { key, cx, cy, reach: wholeReach(r, body, badges, k) };
 }
 

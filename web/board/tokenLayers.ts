@@ -15,6 +15,7 @@ const stillBitmaps = new Map<Layer, ReturnType<typeof newLayerCache>>();
 /** Draws the layer's shown tokens and queues their names, in the table's order. */
 export function drawTokenLayer(ctx: CanvasRenderingContext2D, layer: Layer, time: number): void {
   const k = Math.abs(ctx.getTransform().a) || 1;
+  const now = performance.now();
   const still: ReadonlyToken[] = [];
   const moving: ReadonlyToken[] = [];
   const keys: string[] = [];
@@ -26,7 +27,7 @@ export function drawTokenLayer(ctx: CanvasRenderingContext2D, layer: Layer, time
       moving.push(token);
       continue;
     }
-    const look = stillTokenLook(token, k);
+    const look = stillTokenLook(token, k, now);
     still.push(token);
     keys.push(look.key);
     bounds.x0 = Math.min(bounds.x0, look.cx - look.reach);
