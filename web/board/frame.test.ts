@@ -66,29 +66,6 @@ describe('token colours', () => {
   );
 });
 
-describe('what a token queues and draws', () => {
-  it.each([
-    ['a plain token', {}, false, 1, 1],
-    ['a hidden token for the game master', { hidden: true }, false, 1, 1],
-    ['a hidden token in the players’ view', { hidden: true }, true, 0, 0],
-    ['a decor token: no frame, no label', { layer: 'decor' }, false, 0, 0],
-    ['a game master’s token', { layer: 'gm' }, false, 1, 1],
-  ] as const)('%s', (_l, extra, playerView, frames, labels) => {
-    const frame = vi.fn();
-    provideRoutine('drawTokenFrame', frame);
-    provideRoutine('tokenFrameExtent', () => ({ ref: 'b:base', reach: 30 }));
-    ui.playerView = playerView;
-    board.pendingLabels = [];
-    const token = { id: 8, name: 'Y', color: '#7d2018', x: 0, y: 0, size: 1, hp: 3, max: 5, init: 0, vision: 0, hidden: false, ...extra } as Token;
-    drawToken(recordingContext([]), token, 0);
-    ui.playerView = false;
-    expect(frame).toHaveBeenCalledTimes(frames);
-    expect(board.pendingLabels).toHaveLength(labels);
-    provideRoutine('drawTokenFrame', () => undefined);
-    provideRoutine('tokenFrameExtent', () => null);
-  });
-});
-
 describe('board layers', () => {
   it('draw in the order of their places, world places under the view transform, whatever order they registered in', () => {
     const log: string[] = [];

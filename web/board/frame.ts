@@ -6,8 +6,9 @@ import { BOARD_LAYER_ORDER, boardLayers, isWorldLayer, registerBoardLayer } from
 import { requestBoardFrame, takeBoardFrame } from '../core/board-frames';
 import { boardCanvas, boardContext, adaptResolution, getCanvasRect, recoverContext } from './canvas';
 import { board } from './boardState';
-import { drawPendingLabels, drawToken } from './tokenDraw';
-import { layerOf, tokenAt } from '../common/boardGeometry';
+import { drawPendingLabels } from './tokenDraw';
+import { drawTokenLayer } from './tokenLayers';
+import { tokenAt } from '../common/boardGeometry';
 import { hitFilter, isGmView } from './selection';
 import { drawHandles, drawSelectionBox } from './overlays';
 import { drawGlass, measureGlass } from './glass';
@@ -48,10 +49,6 @@ function drawVignette(ctx: CanvasRenderingContext2D): void {
   ctx.restore();
 }
 
-function drawLayerTokens(ctx: CanvasRenderingContext2D, layer: 'tok' | 'decor' | 'gm', time: number): void {
-  for (const t of state.tokens) if (layerOf(t) === layer) drawToken(ctx, t, time);
-}
-
 /** The names queued by the token layers, the hovered or dragged token's first. */
 function drawQueuedLabels(ctx: CanvasRenderingContext2D): void {
   const drag = board.dragState;
@@ -62,10 +59,10 @@ function drawQueuedLabels(ctx: CanvasRenderingContext2D): void {
 
 /** The board's own layers: tokens, their labels, the selection, the effects' place and the vignette. */
 export function registerFrameLayers(): void {
-  registerBoardLayer(BOARD_LAYER_ORDER.decorTokens, (ctx, time) => drawLayerTokens(ctx, 'decor', time));
-  registerBoardLayer(BOARD_LAYER_ORDER.tokens, (ctx, time) => drawLayerTokens(ctx, 'tok', time));
+  registerBoardLayer(BOARD_LAYER_ORDER.decorTokens, (ctx, time) => drawTokenLayer(ctx, 'decor', time));
+  registerBoardLayer(BOARD_LAYER_ORDER.tokens, (ctx, time) => drawTokenLayer(ctx, 'tok', time));
   registerBoardLayer(BOARD_LAYER_ORDER.gmTokens, (ctx, time) => {
-    if (isGmView()) drawLayerTokens(ctx, 'gm', time);
+    if (isGmView()) drawTokenLayer(ctx, 'gm', time);
   });
   registerBoardLayer(BOARD_LAYER_ORDER.pendingLabels, drawQueuedLabels);
   // Through the registry, so that the diagnostics can time the effects.

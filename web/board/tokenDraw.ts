@@ -232,11 +232,15 @@ function drawBody(ctx: CanvasRenderingContext2D, token: ReadonlyToken, cx: numbe
  */
 const wholes = new SpriteStore<number>();
 
+/** How far a token drawn whole reaches from its centre, in world pixels, at board scale `k`. */
+function wholeReach(r: number, body: BodyLook, badges: { reach: number } | null, k: number): number {
+  return Math.max(r + SHADOW_SPREAD_PX / k, body.reach, badges?.reach ?? 0);
+}
+
 function drawWhole(ctx: CanvasRenderingContext2D, token: ReadonlyToken, cx: number, cy: number, r: number, now: number): void {
   const body = bodyLook(token, r);
   const badges = routines.conditionBadgesExtent(token, r);
-  const k = Math.abs(ctx.getTransform().a);
-  const reach = Math.max(r + SHADOW_SPREAD_PX / k, body.reach, badges?.reach ?? 0);
+  const reach = wholeReach(r, body, badges, Math.abs(ctx.getTransform().a));
   drawSprite(ctx, wholes.get(token.id, now), `${body.key}#${badges?.key ?? ''}`, body.portrait, cx, cy, reach, 0, (target) => {
     paintShadow(target, cx, cy, r);
     paintBody(target, token, cx, cy, r, body);
@@ -244,10 +248,47 @@ function drawWhole(ctx: CanvasRenderingContext2D, token: ReadonlyToken, cx: numb
   });
 }
 
-export function drawToken(ctx: CanvasRenderingContext2D, token: ReadonlyToken, time: number): void {
-  if (token.hidden && ui.playerView) return;
+/** Each portrait image by a number of its own, so that a key can name which one a token shows. */
+const portraitNumbers = new WeakMap<HTMLImageElement, number>();
+let portraitsNumbered = 0;
+
+function portraitNumber(image: HTMLImageElement | null): number {
+  if (!image) return 0;
+  let n = portraitNumbers.get(image);
+  if (n === undefined) portraitNumbers.set(image, (n = ++portraitsNumbered));
+  return n;
+}
+
+/** Whether a token's look changes from frame to frame: its effects, the turn's glow or the selection's pulse. */
+export function tokenMoves(token: ReadonlyToken): boolean {
+  return token.id === activeCombatantId() || isSelected(token) || routines.wearsTokenEffects(token);
+}
+
+/**
+ * What a token that does not move looks like, named for a bitmap of many tokens (its place, opacity,
+ * disc, frame, ring, badges and death mark), and how far it reaches from its centre in world
+ * pixels at board scale `k`. Its bitmaps count as shown at `now`: kept in the layer's bitmap, the
+ * token is not drawn at every frame, and they must outlive a pause so that a pan or a change of
+ * another token makes the layer's bitmap again without painting every token anew.
+ */
+export function stillTokenLook(token: ReadonlyToken, k: number, now: number): { key: string; cx: number; cy: number; reach: number } {
   const { cx, cy, r } = tokenGeometry(token);
-  const layer = layerOf(token);
+  const body = bodyLook(token, r);
+  const badges = routines.conditionBadgesExtent(token, r);
+  const opacity = drawOpacity(token, board.activeLayer);
+  (opacity === 1 && !token.dead ? wholes : bodies).get(token.id, now);
+  const key = `${token.id}@${cx},${cy}|${opacity}|${token.dead ? 1 : 0}|${body.key}#${badges?.key ?? ''}|${portraitNumber(body.portrait)}`;
+  return { key, cx, cy, reach: wholeReach(r, body, badges, k) };
+}
+
+/** Whether the token shows on this board: the players' view leaves hidden tokens out. */
+export function tokenShown(token: ReadonlyToken): boolean {
+  return !(token.hidden && ui.playerView);
+}
+
+/** Draws a shown token, under the board's world transform. */
+export function drawToken(ctx: CanvasRenderingContext2D, token: ReadonlyToken, time: number): void {
+  const { cx, cy, r } = tokenGeometry(token);
   const now = performance.now();
   const opacity = drawOpacity(token, board.activeLayer);
   const active = token.id === activeCombatantId();
@@ -275,7 +316,14 @@ export function drawToken(ctx: CanvasRenderingContext2D, token: ReadonlyToken, t
     routines.drawConditionBadges(ctx, token, cx, cy, r);
   }
   ctx.restore();
-  if (layer !== 'decor') board.pendingLabels.push({ token, cx, cy, r, down: isDown(token), layer });
+}
+
+/** Queues a shown token's name for the labels drawn over all the tokens; decor has none. */
+export function queueTokenLabel(token: ReadonlyToken): void {
+  const layer = layerOf(token);
+  if (layer === 'decor') return;
+  const { cx, cy, r } = tokenGeometry(token);
+  board.pendingLabels.push({ token, cx, cy, r, down: isDown(token), layer });
 }
 
 function labelFamily(): string {
