@@ -467,6 +467,8 @@ export async function crawl(context: BrowserContext, open: () => Promise<Page>, 
   // Controls the page could not show again since it was last opened: they wait for it to be opened afresh.
   const deferred = new Set<string>();
   const covered = new Map<string, number>();
+  // Controls found covered, for which what covered them was closed with Escape.
+  const escaped = new Set<string>();
   const listOf = new Map<string, string>();
   let restores = 0;
   // Clicks (and keys pressed) in this page since it was opened: none, and what it cannot show is not to be shown.
@@ -639,9 +641,17 @@ export async function crawl(context: BrowserContext, open: () => Promise<Page>, 
         focus = new Set(shown);
         continue;
       }
-      // Something open covers it: it waits for the page opened afresh; covered there too, it is given up.
+      // Something open covers it: closed as a user closes it, once; else the control waits for the
+      // page opened afresh, and covered there too, it is given up.
       const cover = await page.evaluate(coverOf, next);
       if (debug) console.log(`[crawl] covered: ${next} under ${cover}`);
+      if (!escaped.has(next)) {
+        escaped.add(next);
+        await page.keyboard.press('Escape');
+        history.push(ESCAPE);
+        take(await page.evaluate(appear, [[], LIST_SIZE, 0, SETTLE_MS, REVEAL_CAP_MS] as [string[], number, number, number, number]));
+        continue;
+      }
       covered.set(next, (covered.get(next) ?? 0) + 1);
       if ((covered.get(next) ?? 0) >= 2) lost.set(next, `covered by ${cover}`);
       else deferred.add(next);
