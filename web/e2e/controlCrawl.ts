@@ -3,7 +3,7 @@
 // clipboard) and the test watches what leaves it (downloads, file choosers, navigation, windows).
 // A control that opens something is followed into it at once; what it opened is reopened by
 // clicking the way there again, and the table is put back only when that way is gone.
-import type { BrowserContext, Page } from 'playwright-core';
+import type { BrowserContext, Page, Request } from 'playwright-core';
 
 /** How long a click that shows nothing yet is given before it counts as doing nothing. */
 const SILENT_MS = 450;
@@ -14,8 +14,15 @@ const NOISE_MS = 600;
 /** Rows of one list beyond this count are the same control many times: only the first few are clicked. */
 const LIST_SIZE = 5;
 const LIST_SAMPLE = 3;
+/** The key pressed to close what covers a control, as a step of the crawl's history. */
+const ESCAPE = 'Escape';
 /** Longest chain of clicks followed back to show a control again. */
 const MAX_DEPTH = 6;
+/** A click on the way to a control is given this long to show it, then until the page stops changing, and never more than the cap. */
+const REVEAL_MS = 1_000;
+const REVEAL_CAP_MS = 6_000;
+/** Times the page may be opened afresh: each costs a reload, and each lets at least one control on. */
+const MAX_RESTORES = 20;
 /** Socket frames that the page's code does not send for a click. */
 const IDLE_FRAME = /heartbeat|phx_reply|"event":"presence"/;
 /** Toast words that say the table or the page changed. */
@@ -37,8 +44,14 @@ export interface CrawlReport {
   silent: string[];
   /** Toasts that claimed a change while nothing else changed: "key → text". */
   falseClaims: string[];
-  /** Controls seen but never clicked: covered at their turn, or not shown again by the way that showed them. */
-  unreachable: string[];
+  /** Controls seen but never clicked, as neither the page as it was nor the page opened afresh showed them again: with why. */
+  unreachable: { key: string; why: string }[];
+  /**
+   * Controls not shown again under the text they once had, though clicked under another (a
+   * folder's summary before and after its name was written), or on rows of a list not made again
+   * (a third attack when the sheet opened afresh has one): "key → the key it was clicked as".
+   */
+  clickedAs: string[];
   /** How many times the table had to be put back. */
   restores: number;
 }
@@ -156,8 +169,14 @@ function listControls(listSize: number): Listed[] {
   const SELECTOR = 'button, a[href], summary, [role=button], [role=tab], [role=menuitem], [role=switch], input[type=checkbox], input[type=radio], label[for]';
   const textOf = (el: Element) =>
     (el.getAttribute('aria-label') || el.getAttribute('title') || el.textContent || '').replace(/\s+/g, ' ').replace(/\d+/g, '#').trim().slice(0, 40);
+  // An id the page made up at a click (a quest's, a folder's) is another at the next: the key keeps its place only.
+  const madeUp = (value: string) =>
+    (/^[a-z0-9]{10,}$/i.test(value) && /\d/.test(value) && /[a-z]/i.test(value)) || /^[0-9a-f]{8}(-[0-9a-f]{4}){3}-[0-9a-f]{12}$/i.test(value);
   const dataOf = (el: Element) =>
-    [...el.attributes].filter((a) => a.name.startsWith('data-')).map((a) => `[${a.name}=${a.value}]`).join('');
+    [...el.attributes]
+      .filter((a) => a.name.startsWith('data-'))
+      .map((a) => `[${a.name}=${madeUp(a.value) ? '*' : a.value}]`)
+      .join('');
   const candidates = [...document.querySelectorAll<HTMLElement>(SELECTOR)].filter((el) => {
     if (el instanceof HTMLLabelElement && !(document.getElementById(el.htmlFor) instanceof HTMLInputElement)) return false;
     if (el.matches(':disabled') || el.closest('[aria-disabled="true"], [inert]')) return false;
@@ -302,6 +321,32 @@ function settle([key, silentMs, settleMs, claim, listSize]: [string, number, num
   })();
 }
 
+/**
+ * After a click on the way to some controls: waits until one of them is shown, or until the page,
+ * given a slow click's time, has stopped changing without them; tells which controls are shown.
+ */
+function appear([awaited, listSize, slowMs, quietMs, capMs]: [string[], number, number, number, number]): Promise<Listed[]> {
+  const rec = (window as unknown as { __crawl: PageRecord }).__crawl;
+  const list = (window as unknown as { __crawlList: (size: number) => Listed[] }).__crawlList;
+  const STEP_MS = 50;
+  return (async () => {
+    const started = performance.now();
+    let count = rec.mutations.length;
+    let calmSince = started;
+    for (;;) {
+      const listing = list(listSize);
+      const now = performance.now();
+      if (listing.some((item) => awaited.includes(item.key))) return listing;
+      if (rec.mutations.length !== count) {
+        count = rec.mutations.length;
+        calmSince = now;
+      }
+      if ((now - started >= slowMs && now - calmSince >= quietMs) || now - started >= capMs) return listing;
+      await new Promise<void>((done) => setTimeout(done, STEP_MS));
+    }
+  })();
+}
+
 /** What lies over a control's centre, for a report on a control that cannot be clicked. */
 function coverOf(key: string): string {
   const el = (window as unknown as { __crawl: { els: Map<string, HTMLElement> } }).__crawl.els.get(key);
@@ -325,8 +370,13 @@ class Outside {
   files = 0;
   navigations = 0;
   popups = 0;
+  /** Requests under way: a module or an answer a click waits for. */
+  private readonly loading = new Set<Request>();
 
   watch(context: BrowserContext, page: Page): void {
+    page.on('request', (request) => void this.loading.add(request));
+    page.on('requestfinished', (request) => void this.loading.delete(request));
+    page.on('requestfailed', (request) => void this.loading.delete(request));
     page.on('download', (download) => {
       this.downloads++;
       void download.cancel().catch(() => {});
@@ -344,6 +394,14 @@ class Outside {
 
   counts(): number[] {
     return [this.downloads, this.files, this.navigations, this.popups];
+  }
+
+  /** Whether requests were under way, waited for until they end (a request that never ends is given the cap). */
+  async settled(page: Page, capMs: number): Promise<boolean> {
+    if (this.loading.size === 0) return false;
+    const started = Date.now();
+    while (this.loading.size > 0 && Date.now() - started < capMs && !page.isClosed()) await new Promise((done) => setTimeout(done, 30));
+    return true;
   }
 }
 
@@ -365,8 +423,9 @@ function falseClaim(click: Click): boolean {
 
 /**
  * Clicks every reachable control of the page once (rows of long lists a few times). What a click
- * shows is clicked next; what was shown and closed before its turn is reached again by the click
- * that showed it (and the one that showed that one), on the table put back if need be.
+ * shows is clicked next; what was shown and closed before its turn is reached again by the way
+ * that showed it first (the clicks that opened its panel, from the last one the page still
+ * shows), in the page as it is or, failing that, in the page opened afresh on the first table.
  */
 export async function crawl(context: BrowserContext, open: () => Promise<Page>, options: CrawlOptions): Promise<CrawlReport> {
   const debug = !!process.env.CRAWL_DEBUG;
@@ -401,15 +460,22 @@ export async function crawl(context: BrowserContext, open: () => Promise<Page>, 
   const rowsClicked = new Map<string, number>();
   // Controls seen and not clicked yet, in the order they were seen.
   const waiting = new Set<string>();
-  // The click that first showed each control.
+  // The click that first showed each control: the last step of the way to it.
   const shownBy = new Map<string, string>();
-  const lost = new Set<string>();
-  // Controls that could not be shown again since the last restore, and those already retried after one.
+  // Controls given up, with why.
+  const lost = new Map<string, string>();
+  // Controls the page could not show again since it was last opened: they wait for it to be opened afresh.
   const deferred = new Set<string>();
-  const retried = new Set<string>();
   const covered = new Map<string, number>();
+  // Controls found covered, for which what covered them was closed with Escape.
+  const escaped = new Set<string>();
   const listOf = new Map<string, string>();
   let restores = 0;
+  // Clicks (and keys pressed) in this page since it was opened: none, and what it cannot show is not to be shown.
+  let history: string[] = [];
+  // What had been clicked in the page when each control was first seen there.
+  const firstSeen = new Map<string, string[]>();
+  const replayed = new Set<string>();
   // The controls shown by the last click that showed some: clicked first.
   let focus = new Set<string>();
   let listing: Listed[] = [];
@@ -420,25 +486,34 @@ export async function crawl(context: BrowserContext, open: () => Promise<Page>, 
   };
   const wantedKey = (key: string) => !clicked.has(key) && !lost.has(key) && !options.skip.test(key) && !sampledOut(key);
   const wanted = (item: Listed) => wantedKey(item.key);
-  const take = (items: Listed[]) => {
+  /** Notes the controls shown now; those just come are put down as shown by the click, if one is given. Tells them. */
+  const take = (items: Listed[], by?: string): string[] => {
+    const before = present;
     listing = items;
     present = new Set(items.map((item) => item.key));
     for (const item of items) {
       listOf.set(item.key, item.list);
+      if (!firstSeen.has(item.key)) firstSeen.set(item.key, [...history]);
       if (wanted(item)) waiting.add(item.key);
     }
+    const shown = items.filter((item) => !before.has(item.key)).map((item) => item.key);
+    if (by) for (const key of shown) if (!shownBy.has(key) && key !== by) shownBy.set(key, by);
+    return shown;
   };
-  const listNow = async () => take(await page.evaluate(listControls, LIST_SIZE));
-  const afterQuietClick = async () => {
+  const listNow = async (by?: string) => take(await page.evaluate(listControls, LIST_SIZE), by);
+  const afterQuietClick = async (by?: string) => {
     await page.evaluate(() => new Promise((done) => setTimeout(done, 50)));
-    await listNow();
+    return listNow(by);
   };
+  // The last control clicked: what comes in the page unasked was shown by it.
+  let last: string | undefined;
   await listNow();
   const original = options.putBack ? await page.evaluate(() => JSON.stringify((window as unknown as { TB: { state: unknown } }).TB.state)) : '';
 
   const restore = async () => {
     const started = Date.now();
     restores++;
+    history = [];
     outside.retired = true;
     page = page.isClosed() ? await open() : await options.restore(page);
     outside = new Outside();
@@ -447,16 +522,63 @@ export async function crawl(context: BrowserContext, open: () => Promise<Page>, 
     await listNow();
     if (debug) console.log(`[crawl] restored in ${Date.now() - started} ms`);
   };
-  /** Shows the control by clicking what showed it, itself shown the same way if need be. */
-  const reach = async (key: string, depth = 0): Promise<boolean> => {
-    if (present.has(key)) return true;
-    const opener = shownBy.get(key);
-    if (!opener || depth > MAX_DEPTH || !(await reach(opener, depth + 1))) return false;
-    const at = await page.evaluate(locate, opener);
-    if (!at?.reachable) return false;
-    await page.mouse.click(at.x, at.y);
-    await afterQuietClick();
-    return present.has(key);
+  /** The clicks that first showed the control, the first of them on a control shown from the start. */
+  const wayTo = (key: string): string[] => {
+    const way: string[] = [];
+    for (let step = shownBy.get(key); step && way.length < MAX_DEPTH && !way.includes(step); step = shownBy.get(step)) way.unshift(step);
+    return way;
+  };
+  /**
+   * Shows the control again: clicks the last step of its way that the page shows, then the next,
+   * each step twice at most (a second click opens again what a first one closed). Tells the step
+   * that failed, and why, when it cannot.
+   */
+  const reach = async (key: string): Promise<{ step: string; why: string } | null> => {
+    const way = wayTo(key);
+    const tries = new Map<string, number>();
+    for (;;) {
+      if (present.has(key)) return null;
+      let from = way.length - 1;
+      while (from >= 0 && !present.has(way[from]!)) from--;
+      if (from < 0) return { step: way[0] ?? key, why: way.length ? `the way to it starts at ${way[0]}, which the page does not show` : 'it was shown from the start and the page does not show it' };
+      const step = way[from]!;
+      const tried = tries.get(step) ?? 0;
+      if (tried >= 2) return { step, why: `${step} does not show it again` };
+      tries.set(step, tried + 1);
+      let at = await page.evaluate(locate, step);
+      if (at && !at.reachable) {
+        // What covers it is closed as a user closes a window or a panel.
+        await page.keyboard.press('Escape');
+        history.push(ESCAPE);
+        take(await page.evaluate(appear, [[], LIST_SIZE, 0, SETTLE_MS, REVEAL_CAP_MS] as [string[], number, number, number, number]));
+        at = await page.evaluate(locate, step);
+      }
+      if (!at?.reachable) return { step, why: `${step} is ${at ? `covered by ${await page.evaluate(coverOf, step)}` : 'gone'}` };
+      if (debug) console.log(`[crawl]   way: ${step}`);
+      await page.mouse.click(at.x, at.y);
+      history.push(step);
+      const awaited: [string[], number, number, number, number] = [[...way.slice(from + 1), key], LIST_SIZE, REVEAL_MS, SETTLE_MS, REVEAL_CAP_MS];
+      let shown = await page.evaluate(appear, awaited);
+      if (!shown.some((item) => awaited[0].includes(item.key)) && (await outside.settled(page, REVEAL_CAP_MS))) shown = await page.evaluate(appear, awaited);
+      take(shown, step);
+      last = step;
+    }
+  };
+
+  /** Makes again, in a page just opened, the clicks made before the control was first seen, until it is shown. */
+  const replay = async (key: string): Promise<{ step: string; why: string } | null> => {
+    for (const step of firstSeen.get(key) ?? []) {
+      if (present.has(key)) return null;
+      if (step === ESCAPE) await page.keyboard.press('Escape');
+      else {
+        const at = await page.evaluate(locate, step);
+        if (!at?.reachable) continue;
+        await page.mouse.click(at.x, at.y);
+      }
+      history.push(step);
+      take(await page.evaluate(appear, [[key], LIST_SIZE, 0, SETTLE_MS, REVEAL_CAP_MS] as [string[], number, number, number, number]));
+    }
+    return present.has(key) ? null : { step: key, why: `neither the way that showed it nor the clicks made before it was first seen show it again` };
   };
 
   for (;;) {
@@ -466,25 +588,72 @@ export async function crawl(context: BrowserContext, open: () => Promise<Page>, 
       const key = [...waiting].find((k) => wantedKey(k) && !deferred.has(k));
       if (key) {
         if (debug) console.log(`[crawl] back to ${key}`);
-        if (await reach(key)) focus = new Set([...waiting].filter((k) => present.has(k) && shownBy.get(k) === shownBy.get(key)));
-        else if (retried.has(key)) lost.add(key);
-        else deferred.add(key);
+        if (rowOf(key) !== key && [...clicked].some((other) => rowOf(other) === rowOf(key))) {
+          // A row of a list another row of which was clicked: the same control, not worth a new page.
+          lost.set(key, 'another row of its list was clicked');
+          continue;
+        }
+        const fresh = history.length === 0;
+        let failed = await reach(key);
+        if (failed && fresh && !replayed.has(key)) {
+          // The way is not that one (what showed it came late, after another click): the crawl's own
+          // clicks up to the control's first sight are made again in the page opened afresh.
+          if (debug) console.log(`[crawl]   failed: ${failed.why}; clicked again from the start`);
+          replayed.add(key);
+          await restore();
+          failed = await replay(key);
+        }
+        if (!failed) {
+          focus = new Set([...waiting].filter((k) => present.has(k) && shownBy.get(k) === shownBy.get(key)));
+          continue;
+        }
+        if (debug) console.log(`[crawl]   failed: ${failed.why}`);
+        // What goes the same way fails with it: given up in a page just opened, else left for one.
+        const alike = [...waiting].filter((k) => wantedKey(k) && (k === key || k === failed.step || wayTo(k).includes(failed.step)));
+        for (const k of alike) {
+          if (fresh) lost.set(k, failed.why);
+          else deferred.add(k);
+        }
         continue;
       }
       if (deferred.size === 0) break;
-      // What could not be shown again is tried once more on the table as it was.
-      for (const k of deferred) retried.add(k);
+      if (restores >= MAX_RESTORES) {
+        for (const k of deferred) lost.set(k, `not shown again before the crawl's ${MAX_RESTORES} reopenings were spent`);
+        break;
+      }
       deferred.clear();
       await restore();
       continue;
     }
     const t0 = Date.now();
     const at = await page.evaluate(locate, next);
-    if (!at?.reachable) {
-      // Something open covers it: it waits for its turn to be shown again; twice covered, it is given up.
-      if (debug) console.log(`[crawl] covered: ${next} under ${await page.evaluate(coverOf, next)}`);
+    if (!at) {
+      // Gone since the page was listed: the page is listed again, what came in its place put down as shown by the last click.
+      if (debug) console.log(`[crawl] gone: ${next}`);
+      const shown = await listNow(last);
+      if (shown.length) focus = new Set(shown);
+      continue;
+    }
+    if (!at.reachable) {
+      // Something came over it since the page was listed: what came is clicked first.
+      const shown = await listNow(last);
+      if (shown.length) {
+        focus = new Set(shown);
+        continue;
+      }
+      // Something open covers it: closed as a user closes it, once; else the control waits for the
+      // page opened afresh, and covered there too, it is given up.
+      const cover = await page.evaluate(coverOf, next);
+      if (debug) console.log(`[crawl] covered: ${next} under ${cover}`);
+      if (!escaped.has(next)) {
+        escaped.add(next);
+        await page.keyboard.press('Escape');
+        history.push(ESCAPE);
+        take(await page.evaluate(appear, [[], LIST_SIZE, 0, SETTLE_MS, REVEAL_CAP_MS] as [string[], number, number, number, number]));
+        continue;
+      }
       covered.set(next, (covered.get(next) ?? 0) + 1);
-      if ((covered.get(next) ?? 0) >= 2) lost.add(next);
+      if ((covered.get(next) ?? 0) >= 2) lost.set(next, `covered by ${cover}`);
       else deferred.add(next);
       continue;
     }
@@ -493,8 +662,13 @@ export async function crawl(context: BrowserContext, open: () => Promise<Page>, 
     const outBefore = outside.counts();
     const navigationsBefore = outside.navigations;
     await page.mouse.click(at.x, at.y);
+    history.push(next);
+    last = next;
     const t2 = Date.now();
-    const settled = await page.evaluate(settle, [next, SILENT_MS, SETTLE_MS, CLAIM.source, LIST_SIZE] as [string, number, number, string, number]).catch(() => null);
+    const settling = () => page.evaluate(settle, [next, SILENT_MS, SETTLE_MS, CLAIM.source, LIST_SIZE] as [string, number, number, string, number]).catch(() => null);
+    let settled = await settling();
+    // A module or an answer still on its way: its effects belong to this click, counted again once it came.
+    if (settled && (await outside.settled(page, REVEAL_CAP_MS))) settled = await settling();
     const outAfter = outside.counts();
     const effects = settled?.effects ?? ['navigation'];
     OUTSIDE_EFFECTS.forEach((name, i) => outAfter[i] !== outBefore[i] && !effects.includes(name) && effects.push(name));
@@ -511,29 +685,42 @@ export async function crawl(context: BrowserContext, open: () => Promise<Page>, 
       continue;
     }
     const before = present;
-    take(settled.listing);
+    let shown = take(settled.listing, next);
     if (original && effects.includes('table')) {
       // Controls gone and none come in their place: the click took away what they stood for.
       const gone = [...before].some((key) => !present.has(key) && waiting.has(key));
       if (gone && [...present].every((key) => before.has(key))) {
         await page.evaluate(putTableBack, original);
-        await afterQuietClick();
+        shown = [...shown, ...(await afterQuietClick())];
         if (debug) console.log('[crawl] table written back');
       }
     }
-    const shown = listing.filter((item) => !before.has(item.key)).map((item) => item.key);
-    if (shown.length === 0) continue;
-    for (const key of shown) if (!shownBy.has(key) && key !== next) shownBy.set(key, next);
-    focus = new Set(shown);
+    if (shown.length) focus = new Set(shown);
   }
+  const missed = [...lost].filter(([key]) => !clicked.has(key) && !sampledOut(key));
+  // The same control under another text (not one of rows told apart by ids the page made up), or on another row of its list.
+  const twinOf = (key: string) => {
+    const self = identity(key);
+    return [...clicked].find((other) => (self && !self.includes('=*]') && identity(other) === self) || rowOf(other) === rowOf(key));
+  };
   return {
     clicks,
     silent: clicks.filter((c) => c.effects.length === 0).map((c) => c.key),
     falseClaims: clicks.filter(falseClaim).map((c) => `${c.key} → ${c.toast}`),
-    unreachable: [...lost].filter((key) => !clicked.has(key) && !sampledOut(key)),
+    unreachable: missed.filter(([key]) => !twinOf(key)).map(([key, why]) => ({ key, why })),
+    clickedAs: missed.filter(([key]) => twinOf(key)).map(([key]) => `${key} → ${twinOf(key)}`),
     restores,
   };
 }
+
+/** A control's key without its text, when an id or data names it without the text (a dialog's button keeps its dialog). */
+function identity(key: string): string | undefined {
+  const [, named, dialog = ''] = /^(.*?) "[^"]*"(\{.*\})?$/.exec(key) ?? [];
+  return named && /[#[]/.test(named.replace(/^#\S+ /, '')) ? named + dialog : undefined;
+}
+
+/** A control's key with the values of its data left out: the same for each row of a list. */
+const rowOf = (key: string) => key.replace(/(\[data-[^=\]]+=)[^\]]*\]/g, '$1*]');
 
 /** The next control: one just shown first, the ones that close their box last. */
 function pick(open: string[], focus: Set<string>): string | undefined {

@@ -4,6 +4,7 @@ import type { BrowserContext } from 'playwright-core';
 import type { User } from '../../server/conformance/clients';
 import { crawl, prepareContext } from './controlCrawl';
 import { judge, SKIP } from './crawlExceptions';
+import { putStorageBack, storedItems, type StoredItems } from './crawlStorage';
 import { openTablePage, startRealServer, type RealServer } from './real-server';
 
 export interface CrawlCampaign {
@@ -60,16 +61,27 @@ export async function startCrawlCampaign(): Promise<CrawlCampaign> {
       const started = Date.now();
       contexts.push(context);
       await prepareContext(context);
-      const report = await crawl(context, () => openTablePage(context, at), {
-        async restore(page) {
-          // The page is closed without its last save, which would come after the table written back.
-          await page.close({ runBeforeUnload: false });
-          await gm.client.from('campaigns').update({ state: table }).eq('id', campaign);
-          return openTablePage(context, at);
+      // Taken from the first page only: a page opened again comes after the crawl's own choices.
+      let items: StoredItems | undefined;
+      const report = await crawl(
+        context,
+        async () => {
+          const page = await openTablePage(context, at);
+          items ??= await storedItems(page);
+          return page;
         },
-        skip: SKIP,
-        putBack,
-      });
+        {
+          async restore(page) {
+            await putStorageBack(page, items ?? {});
+            // The page is closed without its last save, which would come after the table written back.
+            await page.close({ runBeforeUnload: false });
+            await gm.client.from('campaigns').update({ state: table }).eq('id', campaign);
+            return openTablePage(context, at);
+          },
+          skip: SKIP,
+          putBack,
+        },
+      );
       judge(role, report, (Date.now() - started) / 1000);
     },
   };

@@ -3,8 +3,11 @@
 import { expect } from 'vitest';
 import type { CrawlReport } from './controlCrawl';
 
-/** A crawl clicks hundreds of controls: far longer than a test's usual bound, on a loaded machine too. */
-export const CRAWL_TIMEOUT_MS = 420_000;
+/**
+ * A crawl clicks hundreds of controls and opens the page afresh to reach again what a click closed:
+ * far longer than a test's usual bound, on a loaded machine too.
+ */
+export const CRAWL_TIMEOUT_MS = 600_000;
 
 /**
  * The crawl's browser: the board's ambient motion (flames, clouds) is off, as a user may ask, so
@@ -41,10 +44,13 @@ const excused = (key: string) => EXPECTED_SILENT.some((e) => e.control.test(key)
 /** Fails, softly so that every role is told, on a silent control or a lying toast that no entry excuses. */
 export function judge(role: string, report: CrawlReport, seconds: number): void {
   const hit = report.silent.filter(excused);
+  const list = (items: string[]) => (items.length ? `\n  ${items.join('\n  ')}` : '');
   console.log(
-    `[crawl] ${role}: ${report.clicks.length} controls clicked in ${seconds.toFixed(0)} s, ${report.restores} restores, ${report.unreachable.length} seen but never reached again, exceptions hit: ${hit.length ? hit.join(' | ') : 'none'}`,
+    `[crawl] ${role}: ${report.clicks.length} controls clicked in ${seconds.toFixed(0)} s (${report.restores} reopenings), ` +
+      `${hit.length} exceptions${list(hit)}\n[crawl] ${role}: ${report.unreachable.length} seen but never reached again` +
+      list(report.unreachable.map(({ key, why }) => `${key}: ${why}`)) +
+      (report.clickedAs.length ? `\n[crawl] ${role}: ${report.clickedAs.length} not shown again, clicked under another text or on another row${list(report.clickedAs)}` : ''),
   );
-  if (process.env.CRAWL_DEBUG && report.unreachable.length) console.log(`[crawl] ${role} never reached again: ${report.unreachable.join(' | ')}`);
   expect.soft(report.silent.filter((key) => !excused(key)), `${role}: controls that did nothing`).toEqual([]);
   expect.soft(report.falseClaims, `${role}: toasts claiming a change that did not happen`).toEqual([]);
 }

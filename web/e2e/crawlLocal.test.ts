@@ -4,24 +4,13 @@ import type { Page } from 'playwright-core';
 import { describe, it } from 'vitest';
 import { crawl, prepareContext } from './controlCrawl';
 import { CRAWL_CONTEXT, CRAWL_TIMEOUT_MS, judge, SKIP } from './crawlExceptions';
+import { putStorageBack, storedItems, type StoredItems } from './crawlStorage';
 import { baseURL, newContext, waitForBoard } from './fixture';
 import { openTablePage } from './real-server';
 
-/** The stored items of the page's origin, to put back before each reload. */
-function storedItems(page: Page): Promise<Record<string, string>> {
-  return page.evaluate(() => Object.fromEntries(Object.keys(localStorage).map((k) => [k, localStorage.getItem(k)!])));
-}
-
-/** Reloads the page on these stored items, written again after the page's own last writes. */
-async function reloadOn(page: Page, items: Record<string, string>): Promise<Page> {
-  await page.evaluate((items) => {
-    const put = () => {
-      localStorage.clear();
-      for (const [k, v] of Object.entries(items)) localStorage.setItem(k, v);
-    };
-    put();
-    addEventListener('pagehide', put);
-  }, items);
+/** Reloads the page on these stored items. */
+async function reloadOn(page: Page, items: StoredItems): Promise<Page> {
+  await putStorageBack(page, items);
   await page.reload();
   await waitForBoard(page);
   return page;
@@ -32,15 +21,16 @@ describe('every control of the local table', () => {
     const started = Date.now();
     const context = await newContext(CRAWL_CONTEXT);
     await prepareContext(context);
-    let items: Record<string, string> = {};
+    // Taken from the first page only: a page opened again comes after the crawl's own choices.
+    let items: StoredItems | undefined;
     const report = await crawl(
       context,
       async () => {
         const page = await openTablePage(context, `${baseURL()}/?local=1&debug=1`);
-        items = await storedItems(page);
+        items ??= await storedItems(page);
         return page;
       },
-      { restore: (page) => reloadOn(page, items), skip: SKIP, putBack: true },
+      { restore: (page) => reloadOn(page, items ?? {}), skip: SKIP, putBack: true },
     );
     judge('local', report, (Date.now() - started) / 1000);
   });
