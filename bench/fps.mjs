@@ -117,6 +117,13 @@ try {
   const box = await page.locator('#cv').boundingBox();
   const cx = box.x + box.width / 2;
   const cy = box.y + box.height / 2;
+  // The page's first press readies the dice sounds' audio context, which takes a second or more
+  // in a browser without a sound card: pressed once before counting, so that the panning figure
+  // is the panning's own.
+  await page.mouse.move(cx, cy);
+  await page.mouse.down({ button: 'middle' });
+  await page.mouse.up({ button: 'middle' });
+  await page.waitForTimeout(500);
   const pan = await countFrames(page, async (end) => {
     await page.mouse.move(cx, cy);
     await page.mouse.down({ button: 'middle' });

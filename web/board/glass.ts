@@ -7,7 +7,8 @@
 // background: the page looks the same. Widgets that come and go keep the browser's blur, and so
 // does a widget that is not over the board.
 import { boardCanvas } from './canvas';
-import { colourAlpha, glassAlpha, parseGlassFilter, reducedBlur, topFadeHeight, type GlassFilter } from './glassMath';
+import { colourAlpha, glassAlpha, parseGlassFilter, reducedBlur, type GlassFilter } from './glassMath';
+import { topFadeHeight } from '../common/topFade';
 
 const GLASS_SELECTOR =
   '#ptools, #rtools, .seg, #diceBar, .panel.chat > :is(.chathead, .composer, .banner), .panel.chat .feed > *, #chatFold, #sideFold';
@@ -18,6 +19,8 @@ const GLASS_SELECTOR =
 const PAINTED_ATTRIBUTE = 'data-painted-glass';
 /** The blur is made at this fraction of the board's resolution. */
 const DOWNSCALE = 4;
+/** A patch of panes blurred together stays under this many times the area of their own parts. */
+const PATCH_SLACK = 1.3;
 /** A faded top is drawn by a gradient with this many steps over the pane. */
 const FADE_STOPS = 12;
 
@@ -68,7 +71,7 @@ function intersect(a: Box, b: Box): Box {
   return { x0: Math.max(a.x0, b.x0), y0: Math.max(a.y0, b.y0), x1: Math.min(a.x1, b.x1), y1: Math.min(a.y1, b.y1) };
 }
 
-/** What an element's ancestors do to what it shows: fade it, clip it, mask its top. */
+/** What an element's ancestors do to what it shows: fade it, clip it, fade its top in. */
 function ancestry(el: Element | null, origin: DOMRect, seen: Map<Element, Ancestry>): Ancestry {
   if (!el || el === document.documentElement) return { opacity: 1, clip: UNCLIPPED, fade: null };
   const known = seen.get(el);
@@ -77,7 +80,7 @@ function ancestry(el: Element | null, origin: DOMRect, seen: Map<Element, Ancest
   const style = getComputedStyle(el);
   let { clip, fade } = up;
   if (style.overflowX !== 'visible' || style.overflowY !== 'visible') clip = intersect(clip, boxOf(el.getBoundingClientRect(), origin));
-  const fadeHeight = topFadeHeight(style.maskImage || style.webkitMaskImage || '');
+  const fadeHeight = topFadeHeight(style);
   if (fadeHeight) fade = { top: el.getBoundingClientRect().top - origin.top, height: fadeHeight };
   const own = { opacity: up.opacity * Number(style.opacity), clip, fade };
   seen.set(el, own);
@@ -182,7 +185,7 @@ export function measureGlass(): boolean {
   return true;
 }
 
-/** The quartered board and the blur around each pane, reused from frame to frame. */
+/** The quartered board and its blurred patches, reused from frame to frame. */
 const scratch: { quarter: HTMLCanvasElement | null; blurred: HTMLCanvasElement[] } = { quarter: null, blurred: [] };
 /** The layer just over the board that holds one small canvas per pane, stretched by the browser. */
 let layer: HTMLElement | null = null;
@@ -233,42 +236,104 @@ function quarterBoard(board: HTMLCanvasElement, pad: number): Quarter | null {
   return { canvas: quarter, pad };
 }
 
-/**
- * Paints a pane's glass: the quartered board around it through its filter, then the part under
- * the pane, faded where an ancestor's mask fades it, onto the pane's own small canvas.
- */
-function paintPane(target: HTMLCanvasElement, quarter: Quarter, pane: GlassPane, k: number, index: number): boolean {
+/** A part of the quartered board, in its pixels, blurred through one filter for the panes over it. */
+interface Patch {
+  x0: number;
+  y0: number;
+  x1: number;
+  y1: number;
+  filter: string;
+  canvas: HTMLCanvasElement | null;
+}
+
+/** Where a pane lies in the quartered board, and the part its blur reads around it. */
+interface PaneSpot {
+  px0: number;
+  py0: number;
+  pw: number;
+  ph: number;
+  reach: Box;
+  filter: string;
+}
+
+function spotOf(quarter: Quarter, pane: GlassPane, k: number): PaneSpot | null {
   const { canvas, pad } = quarter;
-  const { box, fade } = pane;
+  const { box } = pane;
   const reduced = reducedBlur(pane.filter.blur * k, DOWNSCALE);
   const reach = Math.ceil(3 * reduced) + 1;
-  // The pane in the quarter's pixels.
   const px0 = (box.x0 * k) / DOWNSCALE + pad;
   const py0 = (box.y0 * k) / DOWNSCALE + pad;
   const pw = ((box.x1 - box.x0) * k) / DOWNSCALE;
   const ph = ((box.y1 - box.y0) * k) / DOWNSCALE;
-  const x0 = Math.max(0, Math.floor(px0) - reach);
-  const y0 = Math.max(0, Math.floor(py0) - reach);
-  const x1 = Math.min(canvas.width, Math.ceil(px0 + pw) + reach);
-  const y1 = Math.min(canvas.height, Math.ceil(py0 + ph) + reach);
-  if (x1 <= x0 || y1 <= y0 || glassAlpha(pane.opacity, pane.background) <= 0) return false;
-  // A canvas of the part's size, since a canvas filter works over the whole canvas it draws on,
-  // kept for this pane so that neither its memory nor its filter is made again at each frame.
-  const blurred = (scratch.blurred[index] = sized(scratch.blurred[index], x1 - x0, y1 - y0));
+  const around = {
+    x0: Math.max(0, Math.floor(px0) - reach),
+    y0: Math.max(0, Math.floor(py0) - reach),
+    x1: Math.min(canvas.width, Math.ceil(px0 + pw) + reach),
+    y1: Math.min(canvas.height, Math.ceil(py0 + ph) + reach),
+  };
+  if (around.x1 <= around.x0 || around.y1 <= around.y0 || glassAlpha(pane.opacity, pane.background) <= 0) return null;
+  return { px0, py0, pw, ph, reach: around, filter: `blur(${reduced.toFixed(2)}px) ${pane.filter.rest}`.trim() };
+}
+
+function area(b: Box): number {
+  return (b.x1 - b.x0) * (b.y1 - b.y0);
+}
+
+/**
+ * Gathers the panes into patches: panes of one filter whose parts overlap or nearly touch, as the
+ * chat's cards do, share one blur, where each blurred its own part, a card's height and as much
+ * again around it. A patch takes a pane only while it stays little larger than the parts it holds.
+ */
+function patchesOf(spots: (PaneSpot | null)[]): (Patch | null)[] {
+  const patches: (Patch & { held: number })[] = [];
+  return spots.map((spot) => {
+    if (!spot) return null;
+    const { reach } = spot;
+    for (const patch of patches) {
+      if (patch.filter !== spot.filter) continue;
+      const union = { x0: Math.min(patch.x0, reach.x0), y0: Math.min(patch.y0, reach.y0), x1: Math.max(patch.x1, reach.x1), y1: Math.max(patch.y1, reach.y1) };
+      if (area(union) > PATCH_SLACK * (patch.held + area(reach))) continue;
+      Object.assign(patch, union);
+      patch.held += area(reach);
+      return patch;
+    }
+    const patch = { ...reach, filter: spot.filter, canvas: null, held: area(reach) };
+    patches.push(patch);
+    return patch;
+  });
+}
+
+/** Blurs a patch of the quartered board onto a canvas of its size, kept from paint to paint. */
+function blurPatch(quarter: Quarter, patch: Patch, index: number): boolean {
+  const w = patch.x1 - patch.x0;
+  const h = patch.y1 - patch.y0;
+  // A canvas of the patch's size, since a canvas filter works over the whole canvas it draws on.
+  const blurred = (scratch.blurred[index] = sized(scratch.blurred[index], w, h));
   const b = blurred.getContext('2d');
-  const t = sized(target, Math.max(1, Math.ceil(pw)), Math.max(1, Math.ceil(ph))).getContext('2d');
-  if (!b || !t) return false;
-  const filter = `blur(${reduced.toFixed(2)}px) ${pane.filter.rest}`.trim();
+  if (!b) return false;
   b.globalCompositeOperation = 'copy';
-  if (b.filter !== filter) b.filter = filter;
-  b.drawImage(canvas, x0, y0, x1 - x0, y1 - y0, 0, 0, x1 - x0, y1 - y0);
+  if (b.filter !== patch.filter) b.filter = patch.filter;
+  b.drawImage(quarter.canvas, patch.x0, patch.y0, w, h, 0, 0, w, h);
+  patch.canvas = blurred;
+  return true;
+}
+
+/**
+ * Paints a pane's glass: its part of the blurred patch, faded where an ancestor's top fades in,
+ * onto the pane's own small canvas.
+ */
+function paintPane(target: HTMLCanvasElement, patch: Patch, spot: PaneSpot, pane: GlassPane): boolean {
+  const { box, fade } = pane;
+  const { px0, py0, pw, ph } = spot;
+  const t = sized(target, Math.max(1, Math.ceil(pw)), Math.max(1, Math.ceil(ph))).getContext('2d');
+  if (!t || !patch.canvas) return false;
   t.globalCompositeOperation = 'copy';
   t.imageSmoothingEnabled = true;
   t.imageSmoothingQuality = 'low';
-  t.drawImage(blurred, px0 - x0, py0 - y0, pw, ph, 0, 0, target.width, target.height);
+  t.drawImage(patch.canvas, px0 - patch.x0, py0 - patch.y0, pw, ph, 0, 0, target.width, target.height);
   const full = glassAlpha(pane.opacity, pane.background);
   if (fade && fade.top + fade.height > box.y0 && full > 0) {
-    // Under a mask that fades in, the glass fades with what it lies under.
+    // Under a top that fades in, the glass fades with what it lies under.
     const height = box.y1 - box.y0;
     const ramp = t.createLinearGradient(0, 0, 0, target.height);
     for (let i = 0; i <= FADE_STOPS; i++) {
@@ -320,9 +385,17 @@ export function drawGlass(ctx: CanvasRenderingContext2D): void {
   const host = glassLayer(board);
   const canvases = [...host.children] as HTMLCanvasElement[];
   while (canvases.length < panes.length) canvases.push(host.appendChild(document.createElement('canvas')));
+  const spots = quarter ? panes.map((pane) => spotOf(quarter, pane, k)) : [];
+  const patches = patchesOf(spots);
+  const ready = new Set<Patch>();
+  new Set(patches).forEach((patch) => {
+    if (patch && quarter && blurPatch(quarter, patch, ready.size)) ready.add(patch);
+  });
   canvases.forEach((target, i) => {
     const pane = panes[i];
-    const painted = !!pane && !!quarter && paintPane(target, quarter, pane, k, i);
+    const spot = spots[i];
+    const patch = patches[i];
+    const painted = !!pane && !!spot && !!patch && ready.has(patch) && paintPane(target, patch, spot, pane);
     if (painted) placePane(target, pane);
     if (target.hidden === painted) target.hidden = !painted;
   });

@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { colourAlpha, glassAlpha, parseGlassFilter, reducedBlur, topFadeHeight } from './glassMath';
+import { colourAlpha, glassAlpha, parseGlassFilter, reducedBlur } from './glassMath';
 
 describe('parseGlassFilter', () => {
   it.each([
@@ -65,17 +65,5 @@ describe('reducedBlur', () => {
     const own = 15 / 12 + 16 / 6;
     expect(reducedBlur(10, 4) * 4).toBeCloseTo(Math.sqrt(100 - own));
     expect(reducedBlur(1, 4)).toBe(0);
-  });
-});
-
-describe('topFadeHeight', () => {
-  it.each([
-    ['linear-gradient(rgba(0, 0, 0, 0), rgb(0, 0, 0) 56px)', 56],
-    ['linear-gradient(transparent, #000 24px)', 24],
-    ['none', null],
-    ['linear-gradient(rgb(0, 0, 0), rgba(0, 0, 0, 0) 56px)', null],
-    ['linear-gradient(to right, transparent, #000 56px)', null],
-  ])('%j', (value, expected) => {
-    expect(topFadeHeight(value)).toBe(expected);
   });
 });

@@ -44,9 +44,3 @@ export function reducedBlur(sigma: number, scale: number): number {
   const own = (scale * scale - 1) / 12 + (scale * scale) / 6;
   return Math.sqrt(Math.max(0, sigma * sigma - own)) / scale;
 }
-
-/** A mask that fades an element's top in, as `linear-gradient(transparent, #000 Npx)`: its N, else null. */
-export function topFadeHeight(maskImage: string): number | null {
-  const match = /^linear-gradient\(\s*(?:transparent|rgba\(0,\s*0,\s*0,\s*0\))\s*,\s*(?:#000|black|rgb\(0,\s*0,\s*0\))\s+([\d.]+)px\s*\)$/.exec(maskImage.trim());
-  return match ? Number(match[1]) : null;
-}

@@ -10,6 +10,7 @@ import { bindCritSounds, critSoundsHtml, playCritSound, refreshCritRows } from '
 import { bindDiceSound, playDiceSound, setDiceSounds } from './diceSound';
 import { clearChat, postSystemLine, renderFeed, showSystemLine } from './chatFeed';
 import { bindChatMenu } from './chatMenu';
+import { bindFeedFade } from './feedFade';
 import { bindComposer, bindDiceBar } from './diceBar';
 import { drawDiceRoll } from './diceThrow';
 import { rollAttack } from './rolls';
@@ -48,7 +49,10 @@ export function install(): void {
   queryElement('#clearChat')?.addEventListener('click', () => void clearChat());
   bindOrderScroll();
   const feed = queryElement('#feed');
-  if (feed) bindChatMenu(feed);
+  if (feed) {
+    bindChatMenu(feed);
+    bindFeedFade(feed);
+  }
   bindDiceSound();
   bindCritSounds();
   bindGroupRoll();
