@@ -1,4 +1,4 @@
-import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { provideRoutine, routines } from '../core/routines';
 import { session } from '../core/session';
 import { writableTable as state } from '../core/state';
@@ -34,12 +34,6 @@ function fileOf(name: string, size: number): File {
   Object.defineProperty(file, 'size', { value: size });
   return file;
 }
-
-// The panel's markup is a module fetched when the panel first shows: once in, it draws at once.
-beforeAll(async () => {
-  const body = mountPanel();
-  await vi.waitFor(() => expect(body.childElementCount).toBeGreaterThan(0));
-});
 
 beforeEach(() => {
   lines = [];

@@ -1,12 +1,11 @@
 // The ambience panel: every participant enables sound and sets his own volume here; the game
 // master (and the player of a local table) also sets the scene's weather, loops, effects and tracks.
-// Its markup comes as a file of its own, fetched when the panel first opens: it opens once it is in.
 import { queryElement } from '../core/helpers';
 import { routines } from '../core/routines';
 import { session } from '../core/session';
 import { state, type TableState } from '../core/state';
 import { changeTable, type ChangeRecord } from '../core/table-changes';
-import { lateModule } from '../core/late-modules';
+import { ambienceHtml } from './panelView';
 import { releaseSoundFile, setPendingLibraryImport } from './soundFiles';
 import { applySceneSound, dropTrackElement, enableSound, glideMaster, playSfx, soundEngine, stopAllSound } from './soundEngine';
 import { getSoundLibrary, NEW_LOOP_VOLUME, sceneSound, sceneSoundToChange, soundLibraryToChange } from './soundLibrary';
@@ -20,26 +19,12 @@ function panel(): HTMLElement | null {
   return queryElement('#ambPanel');
 }
 
-/** The panel's markup once fetched; the button opens the panel once it is in. */
-let view: typeof import('./panelView') | null = null;
-
-const loadView = lateModule(
-  () => import('./panelView'),
-  (fetched) => {
-    view = fetched;
-  },
-);
-
 export function renderAmbience(): void {
   const shown = !!panel() && !panel()!.hidden;
   queryElement('#soundBtn')?.setAttribute('aria-pressed', String(shown));
   const body = queryElement('#ambBody');
   if (!shown || !body) return;
-  if (!view) {
-    void loadView().then(renderAmbience);
-    return;
-  }
-  body.innerHTML = view.ambienceHtml({ player: isPlayerView(), on: soundEngine.on, edit: soundEngine.edit, sound: sceneSound(), weather: state.weather });
+  body.innerHTML = ambienceHtml({ player: isPlayerView(), on: soundEngine.on, edit: soundEngine.edit, sound: sceneSound(), weather: state.weather });
 }
 
 export function hideAmbience(): void {
@@ -52,10 +37,6 @@ export function hideAmbience(): void {
 export function toggleAmbience(): void {
   const p = panel();
   if (!p) return;
-  if (!view) {
-    void loadView().then(toggleAmbience);
-    return;
-  }
   p.hidden = !p.hidden;
   if (!p.hidden) {
     const scenes = queryElement('#scenesPanel');

@@ -8,7 +8,6 @@ const BACKEND_CHUNK = /\/assets\/backend-client-[^/]*\.js$/;
 const SCREENS_CHUNK = /\/assets\/screens-[^/]*\.js$/;
 const PANELS_CHUNK = /\/assets\/panels-[^/]*\.js$/;
 const SHEET_CHUNK = /\/assets\/dndSheet-[^/]*\.js$/;
-const AMBIENCE_CHUNK = /\/assets\/panelView-[^/]*\.js$/;
 const DOWN_TEXT = 'Le serveur de Mirecrest ne répond pas pour l’instant : connexion et campagnes indisponibles.';
 
 async function openRecording(path: string, refuseBackendChunk = false): Promise<{ page: Page; requested: string[]; errors: string[] }> {
@@ -46,7 +45,6 @@ describe('first load', () => {
     ['the compendium', PANELS_CHUNK, 'click', '#side [data-tab="beasts"]', '#side [data-comp]', null],
     ['the help', PANELS_CHUNK, 'click', '#helpBtn', '#helpModal', '#helpClose'],
     ['the sheet', SHEET_CHUNK, 'dblclick', '#side .tcard[data-pick]', '#sheetWin', '#swClose'],
-    ['the ambience panel', AMBIENCE_CHUNK, 'click', '#soundBtn', '#ambPanel', '#ambClose'],
   ] as const)('of the local table leaves %s for later: the first click fetches its code and opens it', async (_name, chunk, gesture, button, shown, close) => {
     const { page, requested, errors } = await openRecording('/?local=1');
     await waitForBoard(page);
