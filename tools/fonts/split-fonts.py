@@ -6,8 +6,9 @@ A first visit fetches only the first part of each face its text uses: the charac
 screen writes in it (measured on /?local=1 at 1440 × 900 and 1280 × 720, page text and board
 alike, the weights the page asks for between two faces included), with every figure, since the
 chat's times and the dice change them from one visit to the next. The text face, which sets the
-sentences players type, widens its part to every lower-case letter, French ones included, so
-that a word in lower case stays in one file and keeps its kerning and ligatures; the titles',
+sentences players type and the texts that change from one visit to the next, widens its part to
+all of ASCII and the French letters, so that a word stays in one file and keeps its kerning and
+ligatures, whatever the first screen happens to write; the titles',
 buttons' and bold faces set short labels and keep only their letters, the kerning between two
 files being all they lose. The rest of the core (ASCII, the French letters, the punctuation the
 page writes) sits in a second file, and the rest of the same Latin set (other accented letters,
@@ -30,20 +31,20 @@ OUT_CSS = 'web/style/fonts-split.css'
 
 FRENCH_LOWER = 'àâæçéèêëîïôœùûüÿ'
 FRENCH_LETTERS = FRENCH_LOWER + FRENCH_LOWER.upper()
-LOWER = 'abcdefghijklmnopqrstuvwxyz' + FRENCH_LOWER
 # Figures come together: the chat's times and the dice change them from one visit to the next.
 DIGITS = '0123456789'
+ASCII = ''.join(map(chr, range(0x20, 0x7F)))
 
 # (family, package, weight, first part): the faces of the default theme. The titles show a few
 # words and capitals (the board's token initials among them); the face of numbers and totals
-# shows only figures and their signs ("24 / 24", the dice's faces); the text face every
-# lower-case letter with the capitals and signs the screen writes; its bold, which also sets the
+# shows only figures and their signs ("24 / 24", the dice's faces); the text face all of ASCII
+# and the French letters with the usual French signs; its bold, which also sets the
 # semi-bold names, the figures and the letters of the names; the side column's buttons (500),
 # hardly more than the letters of their words.
 FACES = [
     ('IM Fell English SC', 'im-fell-english-sc', 400, ' AGJMOPRS' + 'abceilnoprstuvé'),
     ('IM Fell English', 'im-fell-english', 400, DIGITS + ' +-−–/%×:.,()?!='),
-    ('Alegreya Sans', 'alegreya-sans', 400, LOWER + DIGITS + ' #+,-./:[]·’…' + 'ABCDEFGHJLMNOPTUVÉ'),
+    ('Alegreya Sans', 'alegreya-sans', 400, ASCII + FRENCH_LETTERS + '\u00a0«»·°×–—’…'),
     ('Alegreya Sans', 'alegreya-sans', 500, ' +Deiors'),
     ('Alegreya Sans', 'alegreya-sans', 700, DIGITS + ' ACEFGJMOS' + 'abcdeghijlmnoprtuvxyèéî'),
 ]
