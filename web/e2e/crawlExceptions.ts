@@ -30,6 +30,10 @@ const EXPECTED_SILENT: { control: RegExp; why: string }[] = [
   { control: /button\[data-comp=crea\] "Créatures"/, why: 'the compendium opens on the creatures' },
   { control: /#mapEditor label "Obscurité/, why: 'a label of a slider only gives it the focus' },
   { control: /button\[data-ccls=\] "Toutes classes"/, why: 'the spell list shows every class already' },
+  {
+    control: /button\[data-ccls=[^\]]+\] "/,
+    why: 'a class chip only chooses the spell list’s filter, which the crawl’s way back to a spell that class showed may have chosen already',
+  },
   { control: /button\[data-jsub=notes\] "Notes"/, why: 'the journal opens on its notes' },
   { control: /#initList button\[data-id=\d+\] "[^"]* · initiative #"/, why: 'a rolled chip selects its token, which the click on its roll selected already' },
   { control: /summary\[data-ftoggle=[^\]]+\] "#✎×"/, why: 'a new folder shows its name field, where the click lands' },
