@@ -154,11 +154,16 @@ describe('versions kept by our server', () => {
     await page.evaluate(() => {
       (window as unknown as { __tbTest: Seam }).__tbTest.state.round = 9;
     });
-    const restore = page.locator('#bkList li').first().locator('button');
-    await restore.click();
-    await expect.poll(() => restore.textContent()).toBe('Confirmer ?');
-    expect(await page.evaluate(() => (window as unknown as { __tbTest: Seam }).__tbTest.state.round)).toBe(9);
-    await restore.click();
+    // The confirmation lasts 3 s, which a loaded machine can spend between two clicks of the
+    // driver: both are made in the page, as a user makes them, with what lies between checked.
+    const between = await page.evaluate(() => {
+      const button = () => document.querySelector<HTMLButtonElement>('#bkList li button')!;
+      button().click();
+      const armed = { text: button().textContent, round: (window as unknown as { __tbTest: Seam }).__tbTest.state.round };
+      button().click();
+      return armed;
+    });
+    expect(between).toEqual({ text: 'Confirmer ?', round: 9 });
     // A restore is a version of the table as it stands, a read and a reload of the list.
     await expect.poll(() => message(page), { timeout: 20_000 }).toMatch(/^Version du \d{1,2} [a-zéû]+ à \d{2}:\d{2} restaurée\.$/);
     expect(await page.evaluate(() => (window as unknown as { __tbTest: Seam }).__tbTest.state.round)).toBe(7);
