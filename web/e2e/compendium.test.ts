@@ -23,6 +23,8 @@ describe('the bestiary', () => {
   it('places a wolf dragged onto the board, then a second one numbered', async () => {
     await reloadWithTable(page, { tokens: [], roster: [], nextId: 10 });
     await page.click('#side [data-tab="beasts"]');
+    // The list is drawn once its file is in; typed before, the search would be drawn over.
+    await page.waitForSelector('#beastList .bcard');
     await page.fill('#beastSearch', 'loup');
     await expect.poll(() => page.locator('#beastList .bcard').count()).toBe(6);
     const cell = await page.evaluate(() => {

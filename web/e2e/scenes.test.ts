@@ -112,8 +112,9 @@ describe('scenes', () => {
         // Its library editor makes it taller than the window: it scrolls within it.
         await page.click('#ambBody [data-act="edit"]');
       }
+      // The panel follows the bars as they settle, a frame or more after they show on a loaded machine.
+      await expect.poll(async () => (await page.locator('.fpanel:not([hidden])').boundingBox())!.y, { message: button }).toBeGreaterThanOrEqual(box.y + box.height);
       const panel = (await page.locator('.fpanel:not([hidden])').boundingBox())!;
-      expect(panel.y, button).toBeGreaterThanOrEqual(box.y + box.height);
       expect(panel.y + panel.height, button).toBeLessThanOrEqual(900);
     }
   });
