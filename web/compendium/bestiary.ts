@@ -2,7 +2,7 @@
 import type { Creature } from '../model/campaign';
 import type { CharacterSheet, CustomSheet, Token } from '../model/token';
 import { writableCopy, type DeepReadonly } from '../model/readonly';
-import { state, ui, type TableState } from '../core/state';
+import { state, type TableState } from '../core/state';
 import { session } from '../core/session';
 import { routines } from '../core/routines';
 import { changeTable } from '../core/table-changes';
@@ -57,13 +57,20 @@ export function loadSrdBeasts(): Promise<void> {
     .then((file) => {
       const rows = file.default as unknown as Creature[];
       srdByRating = [...rows].sort((a, b) => ratingValue(a.fp) - ratingValue(b.fp) || a.name.localeCompare(b.name, 'fr'));
-      if (ui.sideTab === 'beasts') routines.renderSideTab();
     })
     .catch(() => {
       srdLoad = null;
       showToast('Compendium indisponible pour le moment');
     });
   return srdLoad;
+}
+
+/** Runs `then` once the SRD creatures are in, if they are on their way; not if their file fails. */
+export function whenSrdBeastsArrive(then: () => void): void {
+  if (srdByRating || !srdLoad) return;
+  void srdLoad.then(() => {
+    if (srdByRating) then();
+  });
 }
 
 export function listBeasts(): ListedCreature[] {

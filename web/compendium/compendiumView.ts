@@ -1,10 +1,10 @@
 // The compendium tab: the bestiary for the game master, else the searchable SRD spells and items.
 import { escapeHtml, queryElement } from '../core/helpers';
-import { state } from '../core/state';
+import { state, ui } from '../core/state';
 import { activeCustomSystem } from '../common/customRules';
-import { renderBestiary } from './bestiary';
+import { redrawBeastList, renderBestiary, whenSrdBeastsArrive } from './bestiary';
 import { compendiumTabsHtml, compendiumView, currentCompendiumTab } from './compendiumTabs';
-import { foldSearchText, loadSrdFile, SRD_DATA, type SrdFileKey } from './srdData';
+import { foldSearchText, SRD_DATA, whenSrdFileArrives, type SrdFileKey } from './srdData';
 import { srdCardHtml } from './srdCards';
 import { compendiumTarget } from './srdToSheet';
 import { sideTabsHtml } from '../characters/sideTabs';
@@ -86,10 +86,14 @@ function targetLineHtml(): string {
 
 export function renderCompendium(): void {
   const tab = currentCompendiumTab();
-  if (tab === 'crea') return renderBestiary();
+  if (tab === 'crea') {
+    renderBestiary();
+    whenSrdBeastsArrive(redrawShownList);
+    return;
+  }
   const side = queryElement('#side');
   if (!side) return;
-  void loadSrdFile(tab);
+  whenSrdFileArrives(tab, redrawShownList);
   const placeholder = tab === 'sorts' ? 'Chercher : boule de feu, soins, fireball…' : 'Chercher : épée, corde, potion…';
   side.innerHTML =
     `${sideTabsHtml()}<div class="scroll">${compendiumTabsHtml()}` +
@@ -102,4 +106,14 @@ export function redrawCompendiumList(): void {
   const list = queryElement('#compList');
   const tab = currentCompendiumTab();
   if (list && tab !== 'crea') list.innerHTML = compendiumListHtml(tab);
+}
+
+/**
+ * A data file that comes after its tab was drawn redraws the list alone: the search field keeps its
+ * focus and the keys typed meanwhile, and the list applies the search and filters chosen since.
+ */
+function redrawShownList(): void {
+  if (ui.sideTab !== 'beasts') return;
+  if (currentCompendiumTab() === 'crea') redrawBeastList();
+  else redrawCompendiumList();
 }

@@ -1,33 +1,42 @@
 // The SRD spells and items, fetched the first time a sub-tab needs them.
-import { ui } from '../core/state';
-import { routines } from '../core/routines';
 import { showToast } from '../core/toast';
 import type { SrdItem, SrdSpell } from './srdTypes';
 
 export type SrdFileKey = 'sorts' | 'objets';
 
-export const SRD_DATA: { sorts: SrdSpell[] | null; objets: SrdItem[] | null; loading: Record<SrdFileKey, boolean> } = {
+export const SRD_DATA: { sorts: SrdSpell[] | null; objets: SrdItem[] | null } = {
   sorts: null,
   objets: null,
-  loading: { sorts: false, objets: false },
 };
 
-/** Loads one file at most once; a failure leaves it unloaded, so the next render tries again. */
-export async function loadSrdFile(key: SrdFileKey): Promise<void> {
-  if (SRD_DATA[key] || SRD_DATA.loading[key]) return;
-  SRD_DATA.loading[key] = true;
+const pendingLoads: Partial<Record<SrdFileKey, Promise<void>>> = {};
+
+async function fetchSrdFile(key: SrdFileKey): Promise<void> {
   try {
     const response = await fetch(`/srd/${key}.json`);
     if (!response.ok) throw new Error(String(response.status));
     const records: unknown = await response.json();
     if (!Array.isArray(records)) throw new Error('not a list');
     (SRD_DATA as Record<SrdFileKey, unknown>)[key] = records;
-    if (ui.sideTab === 'beasts') routines.renderSideTab();
   } catch {
     showToast('Compendium indisponible pour le moment');
   } finally {
-    SRD_DATA.loading[key] = false;
+    delete pendingLoads[key];
   }
+}
+
+/** Loads one file at most once; a failure leaves it unloaded, so the next need tries again. */
+export function loadSrdFile(key: SrdFileKey): Promise<void> {
+  if (SRD_DATA[key]) return Promise.resolve();
+  return (pendingLoads[key] ??= fetchSrdFile(key));
+}
+
+/** Runs `then` once the file is in, if it is on its way or still to fetch; not if it fails. */
+export function whenSrdFileArrives(key: SrdFileKey, then: () => void): void {
+  if (SRD_DATA[key]) return;
+  void loadSrdFile(key).then(() => {
+    if (SRD_DATA[key]) then();
+  });
 }
 
 /** Lower case without accents: "Épée" is found by "epee". */

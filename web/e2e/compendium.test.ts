@@ -23,7 +23,7 @@ describe('the bestiary', () => {
   it('places a wolf dragged onto the board, then a second one numbered', async () => {
     await reloadWithTable(page, { tokens: [], roster: [], nextId: 10 });
     await page.click('#side [data-tab="beasts"]');
-    // The list is drawn once its file is in; typed before, the search would be drawn over.
+    // The search typed while the creatures file comes is the next case.
     await page.waitForSelector('#beastList .bcard');
     await page.fill('#beastSearch', 'loup');
     await expect.poll(() => page.locator('#beastList .bcard').count()).toBe(6);
@@ -37,6 +37,33 @@ describe('the bestiary', () => {
     expect(await seam((s) => s.state.tokens.map((t) => [t.name, t.x, t.y, t.hp]))).toEqual([['Loup', 4, 4, 11]]);
     expect(await seam((s) => s.state.roster.map((t) => t.name))).toEqual(['Loup 2']);
     await expect.poll(() => page.textContent('#beastList [data-beastres="loup"]'), { timeout: 5000 }).toBe('Réserve');
+  });
+
+  it('keeps the search typed and the rating chosen while the creatures file comes', async () => {
+    let release = () => {};
+    const held = new Promise<void>((done) => (release = done));
+    await page.route('**/srd-beasts-*.js', async (route) => {
+      await held;
+      await route.continue();
+    });
+    try {
+      await reloadWithTable(page, { tokens: [], roster: [], nextId: 10 });
+      await page.click('#side [data-tab="beasts"]');
+      await page.selectOption('#beastFp', '11+');
+      await page.click('#beastSearch');
+      await page.keyboard.type('dra');
+      release();
+      // An adult red dragon is of the file only.
+      await expect.poll(() => page.locator('#beastList .bname').allTextContents()).toContainEqual(expect.stringContaining('Dragon rouge adulte'));
+      await page.keyboard.type('gon');
+      expect(await page.inputValue('#beastSearch')).toBe('dragon');
+      expect(await page.inputValue('#beastFp')).toBe('11+');
+      const names = await page.locator('#beastList .bname').allTextContents();
+      expect(names.filter((n) => !/dragon/i.test(n) || Number(/FP (\d+)/.exec(n)?.[1]) < 11)).toEqual([]);
+    } finally {
+      release();
+      await page.unroute('**/srd-beasts-*.js');
+    }
   });
 });
 
