@@ -5,7 +5,7 @@
 import { queryElement } from './helpers';
 
 /** Gap kept between a bar and what stands beside it. */
-const BAR_GAP = 8;
+export const BAR_GAP = 8;
 /** Below this width between the tool bars the sheet window becomes a layer over the whole window. */
 export const SHEET_BAND_MIN = 340;
 const WATCHED = ['#ptools', '#rtools', '#diceBar', '.seg', '#combat', '#prepBar', '#cv'];
@@ -19,6 +19,8 @@ function shownBox(selector: string): DOMRect | null {
 }
 
 export interface BoardRoom {
+  /** The board's top and bottom edges in the window, from which the bars are measured. */
+  board: { top: number; bottom: number };
   /** Widths of the left and right tool bars. */
   ptools: number;
   rtools: number;
@@ -38,6 +40,7 @@ export function measureBoardRoom(): BoardRoom | null {
   const combat = below(shownBox('#combat'), seg);
   const dice = shownBox('#diceBar');
   return {
+    board: { top: board.top, bottom: board.bottom },
     ptools: Math.ceil(shownBox('#ptools')?.width ?? 0),
     rtools: Math.ceil(shownBox('#rtools')?.width ?? 0),
     seg,

@@ -1,5 +1,6 @@
 import { describe, expect, it } from 'vitest';
-import { keptInside } from './editorPlacement';
+import type { BoardRoom } from '../core/boardRoom';
+import { keptInside, roomOf } from './editorPlacement';
 
 describe('keptInside', () => {
   const PANEL = { width: 300, height: 400 };
@@ -19,5 +20,19 @@ describe('keptInside', () => {
 
   it('a room smaller than the panel keeps its head, the top left corner, in view', () => {
     expect(keptInside({ left: 400, top: 300 }, PANEL, { left: 0, right: 200, top: 0, bottom: 300 })).toEqual({ left: 0, top: 0 });
+  });
+});
+
+describe('roomOf', () => {
+  // The parent stands 40 px down the window, the board 20 px further down and 580 px high.
+  const PARENT = { top: 40, width: 1000, height: 600 };
+  const COLUMNS = { l: 300, r: 280 };
+  const bars = (top: number, dice: number): BoardRoom => ({ board: { top: 60, bottom: 640 }, ptools: 48, rtools: 48, seg: top, combat: top, top, dice });
+  it.each([
+    ['the board not drawn leaves the parent between the columns', null, { left: 300, right: 720, top: 0, bottom: 600 }],
+    ['no bar shown leaves the parent’s height', bars(0, 0), { left: 300, right: 720, top: 0, bottom: 600 }],
+    ['the bars measured on the board are moved into the parent, with their gap', bars(50, 70), { left: 300, right: 720, top: 78, bottom: 522 }],
+  ] as const)('%s', (_, measured, room) => {
+    expect(roomOf(PARENT, measured, COLUMNS)).toEqual(room);
   });
 });

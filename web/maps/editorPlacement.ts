@@ -3,6 +3,7 @@
 // clear of the columns and of the bars over the board.
 import { queryElement } from '../core/helpers';
 import { getPanelInsets } from '../core/layout';
+import { BAR_GAP, measureBoardRoom, type BoardRoom } from '../core/boardRoom';
 
 export const EDITOR_PLACE_KEY = 'tb-mapedit-pos';
 
@@ -37,11 +38,6 @@ export interface Room {
   bottom: number;
 }
 
-/** Kept between the panel and the bars around it. */
-const BAR_GAP = 8;
-/** The bars over the top of the board, in the band between the tool bars. */
-const TOP_BARS = ['.seg', '#combat', '#prepBar'];
-
 /**
  * The place moved as little as needed for the whole panel to stand inside the room; a room too
  * small for it keeps its head, the top left corner, in view.
@@ -53,29 +49,33 @@ export function keptInside(place: Place, panel: { width: number; height: number 
   };
 }
 
-/** Between the columns, below the top bars and above the dice: a panel dragged under one would hide its buttons there. */
-function roomOf(parent: HTMLElement): Room {
-  const insets = getPanelInsets();
-  const box = parent.getBoundingClientRect();
-  const shown = (selector: string) => {
-    const element = queryElement(selector);
-    const rect = element && !element.hidden ? element.getBoundingClientRect() : null;
-    return rect && rect.height > 0 ? rect : null;
-  };
-  const tops = TOP_BARS.map(shown).filter((rect) => rect !== null).map((rect) => rect.bottom - box.top + BAR_GAP);
-  const dice = shown('#diceBar');
+/** The box of the panel's parent: its top edge in the window, its inner size. */
+export interface ParentBox {
+  top: number;
+  width: number;
+  height: number;
+}
+
+/**
+ * Between the columns, below the top bars and above the dice: a panel dragged under one would hide
+ * its buttons there. The bars are measured from the board, whose edges are moved into the parent's box.
+ */
+export function roomOf(parent: ParentBox, bars: BoardRoom | null, insets: { l: number; r: number }): Room {
+  const boardTop = bars ? bars.board.top - parent.top : 0;
+  const boardBottom = bars ? bars.board.bottom - parent.top : parent.height;
   return {
     left: insets.l,
-    right: parent.clientWidth - insets.r,
-    top: Math.max(0, ...tops),
-    bottom: dice ? Math.min(parent.clientHeight, dice.top - box.top - BAR_GAP) : parent.clientHeight,
+    right: parent.width - insets.r,
+    top: bars && bars.top > 0 ? Math.max(0, boardTop + bars.top + BAR_GAP) : 0,
+    bottom: bars && bars.dice > 0 ? Math.min(parent.height, boardBottom - bars.dice - BAR_GAP) : parent.height,
   };
 }
 
 function apply(panel: HTMLElement, place: Place): void {
   const parent = panel.offsetParent as HTMLElement | null;
   if (!parent) return;
-  const inside = keptInside(place, { width: panel.offsetWidth, height: panel.offsetHeight }, roomOf(parent));
+  const box = { top: parent.getBoundingClientRect().top, width: parent.clientWidth, height: parent.clientHeight };
+  const inside = keptInside(place, { width: panel.offsetWidth, height: panel.offsetHeight }, roomOf(box, measureBoardRoom(), getPanelInsets()));
   panel.style.left = `${inside.left}px`;
   panel.style.top = `${inside.top}px`;
   panel.style.right = 'auto';
