@@ -84,10 +84,16 @@ let outerOrigin: ChangeOrigin = 'local';
 let pending: ChangeRecord[] = [];
 let saves: (ChangeOrigin | null)[] = [];
 let savingReceived = false;
+let savingRecord: ChangeRecord | null = null;
 
 /** Whether the save running now keeps a received change: the undo history takes it as a baseline, not a step. */
 export function savingReceivedChange(): boolean {
   return savingReceived;
+}
+
+/** The change whose save runs now; null for a save made outside the write path. */
+export function changeBeingSaved(): ChangeRecord | null {
+  return savingRecord;
 }
 
 /** One record for several: every part any of them touched, local when any of them is. */
@@ -106,16 +112,15 @@ export function mergedRecords(records: readonly ChangeRecord[]): ChangeRecord {
   return out as unknown as ChangeRecord;
 }
 
-function save(origins: readonly (ChangeOrigin | null)[]): void {
-  if (origins.includes('local')) {
-    routines.doSave();
-    return;
-  }
-  if (!origins.includes('remote')) return;
-  savingReceived = true;
+function save(record: ChangeRecord, origins: readonly (ChangeOrigin | null)[]): void {
+  const received = !origins.includes('local');
+  if (received && !origins.includes('remote')) return;
+  savingRecord = record;
+  savingReceived = received;
   try {
     routines.doSave();
   } finally {
+    savingRecord = null;
     savingReceived = false;
   }
 }
@@ -149,7 +154,7 @@ export function changeTable(change: TableChange, mutate?: (table: TableState) =>
   // large table they take far longer than the publication.
   if (origins.some((origin) => origin !== null)) routines.publishChanges(record);
   for (const listener of listeners) listener(record);
-  save(origins);
+  save(record, origins);
 }
 
 /**

@@ -141,6 +141,31 @@ describe('a change of the game master', () => {
     expect(sent.map((message) => message.event)).toEqual(['state', 'delta', 'delta', 'delta']);
   });
 
+  it.each([
+    ['a path that publishes a change ahead and never saves it', async () => saves.publishChanges({ order: true, origin: 'local' })],
+    [
+      'a view that fails before the save of a change published ahead',
+      async () => {
+        const { changeTable, onTableChange } = await import('../core/table-changes');
+        onTableChange((change) => {
+          if (change.lights) throw new Error('view failed');
+        });
+        expect(() => changeTable({ lights: true })).toThrow('view failed');
+      },
+    ],
+  ])('after %s, a later save still publishes its own change', async (_, strayPublication) => {
+    const live = await liveTable([{ id: 1, name: 'Orc' }]);
+    live.changeTable({ order: true }, (t) => void (t.round = 1));
+    await vi.advanceTimersByTimeAsync(1_000);
+    await strayPublication();
+    await vi.advanceTimersByTimeAsync(1_000);
+    const before = sent.length;
+    live.table.walls = [{ id: 'w1', x1: 0, y1: 0, x2: 1, y2: 1 }];
+    live.save();
+    expect(sent.slice(before).map((message) => message.event)).toEqual(['delta']);
+    expect(projectionOf(sent.at(-1)!).k).toEqual({ walls: [{ id: 'w1', x1: 0, y1: 0, x2: 1, y2: 1 }] });
+  });
+
   it('that players cannot see publishes nothing', async () => {
     const live = await liveTable([{ id: 1, name: 'Orc' }, { id: 2, name: 'Espion', hidden: true }]);
     live.changeTable({ tokens: [1] }, (t) => void (t.tokens[0]!.x = 1));

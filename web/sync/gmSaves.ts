@@ -6,7 +6,7 @@
 import { routines } from '../core/routines';
 import { NET, session, type SyncStatus } from '../core/session';
 import { state } from '../core/state';
-import type { ChangeRecord } from '../core/table-changes';
+import { changeBeingSaved, type ChangeRecord } from '../core/table-changes';
 import type { Raw } from '../model/repair';
 import { backendClient } from './backend';
 import { errorMessage } from './errors';
@@ -94,20 +94,21 @@ function schedulePublication(): void {
 }
 
 /** Changes published before the views followed them, whose own save has not come yet. */
-let publishedAhead = 0;
+const publishedAhead = new WeakSet<ChangeRecord>();
 
 /**
  * What players see of the game master's changes goes to them: `record`, a change of the write
  * path about to be saved, before his own views follow it (sight and lists over a large table
  * take far longer than a delta); without one, at a save, before his table is written out. The
- * save that follows a change published ahead has nothing left to publish.
+ * save of a change published ahead has nothing left to publish; any other save publishes, even
+ * after a change published ahead whose save never came.
  */
 export function publishChanges(record?: ChangeRecord): void {
   if (session.role !== 'gm' || !pendingState) return;
-  if (record) publishedAhead++;
-  else if (publishedAhead > 0) {
-    publishedAhead--;
-    return;
+  if (record) publishedAhead.add(record);
+  else {
+    const saved = changeBeingSaved();
+    if (saved && publishedAhead.delete(saved)) return;
   }
   noteSavedChanges(record);
   if (!needsWholePublication()) schedulePublication();
