@@ -12,7 +12,8 @@ import { placeForPlayer, placeFromRoster, stowToken } from './placement';
 import { applyDamageOrHealing, createToken, loadPortrait } from './sheetController';
 import { bindSideColumn, renderSide, renderSideTab } from './sideColumn';
 import { bindBoardDrop } from './boardDrop';
-import { openSheet, refreshSheetValues, renderSheet, renderSheetWindow, bindSheetWindow } from './sheetWindow';
+import { openSheet, prefetchSheetBody, refreshSheetValues, renderSheet, renderSheetWindow, bindSheetWindow } from './sheetWindow';
+import { prefetchOnTokenApproach } from './sheetPrefetch';
 import { renderQuickView, scheduleQuickViewRefresh, showQuickView } from './quickView';
 import { rollFromSheet } from './sheetRolls';
 import { useAbility } from './abilities';
@@ -49,6 +50,7 @@ export function install(): void {
   provideRoutine('drawConditionBadges', drawConditionBadges);
   provideRoutine('conditionBadgesExtent', conditionBadgesExtent);
   bindSheetWindow();
+  prefetchOnTokenApproach(prefetchSheetBody);
   bindSheetHandlers();
   onTableChange(followTableChange);
   bindSideColumn();

@@ -53,8 +53,8 @@ beforeEach(async () => {
   ui.sheetTokenId = token.id;
   ui.playerView = false;
   renderSheetWindow();
-  // The body's markup is a module fetched when a sheet first opens.
-  await vi.waitFor(() => expect(document.querySelector('#sheetBody')?.childElementCount).toBeGreaterThan(0));
+  // The body's markup is a module fetched when a sheet first opens; until it is in, the body says so.
+  await vi.waitFor(() => expect(document.querySelector('#sheetBody > :not(.sheetwait)')).not.toBeNull());
 });
 
 bindOnce();

@@ -1,7 +1,8 @@
 // The floating sheet window and its dock: which token is open, minimised or closed, and the
 // rebuild of its body that keeps the scroll positions of the same token. The body's markup (the
-// D&D sheet, its blocks, the custom sheet) comes as files of their own, fetched when a sheet first
-// opens: the window shows once they are in.
+// D&D sheet, its blocks, the custom sheet) comes as files of their own, fetched as the pointer
+// first comes to a token or when a sheet first opens: until they are in, the window shows at once
+// and its body says the sheet is coming.
 import { avatarStyle, getSheetToken, ownsToken, queryElement, tokenById, type ReadonlyToken } from '../core/helpers';
 import { routines } from '../core/routines';
 import { session } from '../core/session';
@@ -16,8 +17,11 @@ import { lateModule } from '../core/late-modules';
 
 type SheetMarkup = typeof import('./dndSheet') & Pick<typeof import('./sheetBlocks'), 'tokenInitial'>;
 
-/** The body's markup once fetched; until then no sheet shows, so there is nothing to refresh. */
+/** The body's markup once fetched; until then the body shows only the loading line, nothing to refresh. */
 let markup: SheetMarkup | null = null;
+
+const SHEET_LOADING_HTML = '<p class="muted sheetwait" role="status">Chargement de la fiche…</p>';
+const SHEET_UNAVAILABLE_HTML = '<p class="muted sheetwait" role="status">Fiche indisponible pour le moment : rouvre-la dans un instant.</p>';
 
 const loadMarkup = lateModule(
   async (): Promise<SheetMarkup> => {
@@ -28,6 +32,32 @@ const loadMarkup = lateModule(
     markup = fetched;
   },
 );
+
+/** Starts fetching the body's files, if not yet in; a failure is tried again when a sheet opens. */
+export function prefetchSheetBody(): void {
+  loadMarkup().catch(() => undefined);
+}
+
+let waitingForMarkup = false;
+
+/** Fills the shown body once its files are in; says so if they cannot come. */
+function showBodyWhenLoaded(): void {
+  const body = queryElement('#sheetBody');
+  if (body && !waitingForMarkup) body.innerHTML = SHEET_LOADING_HTML;
+  sheetUi.lastRenderedId = null;
+  if (waitingForMarkup) return;
+  waitingForMarkup = true;
+  loadMarkup().then(
+    () => {
+      waitingForMarkup = false;
+      renderSheetWindow();
+    },
+    () => {
+      waitingForMarkup = false;
+      if (body) body.innerHTML = SHEET_UNAVAILABLE_HTML;
+    },
+  );
+}
 
 export function openSheet(tokenId: number): void {
   const token = tokenById(tokenId);
@@ -67,10 +97,6 @@ export function renderSheetWindow(): void {
     dock.hidden = true;
     return;
   }
-  if (!markup) {
-    void loadMarkup().then(renderSheetWindow);
-    return;
-  }
   win.hidden = sheetUi.sheetMinimized;
   dock.hidden = !sheetUi.sheetMinimized;
   fillAvatar('#swAv', token);
@@ -79,7 +105,8 @@ export function renderSheetWindow(): void {
   if (name) name.textContent = token.name;
   const dockName = queryElement('#sdName');
   if (dockName) dockName.textContent = token.name;
-  if (!sheetUi.sheetMinimized) renderSheet(token);
+  if (!markup) showBodyWhenLoaded();
+  else if (!sheetUi.sheetMinimized) renderSheet(token);
 }
 
 /** The markup of the sheet built last, whole and in parts, kept with `lastRenderedId`. */

@@ -44,7 +44,8 @@ describe('the bestiary', () => {
     const held = new Promise<void>((done) => (release = done));
     await page.route('**/srd-beasts-*.js', async (route) => {
       await held;
-      await route.continue();
+      // Released after the test unrouted it, the request may have been handled already.
+      await route.continue().catch(() => undefined);
     });
     try {
       await reloadWithTable(page, { tokens: [], roster: [], nextId: 10 });

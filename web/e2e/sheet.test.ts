@@ -4,7 +4,7 @@ import { beforeAll, beforeEach, describe, expect, it } from 'vitest';
 import type { Page } from 'playwright-core';
 import type { Token } from '../model/token';
 import type { ViewTransform } from '../model/board';
-import { openPage, reloadWithTable, tokenCentre } from './fixture';
+import { nextFrames, openPage, reloadWithTable, tokenCentre } from './fixture';
 
 const STATE_KEY = 'tb-state-v4';
 
@@ -175,6 +175,56 @@ describe('sheet window', () => {
   });
 });
 
+describe('the files of the sheet’s body', () => {
+  const SHEET_FILES = /\/(dndSheet|sheetBlocks|customSheet)-[\w-]+\.js$/;
+  const table = { tokens: [tok({ sheet: guerrier as never })], order: [], turn: -1, nextId: 2 };
+
+  it('are fetched when the pointer first comes to a token, before any double-click', async () => {
+    const fetched: string[] = [];
+    await page.route(SHEET_FILES, async (route) => {
+      fetched.push(route.request().url());
+      await route.continue();
+    });
+    try {
+      // Off every token and list, along the top edge of the window.
+      await page.mouse.move(720, 1);
+      await openTable(table);
+      await nextFrames(page);
+      expect(fetched).toEqual([]);
+      const at = await tokenCentre(page, 1);
+      await page.mouse.move(at.x, at.y, { steps: 5 });
+      await expect.poll(() => fetched.length).toBeGreaterThan(0);
+      expect(await page.isHidden('#sheetWin')).toBe(true);
+    } finally {
+      await page.unroute(SHEET_FILES);
+    }
+  });
+
+  it('still on their way, leave the window shown at once, saying the sheet is coming', async () => {
+    let release = () => {};
+    const held = new Promise<void>((done) => (release = done));
+    await page.route(SHEET_FILES, async (route) => {
+      await held;
+      // Released after the test unrouted it, the request may have been handled already.
+      await route.continue().catch(() => undefined);
+    });
+    try {
+      await openTable(table);
+      const at = await tokenCentre(page, 1);
+      await page.mouse.dblclick(at.x, at.y);
+      await page.waitForSelector('#sheetWin:not([hidden])', { timeout: 10_000 });
+      expect(await page.textContent('#swName')).toBe('Brune');
+      expect(await page.textContent('#sheetBody')).toBe('Chargement de la fiche…');
+      release();
+      await page.waitForSelector('#sheetWin:not([hidden]) #sheetBody .sright');
+      expect(await page.locator('#sheetBody .sheetwait').count()).toBe(0);
+    } finally {
+      release();
+      await page.unroute(SHEET_FILES);
+    }
+  });
+});
+
 describe('who sees what', () => {
   it('a player opening a character he does not own sees only its portrait, name, kind and conditions', async () => {
     await openTable({
@@ -189,8 +239,8 @@ describe('who sees what', () => {
       document.body.classList.add('role-player');
       s.routines.openSheet(2);
     });
-    // The sheet's body comes as a file of its own: the window shows once it is in.
-    await page.waitForSelector('#sheetWin:not([hidden])');
+    // The sheet's body comes as a file of its own: the window says so until it is in.
+    await page.waitForSelector('#sheetWin:not([hidden]) #sheetBody > :not(.sheetwait)');
     const reduced = await page.evaluate(() => ({
       text: document.querySelector('#sheetBody')!.textContent,
       fields: document.querySelectorAll('#sheetBody input, #sheetBody select, #sheetBody textarea, #sheetBody [data-roll]').length,
