@@ -20,6 +20,42 @@ function woff2Only(): Plugin {
   };
 }
 
+/**
+ * The local table's first screen writes in the first part of each split face (web/style/fonts):
+ * asked for by the page's head, they are in by the start-up's first layout, where the stylesheet
+ * alone asks for them only then and, once they come, the page is laid out and the board's token
+ * discs are painted a second time. Other addresses show other faces and fetch none of them.
+ */
+function preloadFirstScreenFonts(): Plugin {
+  return {
+    name: 'preload-first-screen-fonts',
+    apply: 'build',
+    transformIndexHtml: {
+      order: 'post',
+      handler(_html, { bundle }) {
+        const hrefs = Object.values(bundle ?? {})
+          .filter((output) => output.type === 'asset' && output.fileName.endsWith('.woff2'))
+          .filter((asset) => (asset.type === 'asset' ? asset.originalFileNames : []).some((name) => /(^|\/)style\/fonts\/[\w-]+-normal\.woff2$/.test(name)))
+          .map((asset) => `/${asset.fileName}`)
+          .sort();
+        const script = `(function () {
+  if (new URLSearchParams(window.location.search).get('local') !== '1') return;
+  ${JSON.stringify(hrefs)}.forEach(function (href) {
+    var link = document.createElement('link');
+    link.rel = 'preload';
+    link.as = 'font';
+    link.type = 'font/woff2';
+    link.crossOrigin = 'anonymous';
+    link.href = href;
+    document.head.appendChild(link);
+  });
+})();`;
+        return [{ tag: 'script', children: script, injectTo: 'head' }];
+      },
+    },
+  };
+}
+
 // One page, its script bundle and one stylesheet, the backend's client library as a file fetched
 // only by the pages that talk to the backend, the features a first paint does not show as files
 // fetched when first reached, plus the public files: the shell embeds exactly this.
@@ -27,7 +63,7 @@ export default defineConfig({
   root: 'web',
   publicDir: 'public',
   envDir: '..',
-  plugins: [woff2Only()],
+  plugins: [woff2Only(), preloadFirstScreenFonts()],
   build: {
     outDir: '../dist',
     emptyOutDir: true,

@@ -13,7 +13,8 @@ buttons' and bold faces set short labels and keep only their letters, the kernin
 files being all they lose. The rest of the core (ASCII, the French letters, the punctuation the
 page writes) sits in a second file, and the rest of the same Latin set (other accented letters,
 signs) in a third: a browser fetches each the first time a text needs one of its characters.
-Every file holds the glyphs, metrics, kerning and substitutions of the original, untouched.
+Every file holds the glyphs, metrics, kerning and substitutions of the original, untouched; only
+the hinting programs, which the browsers do not run, are left out.
 
 Run from the repository after `npm ci`: tools/fonts/split-fonts.py
 Needs python3-fonttools and python3-brotli; writes web/style/fonts/ and web/style/fonts-split.css,
@@ -66,6 +67,9 @@ def subset_woff2(path, unicodes):
     options.layout_features = ['*']
     options.legacy_kern = True
     options.notdef_outline = True
+    # The browsers' rasterisers (FreeType's light hinting, DirectWrite, Core Text) draw web fonts
+    # from their outlines, so the TrueType hinting programs only weighed on a first visit.
+    options.hinting = False
     options.name_IDs = ['*']
     options.name_languages = ['*']
     options.name_legacy = True

@@ -1,12 +1,13 @@
-// The area-effect engine: lasting zones from the table's marks and one-shots started here or by
-// a peer, each grown, glowed, patterned and filled with particles once per drawn frame.
+// The area-effect engine's drawing: lasting zones from the table's marks and one-shots started here
+// or by a peer, each grown, glowed, patterned and filled with particles once per drawn frame.
 import { CELL_SIZE as C, reducedMotion, state } from '../core/state';
 import { requestBoardFrame } from '../core/board-frames';
 import { layerOf } from '../common/boardGeometry';
 import { board } from '../board/boardState';
 import { isGmView } from '../board/selection';
-import { ADDITIVE_STYLES, GLOW_STRENGTH, effectOf, isEffectKey, type EffectArea } from './catalogue';
-import { effectGeometry, randomPointInEffect, traceEffectShape, validateEffectArea } from './effectGeometry';
+import { ADDITIVE_STYLES, GLOW_STRENGTH, effectOf, type EffectArea } from './catalogue';
+import { effectGeometry, randomPointInEffect, traceEffectShape } from './effectGeometry';
+import { drawableArea, engine } from './effectPlays';
 import { emissionRate, newEffectInstance, type EffectInstance } from './effectInstance';
 import { drawGlow, newParticle, rgba, stepEffectParticles } from './particles';
 import { MOVING_PATTERN_STYLES, drawEffectOverlays, drawGroundPattern, drawMovingPattern, drawStillPattern, type WorldRect } from './patterns';
@@ -14,7 +15,6 @@ import { drawSettledGround } from './zoneGround';
 import { copyCentred, isPlainScale, sizedSprite } from './sizedSprites';
 import { emitEffectParticle } from './styles';
 
-export const MAX_ONE_SHOTS = 40;
 /** New particles of one instance in one frame; the rest owed waits for later frames. */
 export const MAX_EMITTED_PER_FRAME = 60;
 const FADE_MS = 650;
@@ -22,30 +22,8 @@ const HIDDEN_LAYER_OPACITY = 0.6;
 /** From this age a lasting zone has grown and faded in: its ground no longer changes. */
 const SETTLED_MS = 1000;
 
-export const engine: {
-  oneShots: EffectInstance[];
-  lasting: Map<string, EffectInstance>;
-  last: number | null;
-  /** Drawn last, over every effect: the aim or the drag of the effects tool. */
-  aimPreview: (ctx: CanvasRenderingContext2D, now: number) => void;
-} = { oneShots: [], lasting: new Map(), last: null, aimPreview: () => undefined };
-
-/** A one-shot on this board at once; beyond 40 the oldest goes, wherever it was. */
-export function playVfx(area: EffectArea, now = performance.now()): void {
-  engine.oneShots.push(newEffectInstance(area, now, false));
-  if (engine.oneShots.length > MAX_ONE_SHOTS) engine.oneShots.splice(0, engine.oneShots.length - MAX_ONE_SHOTS);
-  requestBoardFrame();
-}
-
 const sameArea = (a: EffectArea, b: EffectArea) =>
   a.fx === b.fx && a.sh === b.sh && a.x === b.x && a.y === b.y && a.ex === b.ex && a.ey === b.ey;
-
-/** The area of a stored zone or of a one-shot asked for on this page; a key from elsewhere draws as fire. */
-export function drawableArea(value: unknown): EffectArea | null {
-  if (!value || typeof value !== 'object') return null;
-  const fx = (value as { fx?: unknown }).fx;
-  return validateEffectArea({ ...value, fx: isEffectKey(fx) ? fx : 'feu' });
-}
 
 function visibleRect(ctx: CanvasRenderingContext2D): WorldRect {
   const t = ctx.getTransform().inverse();

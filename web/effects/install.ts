@@ -7,7 +7,8 @@ import { registerToolHandler, TOOL_HANDLER_ORDER } from '../board/toolDispatch';
 import { setDead, stampGmTouch, toggleTokenEffect, tokenEffectChipsHtml, tokenEffectsHtml, handleTokenEffectInput } from './tokenEffects';
 import { drawTokenEffectsOver, drawTokenEffectsUnder } from './tokenEffectDraw';
 import { wornEffects } from './tokenParticles';
-import { drawableArea, drawVfx, engine, playVfx } from './engine';
+import { drawableArea, engine, playVfx } from './effectPlays';
+import { drawEffectsLate } from './lateEngine';
 import { validateEffectArea, vfxHitTest } from './effectGeometry';
 import { drawAimPreview, receiveVfx, receiveVfxAdd, receiveVfxDel, vfxToolHandler } from './vfxTool';
 import { bindVfxPanel, dismissEffectTool, refreshVfxList } from './vfxPanel';
@@ -44,7 +45,7 @@ export function install(): void {
   provideRoutine('defaultFramePickerHtml', defaultFramePickerHtml);
   // The portrait cropper shows only once a portrait is chosen: its code comes then.
   forwardRoutines(['openCropper', 'recropPortrait'], loadCropper);
-  provideRoutine('drawVfx', drawVfx);
+  provideRoutine('drawVfx', drawEffectsLate);
   provideRoutine('vfxHitTest', (mark, p) => {
     const area = validateEffectArea(mark);
     return !!area && vfxHitTest(area, p.x, p.y);

@@ -12,7 +12,8 @@ import { formatMetres } from '../common/units';
 import type { ReadonlyMark } from '../board/markGeometry';
 import { VFX, VFX_GROUPS, VFX_SHAPES, effectOf, isEffectKey, isEffectShape, shapeLabel, type EffectShape, type VisualEffect } from './catalogue';
 import { effectCentre, effectGeometry } from './effectGeometry';
-import { drawableArea } from './engine';
+import { drawableArea } from './effectPlays';
+import { fetchEngine } from './lateEngine';
 import { cancelAim } from './aim';
 import { effectTool, vfxTool } from './toolState';
 
@@ -121,6 +122,7 @@ export function setVfxPanelOpen(open: boolean): void {
   if (panel) panel.hidden = !open;
   queryElement('#vfxBtn')?.setAttribute('aria-pressed', String(open));
   if (open) {
+    fetchEngine();
     effectTool.pendingAim = null;
     ui.boardTool = 'vfx';
     ui.fogBrushMode = false;

@@ -13,7 +13,7 @@ import type { ToolHandler, ToolPress } from '../board/toolDispatch';
 import type { Mark } from '../model/board';
 import { effectOf, type EffectArea, type EffectShape } from './catalogue';
 import { boundEffectLength, effectGeometry, traceEffectShape, validateEffectArea, type Vec } from './effectGeometry';
-import { playVfx } from './engine';
+import { playVfx } from './effectPlays';
 import { rgba } from './particles';
 import { aimToArea, cancelAim, tokenCentreAt } from './aim';
 import { effectTool, vfxTool } from './toolState';
