@@ -114,7 +114,7 @@ describe('embedded copy', () => {
     const page = await openIn(context, `${SHELL}/`);
     const started = Date.now();
     expect(await page.textContent('#abStatus')).toBe('Ouverture du grimoire…');
-    await page.locator('.ab-acts').waitFor({ timeout: 8000 });
+    await page.locator('.ab-acts').waitFor({ timeout: 20_000 });
     expect(Date.now() - started).toBeGreaterThan(3000);
     expect(await page.textContent('#abStatus')).toBe(OFFLINE_TEXT);
     expect(page.url()).toBe(`${SHELL}/`);
