@@ -7,7 +7,8 @@
 // whose name or opening line differ from the window's drawing, when the page loaded, when it first
 // painted (its own first-contentful-paint) and when the window's drawing went, all from the start
 // of the process, and when the page's navigation started, which splits the first paint into the
-// window's and web view's start-up and the page's own work. With TESSARINE_HANDOVER_SHOTS naming
+// window's and web view's start-up and the page's own work, and when the page was parsed and its
+// deferred scripts had run, which splits the page's work. With TESSARINE_HANDOVER_SHOTS naming
 // a folder, every frame that differs from the one before is saved there as PNG.
 #include <gdk/gdkx.h>
 #include <gtk/gtk.h>
@@ -242,12 +243,14 @@ int main() {
     if (handoverAt >= 0 && msSince(start) > handoverAt + std::chrono::milliseconds(AFTER_HANDOVER).count()) break;
   }
   std::vector<Frame> frames = watcher.stop();
-  // The page's milestones as times since the epoch: its navigation start, first paint and load.
+  // The page's milestones as times since the epoch: its navigation start, first paint and load,
+  // the end of its parsing (the stylesheet in the head waited for) and of its deferred scripts.
   std::string milestones = view ? runInPage(view, R"JS(
     const paint = performance.getEntriesByName('first-contentful-paint')[0];
     const navigation = performance.getEntriesByType('navigation')[0];
     const at = (ms) => (ms > 0 ? performance.timeOrigin + ms : null);
-    return [performance.timeOrigin, at(paint?.startTime), at(navigation?.loadEventEnd)];
+    return [performance.timeOrigin, at(paint?.startTime), at(navigation?.loadEventEnd), at(navigation?.domInteractive),
+            at(navigation?.domContentLoadedEventStart)];
   )JS") : "null";
   std::filesystem::remove_all(home);
 
@@ -282,14 +285,20 @@ int main() {
     return times.is_array() && i < times.size() && times[i].is_number() ? std::llround(times[i].get<double>() - startEpochMs)
                                                                          : -1LL;
   };
-  long long navigationAt = pageAt(0), firstPaint = pageAt(1), pageLoadAt = pageAt(2);
+  long long navigationAt = pageAt(0), firstPaint = pageAt(1), pageLoadAt = pageAt(2), parsedAt = pageAt(3),
+            scriptsDoneAt = pageAt(4);
+  auto afterNavigation = [&](long long at) { return at < 0 ? -1 : at - navigationAt; };
   std::printf("frames: %zu from the window's first drawing at %lld ms to %lld ms, median gap %lld ms\n",
               size_t(frames.end() - drawn), drawn->ms, frames.back().ms, gaps.empty() ? 0 : gaps[gaps.size() / 2]);
   std::printf("page loaded at %lld ms, first paint of the page at %lld ms, window's drawing gone at %lld ms\n",
               loaded.at, firstPaint, handoverAt);
   // What the window and the web view take to start the page, and what the page takes to paint.
   std::printf("page's navigation started at %lld ms; its first paint %lld ms after that, its load event %lld ms after\n",
-              navigationAt, firstPaint < 0 ? -1 : firstPaint - navigationAt, pageLoadAt < 0 ? -1 : pageLoadAt - navigationAt);
+              navigationAt, afterNavigation(firstPaint), afterNavigation(pageLoadAt));
+  // A module script runs between the end of parsing and the content-loaded event, before the
+  // page can paint: the gap is what the script bundle costs the first paint.
+  std::printf("page parsed %lld ms after its navigation start, its deferred scripts done %lld ms after\n",
+              afterNavigation(parsedAt), afterNavigation(scriptsDoneAt));
   std::printf("blank frames: %d, frames without the logo: %d\n", blank, noLogo);
   std::printf("frames whose name differs from the window's drawing: %d (at most %d blocks)\n", nameChanged, mostName);
   std::printf("frames whose opening line differs from the window's drawing: %d (at most %d blocks)\n", lineChanged, mostLine);

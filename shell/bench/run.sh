@@ -38,6 +38,8 @@ echo "median, boot screen in its own colours: $(median "$log" 'boot screen')"
 echo "median, the page's own first paint: $(median "$handover" 'first paint of the page at' 'page at [0-9]*')"
 echo "median, the page's navigation start: $(median "$handover" 'navigation started' 'started at [0-9]*')"
 echo "median, the page's first paint after its navigation start: $(median "$handover" 'navigation started' 'first paint [0-9]*')"
+echo "median, the page parsed after its navigation start: $(median "$handover" 'page parsed' 'parsed [0-9]*')"
+echo "median, the page's deferred scripts done after its navigation start: $(median "$handover" 'page parsed' 'scripts done [0-9]*')"
 echo "hand-over, over $RUNS runs: $(total "$handover" 'blank frames') blank frames, $(total "$handover" 'frames without the logo') without the logo, $(total "$handover" "name differs from the window's drawing") with another name, $(total "$handover" "opening line differs from the window's drawing") with another opening line"
 rm -f "$log" "$handover"
 build/shell/shell_serve_bench

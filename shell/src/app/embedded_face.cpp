@@ -65,7 +65,9 @@ struct EmbeddedFace::Parts {
     Glyphs line;
     for (unsigned i = 0; i < count; ++i) {
       line.glyphs.push_back({info[i].codepoint, line.width + position[i].x_offset / 64.0, -position[i].y_offset / 64.0});
-      line.width += position[i].x_advance / 64.0 + letterSpacing;
+      // The page's text engine rounds each glyph's advance to a whole pixel, not the letter
+      // spacing: with fractional advances the name's letters stood up to a pixel off the page's.
+      line.width += std::round(position[i].x_advance / 64.0) + letterSpacing;
     }
     hb_buffer_destroy(buffer);
     return line;
