@@ -34,7 +34,7 @@ function paintSprite(w: number, h: number, paint: (c: CanvasRenderingContext2D) 
   // Sizing the canvas also clears it and resets the context's state.
   scratch.canvas.width = w;
   scratch.canvas.height = h;
-  // The painters only draw: the offscreen context draws as the page's does.
+  // The painters only draw, and draw alike on both kinds of context once clips are set aside.
   paint(scratch as unknown as CanvasRenderingContext2D);
   return scratch.canvas.transferToImageBitmap();
 }
