@@ -4,8 +4,10 @@
 //   in flight, 6 tokens wearing effects;
 // - saturation: 40 one-shots and 10 zones.
 // Prints the mean and 95th percentile per frame and the particles drawn per frame.
-// Run: node bench/vfx.mjs (BENCH_FRAMES=n to change the span)
+// Run: node bench/vfx.mjs (BENCH_FRAMES=n to change the span; BENCH_SRC=dir bundles the effects of
+// another checkout of the project, e.g. to compare with the main branch in alternating runs)
 import { loadavg, cpus } from 'node:os';
+import { join } from 'node:path';
 import { chromium } from 'playwright-core';
 import { bundle } from './bundle.mjs';
 import { sized } from './tiny.mjs';
@@ -22,7 +24,7 @@ try {
   const page = await browser.newPage({ viewport: { width: WIDTH, height: HEIGHT }, deviceScaleFactor: 1 });
   page.on('pageerror', (err) => console.error('[page error]', err.message));
   await page.setContent(`<!doctype html><html><body style="margin:0"><canvas id="cv" width="${WIDTH}" height="${HEIGHT}"></canvas></body></html>`);
-  await page.addScriptTag({ content: await bundle('bench/vfxEntry.ts', 'iife') });
+  await page.addScriptTag({ content: await bundle(join(process.env.BENCH_SRC ?? '.', 'bench/vfxEntry.ts'), 'iife') });
   const results = await page.evaluate(
     ({ frames, width, height }) => {
       const bench = window.vfxBench;

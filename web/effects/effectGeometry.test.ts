@@ -1,7 +1,7 @@
 import { describe, expect, it } from 'vitest';
 import { CELL_SIZE as C, writableTable as state } from '../core/state';
 import type { EffectArea } from './catalogue';
-import { effectAreaCells, MAX_EFFECT_CELLS, traceEffectShape, validateEffectArea, vfxHitTest } from './effectGeometry';
+import { effectAreaCells, effectBox, MAX_EFFECT_CELLS, traceEffectShape, validateEffectArea, vfxHitTest } from './effectGeometry';
 import { boltFlightTime, emissionRate } from './effectInstance';
 import { seededRandom } from './seededRandom';
 import { releasedArea, vfxDragEnd, vfxStartPoint } from './vfxTool';
@@ -74,6 +74,16 @@ describe('shapes', () => {
     ['bolt along a diagonal', area('bolt', 100, 100), [70, 70], true],
   ])('hit test: %s', (_name, a, [x, y], inside) => {
     expect(vfxHitTest(a, x, y)).toBe(inside);
+  });
+
+  it.each([
+    ['circle half grown', area('circle', 138, 20, 10, 20), 0.5, [-54, -44, 74, 84]],
+    ['cone: its far edge', area('cone', 128), 1, [0, -64, 128, 64]],
+    ['line pointing up: its width', area('line', 0, -128), 1, [-32, -128, 32, 0]],
+    ['beam on a diagonal', area('beam', 100, 100), 1, [-9.96, -9.96, 109.96, 109.96]],
+  ])('box of the %s', (_name, a, k, [x0, y0, x1, y1]) => {
+    const box = effectBox(a, k);
+    expect([box.x0, box.y0, box.x1, box.y1].map((n) => Math.round(n * 100) / 100)).toEqual([x0, y0, x1, y1]);
   });
 });
 

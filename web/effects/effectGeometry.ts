@@ -1,6 +1,7 @@
 // Geometry of an effect area: direction, outline, surface, hit test, random points, and the
 // bounds that keep an area from a peer small enough to draw.
 import { CELL_SIZE as C } from '../core/state';
+import type { WorldRect } from '../board/layerCache';
 import { isEffectKey, isEffectShape, type EffectArea, type EffectShape } from './catalogue';
 
 /** A coordinate further than this from the board's origin refuses the whole area. */
@@ -71,6 +72,19 @@ export function traceEffectShape(ctx: PathSink, a: EffectArea, k: number): void 
   ctx.lineTo(a.x + u.x * L - p.x * w, a.y + u.y * L - p.y * w);
   ctx.lineTo(a.x - p.x * w, a.y - p.y * w);
   ctx.closePath();
+}
+
+/** The smallest box holding the outline at growth k: whatever is clipped to the area lies in it. */
+export function effectBox(a: EffectArea, k: number): WorldRect {
+  const box = { x0: Infinity, y0: Infinity, x1: -Infinity, y1: -Infinity };
+  const take = (x: number, y: number, r = 0) => {
+    box.x0 = Math.min(box.x0, x - r);
+    box.y0 = Math.min(box.y0, y - r);
+    box.x1 = Math.max(box.x1, x + r);
+    box.y1 = Math.max(box.y1, y + r);
+  };
+  traceEffectShape({ beginPath: () => undefined, closePath: () => undefined, moveTo: take, lineTo: take, arc: take }, a, k);
+  return box;
 }
 
 /** Whether a board point lies inside the area, with a pixel of slack (the eraser). */

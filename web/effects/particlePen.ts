@@ -1,13 +1,15 @@
 // The context's state over a run of particles. Software drawing pays for every change of
 // transform and blending as much as for a small copy, so sprites are copied in device pixels,
 // shapes are drawn in the world, and the context changes only between two particles that differ.
-import { isPlainScale } from './sizedSprites';
+import { isPlainScale, type Sprite } from './sizedSprites';
 
 export class ParticlePen {
   /** Whether a device-sized sprite stands for the drawing under the world transform. */
   readonly plain: boolean;
   private inDevice = false;
   private additive: 0 | 1 | -1 = -1;
+  /** The caller's smoothing, back with the world transform. */
+  private readonly smoothing: boolean;
 
   constructor(
     readonly ctx: CanvasRenderingContext2D,
@@ -15,6 +17,7 @@ export class ParticlePen {
     readonly m: DOMMatrix,
   ) {
     this.plain = isPlainScale(m);
+    this.smoothing = ctx.imageSmoothingEnabled;
   }
 
   blend(add: 0 | 1): void {
@@ -28,14 +31,18 @@ export class ParticlePen {
     if (!this.inDevice) return;
     const { m } = this;
     this.ctx.setTransform(m.a, m.b, m.c, m.d, m.e, m.f);
+    this.ctx.imageSmoothingEnabled = this.smoothing;
     this.inDevice = false;
   }
 
   /** Copies the sprite with its centre on the world point (x, y), on whole device pixels; only where `plain`. */
-  copyCentred(sprite: HTMLCanvasElement, x: number, y: number): void {
+  copyCentred(sprite: Sprite, x: number, y: number): void {
     const { ctx, m } = this;
     if (!this.inDevice) {
       ctx.setTransform(1, 0, 0, 1, 0, 0);
+      // A copy on whole pixels takes every pixel as it is: software drawing filters a smoothed
+      // copy all the same, at a cost.
+      ctx.imageSmoothingEnabled = false;
       this.inDevice = true;
     }
     ctx.drawImage(sprite, Math.round(m.a * x + m.e - sprite.width / 2), Math.round(m.d * y + m.f - sprite.height / 2));

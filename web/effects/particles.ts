@@ -2,7 +2,7 @@
 import { CELL_SIZE as C } from '../core/state';
 import { parseColor } from '../core/color';
 import { ParticlePen } from './particlePen';
-import { copyCentred, isPlainScale, sizedSprite, spriteGeneration } from './sizedSprites';
+import { copyCentred, isPlainScale, sizedSprite, spriteGeneration, type Sprite } from './sizedSprites';
 
 export type ParticleKind =
   | 'glow' | 'puff' | 'shard' | 'bubble' | 'ring' | 'glyph' | 'shaft' | 'star' | 'leaf' | 'drop' | 'splat' | 'slash'
@@ -88,10 +88,10 @@ function sizedDiameter(d: number): number {
 }
 
 /** Sized glows by colour, then softness, then device diameter: a particle's lookup builds no text. */
-const sizedGlows = new Map<string, [HTMLCanvasElement[], HTMLCanvasElement[]]>();
+const sizedGlows = new Map<string, [Sprite[], Sprite[]]>();
 let sizedGlowsGeneration = -1;
 
-function sizedGlow(color: string, soft: boolean, D: number): HTMLCanvasElement {
+function sizedGlow(color: string, soft: boolean, D: number): Sprite {
   if (sizedGlowsGeneration !== spriteGeneration()) {
     sizedGlows.clear();
     sizedGlowsGeneration = spriteGeneration();

@@ -223,10 +223,17 @@ export const paintFrost: TokenPainter = (ctx, mt, _token, cx, cy, R, t) => {
     return;
   }
   const sprite = (part: string, paint: typeof fillFrostVeil) =>
-    sizedSprite(`frost|${part}|${R}|${k}`, D, D, (c) => {
-      c.setTransform(k, 0, 0, k, D / 2, D / 2);
-      paint(c, 0, 0, R);
-    });
+    sizedSprite(
+      `frost|${part}|${R}|${k}`,
+      D,
+      D,
+      (c) => {
+        c.setTransform(k, 0, 0, k, D / 2, D / 2);
+        paint(c, 0, 0, R);
+      },
+      // The veil clips.
+      true,
+    );
   copyCentred(ctx, mt, sprite('veil', fillFrostVeil), cx, cy);
   if (glinting) fillFrostGlint(ctx, cx, cy, R, s);
   copyCentred(ctx, mt, sprite('crystals', strokeFrostCrystals), cx, cy);
@@ -290,10 +297,17 @@ export const paintShield: TokenPainter = (ctx, mt, _token, cx, cy, R, t) => {
     // Every stop and stroke scales alike with the pulse: the veil and the mesh are kept at full
     // opacity and copied under it.
     const sprite = (part: string, paint: typeof fillShieldVeil) =>
-      sizedSprite(`shield|${part}|${R}|${k}`, D, D, (c) => {
-        c.setTransform(k, 0, 0, k, D / 2, D / 2);
-        paint(c, 0, 0, R, 1);
-      });
+      sizedSprite(
+        `shield|${part}|${R}|${k}`,
+        D,
+        D,
+        (c) => {
+          c.setTransform(k, 0, 0, k, D / 2, D / 2);
+          paint(c, 0, 0, R, 1);
+        },
+        // The mesh clips.
+        true,
+      );
     const group = ctx.globalAlpha;
     ctx.globalAlpha = group * o;
     copyCentred(ctx, mt, sprite('veil', fillShieldVeil), cx, cy);

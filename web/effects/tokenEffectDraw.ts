@@ -6,7 +6,7 @@ import type { ReadonlyToken } from '../core/helpers';
 import { requestBoardFrame } from '../core/board-frames';
 import { drawParticle, rgba, type Particle } from './particles';
 import { ParticlePen } from './particlePen';
-import { sizedSprite } from './sizedSprites';
+import { sizedSprite, type Sprite } from './sizedSprites';
 import type { TokenPainter } from './tokenEffectArt';
 import { TOKEN_EFFECT_LIST, type TokenEffectKey } from './tokenEffectKinds';
 import { stepTokenParticles, tokenParticleStates, wornEffects, type TokenParticleState } from './tokenParticles';
@@ -58,7 +58,7 @@ const TONGUE_BOX = 2 * Math.ceil(TONGUE_SPRITE_Q * TONGUE_STRETCH) + 2;
  * The tongue stretched and turned, made once per colours, blending and turn: copying it without
  * a turn costs a fraction of drawing a turned bitmap in software.
  */
-function turnedTongue(color: string, inner: string, additive: boolean, step: number): HTMLCanvasElement {
+function turnedTongue(color: string, inner: string, additive: boolean, step: number): Sprite {
   return sizedSprite(`tongue|${color}|${inner}|${additive ? 1 : 0}|${step}`, TONGUE_BOX, TONGUE_BOX, (c) => {
     c.translate(TONGUE_BOX / 2, TONGUE_BOX / 2);
     c.rotate(step * TONGUE_TURN_STEP);

@@ -68,6 +68,12 @@ describe('ground of a settled zone', () => {
     expect(glow.mock.invocationCallOrder[0]).toBeLessThan(lines.mock.invocationCallOrder[0]);
   });
 
+  it('holds the outline and one pixel of soft edge around it, no blank margin to copy at every frame', () => {
+    const { ctx, copies } = fakeContext(1600, 900);
+    drawSettledGround(ctx, newEffectInstance(zone(2 * C), 0, true), 'source-over', () => undefined, () => undefined);
+    expect([copies[0].width, copies[0].height]).toEqual([4 * C + 2, 4 * C + 2]);
+  });
+
   it('cuts a huge zone to the canvas', () => {
     const { ctx, copies } = fakeContext(1600, 900);
     drawSettledGround(ctx, newEffectInstance(zone(200 * C), 0, true), 'source-over', () => undefined, () => undefined);

@@ -1,8 +1,7 @@
 // The ground of a settled lasting zone (its glow, outline and still pattern) kept as device
 // bitmaps. A zone stays for minutes and its ground changes only with the view, while filling its
 // gradient and stroking its pattern at every frame costs a good share of a frame in software drawing.
-import { CELL_SIZE as C } from '../core/state';
-import { effectGeometry } from './effectGeometry';
+import { effectBox } from './effectGeometry';
 import type { EffectInstance } from './effectInstance';
 import { isPlainScale } from './sizedSprites';
 
@@ -50,13 +49,13 @@ export function drawSettledGround(
 ): boolean {
   const m = ctx.getTransform();
   if (!isPlainScale(m)) return false;
-  const a = inst.v;
-  // Every shape lies within its length of its origin, plus half a cell of width and the outline.
-  const reach = effectGeometry(a).len + C;
-  const x0 = Math.max(0, Math.floor(m.a * (a.x - reach) + m.e));
-  const y0 = Math.max(0, Math.floor(m.d * (a.y - reach) + m.f));
-  const x1 = Math.min(ctx.canvas.width, Math.ceil(m.a * (a.x + reach) + m.e));
-  const y1 = Math.min(ctx.canvas.height, Math.ceil(m.d * (a.y + reach) + m.f));
+  // A settled zone has grown, and its ground is clipped to its outline: a bitmap beyond it would
+  // be copied blank at every frame. One pixel more holds the clip's soft edge.
+  const box = effectBox(inst.v, 1);
+  const x0 = Math.max(0, Math.floor(m.a * box.x0 + m.e) - 1);
+  const y0 = Math.max(0, Math.floor(m.d * box.y0 + m.f) - 1);
+  const x1 = Math.min(ctx.canvas.width, Math.ceil(m.a * box.x1 + m.e) + 1);
+  const y1 = Math.min(ctx.canvas.height, Math.ceil(m.d * box.y1 + m.f) + 1);
   if (x1 <= x0 || y1 <= y0) return true;
   const w = x1 - x0;
   const h = y1 - y0;
