@@ -27,9 +27,17 @@ export function framePainting(key: string, t: number, w: number, h: number, pain
   }
   const { canvas } = kept;
   kept.t = t;
-  // Setting a size clears the canvas and its state, even to the same size.
-  canvas.width = w;
-  canvas.height = h;
-  paint(canvas.getContext('2d')!);
+  const c = canvas.getContext('2d')!;
+  if (canvas.width !== w || canvas.height !== h) {
+    canvas.width = w;
+    canvas.height = h;
+  } else {
+    // Cleared in place, back to the state saved blank: a canvas sized again, even to its size,
+    // is made anew in memory.
+    c.restore();
+    c.clearRect(0, 0, w, h);
+  }
+  c.save();
+  paint(c);
   return canvas;
 }
