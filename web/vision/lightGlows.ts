@@ -21,6 +21,20 @@ export function glowGradient(ctx: CanvasRenderingContext2D, rgb: readonly number
   return glow;
 }
 
+/** Glows up to this device radius keep their exact size; wider ones take the nearest of 2 % steps. */
+const EXACT_GLOW_RADIUS = 48;
+const GLOW_STEP = Math.log(1.02);
+
+/**
+ * The device radius a glow is kept at: a torch's flicker spans a third of its radius, and a bitmap
+ * for every whole pixel of it outgrew the memory kept for glows at a large zoom, making them anew
+ * at every frame; a soft edge moved by 1 % cannot be seen.
+ */
+export function glowRadius(r: number): number {
+  if (r <= EXACT_GLOW_RADIUS) return Math.round(r);
+  return Math.round(EXACT_GLOW_RADIUS * Math.exp(Math.round(Math.log(r / EXACT_GLOW_RADIUS) / GLOW_STEP) * GLOW_STEP));
+}
+
 function glowBitmap(rgb: readonly number[], radius: number): HTMLCanvasElement | null {
   const key = `${rgb.join(',')}|${radius}`;
   let glow = glows.get(key);
@@ -44,12 +58,12 @@ function glowBitmap(rgb: readonly number[], radius: number): HTMLCanvasElement |
 /**
  * The fill for a light's glow of radius R about the world point (x, y) at the flicker `alpha`, under
  * the board's transform m: a pattern of the kept bitmap laid on whole device pixels (half a pixel
- * from the gradient's centre at most) with `alpha` as the opacity to fill it under, or the gradient
- * itself where the transform turns or the glow is too wide.
+ * from the gradient's centre at most, its radius within 1 %) with `alpha` as the opacity to fill
+ * it under, or the gradient itself where the transform turns or the glow is too wide.
  */
 export function glowFill(ctx: CanvasRenderingContext2D, m: DOMMatrix, rgb: readonly number[], x: number, y: number, R: number, alpha: number): { fill: CanvasGradient | CanvasPattern; alpha: number } {
   const k = m.a;
-  const radius = Math.round(R * k);
+  const radius = glowRadius(R * k);
   const plain = m.b === 0 && m.c === 0 && m.d === k && k > 0;
   const bitmap = plain && radius >= 1 && 2 * radius <= MAX_GLOW_PX ? glowBitmap(rgb, radius) : null;
   const pattern = bitmap && ctx.createPattern(bitmap, 'no-repeat');
