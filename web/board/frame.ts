@@ -11,7 +11,7 @@ import { drawTokenLayer } from './tokenLayers';
 import { tokenAt } from '../common/boardGeometry';
 import { hitFilter, isGmView } from './selection';
 import { drawHandles, drawSelectionBox } from './overlays';
-import { drawGlass, measureGlass } from './glass';
+import { continueGlass, drawGlass, measureGlass } from './glass';
 
 /** Darkens the canvas's edges, in canvas pixels. */
 function paintVignette(ctx: CanvasRenderingContext2D, width: number, height: number): void {
@@ -137,13 +137,16 @@ export function renderFrame(time: number): void {
     }
     if (drawn) glassStale = true;
     // The glass is painted on a frame where the board rests, so that each fits in a frame; while
-    // the board is drawn frame after frame, with one of them, less often.
+    // the board is drawn frame after frame, with one of them, less often, its blurs spread over the
+    // frames that follow. Widgets that moved take their glass along in the same frame.
     const since = time - glassPaintedAt;
     const glassDue = glassMoved || (glassStale && since >= (drawn ? 2 * GLASS_REFRESH_MS : GLASS_REFRESH_MS));
     if (glassDue && boardContext) {
       glassStale = false;
       glassPaintedAt = time;
-      drawGlass(boardContext);
+      drawGlass(boardContext, glassMoved);
+    } else {
+      continueGlass();
     }
   } catch (err) {
     reportFrameError(err);

@@ -375,28 +375,66 @@ function glassLayer(board: HTMLCanvasElement): HTMLElement {
   return layer;
 }
 
-/** Blurs the board as it was last drawn under each widget's glass, on the glass layer. */
-export function drawGlass(ctx: CanvasRenderingContext2D): void {
+/** A refresh of the glass under way: the board quartered once, its patches blurred over the next frames. */
+interface GlassRound {
+  board: HTMLCanvasElement;
+  quarter: Quarter | null;
+  panes: GlassPane[];
+  spots: (PaneSpot | null)[];
+  patches: (Patch | null)[];
+  /** The patches still to blur, with their places among the blurred canvases. */
+  pending: [Patch, number][];
+  ready: Set<Patch>;
+}
+
+let round: GlassRound | null = null;
+/**
+ * Quarter pixels blurred in one frame, past its first patch: blurring every pane's patch in the
+ * frame that quartered the board made that frame several milliseconds longer than the others.
+ */
+const BLURRED_PER_FRAME = 12_000;
+
+/**
+ * Quarters the board as it was last drawn and blurs it under each widget's glass, on the glass
+ * layer: all at once when `now` (the widgets moved, and their glass must follow them in this frame),
+ * otherwise a few patches per frame through `continueGlass`, the panes changing together at the end.
+ */
+export function drawGlass(ctx: CanvasRenderingContext2D, now: boolean): void {
+  round = null;
   if (panes.length === 0 && !layer?.childElementCount) return;
   const board = ctx.canvas;
   const k = ctx.getTransform().a;
   const widest = Math.max(0, ...panes.map((pane) => pane.filter.blur));
   const quarter = panes.length ? quarterBoard(board, Math.ceil((3 * widest * k) / DOWNSCALE) + 1) : null;
-  const host = glassLayer(board);
-  const canvases = [...host.children] as HTMLCanvasElement[];
-  while (canvases.length < panes.length) canvases.push(host.appendChild(document.createElement('canvas')));
   const spots = quarter ? panes.map((pane) => spotOf(quarter, pane, k)) : [];
   const patches = patchesOf(spots);
-  const ready = new Set<Patch>();
-  new Set(patches).forEach((patch) => {
-    if (patch && quarter && blurPatch(quarter, patch, ready.size)) ready.add(patch);
-  });
+  const pending = [...new Set(patches)].filter((patch) => !!patch).map((patch, i): [Patch, number] => [patch, i]);
+  round = { board, quarter, panes, spots, patches, pending, ready: new Set() };
+  continueGlass(now ? Infinity : BLURRED_PER_FRAME);
+}
+
+/** Blurs the next patches of the refresh under way; once all are blurred, shows the panes. */
+export function continueGlass(budget = BLURRED_PER_FRAME): void {
+  if (!round) return;
+  const { quarter, pending, ready } = round;
+  let spent = 0;
+  while (pending.length && (spent === 0 || spent < budget)) {
+    const [patch, index] = pending.shift()!;
+    if (quarter && blurPatch(quarter, patch, index)) ready.add(patch);
+    spent += area(patch);
+  }
+  if (pending.length) return;
+  const { board, spots, patches } = round;
+  const host = glassLayer(board);
+  const canvases = [...host.children] as HTMLCanvasElement[];
+  while (canvases.length < round.panes.length) canvases.push(host.appendChild(document.createElement('canvas')));
   canvases.forEach((target, i) => {
-    const pane = panes[i];
+    const pane = round!.panes[i];
     const spot = spots[i];
     const patch = patches[i];
     const painted = !!pane && !!spot && !!patch && ready.has(patch) && paintPane(target, patch, spot, pane);
     if (painted) placePane(target, pane);
     if (target.hidden === painted) target.hidden = !painted;
   });
+  round = null;
 }

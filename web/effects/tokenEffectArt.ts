@@ -6,6 +6,7 @@ import type { ReadonlyToken } from '../core/helpers';
 import { RUNES } from './styles';
 import { copyCentred, isPlainScale, sizedSprite } from './sizedSprites';
 import { auraColor, auraRadius } from './tokenAura';
+import { framePainting } from './framePaintings';
 
 /** One painting of an effect; m is the context's transform as the painting starts. */
 export type TokenPainter = (ctx: CanvasRenderingContext2D, m: DOMMatrix, token: ReadonlyToken, cx: number, cy: number, R: number, t: number) => void;
@@ -77,6 +78,68 @@ export const paintRageGlow: TokenPainter = (ctx, m, _token, cx, cy, R, t) => {
   radialGlow(ctx, m, cx, cy, 0.7 * R, 1.75 * R, [[0, 'rgba(255,50,20,0.55)'], [0.5, 'rgba(180,10,0,0.3)'], [1, 'rgba(120,0,0,0)']], 'lighter', c);
 };
 
+/** Frame paintings wider than this on screen (a far-reaching aura) are drawn on the board itself. */
+const MAX_FRAME_PAINTING_PX = 1024;
+
+/**
+ * Draws `paint` (world px about (0, 0), blending as `composite`) centred on (x, y): painted once per
+ * frame and look named by `key` at its device size where the transform m allows, then copied
+ * under the same blending. Paint over a blank canvas and copied over the board, or added there and
+ * added to the board, each lands as it would have landed drawn on the board.
+ */
+function sharedPainting(ctx: CanvasRenderingContext2D, m: DOMMatrix, key: string, t: number, reach: number, composite: 'source-over' | 'lighter', x: number, y: number, paint: (c: CanvasRenderingContext2D) => void): void {
+  const k = m.a;
+  // A pixel more each side for the edges' smoothing.
+  const D = Math.ceil(2 * (reach * k + 1));
+  ctx.globalCompositeOperation = composite;
+  if (isPlainScale(m) && D <= MAX_FRAME_PAINTING_PX) {
+    const canvas = framePainting(`${key}|${k}`, t, D, D, (c) => {
+      c.setTransform(k, 0, 0, k, D / 2, D / 2);
+      c.globalCompositeOperation = composite;
+      paint(c);
+    });
+    copyCentred(ctx, m, canvas, x, y);
+  } else {
+    ctx.translate(x, y);
+    paint(ctx);
+    ctx.setTransform(m);
+  }
+  ctx.globalCompositeOperation = 'source-over';
+}
+
+/** The aura's ring pulsing outwards from the disc of radius R to L, about (0, 0), at b of its pulse. */
+function strokeAuraPulse(c: CanvasRenderingContext2D, k: string, R: number, L: number, b: number): void {
+  c.strokeStyle = rgba(k, 0.4 * (1 - b));
+  c.lineWidth = 2 + 4 * (1 - b);
+  c.beginPath();
+  c.arc(0, 0, R + (L - R) * (1 - (1 - b) ** 2), 0, TAU);
+  c.stroke();
+}
+
+/** The aura's rim at L about (0, 0) and its dashes turned by `turn`, under the breathing m; added light. */
+function strokeAuraRim(c: CanvasRenderingContext2D, k: string, L: number, m: number, turn: number): void {
+  c.beginPath();
+  c.arc(0, 0, Math.max(0, L - 3), 0, TAU);
+  c.strokeStyle = rgba(k, 0.18 * m);
+  c.lineWidth = 7;
+  c.stroke();
+  c.strokeStyle = rgba(k, 0.7 * m);
+  c.lineWidth = 1.5;
+  c.stroke();
+  const n = Math.max(16, Math.round(L / 7));
+  c.strokeStyle = rgba(k, 0.55 * m);
+  c.lineWidth = 2;
+  c.lineCap = 'round';
+  c.beginPath();
+  for (let i = 0; i < n; i++) {
+    if (i % 4 === 3) continue;
+    const a0 = turn + (i / n) * TAU;
+    c.moveTo(Math.cos(a0) * Math.max(0, L - 10), Math.sin(a0) * Math.max(0, L - 10));
+    c.arc(0, 0, Math.max(0, L - 10), a0, a0 + (0.45 * TAU) / n);
+  }
+  c.stroke();
+}
+
 /** The aura's glow out to its reach, a ring pulsing outwards and a turning dashed rim. */
 export const paintAura: TokenPainter = (ctx, mt, token, cx, cy, R, t) => {
   const L = auraRadius(token);
@@ -84,42 +147,14 @@ export const paintAura: TokenPainter = (ctx, mt, token, cx, cy, R, t) => {
   const m = 0.88 + 0.12 * Math.sin(0.0018 * t);
   radialGlow(ctx, mt, cx, cy, 0.9 * R, L, [[0, rgba(k, 0.34)], [0.35, rgba(k, 0.16)], [0.85, rgba(k, 0.09)], [1, rgba(k, 0)]], 'source-over', m);
   const b = (t % 3200) / 3200;
-  ctx.strokeStyle = rgba(k, 0.4 * (1 - b));
-  ctx.lineWidth = 2 + 4 * (1 - b);
-  ctx.beginPath();
-  ctx.arc(cx, cy, R + (L - R) * (1 - (1 - b) ** 2), 0, TAU);
-  ctx.stroke();
-  ctx.globalCompositeOperation = 'lighter';
-  ctx.beginPath();
-  ctx.arc(cx, cy, Math.max(0, L - 3), 0, TAU);
-  ctx.strokeStyle = rgba(k, 0.18 * m);
-  ctx.lineWidth = 7;
-  ctx.stroke();
-  ctx.strokeStyle = rgba(k, 0.7 * m);
-  ctx.lineWidth = 1.5;
-  ctx.stroke();
-  const n = Math.max(16, Math.round(L / 7));
-  const turn = 0.00012 * t;
-  ctx.strokeStyle = rgba(k, 0.55 * m);
-  ctx.lineWidth = 2;
-  ctx.lineCap = 'round';
-  ctx.beginPath();
-  for (let i = 0; i < n; i++) {
-    if (i % 4 === 3) continue;
-    const a0 = turn + (i / n) * TAU;
-    const x0 = cx + Math.cos(a0) * Math.max(0, L - 10);
-    const y0 = cy + Math.sin(a0) * Math.max(0, L - 10);
-    ctx.moveTo(x0, y0);
-    ctx.arc(cx, cy, Math.max(0, L - 10), a0, a0 + (0.45 * TAU) / n);
-  }
-  ctx.stroke();
-  ctx.globalCompositeOperation = 'source-over';
+  // The pulse reaches L with its widest stroke; the rim L − 3 + 3.5.
+  const reach = L + 4;
+  sharedPainting(ctx, mt, `aura-pulse|${k}|${R}|${L}`, t, reach, 'source-over', cx, cy, (c) => strokeAuraPulse(c, k, R, L, b));
+  sharedPainting(ctx, mt, `aura-rim|${k}|${L}`, t, reach, 'lighter', cx, cy, (c) => strokeAuraRim(c, k, L, m, 0.00012 * t));
 };
 
-/** A warm glow and sixteen rays of light breathing in and out. */
-export const paintBlessing: TokenPainter = (ctx, m, _token, cx, cy, R, t) => {
-  radialGlow(ctx, m, cx, cy, 0.8 * R, 2 * R, [[0, 'rgba(255,226,150,.38)'], [1, 'rgba(255,210,120,0)']], 'lighter');
-  ctx.globalCompositeOperation = 'lighter';
+/** The sixteen rays of the blessing about (0, 0), breathing in and out at the time t; added light. */
+function fillBlessingRays(c: CanvasRenderingContext2D, R: number, t: number): void {
   const turn = 0.00025 * t;
   for (let i = 0; i < 16; i++) {
     const even = i % 2 === 0;
@@ -128,20 +163,28 @@ export const paintBlessing: TokenPainter = (ctx, m, _token, cx, cy, R, t) => {
     const h = (even ? 0.18 : 0.12) * R;
     const ux = Math.cos(ang);
     const uy = Math.sin(ang);
-    const bx = cx + ux * 0.9 * R;
-    const by = cy + uy * 0.9 * R;
-    const g = ctx.createLinearGradient(bx, by, cx + ux * d, cy + uy * d);
+    const bx = ux * 0.9 * R;
+    const by = uy * 0.9 * R;
+    const g = c.createLinearGradient(bx, by, ux * d, uy * d);
     g.addColorStop(0, 'rgba(255,236,180,.42)');
     g.addColorStop(1, 'rgba(255,220,140,0)');
-    ctx.fillStyle = g;
-    ctx.beginPath();
-    ctx.moveTo(bx - uy * h, by + ux * h);
-    ctx.lineTo(cx + ux * d, cy + uy * d);
-    ctx.lineTo(bx + uy * h, by - ux * h);
-    ctx.closePath();
-    ctx.fill();
+    c.fillStyle = g;
+    c.beginPath();
+    c.moveTo(bx - uy * h, by + ux * h);
+    c.lineTo(ux * d, uy * d);
+    c.lineTo(bx + uy * h, by - ux * h);
+    c.closePath();
+    c.fill();
   }
-  ctx.globalCompositeOperation = 'source-over';
+}
+
+/** The longest ray, in R. */
+const BLESSING_REACH = 1.45 + 0.45 + 0.25;
+
+/** A warm glow and sixteen rays of light breathing in and out. */
+export const paintBlessing: TokenPainter = (ctx, m, _token, cx, cy, R, t) => {
+  radialGlow(ctx, m, cx, cy, 0.8 * R, 2 * R, [[0, 'rgba(255,226,150,.38)'], [1, 'rgba(255,210,120,0)']], 'lighter');
+  sharedPainting(ctx, m, `blessing|${R}`, t, BLESSING_REACH * R, 'lighter', cx, cy, (c) => fillBlessingRays(c, R, t));
 };
 
 /** The frosted veil over the disc of radius R about (x, y). */

@@ -193,4 +193,28 @@ describe('drawing', () => {
     expect(sides.some((w) => w > 256)).toBe(kept);
     expect(Math.max(0, ...sides)).toBeLessThanOrEqual(1024);
   });
+
+  it('rings painted once per frame are shared only by auras of one colour, and painted again at the next frame', () => {
+    const strokes: string[] = [];
+    HTMLCanvasElement.prototype.getContext = (() => {
+      const c = plainContext();
+      return new Proxy(c, {
+        set: (_t, key: string, value) => {
+          if (key === 'strokeStyle') strokes.push(String(value));
+          (c as unknown as Record<string, unknown>)[key] = value;
+          return true;
+        },
+      });
+    }) as unknown as HTMLCanvasElement['getContext'];
+    const drawn = (auraC: string, id: number, t: number) => {
+      strokes.length = 0;
+      drawTokenEffectsUnder(plainContext(), tok({ id, fx: ['aura'], auraC }), 0, 0, 25, t);
+      return [...strokes];
+    };
+    expect(drawn('#ff0000', 1, 500).some((s) => s.startsWith('rgba(255,0,0,'))).toBe(true);
+    // Another token in the same frame and the same colour copies the rings.
+    expect(drawn('#ff0000', 2, 500)).toEqual([]);
+    expect(drawn('#00ff00', 3, 500).some((s) => s.startsWith('rgba(0,255,0,'))).toBe(true);
+    expect(drawn('#ff0000', 1, 516).some((s) => s.startsWith('rgba(255,0,0,'))).toBe(true);
+  });
 });

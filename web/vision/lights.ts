@@ -6,6 +6,7 @@ import { traceMapOutline } from '../board/mapOutlines';
 import { lightFlicker, lightKindOf, lightRadiusCells, isUsableLight, STEADY_FLICKER } from '../common/lightKinds';
 import { traceVisibilityPolygon, visibilityPolygon } from './lineOfSight';
 import type { LightSource } from './types';
+import { glowFill } from './lightGlows';
 
 /** Begins one path with the rotated outline of every placed map. */
 export function traceAllMapOutlines(ctx: CanvasRenderingContext2D): void {
@@ -39,9 +40,10 @@ export function drawLightLayer(ctx: CanvasRenderingContext2D, time: number): voi
     ctx.fill();
   }
   ctx.globalCompositeOperation = 'lighter';
+  const transform = ctx.getTransform();
+  const opacity = ctx.globalAlpha;
   (state.sources ?? []).forEach((light, i) => {
     if (!isUsableLight(light)) return;
-    const [cr, cg, cb] = lightKindOf(light).rgb;
     if (!reducedMotion) requestAmbientFrame();
     const m = reducedMotion ? STEADY_FLICKER : lightFlicker(light, i, time);
     const R = CELL_SIZE * lightRadiusCells(light) * m;
@@ -51,11 +53,10 @@ export function drawLightLayer(ctx: CanvasRenderingContext2D, time: number): voi
     ctx.beginPath();
     ctx.rect(light.x - R, light.y - R, 2 * R, 2 * R);
     ctx.clip();
-    const glow = ctx.createRadialGradient(light.x, light.y, 0, light.x, light.y, R);
-    glow.addColorStop(0, `rgba(${cr},${cg},${cb},${0.45 * m})`);
-    glow.addColorStop(0.35, `rgba(${Math.trunc(cr * 0.85)},${Math.trunc(cg * 0.7)},${Math.trunc(cb * 0.6)},${0.22 * m})`);
-    glow.addColorStop(1, 'rgba(0,0,0,0)');
-    ctx.fillStyle = glow;
+    // The flicker scales every stop's opacity alike: the kept glow is filled under it.
+    const glow = glowFill(ctx, transform, lightKindOf(light).rgb, light.x, light.y, R, m);
+    ctx.fillStyle = glow.fill;
+    ctx.globalAlpha = opacity * glow.alpha;
     traceVisibilityPolygon(ctx, visibilityPolygon(light.x, light.y));
     ctx.fill();
     ctx.restore();
