@@ -1,6 +1,6 @@
 // Start-up of the ambience: the weather layer, the panel's handlers, the routines other features
 // call through the registry, and the scene's sound, weather and panel following the table.
-import { requestBoardFrame } from '../core/board-frames';
+import { requestMotionFrame } from '../core/board-frames';
 import '../style/ambience.css';
 import { BOARD_LAYER_ORDER, registerBoardLayer } from '../core/board-layers';
 import { queryElement } from '../core/helpers';
@@ -27,7 +27,7 @@ function drawSceneWeather(ctx: CanvasRenderingContext2D, now: number): void {
   }
   drawWeather(ctx, state.weather, now, getCanvasRect(), !reducedMotion, getPanelInsets());
   // Falling rain, snow and embers move on every frame; still weather needs none.
-  if (!reducedMotion && state.weather?.type && state.weather.type !== 'none') requestBoardFrame();
+  if (!reducedMotion && state.weather?.type && state.weather.type !== 'none') requestMotionFrame();
 }
 
 function bindFileInput(selector: string, onFile: (file: File | undefined) => void): void {

@@ -66,6 +66,9 @@ describe('token colours', () => {
   );
 });
 
+/** What a context needs beyond the logged calls: its transform and its canvas's size. */
+const IDENTITY = { getTransform: () => ({ a: 1, b: 0, c: 0, d: 1, e: 0, f: 0 }), canvas: { width: 10, height: 10 } };
+
 describe('board layers', () => {
   it('draw in the order of their places, world places under the view transform, whatever order they registered in', () => {
     const log: string[] = [];
@@ -74,6 +77,7 @@ describe('board layers', () => {
       restore: () => log.push('restore'),
       translate: (x: number, y: number) => log.push(`translate ${x},${y}`),
       scale: (s: number) => log.push(`scale ${s}`),
+      ...IDENTITY,
     } as unknown as CanvasRenderingContext2D;
     const canvas = document.createElement('canvas');
     canvas.getContext = (() => ctx) as unknown as HTMLCanvasElement['getContext'];
@@ -94,6 +98,11 @@ describe('board layers', () => {
       'translate 5,7',
       'scale 2',
       'maps',
+      // The ground (backdrop and maps) and the layers above it are drawn apart.
+      'restore',
+      'save',
+      'translate 5,7',
+      'scale 2',
       'fog',
       'fog, second',
       'ruler',
@@ -105,7 +114,7 @@ describe('board layers', () => {
 
   it('takes the view transform off when a world layer throws', () => {
     const log: string[] = [];
-    const ctx = { save: () => log.push('save'), restore: () => log.push('restore'), translate() {}, scale() {} } as unknown as CanvasRenderingContext2D;
+    const ctx = { save: () => log.push('save'), restore: () => log.push('restore'), translate() {}, scale() {}, ...IDENTITY } as unknown as CanvasRenderingContext2D;
     const canvas = document.createElement('canvas');
     canvas.getContext = (() => ctx) as unknown as HTMLCanvasElement['getContext'];
     bindCanvas(canvas);

@@ -2,7 +2,7 @@
 // where something changed or moves.
 import { state, ui } from '../core/state';
 import { routines } from '../core/routines';
-import { BOARD_LAYER_ORDER, boardLayers, isWorldLayer, registerBoardLayer } from '../core/board-layers';
+import { BOARD_LAYER_ORDER, boardLayers, isGroundLayer, isWorldLayer, registerBoardLayer, type RegisteredLayer } from '../core/board-layers';
 import { requestBoardFrame, takeBoardFrame } from '../core/board-frames';
 import { boardCanvas, boardContext, adaptResolution, getCanvasRect, recoverContext } from './canvas';
 import { board } from './boardState';
@@ -12,6 +12,7 @@ import { tokenAt } from '../common/boardGeometry';
 import { hitFilter, isGmView } from './selection';
 import { drawHandles, drawSelectionBox } from './overlays';
 import { continueGlass, drawGlass, measureGlass } from './glass';
+import { drawGround } from './ground';
 
 /** Darkens the canvas's edges, in canvas pixels. */
 function paintVignette(ctx: CanvasRenderingContext2D, width: number, height: number): void {
@@ -72,15 +73,24 @@ export function registerFrameLayers(): void {
   registerBoardLayer(BOARD_LAYER_ORDER.vignette, drawVignette);
 }
 
-/** Draws the whole board once, layer by layer; the caller schedules the next frame. */
+/** Draws the whole board once, the ground through its kept bitmap; the caller schedules the next frame. */
 export function drawFrame(time: number): void {
   const ctx = boardContext;
   if (!ctx || !boardCanvas) return;
-  const v = ui.view;
   board.pendingLabels = [];
+  const layers = boardLayers();
+  const above = layers.findIndex((layer) => !isGroundLayer(layer.order));
+  const groundCount = above < 0 ? layers.length : above;
+  drawGround(ctx, layers.slice(0, groundCount), time, drawLayers);
+  drawLayers(ctx, layers.slice(groundCount), time);
+}
+
+/** Draws layers in their order, the world ones under the view's transform. */
+function drawLayers(ctx: CanvasRenderingContext2D, layers: readonly RegisteredLayer[], time: number): void {
+  const v = ui.view;
   let inWorld = false;
   try {
-    for (const layer of boardLayers()) {
+    for (const layer of layers) {
       const world = isWorldLayer(layer.order);
       if (world !== inWorld) {
         if (world) {

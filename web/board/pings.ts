@@ -1,5 +1,5 @@
 // Pings: short bursts of rings at a spot of the board, sent to the whole table.
-import { requestBoardFrame } from '../core/board-frames';
+import { requestBoardFrame, requestMotionFrame } from '../core/board-frames';
 import type { Ping } from '../model/board';
 import { state, ui } from '../core/state';
 import { session } from '../core/session';
@@ -62,7 +62,7 @@ export function receivePing(payload: unknown): void {
 
 export function drawPings(ctx: CanvasRenderingContext2D, time: number): void {
   // Each ping's rings widen and fade over its life, frame after frame.
-  if (PINGS.length) requestBoardFrame();
+  if (PINGS.length) requestMotionFrame();
   const k = 1 / ui.view.s;
   for (let i = PINGS.length - 1; i >= 0; i--) {
     const ping = PINGS[i];

@@ -1,6 +1,6 @@
 // This participant's own targets: the chip above the board, the reticles, and the hit verdicts
 // that attack rolls keep. Targets are local: never saved, never sent.
-import { requestBoardFrame } from '../core/board-frames';
+import { requestMotionFrame } from '../core/board-frames';
 import type { TargetResult } from '../model/chat';
 import type { CharacterSheet } from '../model/token';
 import { state, ui, reducedMotion } from '../core/state';
@@ -71,7 +71,7 @@ export function drawTargets(ctx: CanvasRenderingContext2D, time: number): void {
   const targets = getTargets();
   if (!targets.length) return;
   const turn = reducedMotion ? 0 : time * RETICLE_SPIN;
-  if (!reducedMotion) requestBoardFrame();
+  if (!reducedMotion) requestMotionFrame();
   ctx.save();
   ctx.strokeStyle = RETICLE_COLOR;
   ctx.lineWidth = 2.5;

@@ -10,15 +10,51 @@ export const AMBIENT_FRAME_MS = 66;
 let frameWanted = true;
 let ambientWanted = false;
 let lastDrawn = -Infinity;
+/** Counts the requests that may have changed what the board shows under its moving layers. */
+let groundChanges = 0;
+/** The animation frame that last made an ambient repaint. */
+let ambientRepaintAt = -Infinity;
+let ambientRequests = 0;
 
-/** Draws the board at the next animation frame. */
+/** Draws the board at the next animation frame: something on it changed. */
 export function requestBoardFrame(): void {
   frameWanted = true;
+  groundChanges += 1;
+}
+
+/**
+ * Draws the board at the next animation frame for a layer above the ground (the maps, grid, doors
+ * and lights) that moves on its own: the ground kept from the last frame is still good.
+ */
+export function requestMotionFrame(): void {
+  frameWanted = true;
+}
+
+/** Grows whenever the ground may have changed: a ground kept under another count is stale. */
+export function groundChangeCount(): number {
+  return groundChanges;
+}
+
+/**
+ * Whether a layer may repaint its ambient motion in the frame at `time`. Two such repaints (the
+ * flickering lights, the drifting clouds) falling in one frame would double its cost, so one waits
+ * for the next frame, which a motion a frame late cannot show.
+ */
+export function takeAmbientRepaint(time: number): boolean {
+  if (ambientRepaintAt === time) return false;
+  ambientRepaintAt = time;
+  return true;
 }
 
 /** Draws the board again once `AMBIENT_FRAME_MS` have passed since the last drawn frame. */
 export function requestAmbientFrame(): void {
   ambientWanted = true;
+  ambientRequests += 1;
+}
+
+/** Grows with every ambient request: a layer drawn between two readings asked for one if it changed. */
+export function ambientRequestCount(): number {
+  return ambientRequests;
 }
 
 /** Whether the animation frame at `time` draws the board; the requests it answers are spent. */

@@ -54,6 +54,14 @@ export function boardLayers(): readonly RegisteredLayer[] {
   return layers;
 }
 
+/**
+ * Whether a layer at this place belongs to the ground: what lies under the tokens and everything
+ * else that moves, kept from frame to frame while nothing on the board changes.
+ */
+export function isGroundLayer(order: number): boolean {
+  return order <= BOARD_LAYER_ORDER.lightIcons;
+}
+
 /** Whether a layer at this place draws under the world transform (view offset and zoom). */
 export function isWorldLayer(order: number): boolean {
   return order >= BOARD_LAYER_ORDER.maps && order <= BOARD_LAYER_ORDER.ruler;

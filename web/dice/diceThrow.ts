@@ -1,7 +1,7 @@
 // The dice thrown over the board: they fly up from the bottom edge, tumble and land in a row,
 // and the roll's card follows 900 ms after the throw starts.
 import { rollDie } from '../core/helpers';
-import { requestBoardFrame } from '../core/board-frames';
+import { requestBoardFrame, requestMotionFrame } from '../core/board-frames';
 import { routines } from '../core/routines';
 import { reducedMotion } from '../core/state';
 import { drawDie } from './dieShapes';
@@ -103,7 +103,7 @@ export function drawDiceRoll(ctx: CanvasRenderingContext2D, now: number): void {
     diceThrow.length = 0;
     return;
   }
-  requestBoardFrame();
+  requestMotionFrame();
   const rect = ctx.canvas.getBoundingClientRect();
   if (!rect.width || !rect.height) return;
   const fade = Math.min(1, (diceThrowEnd - now) / FADE_MS);

@@ -1,7 +1,7 @@
 // The area-effect engine's drawing: lasting zones from the table's marks and one-shots started here
 // or by a peer, each grown, glowed, patterned and filled with particles once per drawn frame.
 import { CELL_SIZE as C, reducedMotion, state } from '../core/state';
-import { requestBoardFrame } from '../core/board-frames';
+import { requestMotionFrame } from '../core/board-frames';
 import { layerOf } from '../common/boardGeometry';
 import { board } from '../board/boardState';
 import { isGmView } from '../board/selection';
@@ -70,7 +70,7 @@ export function drawVfx(ctx: CanvasRenderingContext2D, now: number): void {
     ctx.restore();
     if (!alive) engine.oneShots.splice(i, 1);
   }
-  if (engine.oneShots.length || engine.lasting.size) requestBoardFrame();
+  if (engine.oneShots.length || engine.lasting.size) requestMotionFrame();
   engine.aimPreview(ctx, now);
 }
 

@@ -3,7 +3,7 @@
 // of it fades with the token.
 import { reducedMotion } from '../core/state';
 import type { ReadonlyToken } from '../core/helpers';
-import { requestBoardFrame } from '../core/board-frames';
+import { requestMotionFrame } from '../core/board-frames';
 import { drawParticle, rgba, type Particle } from './particles';
 import { ParticlePen } from './particlePen';
 import { sizedSprite, type Sprite } from './sizedSprites';
@@ -109,7 +109,7 @@ export function drawTokenEffectsUnder(ctx: CanvasRenderingContext2D, token: Read
   for (const [key, paint] of UNDER) if (fx.includes(key)) paint(ctx, m, token, cx, cy, R, t);
   drawTokenParticles(ctx, st, 0, cx, cy);
   // Particles move even with reduced motion; only pulses and turns stand still.
-  requestBoardFrame();
+  requestMotionFrame();
 }
 
 export function drawTokenEffectsOver(ctx: CanvasRenderingContext2D, token: ReadonlyToken, cx: number, cy: number, R: number, now: number): void {

@@ -1,6 +1,6 @@
 // The fog as the board shows it: a slate with drifting clouds, painted on a reduced-resolution
 // screen canvas cut to the mask, then laid over the board.
-import { AMBIENT_FRAME_MS, requestAmbientFrame } from '../core/board-frames';
+import { AMBIENT_FRAME_MS, requestAmbientFrame, requestMotionFrame, takeAmbientRepaint } from '../core/board-frames';
 import { CELL_SIZE, reducedMotion, ui } from '../core/state';
 import { makeCloudTexture } from './cloudTexture';
 import { context, fogState, newCanvas } from './fogCanvases';
@@ -55,9 +55,8 @@ interface Stretched {
 }
 
 /**
- * During a gesture, the screen canvas as the board shows it, stretched once per paint: stretching
- * it over the whole board on every frame of a pan cost a software-drawn frame several
- * milliseconds, and a pan between two paints only moves it.
+ * The screen canvas as the board shows it, stretched once per paint; during a gesture a pan
+ * between two paints only moves it.
  */
 let stretched: Stretched | null = null;
 let cloudTextures: HTMLCanvasElement[] | null = null;
@@ -92,41 +91,32 @@ export function drawFog(ctx: CanvasRenderingContext2D, time: number, opacity: nu
   const signature = [view.s, fogState.lastFogBuildTime, margin].join(',');
   const dx = view.x - screen.x;
   const dy = view.y - screen.y;
+  const placed = signature === screen.signature && Math.abs(dx) <= margin && Math.abs(dy) <= margin;
   // The clouds drift at the ambient rate, and at a lower one during a gesture: each repaint then
   // stretches them over the whole board again, which cost a pan more than the rest of its frames.
-  const fresh =
-    signature === screen.signature &&
-    Math.abs(dx) <= margin &&
-    Math.abs(dy) <= margin &&
-    (reducedMotion || time - screen.time < (margin ? GESTURE_DRIFT_FRAME_MS : AMBIENT_FRAME_MS));
-  if (!fresh) {
+  // A drift that another ambient repaint already weighs on this frame waits for the next one.
+  const drifted = !reducedMotion && time - screen.time >= (margin ? GESTURE_DRIFT_FRAME_MS : AMBIENT_FRAME_MS);
+  const repaint = !placed || (drifted && takeAmbientRepaint(time));
+  if (!placed) takeAmbientRepaint(time);
+  else if (drifted && !repaint) requestMotionFrame();
+  if (repaint) {
     const part = paintScreen(screen.canvas, mask, bounds, time, margin * SCREEN_SCALE);
     Object.assign(screen, { signature, time, x: view.x, y: view.y, part });
   }
   ctx.save();
   ctx.globalCompositeOperation = 'source-over';
   ctx.globalAlpha = opacity;
-  ctx.imageSmoothingEnabled = true;
-  // Bilinear: the clouds are soft, and a cubic filter over the whole board cost a software-drawn
-  // frame about as much as everything else on it.
-  ctx.imageSmoothingQuality = 'low';
-  // Only the part the fog covers: beyond it the screen canvas is clear.
+  // Only the part the fog covers: beyond it the screen canvas is clear. The clouds are stretched
+  // to device pixels once per paint and copied straight between paints: stretching them over the
+  // whole board at every frame cost a software-drawn frame as much as everything else on it.
   const { part } = screen;
   if (part.w > 0 && part.h > 0) {
-    if (margin) {
-      if (!fresh || stretched?.k !== k) stretched = stretchScreen(screen.canvas, part, k, margin, stretched);
-      // Whole device pixels: the stretched clouds are copied straight, not filtered again.
-      const left = stretched.x + Math.round(k * (view.x - screen.x));
-      const top = stretched.y + Math.round(k * (view.y - screen.y));
-      ctx.setTransform(1, 0, 0, 1, 0, 0);
-      ctx.drawImage(stretched.canvas, 0, 0, stretched.w, stretched.h, left, top, stretched.w, stretched.h);
-    } else {
-      stretched = null;
-      const fx = cssW / sw;
-      const fy = cssH / sh;
-      ctx.setTransform(k, 0, 0, k, 0, 0);
-      ctx.drawImage(screen.canvas, part.x, part.y, part.w, part.h, part.x * fx, part.y * fy, part.w * fx, part.h * fy);
-    }
+    if (repaint || stretched?.k !== k) stretched = stretchScreen(screen.canvas, part, k, margin, stretched);
+    // Whole device pixels: the stretched clouds are copied straight, not filtered again.
+    const left = stretched.x + Math.round(k * (view.x - screen.x));
+    const top = stretched.y + Math.round(k * (view.y - screen.y));
+    ctx.setTransform(1, 0, 0, 1, 0, 0);
+    ctx.drawImage(stretched.canvas, 0, 0, stretched.w, stretched.h, left, top, stretched.w, stretched.h);
   }
   ctx.restore();
 }
