@@ -7,7 +7,7 @@ import { BAR_GAP, measureBoardRoom, type BoardRoom } from '../core/boardRoom';
 
 export const EDITOR_PLACE_KEY = 'tb-mapedit-pos';
 /** The hint's line just above the dice bar ("Clique sur la carte pour poser…"), kept clear as the floating panels' height keeps it (layout-wide.css). */
-export const HINT_LINE = 34;
+const HINT_LINE = 34;
 
 interface Place {
   left: number;
