@@ -50,27 +50,27 @@ export function ratingValue(fp: unknown): number {
 
 /** The SRD creatures sorted by rating, once loaded: a file of their own, fetched when the bestiary first needs them. */
 let srdByRating: readonly DeepReadonly<Creature>[] | null = null;
-let srdLoad: Promise<void> | null = null;
+let srdLoad: Promise<boolean> | null = null;
 
-export function loadSrdBeasts(): Promise<void> {
+/** True once the creatures are in; false, with a word to the user, when their file could not be had. */
+export function loadSrdBeasts(): Promise<boolean> {
   srdLoad ??= import('./srd-beasts.json')
     .then((file) => {
       const rows = file.default as unknown as Creature[];
       srdByRating = [...rows].sort((a, b) => ratingValue(a.fp) - ratingValue(b.fp) || a.name.localeCompare(b.name, 'fr'));
+      return true;
     })
     .catch(() => {
       srdLoad = null;
       showToast('Compendium indisponible pour le moment');
+      return false;
     });
   return srdLoad;
 }
 
-/** Runs `then` once the SRD creatures are in, if they are on their way; not if their file fails. */
-export function whenSrdBeastsArrive(then: () => void): void {
-  if (srdByRating || !srdLoad) return;
-  void srdLoad.then(() => {
-    if (srdByRating) then();
-  });
+/** The creatures' load while it is on its way; null when they are in or not asked for. */
+export function srdBeastsOnTheWay(): Promise<boolean> | null {
+  return srdByRating ? null : srdLoad;
 }
 
 export function listBeasts(): ListedCreature[] {

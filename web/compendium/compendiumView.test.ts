@@ -33,6 +33,10 @@ const SPELLS = [
   { id: 'sp-cure-wounds', n: 'Soins', en: 'Cure Wounds', lvl: 1, sch: 'Évocation', ct: '1 action', rg: 'Contact', cmp: 'V S', dur: 'Instantanée', cls: ['Clerc'] },
 ];
 
+const ITEMS = [
+  { id: 'it-rapier', n: 'Rapière', en: 'Rapier', cat: 'Arme', sub: 'Arme de guerre de corps à corps', cost: '25 po', dmg: '1d8', dt: 'perforant' },
+];
+
 beforeAll(() => {
   document.body.innerHTML = '<section id="side"></section>';
   bindCompendiumPanels();
@@ -40,9 +44,9 @@ beforeAll(() => {
   provideRoutine('renderSideTab', renderCompendium);
   ui.sideTab = 'beasts';
   session.role = 'local';
-  vi.stubGlobal('fetch', async () => {
+  vi.stubGlobal('fetch', async (url: string) => {
     await arrival.held;
-    return new Response(JSON.stringify(SPELLS), { status: 200 });
+    return new Response(JSON.stringify(url.endsWith('/objets.json') ? ITEMS : SPELLS), { status: 200 });
   });
 });
 afterAll(() => vi.unstubAllGlobals());
@@ -68,5 +72,23 @@ describe('a search typed before the list’s data file has come', () => {
     expect(field.isConnected).toBe(true);
     expect(document.activeElement).toBe(field);
     expect(field.value).toBe(typed);
+  });
+});
+
+describe('a tab opened again while its data file comes', () => {
+  it('draws its list once when the file comes', async () => {
+    arrival.hold();
+    compendiumView.tab = 'objets';
+    for (let opening = 0; opening < 3; opening++) renderCompendium();
+    const list = document.querySelector('#compList')!;
+    let redraws = 0;
+    const observer = new MutationObserver((records) => (redraws += records.filter((r) => r.addedNodes.length).length));
+    observer.observe(list, { childList: true });
+    arrival.release();
+    await vi.waitFor(() => expect(list.textContent).toContain('Rapière'));
+    // Any redraw still queued behind the first one would have run by the next task.
+    await new Promise((done) => setTimeout(done));
+    observer.disconnect();
+    expect(redraws).toBe(1);
   });
 });

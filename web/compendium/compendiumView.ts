@@ -2,9 +2,10 @@
 import { escapeHtml, queryElement } from '../core/helpers';
 import { state, ui } from '../core/state';
 import { activeCustomSystem } from '../common/customRules';
-import { redrawBeastList, renderBestiary, whenSrdBeastsArrive } from './bestiary';
+import { redrawBeastList, renderBestiary, srdBeastsOnTheWay } from './bestiary';
 import { compendiumTabsHtml, compendiumView, currentCompendiumTab } from './compendiumTabs';
-import { foldSearchText, SRD_DATA, whenSrdFileArrives, type SrdFileKey } from './srdData';
+import { foldSearchText, SRD_DATA, srdFileOnTheWay, type SrdFileKey } from './srdData';
+import { whenLoaded } from './lateData';
 import { srdCardHtml } from './srdCards';
 import { compendiumTarget } from './srdToSheet';
 import { sideTabsHtml } from '../characters/sideTabs';
@@ -88,12 +89,12 @@ export function renderCompendium(): void {
   const tab = currentCompendiumTab();
   if (tab === 'crea') {
     renderBestiary();
-    whenSrdBeastsArrive(redrawShownList);
+    whenLoaded(srdBeastsOnTheWay(), redrawShownList);
     return;
   }
   const side = queryElement('#side');
   if (!side) return;
-  whenSrdFileArrives(tab, redrawShownList);
+  whenLoaded(srdFileOnTheWay(tab), redrawShownList);
   const placeholder = tab === 'sorts' ? 'Chercher : boule de feu, soins, fireball…' : 'Chercher : épée, corde, potion…';
   side.innerHTML =
     `${sideTabsHtml()}<div class="scroll">${compendiumTabsHtml()}` +

@@ -9,34 +9,32 @@ export const SRD_DATA: { sorts: SrdSpell[] | null; objets: SrdItem[] | null } = 
   objets: null,
 };
 
-const pendingLoads: Partial<Record<SrdFileKey, Promise<void>>> = {};
+const pendingLoads: Partial<Record<SrdFileKey, Promise<boolean>>> = {};
 
-async function fetchSrdFile(key: SrdFileKey): Promise<void> {
+/** True once the file is in; false, with a word to the user, when it could not be had. */
+async function fetchSrdFile(key: SrdFileKey): Promise<boolean> {
   try {
     const response = await fetch(`/srd/${key}.json`);
     if (!response.ok) throw new Error(String(response.status));
     const records: unknown = await response.json();
     if (!Array.isArray(records)) throw new Error('not a list');
     (SRD_DATA as Record<SrdFileKey, unknown>)[key] = records;
+    return true;
   } catch {
     showToast('Compendium indisponible pour le moment');
+    return false;
   } finally {
     delete pendingLoads[key];
   }
 }
 
-/** Loads one file at most once; a failure leaves it unloaded, so the next need tries again. */
-export function loadSrdFile(key: SrdFileKey): Promise<void> {
-  if (SRD_DATA[key]) return Promise.resolve();
+/**
+ * The file's load while it is not in, started at the first need and shared until it ends; null once
+ * it is in. A failure leaves it unloaded, so the next need tries again.
+ */
+export function srdFileOnTheWay(key: SrdFileKey): Promise<boolean> | null {
+  if (SRD_DATA[key]) return null;
   return (pendingLoads[key] ??= fetchSrdFile(key));
-}
-
-/** Runs `then` once the file is in, if it is on its way or still to fetch; not if it fails. */
-export function whenSrdFileArrives(key: SrdFileKey, then: () => void): void {
-  if (SRD_DATA[key]) return;
-  void loadSrdFile(key).then(() => {
-    if (SRD_DATA[key]) then();
-  });
 }
 
 /** Lower case without accents: "Épée" is found by "epee". */

@@ -112,23 +112,40 @@ export function getPanelInsets(): { l: number; r: number } {
 /** Gap kept between a tool bar and the maps framed beside it. */
 const FRAME_GAP = 8;
 
+/** Widens each column's inset by what stands beside it over the board; `beside` gets the tool bars' offset from the inset and the bar's width (0 when hidden). */
+type BesideColumn = (inset: number, offset: number, barWidth: number) => number;
+
 /**
- * The part of the board that nothing covers, as insets from its left and right edges: the columns'
- * insets widened to the tool bars that stand over the board beside them (in the narrow layout the
- * tool bars stand outside the board). What "Recentrer" frames the maps in. Read from where the
- * stylesheet places the bars, not from where they are drawn: a bar still sliding after a column
- * folded, or as the page opens, already counts where it comes to rest.
+ * The columns' insets widened by `beside`, or left as they are in the narrow layout, where the
+ * tool bars stand outside the board. Read from where the stylesheet places the bars, not from where
+ * they are drawn: a bar still sliding after a column folded, or as the page opens, already counts
+ * where it comes to rest.
  */
-export function getFreeInsets(): { l: number; r: number } {
+function insetsBesideColumns(beside: BesideColumn): { l: number; r: number } {
   const insets = getPanelInsets();
   const app = appElement();
   if (!app || window.matchMedia?.(NARROW_LAYOUT_QUERY).matches) return insets;
   const offset = parseFloat(getComputedStyle(app).getPropertyValue('--bar-off')) || 0;
-  const beside = (inset: number, id: string) => {
-    const width = queryElement(id)?.offsetWidth ?? 0;
-    return width > 0 ? inset + offset + width + FRAME_GAP : inset;
-  };
-  return { l: beside(insets.l, '#ptools'), r: beside(insets.r, '#rtools') };
+  const width = (id: string) => queryElement(id)?.offsetWidth ?? 0;
+  return { l: beside(insets.l, offset, width('#ptools')), r: beside(insets.r, offset, width('#rtools')) };
+}
+
+/**
+ * The part of the board that nothing covers, as insets from its left and right edges: the columns'
+ * insets widened to the tool bars that stand over the board beside them. What "Recentrer" frames the
+ * maps in.
+ */
+export function getFreeInsets(): { l: number; r: number } {
+  return insetsBesideColumns((inset, offset, barWidth) => (barWidth > 0 ? inset + offset + barWidth + FRAME_GAP : inset));
+}
+
+/**
+ * The band between the tool bars, as insets from the board's edges: where the stylesheet opens the
+ * floating panels (--band-l, --band-r). A hidden tool bar gives its place to the band, but not the
+ * strip before it where the column's fold button and resize handle stand.
+ */
+export function getBandInsets(): { l: number; r: number } {
+  return insetsBesideColumns((inset, offset, barWidth) => inset + offset + barWidth + FRAME_GAP);
 }
 
 export function saveFoldState(): void {

@@ -46,6 +46,11 @@ afterAll(async () => {
   browser = null;
 });
 
+/** Whether two boxes of the page share any area (touching edges do not count). */
+export function boxesOverlap(a: { x: number; y: number; width: number; height: number }, b: { x: number; y: number; width: number; height: number }): boolean {
+  return a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height && b.y < a.y + a.height;
+}
+
 /** Two animation frames: the frame after a change has been drawn. */
 export function nextFrames(page: Page): Promise<unknown> {
   return page.evaluate(() => new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done))));

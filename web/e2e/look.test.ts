@@ -1,7 +1,7 @@
 import { readdirSync, readFileSync } from 'node:fs';
 import type { Page } from 'playwright-core';
 import { beforeAll, describe, expect, it } from 'vitest';
-import { baseURL, newContext, openPage } from './fixture';
+import { baseURL, boxesOverlap, newContext, openPage } from './fixture';
 
 let page: Page;
 
@@ -251,9 +251,7 @@ describe('columns', () => {
     await page.evaluate((real) => ((document.getElementById('diceBtns') as HTMLElement).innerHTML = real), dice);
     for (let i = 0; i < boxes.length; i++) {
       for (let j = i + 1; j < boxes.length; j++) {
-        const [a, b] = [boxes[i], boxes[j]];
-        const overlap = a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height && b.y < a.y + a.height;
-        expect(overlap, `${regions[i]} overlaps ${regions[j]}`).toBe(false);
+        expect(boxesOverlap(boxes[i], boxes[j]), `${regions[i]} overlaps ${regions[j]}`).toBe(false);
       }
     }
   });

@@ -2,7 +2,7 @@
 // table the page keeps (and saves).
 import type { Page } from 'playwright-core';
 import { beforeAll, describe, expect, it } from 'vitest';
-import { openPage, waitForBoard, nextFrames } from './fixture';
+import { boxesOverlap, openPage, waitForBoard, nextFrames } from './fixture';
 import type { MapTile } from '../model/maps';
 import type { Door, LightSource, Wall } from '../model/vision';
 import type { Mark } from '../model/board';
@@ -78,6 +78,16 @@ async function pressThroughPanel(): Promise<void> {
 }
 
 const clickButton = (selector: string) => page.$eval(selector, (b) => (b as HTMLElement).click());
+
+/** Drags the editor's panel by its head. */
+async function dragPanel(dx: number, dy: number): Promise<void> {
+  const head = (await page.locator('#mapEditor h2').boundingBox())!;
+  const grip = { x: head.x + 20, y: head.y + head.height / 2 };
+  await page.mouse.move(grip.x, grip.y);
+  await page.mouse.down();
+  await page.mouse.move(grip.x + dx, grip.y + dy, { steps: 6 });
+  await page.mouse.up();
+}
 const chooseTool = (tool: string) => clickButton(`#ltools [data-tool="${tool}"]`);
 
 describe('map editor', () => {
@@ -176,31 +186,20 @@ describe('map editor', () => {
     await openTable({});
     await page.click('#editBtn');
     const panel = page.locator('#mapEditor');
-    const grab = async () => {
-      const head = (await page.locator('#mapEditor h2').boundingBox())!;
-      return { x: head.x + 20, y: head.y + head.height / 2 };
-    };
-    const drag = async (dx: number, dy: number) => {
-      const grip = await grab();
-      await page.mouse.move(grip.x, grip.y);
-      await page.mouse.down();
-      await page.mouse.move(grip.x + dx, grip.y + dy, { steps: 6 });
-      await page.mouse.up();
-    };
     try {
       const start = (await panel.boundingBox())!;
-      await drag(-200, 60);
+      await dragPanel(-200, 60);
       const moved = (await panel.boundingBox())!;
       expect([Math.round(moved.x - start.x), Math.round(moved.y - start.y)]).toEqual([-200, 60]);
       // Dragged far past the bottom right corner, it stops whole, beside the side column and above the dice.
-      await drag(1400, 900);
+      await dragPanel(1400, 900);
       const kept = (await panel.boundingBox())!;
       const side = (await page.locator('.panel.side').boundingBox())!;
       const dice = (await page.locator('#diceBar').boundingBox())!;
       expect(kept.x + kept.width).toBeLessThanOrEqual(side.x);
       expect(kept.y + kept.height).toBeLessThanOrEqual(dice.y);
       // And past the left edge, beside the chat column.
-      await drag(-1400, 0);
+      await dragPanel(-1400, 0);
       const left = (await panel.boundingBox())!;
       const chat = (await page.locator('.panel.chat').boundingBox())!;
       expect(left.x).toBeGreaterThanOrEqual(chat.x + chat.width);
@@ -213,6 +212,26 @@ describe('map editor', () => {
       await page.click('#editDone');
     } finally {
       await page.evaluate(() => localStorage.removeItem('tb-mapedit-pos'));
+    }
+  });
+
+  it('keeps its panel dragged into the corners of a 1000 × 660 window clear of the fold buttons, the tool bar and the hint', async () => {
+    await page.setViewportSize({ width: 1000, height: 660 });
+    try {
+      await openTable({});
+      await page.click('#editBtn');
+      for (const [dx, dy] of [[-1400, 900], [1400, 900], [-1400, -900], [1400, -900]]) {
+        await dragPanel(dx, dy);
+        const panel = (await page.locator('#mapEditor').boundingBox())!;
+        for (const selector of ['#chatFold', '#chatSize', '#sideFold', '#rtools', '#hint', '#diceBar', '.seg']) {
+          const other = await page.locator(selector).boundingBox();
+          expect(!!other && boxesOverlap(panel, other), `${selector}, panel dragged by ${dx}, ${dy}`).toBe(false);
+        }
+      }
+      await page.click('#editDone');
+    } finally {
+      await page.evaluate(() => localStorage.removeItem('tb-mapedit-pos'));
+      await page.setViewportSize({ width: 1440, height: 900 });
     }
   });
 

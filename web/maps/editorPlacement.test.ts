@@ -31,7 +31,7 @@ describe('roomOf', () => {
   it.each([
     ['the board not drawn leaves the parent between the columns', null, { left: 300, right: 720, top: 0, bottom: 600 }],
     ['no bar shown leaves the parent’s height', bars(0, 0), { left: 300, right: 720, top: 0, bottom: 600 }],
-    ['the bars measured on the board are moved into the parent, with their gap', bars(50, 70), { left: 300, right: 720, top: 78, bottom: 522 }],
+    ['the bars measured on the board are moved into the parent, with their gap and the hint’s line', bars(50, 70), { left: 300, right: 720, top: 78, bottom: 488 }],
   ] as const)('%s', (_, measured, room) => {
     expect(roomOf(PARENT, measured, COLUMNS)).toEqual(room);
   });

@@ -1,11 +1,13 @@
 // The cartographer's panel can be moved by its head, so that it covers no part of the board the
 // game master works on; where he left it is remembered in this browser and kept inside the window,
-// clear of the columns and of the bars over the board.
+// clear of the columns, of their fold buttons and of the bars over the board.
 import { queryElement } from '../core/helpers';
-import { getPanelInsets } from '../core/layout';
+import { getBandInsets } from '../core/layout';
 import { BAR_GAP, measureBoardRoom, type BoardRoom } from '../core/boardRoom';
 
 export const EDITOR_PLACE_KEY = 'tb-mapedit-pos';
+/** The hint's line just above the dice bar ("Clique sur la carte pour poser…"), kept clear as the floating panels' height keeps it (layout-wide.css). */
+const HINT_LINE = 34;
 
 interface Place {
   left: number;
@@ -57,8 +59,10 @@ export interface ParentBox {
 }
 
 /**
- * Between the columns, below the top bars and above the dice: a panel dragged under one would hide
- * its buttons there. The bars are measured from the board, whose edges are moved into the parent's box.
+ * Between the tool bars (`insets`: the band the floating panels open in, clear of the columns' fold
+ * buttons), below the top bars and above the dice bar and its hint line: a panel dragged under one
+ * would hide its buttons or its hint there. The bars are measured from the board, whose edges are
+ * moved into the parent's box.
  */
 export function roomOf(parent: ParentBox, bars: BoardRoom | null, insets: { l: number; r: number }): Room {
   const boardTop = bars ? bars.board.top - parent.top : 0;
@@ -67,7 +71,7 @@ export function roomOf(parent: ParentBox, bars: BoardRoom | null, insets: { l: n
     left: insets.l,
     right: parent.width - insets.r,
     top: bars && bars.top > 0 ? Math.max(0, boardTop + bars.top + BAR_GAP) : 0,
-    bottom: bars && bars.dice > 0 ? Math.min(parent.height, boardBottom - bars.dice - BAR_GAP) : parent.height,
+    bottom: bars && bars.dice > 0 ? Math.min(parent.height, boardBottom - bars.dice - BAR_GAP - HINT_LINE) : parent.height,
   };
 }
 
@@ -75,7 +79,7 @@ function apply(panel: HTMLElement, place: Place): void {
   const parent = panel.offsetParent as HTMLElement | null;
   if (!parent) return;
   const box = { top: parent.getBoundingClientRect().top, width: parent.clientWidth, height: parent.clientHeight };
-  const inside = keptInside(place, { width: panel.offsetWidth, height: panel.offsetHeight }, roomOf(box, measureBoardRoom(), getPanelInsets()));
+  const inside = keptInside(place, { width: panel.offsetWidth, height: panel.offsetHeight }, roomOf(box, measureBoardRoom(), getBandInsets()));
   panel.style.left = `${inside.left}px`;
   panel.style.top = `${inside.top}px`;
   panel.style.right = 'auto';
