@@ -6,6 +6,8 @@ import { makeCloudTexture } from './cloudTexture';
 import { context, fogState, newCanvas } from './fogCanvases';
 import type { WorldRect } from '../common/mapGeometry';
 import { visionSignals } from './signals';
+import { forgetStretch, stretchAway } from './fogStretcher';
+import type { PixelRect, StretchPlacement } from './fogStretchJob';
 
 const SCREEN_SCALE = 0.4;
 const CLOUD_TILE_MIN_SIDE = 192;
@@ -33,25 +35,20 @@ const CLOUD_LAYERS: { tex: number; S: number; alpha: (q: number) => number; vx: 
   { tex: 1, S: 16 * CELL_SIZE, alpha: () => 0.25, vx: -6, vy: -3 },
 ];
 
-/** The screen canvas, and the view position it was painted for. */
-/** Where on the screen canvas the fog was painted, in its pixels. */
-interface PixelRect {
-  x: number;
-  y: number;
-  w: number;
-  h: number;
-}
-
+/** The screen canvas, the view position it was painted for, and where on it the fog lies. */
 let screen: { canvas: HTMLCanvasElement; signature: string; time: number; x: number; y: number; part: PixelRect } | null = null;
 /** The screen canvas stretched to device pixels, for the zoom of the board's transform `k`. */
 interface Stretched {
-  canvas: HTMLCanvasElement;
+  image: HTMLCanvasElement | ImageBitmap;
   k: number;
   x: number;
   y: number;
   /** The part of the bitmap that holds the clouds, from its top left corner. */
   w: number;
   h: number;
+  /** The view position the clouds were painted for. */
+  vx: number;
+  vy: number;
 }
 
 /**
@@ -59,6 +56,8 @@ interface Stretched {
  * between two paints only moves it.
  */
 let stretched: Stretched | null = null;
+/** The page's own stretching canvas, and how much of it its last stretch filled. */
+let pageStretch: { canvas: HTMLCanvasElement; w: number; h: number } | null = null;
 let cloudTextures: HTMLCanvasElement[] | null = null;
 /**
  * Each cloud layer's texture drawn once at the size its tile takes on the screen canvas, for the
@@ -111,12 +110,13 @@ export function drawFog(ctx: CanvasRenderingContext2D, time: number, opacity: nu
   // whole board at every frame cost a software-drawn frame as much as everything else on it.
   const { part } = screen;
   if (part.w > 0 && part.h > 0) {
-    if (repaint || stretched?.k !== k) stretched = stretchScreen(screen.canvas, part, k, margin, stretched);
+    if (repaint || stretched?.k !== k) stretchClouds(screen.canvas, part, k, margin, repaint && placed && stretched?.k === k);
+    const shown = stretched!;
     // Whole device pixels: the stretched clouds are copied straight, not filtered again.
-    const left = stretched.x + Math.round(k * (view.x - screen.x));
-    const top = stretched.y + Math.round(k * (view.y - screen.y));
+    const left = shown.x + Math.round(k * (view.x - shown.vx));
+    const top = shown.y + Math.round(k * (view.y - shown.vy));
     ctx.setTransform(1, 0, 0, 1, 0, 0);
-    ctx.drawImage(stretched.canvas, 0, 0, stretched.w, stretched.h, left, top, stretched.w, stretched.h);
+    ctx.drawImage(shown.image, 0, 0, shown.w, shown.h, left, top, shown.w, shown.h);
   }
   ctx.restore();
 }
@@ -124,32 +124,53 @@ export function drawFog(ctx: CanvasRenderingContext2D, time: number, opacity: nu
 /**
  * The part of the screen canvas the fog covers, stretched to device pixels as it lay on the board
  * when it was painted (its top left corner `margin` CSS pixels beyond the board's), into a bitmap
- * of whole device pixels whose corner lies at (`x`, `y`) on the board.
+ * of whole device pixels whose corner lies at (`x`, `y`) on the board. Clouds that only drifted
+ * may be stretched by the worker and shown when they come back.
  */
-function stretchScreen(source: HTMLCanvasElement, part: PixelRect, k: number, margin: number, reuse: Stretched | null): Stretched {
+function stretchClouds(source: HTMLCanvasElement, part: PixelRect, k: number, margin: number, drifted: boolean): void {
   const f = 1 / SCREEN_SCALE;
   const x = Math.floor(k * (part.x * f - margin));
   const y = Math.floor(k * (part.y * f - margin));
   const w = Math.max(1, Math.ceil(k * ((part.x + part.w) * f - margin)) - x);
   const h = Math.max(1, Math.ceil(k * ((part.y + part.h) * f - margin)) - y);
-  const canvas = reuse?.canvas ?? newCanvas(1, 1);
-  const c = context(canvas);
   // The bitmap is sized for the whole screen canvas and keeps its size while the fog's part of it
   // moves with a pan: made anew at each paint, its memory cost the frame more than the rest.
   const width = Math.ceil(k * source.width * f) + 2;
   const height = Math.ceil(k * source.height * f) + 2;
+  const placement: StretchPlacement = { part, f, k, tx: -k * margin - x, ty: -k * margin - y, width, height };
+  const at = { k, x, y, w, h, vx: screen?.x ?? 0, vy: screen?.y ?? 0 };
+  const late = (bitmap: ImageBitmap) => {
+    showStretched({ image: bitmap, ...at });
+    requestMotionFrame();
+  };
+  if (drifted && stretchAway(source, placement, late)) return;
+  forgetStretch();
+  showStretched({ image: stretchHere(source, placement, w, h), ...at });
+}
+
+function showStretched(next: Stretched): void {
+  // A bitmap from the worker is given back at once; the page's own canvas is kept for the next.
+  if (stretched && stretched.image !== next.image && 'close' in stretched.image) stretched.image.close();
+  stretched = next;
+}
+
+/** Stretches the clouds on the page's own canvas, `w` × `h` of it filled. */
+function stretchHere(source: HTMLCanvasElement, { part, f, k, tx, ty, width, height }: StretchPlacement, w: number, h: number): HTMLCanvasElement {
+  const canvas = pageStretch?.canvas ?? newCanvas(1, 1);
+  const c = context(canvas);
   if (canvas.width !== width || canvas.height !== height) {
     canvas.width = width;
     canvas.height = height;
-  } else if (reuse) {
+  } else if (pageStretch) {
     c.setTransform(1, 0, 0, 1, 0, 0);
-    c.clearRect(0, 0, reuse.w, reuse.h);
+    c.clearRect(0, 0, pageStretch.w, pageStretch.h);
   }
+  pageStretch = { canvas, w, h };
   c.imageSmoothingEnabled = true;
   c.imageSmoothingQuality = 'low';
-  c.setTransform(k, 0, 0, k, -k * margin - x, -k * margin - y);
+  c.setTransform(k, 0, 0, k, tx, ty);
   c.drawImage(source, part.x, part.y, part.w, part.h, part.x * f, part.y * f, part.w * f, part.h * f);
-  return { canvas, k, x, y, w, h };
+  return canvas;
 }
 
 function positiveModulo(value: number, period: number): number {
