@@ -1,6 +1,7 @@
 import { beforeEach, describe, expect, it, vi } from 'vitest';
 import { provideRoutine, routines } from './routines';
-import { diagnostics, diagnosticsHtml, installTimingWrappers, sampleFrame, timeFunction, type Diagnostics } from './diagnostics';
+import { diagnostics, installTimingWrappers, sampleFrame, timeFunction, type Diagnostics } from './diagnostics';
+import { diagnosticsHtml } from './diagnosticsPanel';
 
 const fresh = (): Diagnostics => ({ on: false, frames: [], worst: 0, worstAt: 0, cost: {}, el: null, last: 0 });
 

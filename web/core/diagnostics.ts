@@ -1,10 +1,9 @@
 // Performance diagnostics: the hot routines of the registry are timed, every animation frame is
 // sampled, and Ctrl+Shift+F shows what they cost. The timing stays on whether or not the panel
-// is ever shown, so that opening it during a slow moment already has the numbers.
-import { escapeHtml } from './helpers';
+// is ever shown, so that opening it during a slow moment already has the numbers; the panel's own
+// code comes when it is first asked for.
+import { lateModule } from './late-modules';
 import { provideRoutine, routines, wrapProvidedRoutines, type RoutineName } from './routines';
-import { session } from './session';
-import { state } from './state';
 
 export interface RoutineCost {
   n: number;
@@ -45,11 +44,7 @@ const FRAME_COUNT = 300;
 /** A longer gap is a page that was away (hidden, asleep), not a slow frame. */
 const FRAME_GAP_MS = 2000;
 const WORST_KEPT_MS = 10_000;
-const FREEZE_MS = 100;
-const BAD_MS = 50;
-const MEAN_WITHOUT_FRAMES_MS = 16;
 const REDRAW_MS = 1000;
-const MAX_PIXEL_RATIO = 1.5;
 
 const timedWrappers = new WeakSet<object>();
 /**
@@ -123,73 +118,6 @@ export function sampleFrame(d: Diagnostics, time: number, visible: boolean): voi
   d.last = time;
 }
 
-export interface PanelFacts {
-  /** Board resolution: device pixels per page pixel. */
-  resolution: number;
-  tokens: number;
-  fog: boolean;
-  role: string;
-}
-
-function roleLabel(role: string): string {
-  if (role === 'gm') return 'MJ';
-  return role === 'local' ? 'local' : 'joueur';
-}
-
-export function diagnosticsHtml(d: Diagnostics, facts: PanelFacts): string {
-  const mean = d.frames.length ? d.frames.reduce((a, b) => a + b, 0) / d.frames.length : MEAN_WITHOUT_FRAMES_MS;
-  const freezes = d.frames.filter((f) => f > FREEZE_MS).length;
-  const rows = Object.entries(d.cost)
-    .sort((a, b) => b[1].max - a[1].max)
-    .map(
-      ([label, c]) =>
-        `<tr><td>${escapeHtml(label)}</td><td>${c.n}</td><td>${(c.tot / Math.max(1, c.n)).toFixed(1)} ms</td>` +
-        `<td${c.max > BAD_MS ? ' class="bad"' : ''}>${c.max.toFixed(0)} ms</td></tr>`,
-    )
-    .join('');
-  return (
-    '<b>Diagnostic</b> <small>(Ctrl+Maj+F pour fermer)</small>' +
-    `<div class="dg">${Math.round(1000 / mean)} img/s · pire image ${Math.round(d.worst)} ms · gels &gt;100 ms : ${freezes}<br>` +
-    `Résolution ×${facts.resolution.toFixed(2)} · ${facts.tokens} jetons · brouillard ${facts.fog ? 'oui' : 'non'} · ${roleLabel(facts.role)}</div>` +
-    `<table><thead><tr><th>Étape</th><th>fois</th><th>moyenne</th><th>pire</th></tr></thead><tbody>${rows}</tbody></table>`
-  );
-}
-
-/**
- * The board's backing store per page pixel, which is the device ratio (at most 1.5) times the
- * adaptive scale the board chose.
- */
-function boardResolution(): number {
-  const canvas = document.querySelector<HTMLCanvasElement>('#cv');
-  const width = canvas?.getBoundingClientRect().width ?? 0;
-  if (canvas && width > 0) return canvas.width / width;
-  return Math.min(window.devicePixelRatio || 1, MAX_PIXEL_RATIO);
-}
-
-export function renderDiagnostics(): void {
-  if (!diagnostics.on || !diagnostics.el) return;
-  diagnostics.el.innerHTML = diagnosticsHtml(diagnostics, {
-    resolution: boardResolution(),
-    tokens: state.tokens.length,
-    fog: !!state.fog,
-    role: session.role,
-  });
-}
-
-export function toggleDiagnostics(): void {
-  diagnostics.on = !diagnostics.on;
-  if (!diagnostics.el) {
-    diagnostics.el = document.createElement('div');
-    diagnostics.el.className = 'diagpanel';
-    document.body.append(diagnostics.el);
-  }
-  diagnostics.el.hidden = !diagnostics.on;
-  if (!diagnostics.on) return;
-  diagnostics.cost = {};
-  diagnostics.worst = 0;
-  renderDiagnostics();
-}
-
 /** The frame sampler, the panel's redraw and its key; from start-up, for the page's life. */
 export function startDiagnostics(): void {
   const sample = (time: number) => {
@@ -197,10 +125,18 @@ export function startDiagnostics(): void {
     requestAnimationFrame(sample);
   };
   requestAnimationFrame(sample);
-  setInterval(renderDiagnostics, REDRAW_MS);
+  let panel: typeof import('./diagnosticsPanel') | null = null;
+  const loadPanel = lateModule(
+    () => import('./diagnosticsPanel'),
+    (module) => (panel = module),
+  );
+  setInterval(() => panel?.renderDiagnostics(), REDRAW_MS);
   window.addEventListener('keydown', (e) => {
     if (!e.ctrlKey || !e.shiftKey || (e.key !== 'F' && e.key !== 'f')) return;
     e.preventDefault();
-    toggleDiagnostics();
+    loadPanel().then(
+      (module) => module.toggleDiagnostics(),
+      (err: unknown) => console.error('Panneau de diagnostic indisponible', err),
+    );
   });
 }

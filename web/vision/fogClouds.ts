@@ -6,7 +6,7 @@ import { makeCloudTexture } from './cloudTexture';
 import { context, fogState, newCanvas } from './fogCanvases';
 import type { WorldRect } from '../common/mapGeometry';
 import { visionSignals } from './signals';
-import { forgetStretch, stretchAway } from './fogStretcher';
+import { lateModule } from '../core/late-modules';
 import type { PixelRect, StretchPlacement } from './fogStretchJob';
 
 const SCREEN_SCALE = 0.4;
@@ -20,6 +20,17 @@ const GESTURE_SCREEN_MARGIN = 64;
 /** During a gesture the clouds' drift is painted this often: a slow drift shows no difference. */
 const GESTURE_DRIFT_FRAME_MS = 250;
 const CLOUD_TEXTURE_SIZE = 256;
+/**
+ * The worker that stretches drifting clouds comes once the page has settled, so that the first
+ * screen's bytes never wait for it; until then the page stretches them itself.
+ */
+const STRETCHER_AFTER_MS = 3000;
+
+let stretcher: typeof import('./fogStretcher') | null = null;
+const loadStretcher = lateModule(
+  () => import('./fogStretcher'),
+  (module) => (stretcher = module),
+);
 
 const CLOUD_TEXTURES: [number, [number, number, number], number, number][] = [
   [3, [196, 204, 212], 0.38, 0.78],
@@ -143,8 +154,9 @@ function stretchClouds(source: HTMLCanvasElement, part: PixelRect, k: number, ma
     showStretched({ image: bitmap, ...at });
     requestMotionFrame();
   };
-  if (drifted && stretchAway(source, placement, late)) return;
-  forgetStretch();
+  if (drifted && !stretcher && performance.now() >= STRETCHER_AFTER_MS) loadStretcher().catch(() => undefined);
+  if (drifted && stretcher?.stretchAway(source, placement, late)) return;
+  stretcher?.forgetStretch();
   showStretched({ image: stretchHere(source, placement, w, h), ...at });
 }
 

@@ -2,11 +2,8 @@
 // board, the costliest copy of a software-drawn frame: about 9 ms at 1920 × 1080. While the clouds
 // only drift, a worker stretches them on an offscreen canvas and hands the bitmap back a frame or
 // two later, which a slow drift cannot show; the page stretches them itself where the fog must
-// match a new view or mask in the same frame, and where no worker can. The worker starts once the
-// page has settled, so that the first screen's bytes never wait for it.
+// match a new view or mask in the same frame, and where no worker can.
 import type { StretchPlacement, StretchReply, StretchRequest } from './fogStretchJob';
-
-const SETTLE_MS = 3000;
 
 type Done = (bitmap: ImageBitmap) => void;
 
@@ -24,7 +21,7 @@ function giveUp(): void {
 }
 
 function stretcher(): Worker | null {
-  if (worker || unavailable || performance.now() < SETTLE_MS) return worker;
+  if (worker || unavailable) return worker;
   if (typeof Worker === 'undefined' || typeof OffscreenCanvas === 'undefined' || typeof createImageBitmap === 'undefined') {
     unavailable = true;
     return null;
