@@ -60,6 +60,11 @@ interface Stretched {
   /** The view position the clouds were painted for. */
   vx: number;
   vy: number;
+  /**
+   * The fog's opacity, laid into the bitmap: copied opaque, it blends several times faster than
+   * under a global opacity.
+   */
+  opacity: number;
 }
 
 /**
@@ -115,13 +120,14 @@ export function drawFog(ctx: CanvasRenderingContext2D, time: number, opacity: nu
   }
   ctx.save();
   ctx.globalCompositeOperation = 'source-over';
-  ctx.globalAlpha = opacity;
+  ctx.globalAlpha = 1;
   // Only the part the fog covers: beyond it the screen canvas is clear. The clouds are stretched
   // to device pixels once per paint and copied straight between paints: stretching them over the
   // whole board at every frame cost a software-drawn frame as much as everything else on it.
   const { part } = screen;
   if (part.w > 0 && part.h > 0) {
-    if (repaint || stretched?.k !== k) stretchClouds(screen.canvas, part, k, margin, repaint && placed && stretched?.k === k);
+    const kept = stretched?.k === k && stretched.opacity === opacity;
+    if (repaint || !kept) stretchClouds(screen.canvas, part, k, margin, opacity, repaint && placed && kept);
     const shown = stretched!;
     // Whole device pixels: the stretched clouds are copied straight, not filtered again.
     const left = shown.x + Math.round(k * (view.x - shown.vx));
@@ -138,7 +144,7 @@ export function drawFog(ctx: CanvasRenderingContext2D, time: number, opacity: nu
  * of whole device pixels whose corner lies at (`x`, `y`) on the board. Clouds that only drifted
  * may be stretched by the worker and shown when they come back.
  */
-function stretchClouds(source: HTMLCanvasElement, part: PixelRect, k: number, margin: number, drifted: boolean): void {
+function stretchClouds(source: HTMLCanvasElement, part: PixelRect, k: number, margin: number, opacity: number, drifted: boolean): void {
   const f = 1 / SCREEN_SCALE;
   const x = Math.floor(k * (part.x * f - margin));
   const y = Math.floor(k * (part.y * f - margin));
@@ -148,8 +154,8 @@ function stretchClouds(source: HTMLCanvasElement, part: PixelRect, k: number, ma
   // moves with a pan: made anew at each paint, its memory cost the frame more than the rest.
   const width = Math.ceil(k * source.width * f) + 2;
   const height = Math.ceil(k * source.height * f) + 2;
-  const placement: StretchPlacement = { part, f, k, tx: -k * margin - x, ty: -k * margin - y, width, height };
-  const at = { k, x, y, w, h, vx: screen?.x ?? 0, vy: screen?.y ?? 0 };
+  const placement: StretchPlacement = { part, f, k, tx: -k * margin - x, ty: -k * margin - y, width, height, opacity };
+  const at = { k, x, y, w, h, vx: screen?.x ?? 0, vy: screen?.y ?? 0, opacity };
   const late = (bitmap: ImageBitmap) => {
     showStretched({ image: bitmap, ...at });
     requestMotionFrame();
@@ -167,7 +173,7 @@ function showStretched(next: Stretched): void {
 }
 
 /** Stretches the clouds on the page's own canvas, `w` × `h` of it filled. */
-function stretchHere(source: HTMLCanvasElement, { part, f, k, tx, ty, width, height }: StretchPlacement, w: number, h: number): HTMLCanvasElement {
+function stretchHere(source: HTMLCanvasElement, { part, f, k, tx, ty, width, height, opacity }: StretchPlacement, w: number, h: number): HTMLCanvasElement {
   const canvas = pageStretch?.canvas ?? newCanvas(1, 1);
   const c = context(canvas);
   if (canvas.width !== width || canvas.height !== height) {
@@ -181,7 +187,9 @@ function stretchHere(source: HTMLCanvasElement, { part, f, k, tx, ty, width, hei
   c.imageSmoothingEnabled = true;
   c.imageSmoothingQuality = 'low';
   c.setTransform(k, 0, 0, k, tx, ty);
+  c.globalAlpha = opacity;
   c.drawImage(source, part.x, part.y, part.w, part.h, part.x * f, part.y * f, part.w * f, part.h * f);
+  c.globalAlpha = 1;
   return canvas;
 }
 

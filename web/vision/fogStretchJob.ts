@@ -10,7 +10,8 @@ export interface PixelRect {
 
 /**
  * How the clouds' part of the screen canvas lies on the stretched bitmap: scaled by `f` to CSS
- * pixels, then by the transform (`k`, 0, 0, `k`, `tx`, `ty`) onto a bitmap of `width` × `height`.
+ * pixels, then by the transform (`k`, 0, 0, `k`, `tx`, `ty`) onto a bitmap of `width` × `height`,
+ * under the fog's `opacity`.
  */
 export interface StretchPlacement {
   part: PixelRect;
@@ -20,6 +21,7 @@ export interface StretchPlacement {
   ty: number;
   width: number;
   height: number;
+  opacity: number;
 }
 
 /** The clouds' part, cut from the screen canvas, to stretch. */

@@ -11,7 +11,7 @@ const scope = self as unknown as WorkerScope;
 let canvas: OffscreenCanvas | null = null;
 
 scope.onmessage = ({ data }) => {
-  const { id, bitmap, part, f, k, tx, ty, width, height } = data;
+  const { id, bitmap, part, f, k, tx, ty, width, height, opacity } = data;
   if (!canvas || canvas.width !== width || canvas.height !== height) canvas = new OffscreenCanvas(width, height);
   const c = canvas.getContext('2d');
   if (!c) {
@@ -24,6 +24,7 @@ scope.onmessage = ({ data }) => {
   c.imageSmoothingEnabled = true;
   c.imageSmoothingQuality = 'low';
   c.setTransform(k, 0, 0, k, tx, ty);
+  c.globalAlpha = opacity;
   c.drawImage(bitmap, 0, 0, part.w, part.h, part.x * f, part.y * f, part.w * f, part.h * f);
   bitmap.close();
   const stretched = canvas.transferToImageBitmap();
