@@ -1,4 +1,5 @@
 // Tileable value noise for the drifting clouds of the fog.
+import type { MakeSurface, Surface, Surface2D } from './cloudPainting';
 
 const OCTAVE_GRIDS = [3, 6, 12, 24, 48];
 const OCTAVE_WEIGHTS = [0.5, 0.26, 0.14, 0.07, 0.03];
@@ -49,15 +50,15 @@ export function cloudNoise(seed: number, size: number): Float32Array {
 }
 
 export function makeCloudTexture(
+  make: MakeSurface,
   seed: number,
   size: number,
   rgb: readonly [number, number, number],
   low: number,
   high: number,
-): HTMLCanvasElement {
-  const canvas = document.createElement('canvas');
-  canvas.width = canvas.height = size;
-  const ctx = canvas.getContext('2d');
+): Surface {
+  const canvas = make(size, size);
+  const ctx = (canvas as OffscreenCanvas).getContext('2d') as Surface2D | null;
   if (!ctx) return canvas;
   const image = ctx.createImageData(size, size);
   const noise = cloudNoise(seed, size);
