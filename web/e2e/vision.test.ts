@@ -232,6 +232,28 @@ describe('fog of war', () => {
   });
 });
 
+describe('drifting fog', () => {
+  it('clouds painted off the page once it has settled still hide what the fog hides, in the right place', async () => {
+    const still = page;
+    page = await openPage('/?local=1');
+    try {
+      await page.addInitScript(() => Object.assign(window, { __tbTest: {} }));
+      await openTable({ maps: null, walls: null, doors: null, sources: [], tokens: [pj({ x: 3, y: 4, vision: 3 })], lights: true, ambient: 0.7, fog: true, revealed: { '10,2': 1, '10,3': 1, '11,2': 1, '11,3': 1 } });
+      await brightness([], { ui: { playerView: true, editMode: false } });
+      // The clouds' worker starts once the page has settled, at the first drift after that.
+      await expect.poll(() => page.workers().some((worker) => worker.url().includes('cloudWorker')), { timeout: 15_000 }).toBe(true);
+      await page.waitForTimeout(300);
+      const [hidden, revealed] = await fogOpacityAt([[13.5, 3.5], [10.5, 3.5]]);
+      // A drift between two readings moves the clouds by a pixel or so, which the tolerance allows.
+      expect(hidden).toBeGreaterThan(0.9);
+      expect(revealed).toBeLessThan(0.1);
+    } finally {
+      await page.close();
+      page = still;
+    }
+  });
+});
+
 describe('map import', () => {
   /** A plain PNG of the given size, drawn by the page. */
   async function png(width: number, height: number): Promise<Buffer> {
