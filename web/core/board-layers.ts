@@ -13,7 +13,8 @@ export const BOARD_LAYER_ORDER = {
   maps: 200,
   grid: 300, // when the grid is on
   doors: 400,
-  lightLayer: 500,
+  darkness: 500,
+  lightGlows: 550,
   lightIcons: 600,
   decorTokens: 700,
   marks: 800,
@@ -60,6 +61,11 @@ export function boardLayers(): readonly RegisteredLayer[] {
  */
 export function isGroundLayer(order: number): boolean {
   return order <= BOARD_LAYER_ORDER.lightIcons;
+}
+
+/** Whether a ground layer at this place flickers: it is drawn again at every ambient step. */
+export function isFlickeringLayer(order: number): boolean {
+  return order >= BOARD_LAYER_ORDER.lightGlows && isGroundLayer(order);
 }
 
 /** Whether a layer at this place draws under the world transform (view offset and zoom). */

@@ -112,15 +112,21 @@ function backdropIdentity(): string {
   return `${backdropKey() ?? ''} ${state.backdropAnim ?? ''}`;
 }
 
+/** The board's backdrop from now on: the board is drawn again with it. */
+function setBackdrop(element: MapImage | null): void {
+  backdropState.element = element;
+  requestBoardFrame();
+}
+
 /** The backdrop element, from a picture this page already holds (none for no backdrop): nothing is read back. */
 export function showBackdropElement(element: MapImage | null): void {
   shownBackdrop = backdropIdentity();
-  backdropState.element = element;
+  setBackdrop(element);
 }
 
 export function loadBackdrop(): void {
   shownBackdrop = backdropIdentity();
-  backdropState.element = null;
+  setBackdrop(null);
   const key = backdropKey();
   if (!key) return;
   const kind = state.backdropAnim;
@@ -130,14 +136,14 @@ export function loadBackdrop(): void {
         data,
         kind,
         (el) => {
-          if (backdropKey() === key) backdropState.element = el;
+          if (backdropKey() === key) setBackdrop(el);
         },
         () => backdropKey() !== key,
       );
       return;
     }
     const img = await decode(data);
-    if (img && backdropKey() === key) backdropState.element = img;
+    if (img && backdropKey() === key) setBackdrop(img);
   });
 }
 

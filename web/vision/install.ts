@@ -6,7 +6,7 @@ import { onTableChange } from '../core/table-changes';
 import { state } from '../core/state';
 import { drawDoors } from './doors';
 import { buildFog, updateFog } from './fog';
-import { drawLightIcons, drawLightLayer } from './lights';
+import { drawDarkness, drawLightGlows, drawLightIcons } from './lights';
 import { visionSignals } from './signals';
 import { registerToolHandler, TOOL_HANDLER_ORDER } from '../board/toolDispatch';
 import { fogBrushTool } from './fogBrushTool';
@@ -16,7 +16,8 @@ import { followTableChange } from './changeFollowers';
 
 export function install(): void {
   registerBoardLayer(BOARD_LAYER_ORDER.doors, drawDoors);
-  registerBoardLayer(BOARD_LAYER_ORDER.lightLayer, drawLightLayer);
+  registerBoardLayer(BOARD_LAYER_ORDER.darkness, drawDarkness);
+  registerBoardLayer(BOARD_LAYER_ORDER.lightGlows, drawLightGlows);
   registerBoardLayer(BOARD_LAYER_ORDER.lightIcons, drawLightIcons);
   registerBoardLayer(BOARD_LAYER_ORDER.fog, (ctx, time) => {
     if (state.fog) updateFog(ctx, time);

@@ -24,7 +24,8 @@ function mapDarkness(ambient: unknown): number {
   return Number.isFinite(d) ? Math.max(0, Math.min(0.95, d)) : 0;
 }
 
-export function drawLightLayer(ctx: CanvasRenderingContext2D, time: number): void {
+/** Board layer: each map darkened by its own darkness, or the table's. */
+export function drawDarkness(ctx: CanvasRenderingContext2D): void {
   const maps = placedMaps(state);
   if (!state.lights || !maps.length) return;
   ctx.save();
@@ -39,6 +40,15 @@ export function drawLightLayer(ctx: CanvasRenderingContext2D, time: number): voi
     traceMapOutline(ctx, map);
     ctx.fill();
   }
+  ctx.restore();
+}
+
+/** Board layer: the flickering glow of each light over the maps, stopped by walls and closed doors. */
+export function drawLightGlows(ctx: CanvasRenderingContext2D, time: number): void {
+  if (!state.lights || !placedMaps(state).length) return;
+  ctx.save();
+  traceAllMapOutlines(ctx);
+  ctx.clip();
   ctx.globalCompositeOperation = 'lighter';
   const transform = ctx.getTransform();
   const opacity = ctx.globalAlpha;
