@@ -191,7 +191,7 @@ export function placeStretch(part: PixelRect, sourceWidth: number, sourceHeight:
   return { part, k, tx: -k * margin - x, ty: -k * margin - y, width, height, opacity, x, y, w, h };
 }
 
-/** Stretches the part of `source` onto `target`, its transform left as it found it. */
+/** Stretches the part of `source` onto `target`, whose transform it leaves at the identity. */
 export function stretchOnto(target: Surface2D, source: CanvasImageSource, { part, k, tx, ty, opacity }: Stretch): void {
   const f = 1 / SCREEN_SCALE;
   target.imageSmoothingEnabled = true;
