@@ -3,7 +3,8 @@ import { session } from '../core/session';
 import { writableTable as state } from '../core/state';
 import { asContext, fakeAudioContext, type FakeAudioContext } from '../ambience/testAudio';
 import { critSoundsHtml, isPlayableCritSource, playCritSound } from './critSounds';
-import { diceAudio, setDiceSounds, SFX_KEY, synthesizeRattle } from './diceSound';
+import { diceAudio, setDiceSounds, SFX_KEY } from './diceSound';
+import { synthesizeRattle } from './diceRattle';
 
 let ctx: FakeAudioContext;
 

@@ -3,7 +3,8 @@
 import { state } from '../core/state';
 import { applySceneSound, soundEngine, startAudio } from '../ambience/soundEngine';
 import { makeNoise, synthesizeSfx } from '../ambience/sfxSynth';
-import { diceAudio, synthesizeRattle } from '../dice/diceSound';
+import { diceAudio } from '../dice/diceSound';
+import { synthesizeRattle } from '../dice/diceRattle';
 import { playCritSound, playFanfare, playKnell } from '../dice/critSounds';
 
 /** Magnitude of one frequency over a stretch of samples (Goertzel). */
