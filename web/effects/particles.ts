@@ -82,7 +82,8 @@ const MAX_SIZED_GLOW_PX = 256;
 const EXACT_GLOW_PX = 32;
 const GLOW_STEP = Math.log(1.04);
 
-function sizedDiameter(d: number): number {
+/** The device size a sprite of d device px is kept at: exact up to 32 px, in 4 % steps beyond. */
+export function sizedDiameter(d: number): number {
   if (d <= EXACT_GLOW_PX) return Math.max(1, Math.round(d));
   return Math.round(EXACT_GLOW_PX * Math.exp(Math.round(Math.log(d / EXACT_GLOW_PX) / GLOW_STEP) * GLOW_STEP));
 }

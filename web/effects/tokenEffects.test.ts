@@ -217,4 +217,25 @@ describe('drawing', () => {
     expect(drawn('#00ff00', 3, 500).some((s) => s.startsWith('rgba(0,255,0,'))).toBe(true);
     expect(drawn('#ff0000', 1, 516).some((s) => s.startsWith('rgba(255,0,0,'))).toBe(true);
   });
+
+  it.each([
+    ['a plain view copies them unstretched on whole pixels', new DOMMatrix([1.5, 0, 0, 1.5, 10.25, 3.5]), true],
+    ['a turned view stretches them', new DOMMatrix([0, 1, -1, 0, 400, 0]), false],
+  ])('flames: %s', (_case, m, plain) => {
+    HTMLCanvasElement.prototype.getContext = (() => plainContext()) as unknown as HTMLCanvasElement['getContext'];
+    const copies: number[][] = [];
+    const ctx = plainContext() as unknown as Record<string, unknown>;
+    ctx.getTransform = () => m;
+    ctx.drawImage = (_image: unknown, ...at: number[]) => void copies.push(at);
+    const rage = tok({ id: 11, fx: ['rage'] });
+    drawTokenEffectsUnder(ctx as unknown as CanvasRenderingContext2D, rage, 100, 100, 25, 0);
+    copies.length = 0;
+    drawTokenEffectsUnder(ctx as unknown as CanvasRenderingContext2D, rage, 100, 100, 25, 50);
+    const flames = tokenParticleStates.get(11)!.ps.filter((p) => p.k === 'tongue' && !p.over).length;
+    expect(flames).toBeGreaterThan(0);
+    // Sparks, when one comes out, are stretched with the flames in a turned view.
+    const stretched = copies.filter((at) => at.length === 4).length;
+    if (plain) expect([stretched, copies.flat().every(Number.isInteger)]).toEqual([0, true]);
+    else expect(stretched).toBeGreaterThanOrEqual(flames);
+  });
 });
