@@ -178,9 +178,9 @@ function fillStar(ctx: CanvasRenderingContext2D, x: number, y: number, r: number
 }
 
 /**
- * Draws one particle at exactly its own opacity on top of whatever group opacity the caller set
- * (the token's, or a hidden layer's 60 %), and leaves that group opacity as it found it. The
- * pen's transform and blending are left as the particle needed them: `pen.end()` closes the run.
+ * Draws one particle at exactly its own opacity on top of the pen's group opacity (the token's,
+ * or a hidden layer's 60 %). The context's opacity, transform and blending are left as the
+ * particle needed them: `pen.end()` closes the run.
  */
 export function drawParticle(pen: ParticlePen, p: Particle, base: number): void {
   const s = p.age / p.life;
@@ -188,19 +188,16 @@ export function drawParticle(pen: ParticlePen, p: Particle, base: number): void 
   const alpha = Math.max(0, particleEnvelope(p) * p.a * base * twinkle);
   if (alpha <= 0.01) return;
   const r = Math.max(0.5, p.sz * (1 + p.grow * s));
-  const { ctx } = pen;
-  const group = ctx.globalAlpha;
+  const { ctx, group } = pen;
   pen.blend(p.add);
   ctx.globalAlpha = group * alpha;
   const { x, y } = p;
   if (p.k === 'glow' || p.k === 'puff') {
     penGlow(pen, p.col, p.k === 'puff', x, y, r);
-    ctx.globalAlpha = group;
     return;
   }
   if (p.k === 'shaft') {
     drawShaft(pen, p.col, x, y, r, group * alpha);
-    ctx.globalAlpha = group;
     return;
   }
   pen.world();
@@ -309,7 +306,6 @@ export function drawParticle(pen: ParticlePen, p: Particle, base: number): void 
     case 'tongue':
       break;
   }
-  ctx.globalAlpha = group;
 }
 
 /** Steps and draws an area's particles, newest first; beyond 700 the oldest go. */

@@ -90,8 +90,7 @@ function drawTongue(pen: ParticlePen, p: Particle): void {
   const alpha = Math.max(0, env * p.a);
   if (alpha < 0.01) return;
   const q = Math.max(0.5, p.sz * (1 + p.grow * s));
-  const { ctx } = pen;
-  const group = ctx.globalAlpha;
+  const { ctx, group } = pen;
   ctx.globalAlpha = group * alpha;
   pen.blend(p.add);
   const step = Math.round((0.6 * Math.atan2(p.vx, -p.vy)) / TONGUE_TURN_STEP);
@@ -102,7 +101,6 @@ function drawTongue(pen: ParticlePen, p: Particle): void {
     pen.world();
     ctx.drawImage(turnedTongue(p.col, p.c2 ?? p.col, !!p.add, step), p.x - half, p.y - half, 2 * half, 2 * half);
   }
-  ctx.globalAlpha = group;
 }
 
 function drawTokenParticles(ctx: CanvasRenderingContext2D, st: TokenParticleState, over: 0 | 1, cx: number, cy: number): void {
