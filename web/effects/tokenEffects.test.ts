@@ -218,6 +218,20 @@ describe('drawing', () => {
     expect(drawn('#ff0000', 1, 516).some((s) => s.startsWith('rgba(255,0,0,'))).toBe(true);
   });
 
+  it('an aura costs each token one copy of its glow with its pulse and one of its rim, painted once per frame', () => {
+    HTMLCanvasElement.prototype.getContext = (() => plainContext()) as unknown as HTMLCanvasElement['getContext'];
+    // A token's first frame throws no particle yet: every copy is a painting's.
+    const copies = (id: number) => {
+      const ctx = plainContext() as unknown as Record<string, unknown>;
+      let n = 0;
+      ctx.drawImage = () => void n++;
+      drawTokenEffectsUnder(ctx as unknown as CanvasRenderingContext2D, tok({ id, fx: ['aura'], auraC: '#123456' }), 0, 0, 25, 700);
+      return n;
+    };
+    copies(1);
+    expect(copies(2)).toBe(2);
+  });
+
   it.each([
     ['a plain view copies them unstretched on whole pixels', new DOMMatrix([1.5, 0, 0, 1.5, 10.25, 3.5]), true],
     ['a turned view stretches them', new DOMMatrix([0, 1, -1, 0, 400, 0]), false],
