@@ -183,13 +183,19 @@ function fillBlessingRays(c: CanvasRenderingContext2D, R: number, t: number): vo
   }
 }
 
-/** The longest ray, in R. */
+/** The longest ray, in R: beyond the glow's 2 R. */
 const BLESSING_REACH = 1.45 + 0.45 + 0.25;
+/** The blessing's warm glow between 0.8 R and 2 R. */
+const BLESSING_GLOW: GlowStops = [[0, 'rgba(255,226,150,.38)'], [1, 'rgba(255,210,120,0)']];
 
 /** A warm glow and sixteen rays of light breathing in and out. */
 export const paintBlessing: TokenPainter = (ctx, m, _token, cx, cy, R, t) => {
-  radialGlow(ctx, m, cx, cy, 0.8 * R, 2 * R, [[0, 'rgba(255,226,150,.38)'], [1, 'rgba(255,210,120,0)']], 'lighter');
-  sharedPainting(ctx, m, `blessing|${R}`, t, BLESSING_REACH * R, 'lighter', cx, cy, (c) => fillBlessingRays(c, R, t));
+  // Added light adds up in any grouping: the glow and the rays are painted together and copied as one.
+  sharedPainting(ctx, m, `blessing|${R}`, t, BLESSING_REACH * R, 'lighter', cx, cy, (c) => {
+    radialGlow(c, c.getTransform(), 0, 0, 0.8 * R, 2 * R, BLESSING_GLOW, 'lighter');
+    c.globalCompositeOperation = 'lighter';
+    fillBlessingRays(c, R, t);
+  });
 };
 
 /** The frosted veil over the disc of radius R about (x, y). */

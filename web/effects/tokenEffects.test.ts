@@ -232,6 +232,33 @@ describe('drawing', () => {
     expect(copies(2)).toBe(2);
   });
 
+  it('a blessing costs each token one copy, its glow and its rays all added light', () => {
+    const blending: string[] = [];
+    let copies = 0;
+    /** A context recording the blending of each fill and copy, on the board or on a painting. */
+    const recording = (onCopy = () => undefined as void) => {
+      const c = plainContext() as unknown as Record<string, unknown>;
+      c.globalCompositeOperation = 'source-over';
+      c.fill = () => void blending.push(c.globalCompositeOperation as string);
+      c.drawImage = () => {
+        blending.push(c.globalCompositeOperation as string);
+        onCopy();
+      };
+      return c as unknown as CanvasRenderingContext2D;
+    };
+    HTMLCanvasElement.prototype.getContext = (() => recording()) as unknown as HTMLCanvasElement['getContext'];
+    const board = recording(() => void copies++);
+    // The first frame paints the sprites, on blank canvases.
+    drawTokenEffectsUnder(board, tok({ id: 1, fx: ['sacre'] }), 0, 0, 25, 900);
+    blending.length = copies = 0;
+    drawTokenEffectsUnder(board, tok({ id: 1, fx: ['sacre'] }), 0, 0, 25, 916);
+    expect(copies).toBe(1);
+    drawTokenEffectsUnder(board, tok({ id: 2, fx: ['sacre'] }), 0, 0, 25, 916);
+    expect(copies).toBe(2);
+    expect(blending.length).toBeGreaterThan(16);
+    expect(blending.every((b) => b === 'lighter')).toBe(true);
+  });
+
   it.each([
     ['a plain view copies them unstretched on whole pixels', new DOMMatrix([1.5, 0, 0, 1.5, 10.25, 3.5]), true],
     ['a turned view stretches them', new DOMMatrix([0, 1, -1, 0, 400, 0]), false],
