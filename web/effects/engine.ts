@@ -10,8 +10,8 @@ import { effectGeometry, randomPointInEffect, traceEffectShape } from './effectG
 import { drawableArea, engine } from './effectPlays';
 import { emissionRate, newEffectInstance, type EffectInstance } from './effectInstance';
 import { drawGlow, newParticle, rgba, stepEffectParticles } from './particles';
-import { MOVING_PATTERN_STYLES, drawEffectOverlays, drawGroundPattern, drawMovingPattern, drawStillPattern, type WorldRect } from './patterns';
-import { drawSettledGround } from './zoneGround';
+import { MOVING_PATTERN_STYLES, drawEffectOverlays, hasStillPattern, drawGroundPattern, drawMovingPattern, drawStillPattern, type WorldRect } from './patterns';
+import { drawSettledGround, releaseGround } from './zoneGround';
 import { copyCentred, isPlainScale, sizedSprite } from './sizedSprites';
 import { emitEffectParticle } from './styles';
 
@@ -48,6 +48,7 @@ export function drawVfx(ctx: CanvasRenderingContext2D, now: number): void {
     let inst = engine.lasting.get(m.id);
     if (!inst || !sameArea(inst.v, area)) {
       const replaced = !!inst;
+      if (inst) releaseGround(inst);
       inst = newEffectInstance(area, replaced ? now - 600 : now, true);
       engine.lasting.set(m.id, inst);
     }
@@ -68,7 +69,7 @@ export function drawVfx(ctx: CanvasRenderingContext2D, now: number): void {
     ctx.save();
     const alive = stepEffectInstance(ctx, engine.oneShots[i], now, dt, visible);
     ctx.restore();
-    if (!alive) engine.oneShots.splice(i, 1);
+    if (!alive) releaseGround(engine.oneShots.splice(i, 1)[0]);
   }
   if (engine.oneShots.length || engine.lasting.size) requestMotionFrame();
   engine.aimPreview(ctx, now);
@@ -151,34 +152,45 @@ export function stepEffectInstance(ctx: CanvasRenderingContext2D, inst: EffectIn
   const b = GLOW_STRENGTH[effect.p];
   const { len } = effectGeometry(a);
   if (I > 0) {
-    const glow = (c: CanvasRenderingContext2D) => {
+    // The painters take the opacity J: a kept ground is painted at full opacity and copied under I.
+    const glow = (J: number) => (c: CanvasRenderingContext2D) => {
       traceEffectShape(c, a, g);
       c.clip();
-      if (a.sh !== 'beam' && b > 0) paintGroundGlow(c, a, I, Math.max(C, len * g), g === 1);
+      if (a.sh !== 'beam' && b > 0) paintGroundGlow(c, a, J, Math.max(C, len * g), g === 1);
     };
-    const outline = (c: CanvasRenderingContext2D) => {
+    const outline = (c: CanvasRenderingContext2D, J: number) => {
       traceEffectShape(c, a, g);
-      c.strokeStyle = rgba(effect.p === 'dark' ? '#000000' : effect.c[1], 0.5 * I);
+      c.strokeStyle = rgba(effect.p === 'dark' ? '#000000' : effect.c[1], 0.5 * J);
       c.lineWidth = 3;
       c.stroke();
     };
-    const lines = (c: CanvasRenderingContext2D) => {
+    const outlined = inst.stay || age < 900;
+    const lines = (J: number) => (c: CanvasRenderingContext2D) => {
       traceEffectShape(c, a, g);
       c.clip();
-      outline(c);
-      drawStillPattern(c, inst, I);
+      if (outlined) outline(c, J);
+      drawStillPattern(c, inst, J);
     };
+    const composite = ADDITIVE_STYLES.has(effect.p) ? 'lighter' : 'source-over';
     const settled = inst.stay && inst.end === null && age >= SETTLED_MS;
+    // Every stop and stroke of a one-shot's ground scales alike with its fading I.
+    const grownShot = !inst.stay && g === 1;
     ctx.save();
-    if (settled && drawSettledGround(ctx, inst, ADDITIVE_STYLES.has(effect.p) ? 'lighter' : 'source-over', glow, lines)) {
+    const group = ctx.globalAlpha;
+    if (grownShot) ctx.globalAlpha = group * I;
+    const kept = settled
+      ? drawSettledGround(ctx, inst, composite, glow(I), lines(I))
+      : grownShot && drawSettledGround(ctx, inst, composite, glow(1), outlined || hasStillPattern(inst) ? lines(1) : null, outlined ? 'outlined' : '');
+    ctx.globalAlpha = group;
+    if (kept) {
       if (MOVING_PATTERN_STYLES.has(effect.p)) {
         traceEffectShape(ctx, a, g);
         ctx.clip();
         drawMovingPattern(ctx, inst, I, now, visible);
       }
     } else {
-      glow(ctx);
-      if (inst.stay || age < 900) outline(ctx);
+      glow(I)(ctx);
+      if (outlined) outline(ctx, I);
       drawGroundPattern(ctx, inst, I, now, visible);
     }
     ctx.restore();

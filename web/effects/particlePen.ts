@@ -10,6 +10,8 @@ export class ParticlePen {
   private additive: 0 | 1 | -1 = -1;
   /** The caller's smoothing, back with the world transform. */
   private readonly smoothing: boolean;
+  /** The opacity of the whole run (a token's, a hidden layer's), under each particle's own; back at the end. */
+  readonly group: number;
 
   constructor(
     readonly ctx: CanvasRenderingContext2D,
@@ -18,6 +20,7 @@ export class ParticlePen {
   ) {
     this.plain = isPlainScale(m);
     this.smoothing = ctx.imageSmoothingEnabled;
+    this.group = ctx.globalAlpha;
   }
 
   blend(add: 0 | 1): void {
@@ -48,9 +51,10 @@ export class ParticlePen {
     ctx.drawImage(sprite, Math.round(m.a * x + m.e - sprite.width / 2), Math.round(m.d * y + m.f - sprite.height / 2));
   }
 
-  /** Leaves the context in the world transform, painting over. */
+  /** Leaves the context in the world transform, painting over at the run's opacity. */
   end(): void {
     this.world();
+    this.ctx.globalAlpha = this.group;
     this.ctx.globalCompositeOperation = 'source-over';
     this.additive = 0;
   }

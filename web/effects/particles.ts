@@ -82,7 +82,8 @@ const MAX_SIZED_GLOW_PX = 256;
 const EXACT_GLOW_PX = 32;
 const GLOW_STEP = Math.log(1.04);
 
-function sizedDiameter(d: number): number {
+/** The device size a sprite of d device px is kept at: exact up to 32 px, in 4 % steps beyond. */
+export function sizedDiameter(d: number): number {
   if (d <= EXACT_GLOW_PX) return Math.max(1, Math.round(d));
   return Math.round(EXACT_GLOW_PX * Math.exp(Math.round(Math.log(d / EXACT_GLOW_PX) / GLOW_STEP) * GLOW_STEP));
 }
@@ -177,9 +178,9 @@ function fillStar(ctx: CanvasRenderingContext2D, x: number, y: number, r: number
 }
 
 /**
- * Draws one particle at exactly its own opacity on top of whatever group opacity the caller set
- * (the token's, or a hidden layer's 60 %), and leaves that group opacity as it found it. The
- * pen's transform and blending are left as the particle needed them: `pen.end()` closes the run.
+ * Draws one particle at exactly its own opacity on top of the pen's group opacity (the token's,
+ * or a hidden layer's 60 %). The context's opacity, transform and blending are left as the
+ * particle needed them: `pen.end()` closes the run.
  */
 export function drawParticle(pen: ParticlePen, p: Particle, base: number): void {
   const s = p.age / p.life;
@@ -187,19 +188,16 @@ export function drawParticle(pen: ParticlePen, p: Particle, base: number): void 
   const alpha = Math.max(0, particleEnvelope(p) * p.a * base * twinkle);
   if (alpha <= 0.01) return;
   const r = Math.max(0.5, p.sz * (1 + p.grow * s));
-  const { ctx } = pen;
-  const group = ctx.globalAlpha;
+  const { ctx, group } = pen;
   pen.blend(p.add);
   ctx.globalAlpha = group * alpha;
   const { x, y } = p;
   if (p.k === 'glow' || p.k === 'puff') {
     penGlow(pen, p.col, p.k === 'puff', x, y, r);
-    ctx.globalAlpha = group;
     return;
   }
   if (p.k === 'shaft') {
     drawShaft(pen, p.col, x, y, r, group * alpha);
-    ctx.globalAlpha = group;
     return;
   }
   pen.world();
@@ -308,7 +306,6 @@ export function drawParticle(pen: ParticlePen, p: Particle, base: number): void 
     case 'tongue':
       break;
   }
-  ctx.globalAlpha = group;
 }
 
 /** Steps and draws an area's particles, newest first; beyond 700 the oldest go. */

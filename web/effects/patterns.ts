@@ -29,6 +29,12 @@ export function drawGroundPattern(ctx: CanvasRenderingContext2D, inst: EffectIns
   drawMovingPattern(ctx, inst, I, now, visible);
 }
 
+/** Whether the area has a still pattern: a kept ground without one and without an outline holds no lines. */
+export function hasStillPattern(inst: EffectInstance): boolean {
+  const style = effectOf(inst.v.fx).p;
+  return style === 'web' || style === 'thorn' || style === 'ice' || (style === 'blood' && inst.stay);
+}
+
 /** The part of the pattern that only changes with the area and its opacity: the same at every frame of a settled zone. */
 export function drawStillPattern(ctx: CanvasRenderingContext2D, inst: EffectInstance, I: number): void {
   const a = inst.v;

@@ -145,11 +145,16 @@ export const paintAura: TokenPainter = (ctx, mt, token, cx, cy, R, t) => {
   const L = auraRadius(token);
   const k = auraColor(token);
   const m = 0.88 + 0.12 * Math.sin(0.0018 * t);
-  radialGlow(ctx, mt, cx, cy, 0.9 * R, L, [[0, rgba(k, 0.34)], [0.35, rgba(k, 0.16)], [0.85, rgba(k, 0.09)], [1, rgba(k, 0)]], 'source-over', m);
+  const glow: GlowStops = [[0, rgba(k, 0.34)], [0.35, rgba(k, 0.16)], [0.85, rgba(k, 0.09)], [1, rgba(k, 0)]];
   const b = (t % 3200) / 3200;
   // The pulse reaches L with its widest stroke; the rim L − 3 + 3.5.
   const reach = L + 4;
-  sharedPainting(ctx, mt, `aura-pulse|${k}|${R}|${L}`, t, reach, 'source-over', cx, cy, (c) => strokeAuraPulse(c, k, R, L, b));
+  // The glow and the pulse both paint over, one after the other: painted together once per frame,
+  // they land as they would one by one, and each token copies one painting instead of two.
+  sharedPainting(ctx, mt, `aura-glow|${k}|${R}|${L}`, t, reach, 'source-over', cx, cy, (c) => {
+    radialGlow(c, c.getTransform(), 0, 0, 0.9 * R, L, glow, 'source-over', m);
+    strokeAuraPulse(c, k, R, L, b);
+  });
   sharedPainting(ctx, mt, `aura-rim|${k}|${L}`, t, reach, 'lighter', cx, cy, (c) => strokeAuraRim(c, k, L, m, 0.00012 * t));
 };
 
@@ -178,13 +183,19 @@ function fillBlessingRays(c: CanvasRenderingContext2D, R: number, t: number): vo
   }
 }
 
-/** The longest ray, in R. */
+/** The longest ray, in R: beyond the glow's 2 R. */
 const BLESSING_REACH = 1.45 + 0.45 + 0.25;
+/** The blessing's warm glow between 0.8 R and 2 R. */
+const BLESSING_GLOW: GlowStops = [[0, 'rgba(255,226,150,.38)'], [1, 'rgba(255,210,120,0)']];
 
 /** A warm glow and sixteen rays of light breathing in and out. */
 export const paintBlessing: TokenPainter = (ctx, m, _token, cx, cy, R, t) => {
-  radialGlow(ctx, m, cx, cy, 0.8 * R, 2 * R, [[0, 'rgba(255,226,150,.38)'], [1, 'rgba(255,210,120,0)']], 'lighter');
-  sharedPainting(ctx, m, `blessing|${R}`, t, BLESSING_REACH * R, 'lighter', cx, cy, (c) => fillBlessingRays(c, R, t));
+  // Added light adds up in any grouping: the glow and the rays are painted together and copied as one.
+  sharedPainting(ctx, m, `blessing|${R}`, t, BLESSING_REACH * R, 'lighter', cx, cy, (c) => {
+    radialGlow(c, c.getTransform(), 0, 0, 0.8 * R, 2 * R, BLESSING_GLOW, 'lighter');
+    c.globalCompositeOperation = 'lighter';
+    fillBlessingRays(c, R, t);
+  });
 };
 
 /** The frosted veil over the disc of radius R about (x, y). */

@@ -4,7 +4,7 @@
 import { reducedMotion } from '../core/state';
 import type { ReadonlyToken } from '../core/helpers';
 import { requestMotionFrame } from '../core/board-frames';
-import { drawParticle, rgba, type Particle } from './particles';
+import { drawParticle, rgba, sizedDiameter, type Particle } from './particles';
 import { ParticlePen } from './particlePen';
 import { sizedSprite, type Sprite } from './sizedSprites';
 import type { TokenPainter } from './tokenEffectArt';
@@ -67,21 +67,40 @@ function turnedTongue(color: string, inner: string, additive: boolean, step: num
   });
 }
 
+/** Tongues wider than this on screen are stretched from the turned sprite instead: few grow so big. */
+const MAX_SIZED_TONGUE_PX = 128;
+
+/**
+ * The turned tongue at its device size B, made once per colours, blending, turn and size: a copy
+ * on whole pixels costs about half a stretched copy in software drawing.
+ */
+function sizedTongue(color: string, inner: string, additive: boolean, step: number, B: number): Sprite {
+  return sizedSprite(`tongue|${color}|${inner}|${additive ? 1 : 0}|${step}|${B}`, B, B, (c) => {
+    c.translate(B / 2, B / 2);
+    c.scale(B / TONGUE_BOX, B / TONGUE_BOX);
+    c.rotate(step * TONGUE_TURN_STEP);
+    c.scale(1, TONGUE_STRETCH);
+    c.drawImage(tongueSprite(color, inner, additive), -TONGUE_SPRITE_Q, -TONGUE_SPRITE_Q, 2 * TONGUE_SPRITE_Q, 2 * TONGUE_SPRITE_Q);
+  });
+}
+
 function drawTongue(pen: ParticlePen, p: Particle): void {
   const s = p.age / p.life;
   const env = s < 0.12 ? s / 0.12 : 1 - (s - 0.12) / 0.88;
   const alpha = Math.max(0, env * p.a);
   if (alpha < 0.01) return;
   const q = Math.max(0.5, p.sz * (1 + p.grow * s));
-  const { ctx } = pen;
-  const group = ctx.globalAlpha;
+  const { ctx, group } = pen;
   ctx.globalAlpha = group * alpha;
   pen.blend(p.add);
-  pen.world();
-  const sprite = turnedTongue(p.col, p.c2 ?? p.col, !!p.add, Math.round((0.6 * Math.atan2(p.vx, -p.vy)) / TONGUE_TURN_STEP));
+  const step = Math.round((0.6 * Math.atan2(p.vx, -p.vy)) / TONGUE_TURN_STEP);
   const half = (TONGUE_BOX / 2) * (q / TONGUE_SPRITE_Q);
-  ctx.drawImage(sprite, p.x - half, p.y - half, 2 * half, 2 * half);
-  ctx.globalAlpha = group;
+  const B = 2 * half * pen.m.a;
+  if (pen.plain && B <= MAX_SIZED_TONGUE_PX) pen.copyCentred(sizedTongue(p.col, p.c2 ?? p.col, !!p.add, step, sizedDiameter(B)), p.x, p.y);
+  else {
+    pen.world();
+    ctx.drawImage(turnedTongue(p.col, p.c2 ?? p.col, !!p.add, step), p.x - half, p.y - half, 2 * half, 2 * half);
+  }
 }
 
 function drawTokenParticles(ctx: CanvasRenderingContext2D, st: TokenParticleState, over: 0 | 1, cx: number, cy: number): void {

@@ -217,4 +217,66 @@ describe('drawing', () => {
     expect(drawn('#00ff00', 3, 500).some((s) => s.startsWith('rgba(0,255,0,'))).toBe(true);
     expect(drawn('#ff0000', 1, 516).some((s) => s.startsWith('rgba(255,0,0,'))).toBe(true);
   });
+
+  it('an aura costs each token one copy of its glow with its pulse and one of its rim, painted once per frame', () => {
+    HTMLCanvasElement.prototype.getContext = (() => plainContext()) as unknown as HTMLCanvasElement['getContext'];
+    // A token's first frame throws no particle yet: every copy is a painting's.
+    const copies = (id: number) => {
+      const ctx = plainContext() as unknown as Record<string, unknown>;
+      let n = 0;
+      ctx.drawImage = () => void n++;
+      drawTokenEffectsUnder(ctx as unknown as CanvasRenderingContext2D, tok({ id, fx: ['aura'], auraC: '#123456' }), 0, 0, 25, 700);
+      return n;
+    };
+    copies(1);
+    expect(copies(2)).toBe(2);
+  });
+
+  it('a blessing costs each token one copy, its glow and its rays all added light', () => {
+    const blending: string[] = [];
+    let copies = 0;
+    /** A context recording the blending of each fill and copy, on the board or on a painting. */
+    const recording = (onCopy = () => undefined as void) => {
+      const c = plainContext() as unknown as Record<string, unknown>;
+      c.globalCompositeOperation = 'source-over';
+      c.fill = () => void blending.push(c.globalCompositeOperation as string);
+      c.drawImage = () => {
+        blending.push(c.globalCompositeOperation as string);
+        onCopy();
+      };
+      return c as unknown as CanvasRenderingContext2D;
+    };
+    HTMLCanvasElement.prototype.getContext = (() => recording()) as unknown as HTMLCanvasElement['getContext'];
+    const board = recording(() => void copies++);
+    // The first frame paints the sprites, on blank canvases.
+    drawTokenEffectsUnder(board, tok({ id: 1, fx: ['sacre'] }), 0, 0, 25, 900);
+    blending.length = copies = 0;
+    drawTokenEffectsUnder(board, tok({ id: 1, fx: ['sacre'] }), 0, 0, 25, 916);
+    expect(copies).toBe(1);
+    drawTokenEffectsUnder(board, tok({ id: 2, fx: ['sacre'] }), 0, 0, 25, 916);
+    expect(copies).toBe(2);
+    expect(blending.length).toBeGreaterThan(16);
+    expect(blending.every((b) => b === 'lighter')).toBe(true);
+  });
+
+  it.each([
+    ['a plain view copies them unstretched on whole pixels', new DOMMatrix([1.5, 0, 0, 1.5, 10.25, 3.5]), true],
+    ['a turned view stretches them', new DOMMatrix([0, 1, -1, 0, 400, 0]), false],
+  ])('flames: %s', (_case, m, plain) => {
+    HTMLCanvasElement.prototype.getContext = (() => plainContext()) as unknown as HTMLCanvasElement['getContext'];
+    const copies: number[][] = [];
+    const ctx = plainContext() as unknown as Record<string, unknown>;
+    ctx.getTransform = () => m;
+    ctx.drawImage = (_image: unknown, ...at: number[]) => void copies.push(at);
+    const rage = tok({ id: 11, fx: ['rage'] });
+    drawTokenEffectsUnder(ctx as unknown as CanvasRenderingContext2D, rage, 100, 100, 25, 0);
+    copies.length = 0;
+    drawTokenEffectsUnder(ctx as unknown as CanvasRenderingContext2D, rage, 100, 100, 25, 50);
+    const flames = tokenParticleStates.get(11)!.ps.filter((p) => p.k === 'tongue' && !p.over).length;
+    expect(flames).toBeGreaterThan(0);
+    // Sparks, when one comes out, are stretched with the flames in a turned view.
+    const stretched = copies.filter((at) => at.length === 4).length;
+    if (plain) expect([stretched, copies.flat().every(Number.isInteger)]).toEqual([0, true]);
+    else expect(stretched).toBeGreaterThanOrEqual(flames);
+  });
 });

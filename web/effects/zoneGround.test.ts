@@ -2,7 +2,7 @@ import { beforeAll, describe, expect, it, vi } from 'vitest';
 import { CELL_SIZE as C } from '../core/state';
 import type { EffectArea } from './catalogue';
 import { newEffectInstance } from './effectInstance';
-import { drawSettledGround } from './zoneGround';
+import { drawSettledGround, releaseGround } from './zoneGround';
 
 /** A 2D context that accepts every call and keeps its transform and the bitmaps copied onto it. */
 function fakeContext(width: number, height: number, m = new DOMMatrix()) {
@@ -91,5 +91,31 @@ describe('ground of a settled zone', () => {
     expect(drawSettledGround(ctx, newEffectInstance(zone(2 * C), 0, true), 'source-over', paint, paint)).toBe(answer);
     expect(paint).not.toHaveBeenCalled();
     expect(copies).toHaveLength(0);
+  });
+
+  it('paints again when the look changes in a still view, and keeps no lines bitmap where there are no lines', () => {
+    const { ctx, copies } = fakeContext(1600, 900);
+    const glow = vi.fn();
+    const lines = vi.fn();
+    const shot = newEffectInstance(zone(2 * C), 0, false);
+    drawSettledGround(ctx, shot, 'lighter', glow, lines, 'outlined');
+    drawSettledGround(ctx, shot, 'lighter', glow, lines, 'outlined');
+    expect([glow.mock.calls.length, lines.mock.calls.length, copies.length]).toEqual([1, 1, 4]);
+    drawSettledGround(ctx, shot, 'lighter', glow, null);
+    drawSettledGround(ctx, shot, 'lighter', glow, null);
+    expect([glow.mock.calls.length, lines.mock.calls.length, copies.length]).toEqual([2, 1, 6]);
+    expect(copies[5]).toBe(copies[0]);
+  });
+
+  it('hands the bitmaps of an area gone to the next area', () => {
+    const { ctx, copies } = fakeContext(1600, 900);
+    const gone = newEffectInstance(zone(2 * C), 0, false);
+    drawSettledGround(ctx, gone, 'source-over', () => undefined, null);
+    releaseGround(gone);
+    releaseGround(gone);
+    drawSettledGround(ctx, newEffectInstance(zone(C, 900), 0, false), 'source-over', () => undefined, null);
+    drawSettledGround(ctx, newEffectInstance(zone(C, 1200), 0, false), 'source-over', () => undefined, null);
+    expect(copies[1]).toBe(copies[0]);
+    expect(copies[2]).not.toBe(copies[0]);
   });
 });

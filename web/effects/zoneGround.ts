@@ -1,6 +1,7 @@
-// The ground of a settled lasting zone (its glow, outline and still pattern) kept as device
-// bitmaps. A zone stays for minutes and its ground changes only with the view, while filling its
-// gradient and stroking its pattern at every frame costs a good share of a frame in software drawing.
+// The ground of an area that has stopped growing (its glow, outline and still pattern) kept as
+// device bitmaps: a settled lasting zone's for minutes, a grown one-shot's while it fades. The
+// ground changes only with the view, while filling its gradient and stroking its pattern inside
+// its clip at every frame costs a good share of a frame in software drawing.
 import { effectBox } from './effectGeometry';
 import type { EffectInstance } from './effectInstance';
 import { isPlainScale } from './sizedSprites';
@@ -20,6 +21,34 @@ const MAX_GROUND_PIXELS = 4_000_000;
 
 const grounds = new WeakMap<EffectInstance, Ground>();
 
+/**
+ * Bitmaps of areas gone, for the next ones: a one-shot lives for two seconds, and the browser
+ * takes longer to set up a canvas than to paint a ground on one.
+ */
+const spareCanvases: HTMLCanvasElement[] = [];
+const MAX_SPARE_CANVASES = 12;
+/** A spare canvas holding more pixels than this gives them back. */
+const MAX_SPARE_PIXELS = 1_000_000;
+
+function canvasForGround(): HTMLCanvasElement {
+  return spareCanvases.pop() ?? document.createElement('canvas');
+}
+
+function spare(canvas: HTMLCanvasElement | null): void {
+  if (!canvas || spareCanvases.length >= MAX_SPARE_CANVASES) return;
+  if (canvas.width * canvas.height > MAX_SPARE_PIXELS) canvas.width = canvas.height = 0;
+  spareCanvases.push(canvas);
+}
+
+/** Hands the bitmaps of an area that is no longer drawn to the next ones. */
+export function releaseGround(inst: EffectInstance): void {
+  const ground = grounds.get(inst);
+  if (!ground) return;
+  grounds.delete(inst);
+  spare(ground.glow);
+  spare(ground.lines);
+}
+
 function paintInto(canvas: HTMLCanvasElement, w: number, h: number, m: DOMMatrix, x0: number, y0: number, paints: readonly ((c: CanvasRenderingContext2D) => void)[]): void {
   canvas.width = w;
   canvas.height = h;
@@ -34,8 +63,9 @@ function paintInto(canvas: HTMLCanvasElement, w: number, h: number, m: DOMMatrix
 }
 
 /**
- * Draws the zone's ground from its bitmaps, painting them first when the view changed: `glow`
- * copied under `glowComposite`, then `lines` painted over. A glow that paints over takes the
+ * Draws the area's ground from its bitmaps, painting them first when the view or the look (what
+ * the painters draw, named by the caller) changed: `glow` copied under `glowComposite`, then
+ * `lines` (if any) painted over, both under the context's opacity. A glow that paints over takes the
  * lines into its own bitmap: painting over is associative, and software drawing pays for every
  * pixel of a copy, even a blank one. Answers false, having drawn nothing, where a bitmap cannot
  * stand for the drawing (a turned view, a ground too large).
@@ -45,11 +75,12 @@ export function drawSettledGround(
   inst: EffectInstance,
   glowComposite: GlobalCompositeOperation,
   paintGlow: (c: CanvasRenderingContext2D) => void,
-  paintLines: (c: CanvasRenderingContext2D) => void,
+  paintLines: ((c: CanvasRenderingContext2D) => void) | null,
+  look = '',
 ): boolean {
   const m = ctx.getTransform();
   if (!isPlainScale(m)) return false;
-  // A settled zone has grown, and its ground is clipped to its outline: a bitmap beyond it would
+  // The area has grown, and its ground is clipped to its outline: a bitmap beyond it would
   // be copied blank at every frame. One pixel more holds the clip's soft edge.
   const box = effectBox(inst.v, 1);
   const x0 = Math.max(0, Math.floor(m.a * box.x0 + m.e) - 1);
@@ -60,15 +91,16 @@ export function drawSettledGround(
   const w = x1 - x0;
   const h = y1 - y0;
   if (w * h > MAX_GROUND_PIXELS) return false;
-  const key = `${m.a}|${m.e}|${m.f}|${x0}|${y0}|${w}|${h}`;
+  const key = `${look}|${m.a}|${m.e}|${m.f}|${x0}|${y0}|${w}|${h}`;
   const merged = glowComposite === 'source-over';
   let ground = grounds.get(inst);
   if (!ground || ground.key !== key) {
-    const glow = ground?.glow ?? document.createElement('canvas');
-    const lines = merged ? null : (ground?.lines ?? document.createElement('canvas'));
+    const glow = ground?.glow ?? canvasForGround();
+    const lines = merged || !paintLines ? null : (ground?.lines ?? canvasForGround());
+    if (!lines) spare(ground?.lines ?? null);
     ground = { key, x0, y0, glow, lines };
-    paintInto(glow, w, h, m, x0, y0, lines ? [paintGlow] : [paintGlow, paintLines]);
-    if (lines) paintInto(lines, w, h, m, x0, y0, [paintLines]);
+    paintInto(glow, w, h, m, x0, y0, lines || !paintLines ? [paintGlow] : [paintGlow, paintLines]);
+    if (lines && paintLines) paintInto(lines, w, h, m, x0, y0, [paintLines]);
     grounds.set(inst, ground);
   }
   ctx.setTransform(1, 0, 0, 1, 0, 0);
