@@ -2,14 +2,14 @@
 // reach at every frame cost a board of eight torches milliseconds in software, where filling the
 // line of sight with a copy of the same pixels costs a fraction. A flickering light takes a few
 // radii, each kept.
+import { cachedBitmap, newBitmapCache, type Sprite } from '../common/bitmapCache';
 
 /** Pixels held; beyond, the glows are made again as they are needed. */
 const MAX_GLOW_PIXELS = 6_000_000;
 /** Glows wider than this on screen are filled as gradients each frame rather than kept. */
 const MAX_GLOW_PX = 2048;
 
-const glows = new Map<string, HTMLCanvasElement>();
-let heldPixels = 0;
+const glows = newBitmapCache(MAX_GLOW_PIXELS);
 
 /** The glow's gradient of radius r about (x, y), its stops' opacities times `alpha`. */
 export function glowGradient(ctx: CanvasRenderingContext2D, rgb: readonly number[], x: number, y: number, r: number, alpha: number): CanvasGradient {
@@ -35,24 +35,12 @@ export function glowRadius(r: number): number {
   return Math.round(EXACT_GLOW_RADIUS * Math.exp(Math.round(Math.log(r / EXACT_GLOW_RADIUS) / GLOW_STEP) * GLOW_STEP));
 }
 
-function glowBitmap(rgb: readonly number[], radius: number): HTMLCanvasElement | null {
-  const key = `${rgb.join(',')}|${radius}`;
-  let glow = glows.get(key);
-  if (glow) return glow;
+function glowBitmap(rgb: readonly number[], radius: number): Sprite | null {
   const side = 2 * radius;
-  if (heldPixels + side * side > MAX_GLOW_PIXELS) {
-    glows.clear();
-    heldPixels = 0;
-  }
-  glow = document.createElement('canvas');
-  glow.width = glow.height = side;
-  const c = glow.getContext('2d');
-  if (!c) return null;
-  c.fillStyle = glowGradient(c, rgb, radius, radius, radius, 1);
-  c.fillRect(0, 0, side, side);
-  glows.set(key, glow);
-  heldPixels += side * side;
-  return glow;
+  return cachedBitmap(glows, `${rgb.join(',')}|${radius}`, side, side, (c) => {
+    c.fillStyle = glowGradient(c, rgb, radius, radius, radius, 1);
+    c.fillRect(0, 0, side, side);
+  });
 }
 
 /**
