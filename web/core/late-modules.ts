@@ -3,13 +3,16 @@
 // fetches it and hands the call on to the module's own.
 import { provideRoutine, type RoutineName, type Routines } from './routines';
 
-/** Fetches `load` once and runs `install` on what it gives; a failed fetch is tried again at the next need. */
-export function lateModule<M>(load: () => Promise<M>, install: (module: M) => void): () => Promise<M> {
+/**
+ * Fetches `load` once and runs `install`, if any, on what it gives; a failed fetch is tried again
+ * at the next need.
+ */
+export function lateModule<M>(load: () => Promise<M>, install?: (module: M) => void): () => Promise<M> {
   let pending: Promise<M> | undefined;
   return () => {
     pending ??= load().then(
       (module) => {
-        install(module);
+        install?.(module);
         return module;
       },
       (error: unknown) => {

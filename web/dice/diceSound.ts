@@ -6,10 +6,7 @@ import { showToast } from '../core/toast';
 import { createAudioContext } from '../core/audio';
 import { lateModule } from '../core/late-modules';
 
-const loadRattle = lateModule(
-  () => import('./diceRattle'),
-  () => undefined,
-);
+const loadRattle = lateModule(() => import('./diceRattle'));
 
 export const SFX_KEY = 'tb-sfx';
 const SAMPLE_FILE = '/sons/des.mp3';

@@ -5,10 +5,7 @@ import { lateModule } from '../core/late-modules';
 import { backups, renderBackups } from './backupsPanel';
 import { createManualVersion, onRestoreClick, refreshVersionList } from './versions';
 
-const loadTransfer = lateModule(
-  () => import('./saveTransfer'),
-  () => undefined,
-);
+const loadTransfer = lateModule(() => import('./saveTransfer'));
 
 /** Runs `use` on the save transfer once it is in; a fetch that failed is tried again at the next use. */
 function withTransfer(use: (transfer: typeof import('./saveTransfer')) => unknown): void {
