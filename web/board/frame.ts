@@ -13,6 +13,7 @@ import { hitFilter, isGmView } from './selection';
 import { drawHandles, drawSelectionBox } from './overlays';
 import { continueGlass, drawGlass, measureGlass } from './glass';
 import { drawGround } from './ground';
+import { copyOnDevicePixels } from './layerCache';
 
 /** Darkens the canvas's edges, in canvas pixels. */
 function paintVignette(ctx: CanvasRenderingContext2D, width: number, height: number): void {
@@ -44,10 +45,7 @@ function drawVignette(ctx: CanvasRenderingContext2D): void {
     paintVignette(own, rect.width, rect.height);
     vignette = { canvas, key };
   }
-  ctx.save();
-  ctx.setTransform(1, 0, 0, 1, 0, 0);
-  ctx.drawImage(vignette.canvas, 0, 0);
-  ctx.restore();
+  copyOnDevicePixels(ctx, vignette.canvas);
 }
 
 /** The names queued by the token layers, the hovered or dragged token's first. */

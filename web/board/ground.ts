@@ -8,6 +8,7 @@
 import { AMBIENT_FRAME_MS, ambientRequestCount, groundChangeCount, requestAmbientFrame, takeAmbientRepaint } from '../core/board-frames';
 import { isFlickeringLayer, type RegisteredLayer } from '../core/board-layers';
 import { ui } from '../core/state';
+import { copyOnDevicePixels } from './layerCache';
 
 type DrawLayers = (ctx: CanvasRenderingContext2D, layers: readonly RegisteredLayer[], time: number) => void;
 
@@ -41,15 +42,6 @@ function cleared(name: keyof typeof canvases, board: CanvasRenderingContext2D, b
   return own;
 }
 
-function copy(target: CanvasRenderingContext2D, source: HTMLCanvasElement): void {
-  target.save();
-  target.setTransform(1, 0, 0, 1, 0, 0);
-  target.globalAlpha = 1;
-  target.globalCompositeOperation = 'source-over';
-  target.drawImage(source, 0, 0);
-  target.restore();
-}
-
 /** Draws the ground layers onto `ctx`, through the kept bitmaps where it can. */
 export function drawGround(ctx: CanvasRenderingContext2D, layers: readonly RegisteredLayer[], time: number, drawLayers: DrawLayers): void {
   if (!layers.length) return;
@@ -71,7 +63,7 @@ export function drawGround(ctx: CanvasRenderingContext2D, layers: readonly Regis
     ground = null;
     const own = cleared('ground', ctx, base);
     if (!own) return drawLayers(ctx, layers, time);
-    copy(own, still.canvas);
+    copyOnDevicePixels(own, still.canvas);
     const asked = ambientRequestCount();
     // Every layer sees the step's time, so that a ground kept over the step shows that time.
     drawLayers(own, layers.filter((layer) => isFlickeringLayer(layer.order)), stepTime);
@@ -79,5 +71,5 @@ export function drawGround(ctx: CanvasRenderingContext2D, layers: readonly Regis
   } else if (ground.animated) {
     requestAmbientFrame();
   }
-  copy(ctx, ground.canvas);
+  copyOnDevicePixels(ctx, ground.canvas);
 }

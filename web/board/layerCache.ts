@@ -79,9 +79,14 @@ export function drawCachedLayer(ctx: CanvasRenderingContext2D, cache: LayerCache
     dx = dy = 0;
   }
   if (!cache.shown || !cache.canvas) return;
+  copyOnDevicePixels(ctx, cache.canvas, cache.x + dx, cache.y + dy);
+}
+
+/** Copies a bitmap with its corner on the device pixel (x, y), whatever the context's transform. */
+export function copyOnDevicePixels(ctx: CanvasRenderingContext2D, bitmap: CanvasImageSource, x = 0, y = 0): void {
   ctx.save();
   ctx.setTransform(1, 0, 0, 1, 0, 0);
-  ctx.drawImage(cache.canvas, cache.x + dx, cache.y + dy);
+  ctx.drawImage(bitmap, x, y);
   ctx.restore();
 }
 
